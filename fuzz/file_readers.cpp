@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/encryption_file.h"
 #include "fuzz/memory_file.h"
+#include "shared/encryption_file.h"
 
 namespace {
 
 // Reads fields until a reader fails or nothing is consumed.
 void ReadAll(MemoryFile& f, bool binary, uint8_t selector) {
-    static const char* const kText[] = {"%d", "%i", "%f", "%c", "%s", "%5 ,;s", "a%d,%i", "%3\"s\"", "表%d", "%%%c"};
-    static const char* const kBinary[] = {"%c", "%i", "%f", "%d", "%4s", "%s", "Q%i%d", "%8,s", "%%"};
+    static const char* const kText[] = {"%d",     "%i",     "%f",      "%c",   "%s",
+                                        "%5 ,;s", "a%d,%i", "%3\"s\"", "表%d", "%%%c"};
+    static const char* const kBinary[] = {"%c", "%i",    "%f",   "%d", "%4s",
+                                          "%s", "Q%i%d", "%8,s", "%%"};
     for (int round = 0; round < 64; ++round) {
         char c;
         int32_t i;
@@ -22,23 +24,45 @@ void ReadAll(MemoryFile& f, bool binary, uint8_t selector) {
         int32_t r;
         if (binary) {
             const char* fmt = kBinary[(selector + round) % (sizeof kBinary / sizeof kBinary[0])];
-            if (fmt[1] == 'c') r = f.Read(fmt, &c);
-            else if (fmt[1] == 'i') r = f.Read(fmt, &i);
-            else if (fmt[1] == 'f') r = f.Read(fmt, &fl);
-            else if (fmt[1] == 'd') r = f.Read(fmt, &d);
-            else if (fmt[0] == 'Q') r = f.Read(fmt, &i, &d);
-            else r = f.Read(fmt, &s);
+            if (fmt[1] == 'c')
+                r = f.Read(fmt, &c);
+            else if (fmt[1] == 'i')
+                r = f.Read(fmt, &i);
+            else if (fmt[1] == 'f')
+                r = f.Read(fmt, &fl);
+            else if (fmt[1] == 'd')
+                r = f.Read(fmt, &d);
+            else if (fmt[0] == 'Q')
+                r = f.Read(fmt, &i, &d);
+            else
+                r = f.Read(fmt, &s);
         } else {
             const char* fmt = kText[(selector + round) % (sizeof kText / sizeof kText[0])];
             switch ((selector + round) % 10) {
-                case 0: r = f.Read(fmt, &d); break;
-                case 1: r = f.Read(fmt, &i); break;
-                case 2: r = f.Read(fmt, &fl); break;
-                case 3: r = f.Read(fmt, &c); break;
-                case 6: r = f.Read(fmt, &d, &i); break;
-                case 8: r = f.Read(fmt, &d); break;
-                case 9: r = f.Read(fmt, &c); break;
-                default: r = f.Read(fmt, &s); break;
+                case 0:
+                    r = f.Read(fmt, &d);
+                    break;
+                case 1:
+                    r = f.Read(fmt, &i);
+                    break;
+                case 2:
+                    r = f.Read(fmt, &fl);
+                    break;
+                case 3:
+                    r = f.Read(fmt, &c);
+                    break;
+                case 6:
+                    r = f.Read(fmt, &d, &i);
+                    break;
+                case 8:
+                    r = f.Read(fmt, &d);
+                    break;
+                case 9:
+                    r = f.Read(fmt, &c);
+                    break;
+                default:
+                    r = f.Read(fmt, &s);
+                    break;
             }
             f.SkipSpace();
         }
@@ -73,9 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string stored = EncryptionFile::Scramble(content), back;
             if (!EncryptionFile::Unscramble(stored, &back) || back != content) __builtin_trap();
             uint8_t key, step;
-            if (EncryptionFile::ReadKey(content, content.size(), &key, &step) && content.size() > 2) {
+            if (EncryptionFile::ReadKey(content, content.size(), &key, &step) &&
+                content.size() > 2) {
                 std::string range = content.substr(0, content.size() - 2);
-                EncryptionFile::Apply(key, step, selector, reinterpret_cast<uint8_t*>(range.data()), range.size());
+                EncryptionFile::Apply(key, step, selector, reinterpret_cast<uint8_t*>(range.data()),
+                                      range.size());
             }
             break;
         }

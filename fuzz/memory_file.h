@@ -6,7 +6,7 @@
 #include "shared/qv_file.h"
 
 class MemoryFile : public QVFile {
-public:
+  public:
     void Load(std::string content, uint32_t mode) {
         Reset();
         open_ = true;

@@ -28,7 +28,8 @@ void DefaultKey(uint8_t* key, uint8_t* step) {
 
 void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n) {
     // The key of byte i is 1 + ((key - 1 + i * step) mod 255): step through it incrementally.
-    uint32_t k = static_cast<uint32_t>((static_cast<uint64_t>(key) - 1 + offset % 255 * step) % 255);
+    uint32_t k =
+        static_cast<uint32_t>((static_cast<uint64_t>(key) - 1 + offset % 255 * step) % 255);
     for (size_t i = 0; i < n; ++i) {
         bytes[i] ^= static_cast<uint8_t>(1 + k);
         k += step;
@@ -36,7 +37,9 @@ void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n)
     }
 }
 
-void SetKeySource(KeySource source) { Source() = std::move(source); }
+void SetKeySource(KeySource source) {
+    Source() = std::move(source);
+}
 
 void NextKey(uint8_t* key, uint8_t* step) {
     if (Source()) {

@@ -19,7 +19,9 @@ constexpr uint8_t kMaxStep = 15;
 
 // Logical position of the key byte (the step byte follows it) for n data bytes: after 32 data
 // bytes when n >= 34, otherwise just before the last two data bytes.
-inline uint32_t KeyPosition(uint32_t n) { return n >= kLongThreshold ? kKeyOffset : (n >= 2 ? n - 2 : 0); }
+inline uint32_t KeyPosition(uint32_t n) {
+    return n >= kLongThreshold ? kKeyOffset : (n >= 2 ? n - 2 : 0);
+}
 
 // Rolling key of data byte i: start at the key, grow by the step, wrap back into 1..255.
 inline uint8_t KeyAt(uint8_t key, uint8_t step, uint64_t i) {

@@ -14,7 +14,9 @@ namespace {
 
 // CP932 lead bytes as the operating system's code page knows them (wider than the engine's text
 // walkers, since file names may hold any double-byte character).
-bool IsPathLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsPathLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Replaces every `from` byte that is not the second byte of a double-byte character.
 void ReplaceSeparator(std::string& s, char from, char to) {

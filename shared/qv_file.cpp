@@ -16,7 +16,9 @@ void InternalError(const char* message) {
 
 }  // namespace
 
-void SetFileReporter(const QVFileReporter& reporter) { Reporter() = reporter; }
+void SetFileReporter(const QVFileReporter& reporter) {
+    Reporter() = reporter;
+}
 
 bool QVFile::FileClose(bool write) {
     if (!open_) {
@@ -44,7 +46,9 @@ bool QVFile::EncryptionFileClose() {
     return true;
 }
 
-void QVFile::Encryption() { SetContent(EncryptionFile::Scramble(content_)); }
+void QVFile::Encryption() {
+    SetContent(EncryptionFile::Scramble(content_));
+}
 
 bool QVFile::Decryption() {
     std::string data;
@@ -86,7 +90,8 @@ bool QVFile::DeleteComment() {
                 size_t at = 0;
                 for (uint32_t l = 1; l < open_line; ++l) at = in.find('\n', at) + 1;
                 Seek(static_cast<int64_t>(at), 0);
-                if (Reporter().read_error) Reporter().read_error(*this, "コメントの終端が見つかりませんでした");
+                if (Reporter().read_error)
+                    Reporter().read_error(*this, "コメントの終端が見つかりませんでした");
                 Seek(0, 0);
                 return false;
             }

@@ -14,7 +14,7 @@ struct QVFileReporter {
 void SetFileReporter(const QVFileReporter& reporter);
 
 class QVFile : public TalmFile {
-public:
+  public:
     // Closes; with `write`, writes the content back first. A failed write is reported and
     // false, and leaves the file open.
     bool FileClose(bool write);

@@ -16,8 +16,20 @@ namespace {
 
 bool IsAcceptedMode(uint32_t mode) {
     switch (mode) {
-        case 1: case 2: case 3: case 18: case 19: case 34: case 35:
-        case 257: case 258: case 259: case 274: case 275: case 290: case 291:
+        case 1:
+        case 2:
+        case 3:
+        case 18:
+        case 19:
+        case 34:
+        case 35:
+        case 257:
+        case 258:
+        case 259:
+        case 274:
+        case 275:
+        case 290:
+        case 291:
             return true;
         default:
             return false;
@@ -61,7 +73,9 @@ bool ReadWholeFile(const std::string& name, bool text, bool missing_ok, std::str
 
 }  // namespace
 
-TalmFile::~TalmFile() { Reset(); }
+TalmFile::~TalmFile() {
+    Reset();
+}
 
 // Reading modes load the file now. An append mode without the read bit also starts from the
 // file's current bytes (a missing file is empty), so closing it adds to the file instead of
@@ -202,17 +216,31 @@ bool TalmFile::FormatText(const char* format, va_list args, std::string* out) {
         }
         ++f;
         switch (*f | 0x20) {
-            case '%': raw.push_back('%'); break;
-            case 'c': raw.push_back(static_cast<char>(va_arg(args, int))); break;
-            case 'i': NumberToString(num, sizeof num, 0, va_arg(args, int)); raw += num; break;
-            case 'd': NumberToString(num, sizeof num, 10, va_arg(args, double)); raw += num; break;
-            case 'f': NumberToString(num, sizeof num, 6, static_cast<float>(va_arg(args, double))); raw += num; break;
+            case '%':
+                raw.push_back('%');
+                break;
+            case 'c':
+                raw.push_back(static_cast<char>(va_arg(args, int)));
+                break;
+            case 'i':
+                NumberToString(num, sizeof num, 0, va_arg(args, int));
+                raw += num;
+                break;
+            case 'd':
+                NumberToString(num, sizeof num, 10, va_arg(args, double));
+                raw += num;
+                break;
+            case 'f':
+                NumberToString(num, sizeof num, 6, static_cast<float>(va_arg(args, double)));
+                raw += num;
+                break;
             case 's': {
                 const char* s = va_arg(args, const char*);
                 if (s) raw += s;
                 break;
             }
-            default: return false;  // also a "%" at the very end
+            default:
+                return false;  // also a "%" at the very end
         }
     }
     return true;
@@ -232,8 +260,12 @@ bool TalmFile::FormatBinary(const char* format, va_list args, std::string* out) 
         }
         ++f;
         switch (*f | 0x20) {
-            case '%': out->push_back('%'); break;
-            case 'c': out->push_back(static_cast<char>(va_arg(args, int))); break;
+            case '%':
+                out->push_back('%');
+                break;
+            case 'c':
+                out->push_back(static_cast<char>(va_arg(args, int)));
+                break;
             case 'i': {
                 uint32_t v = static_cast<uint32_t>(va_arg(args, int));
                 for (int k = 0; k < 4; ++k) out->push_back(static_cast<char>(v >> (8 * k)));
@@ -254,7 +286,8 @@ bool TalmFile::FormatBinary(const char* format, va_list args, std::string* out) 
                 if (s) out->append(s);
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return true;
@@ -300,7 +333,8 @@ int32_t TalmFile::ReadTextField(uint32_t width, std::string_view stop, std::stri
     uint32_t p = start;
     while (p - start < max && p < size) {
         uint8_t c = static_cast<uint8_t>(content_[p]);
-        if (IsSjisLeadByte(c) && p + 1 < size && IsSjisTrailByte(static_cast<uint8_t>(content_[p + 1]))) {
+        if (IsSjisLeadByte(c) && p + 1 < size &&
+            IsSjisTrailByte(static_cast<uint8_t>(content_[p + 1]))) {
             if (p - start + 2 > max) break;
             p += 2;
             continue;
@@ -347,7 +381,9 @@ int32_t ToInt32(double v) {
 // its second byte); f is left on the literal's last byte.
 bool TalmFile::MatchLiteral(const char*& f) {
     const int n = (IsSjisLeadByte(static_cast<uint8_t>(*f)) && f[1] != 0) ? 2 : 1;
-    if (content_.size() - position_ < static_cast<size_t>(n) || content_.compare(position_, n, f, n) != 0) return false;
+    if (content_.size() - position_ < static_cast<size_t>(n) ||
+        content_.compare(position_, n, f, n) != 0)
+        return false;
     MoveTo(position_ + static_cast<uint32_t>(n));
     f += n - 1;
     return true;
@@ -372,14 +408,19 @@ int32_t TalmFile::ReadText(const char* format, va_list args) {
                 *va_arg(args, char*) = content_[position_];
                 MoveTo(position_ + 1);
                 break;
-            case 'd': case 'f': case 'i': {
+            case 'd':
+            case 'f':
+            case 'i': {
                 char letter = static_cast<char>(*f | 0x20);
                 double v = 0;
                 int32_t n = ReadNumberField(&v);
                 if (n <= 0) return n;
-                if (letter == 'd') *va_arg(args, double*) = v;
-                else if (letter == 'f') *va_arg(args, float*) = static_cast<float>(v);
-                else *va_arg(args, int32_t*) = ToInt32(v);
+                if (letter == 'd')
+                    *va_arg(args, double*) = v;
+                else if (letter == 'f')
+                    *va_arg(args, float*) = static_cast<float>(v);
+                else
+                    *va_arg(args, int32_t*) = ToInt32(v);
                 break;
             }
             default: {
@@ -413,17 +454,27 @@ int32_t TalmFile::ReadBinary(const char* format, va_list args) {
         ++f;
         bool ok = true;
         switch (*f | 0x20) {
-            case 'c': ok = fixed(va_arg(args, char*), 1); break;
-            case 'i': ok = fixed(va_arg(args, int32_t*), 4); break;
-            case 'f': ok = fixed(va_arg(args, float*), 4); break;
-            case 'd': ok = fixed(va_arg(args, double*), 8); break;
+            case 'c':
+                ok = fixed(va_arg(args, char*), 1);
+                break;
+            case 'i':
+                ok = fixed(va_arg(args, int32_t*), 4);
+                break;
+            case 'f':
+                ok = fixed(va_arg(args, float*), 4);
+                break;
+            case 'd':
+                ok = fixed(va_arg(args, double*), 8);
+                break;
             default: {
                 uint32_t width;
                 std::string_view stop;
                 if (*f == 0 || !ParseFieldSpec(f, &width, &stop)) return kMismatch;
                 const uint32_t max = width > 0 ? width - 1 : 0;
                 uint32_t p = position_;
-                while (p - position_ < max && p < size && stop.find(content_[p]) == std::string_view::npos) ++p;
+                while (p - position_ < max && p < size &&
+                       stop.find(content_[p]) == std::string_view::npos)
+                    ++p;
                 if (p - position_ < max && p >= size && stop.empty()) return kEndInField;
                 va_arg(args, std::string*)->assign(content_, position_, p - position_);
                 position_ = p;

@@ -16,7 +16,7 @@ enum FileOpenMode : uint32_t {
 };
 
 class TalmFile {
-public:
+  public:
     // Results of the readers.
     static constexpr int32_t kMismatch = -1;
     static constexpr int32_t kEndInField = -3;
@@ -82,7 +82,7 @@ public:
     const std::string& GetName() const { return name_; }
     const std::string& GetContent() const { return content_; }
 
-protected:
+  protected:
     // Replaces the whole content (position 0, line 1, line count from its LF bytes).
     void SetContent(std::string content);
     // Writes `data` to the named file through a temporary file in the same folder.
@@ -99,7 +99,7 @@ protected:
     uint32_t position_ = 0;
     uint32_t line_ = 1;
 
-private:
+  private:
     bool FormatBinary(const char* format, va_list args, std::string* out) const;
     int32_t ReadText(const char* format, va_list args);
     int32_t ReadBinary(const char* format, va_list args);

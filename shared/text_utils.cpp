@@ -7,7 +7,9 @@
 
 namespace {
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads decimal digits into a wrapping 32-bit value; returns the count.
 uint32_t ReadDigits(const char* text, uint32_t* value) {
@@ -26,12 +28,14 @@ uint16_t FullWidthCode(uint8_t c) {
         0x8140, 0x8149, 0x8168, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166,  // 0x20-0x27
         0x8169, 0x816A, 0x8196, 0x817B, 0x8143, 0x817C, 0x8144, 0x815E,  // 0x28-0x2F
     };
-    static const uint16_t kPunct3A[] = {0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148, 0x8197};  // 0x3A-0x40
-    static const uint16_t kPunct5B[] = {0x816D, 0x818F, 0x816E, 0x814F, 0x8151, 0x814D};          // 0x5B-0x60
-    static const uint16_t kPunct7B[] = {0x816F, 0x8162, 0x8170, 0x8160};                          // 0x7B-0x7E
-    static const uint16_t kKanaA1[] = {0x8142, 0x8175, 0x8176, 0x8141, 0x8145,                    // 0xA1-0xA5
-                                       0x8392, 0x8340, 0x8342, 0x8344, 0x8346,                    // 0xA6-0xAA
-                                       0x8348, 0x8383, 0x8385, 0x8387, 0x8362};                   // 0xAB-0xAF
+    static const uint16_t kPunct3A[] = {0x8146, 0x8147, 0x8183, 0x8181,
+                                        0x8184, 0x8148, 0x8197};  // 0x3A-0x40
+    static const uint16_t kPunct5B[] = {0x816D, 0x818F, 0x816E,
+                                        0x814F, 0x8151, 0x814D};                 // 0x5B-0x60
+    static const uint16_t kPunct7B[] = {0x816F, 0x8162, 0x8170, 0x8160};         // 0x7B-0x7E
+    static const uint16_t kKanaA1[] = {0x8142, 0x8175, 0x8176, 0x8141, 0x8145,   // 0xA1-0xA5
+                                       0x8392, 0x8340, 0x8342, 0x8344, 0x8346,   // 0xA6-0xAA
+                                       0x8348, 0x8383, 0x8385, 0x8387, 0x8362};  // 0xAB-0xAF
     static const uint16_t kKanaB1[] = {
         0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E, 0x8350,  // 0xB1-0xB9
         0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363,  // 0xBA-0xC2
@@ -55,8 +59,17 @@ uint16_t FullWidthCode(uint8_t c) {
 
 bool IsFormatLetter(uint8_t c) {
     switch (c) {
-        case 's': case 'S': case 'v': case 'V': case 'h': case 'H': case 'z': case 'Z': return true;
-        default: return false;
+        case 's':
+        case 'S':
+        case 'v':
+        case 'V':
+        case 'h':
+        case 'H':
+        case 'z':
+        case 'Z':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -165,10 +178,14 @@ uint32_t ParseHex(const char* text, uint32_t* out) {
     for (;; ++n) {
         uint8_t c = static_cast<uint8_t>(text[n]);
         uint32_t d;
-        if (IsDigit(c)) d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (IsDigit(c))
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         v = v * 16u + d;
     }
     *out = v;
@@ -201,14 +218,16 @@ uint32_t ParseDecimalFraction(const char* text, double* out) {
     return n;
 }
 
-bool FormatNumberField(const char* value, char* out, size_t out_size, char fill, int width, int precision) {
+bool FormatNumberField(const char* value, char* out, size_t out_size, char fill, int width,
+                       int precision) {
     if (out == nullptr || out_size == 0) return false;
     size_t pos = 0;
     auto put = [&](char c) {
         if (pos + 1 < out_size) out[pos++] = c;
     };
     size_t int_len = 0;
-    while (value[int_len] != '\0' && value[int_len] != '.' && int_len < kFormatAreaSize - 1) ++int_len;
+    while (value[int_len] != '\0' && value[int_len] != '.' && int_len < kFormatAreaSize - 1)
+        ++int_len;
     const char* frac = nullptr;
     size_t frac_len = 0;
     if (precision > 0 && value[int_len] == '.') {
@@ -253,13 +272,16 @@ bool ToFullWidth(const char* text, char* out, size_t out_size) {
 
 bool IsHalfWidthSymbol(uint8_t b) {
     return (b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) ||
-           (b >= 0x7B && b <= 0x7E) || (b >= 0xA1 && b <= 0xA5) || b == 0xB0 || b == 0xDE || b == 0xDF;
+           (b >= 0x7B && b <= 0x7E) || (b >= 0xA1 && b <= 0xA5) || b == 0xB0 || b == 0xDE ||
+           b == 0xDF;
 }
 
 bool IsValidName(const char* name) {
     if (name == nullptr) return false;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(name);
-    auto letter = [](uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto letter = [](uint8_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
     if (*p == 0 || !(letter(*p) || IsSjisLeadByte(*p))) return false;
     while (*p != 0) {
         if (IsSjisLeadByte(*p)) {
@@ -288,14 +310,38 @@ void ExpandEscapes(const char* text, char* out) {
         }
         uint8_t next = p[1];
         switch (next) {
-            case '\\': *o++ = '\\'; p += 2; break;
-            case 'a': *o++ = 7; p += 2; break;
-            case 'b': *o++ = 8; p += 2; break;
-            case 'f': *o++ = 12; p += 2; break;
-            case 'n': *o++ = 10; p += 2; break;
-            case 'r': *o++ = 13; p += 2; break;
-            case 't': *o++ = 9; p += 2; break;
-            case 'v': *o++ = 11; p += 2; break;
+            case '\\':
+                *o++ = '\\';
+                p += 2;
+                break;
+            case 'a':
+                *o++ = 7;
+                p += 2;
+                break;
+            case 'b':
+                *o++ = 8;
+                p += 2;
+                break;
+            case 'f':
+                *o++ = 12;
+                p += 2;
+                break;
+            case 'n':
+                *o++ = 10;
+                p += 2;
+                break;
+            case 'r':
+                *o++ = 13;
+                p += 2;
+                break;
+            case 't':
+                *o++ = 9;
+                p += 2;
+                break;
+            case 'v':
+                *o++ = 11;
+                p += 2;
+                break;
             default:
                 if (next >= 7 && next <= 13) {
                     *o++ = static_cast<char>(next);
@@ -313,7 +359,8 @@ void ExpandEscapes(const char* text, char* out) {
 
 // Scans for the first directive from the resume point: lead bytes travel with their pair, "%%"
 // becomes "%", a directive that is not exactly one of "s" and "v" is copied as text.
-int TextParamFormat(const char* format, std::string* out, const char* value, bool* used, size_t* resume) {
+int TextParamFormat(const char* format, std::string* out, const char* value, bool* used,
+                    size_t* resume) {
     if (used) *used = false;
     if (value == nullptr || format == nullptr || out == nullptr) return -1;
     out->clear();
@@ -345,7 +392,9 @@ int TextParamFormat(const char* format, std::string* out, const char* value, boo
         // (so "%Zs" has the fill Z); the letters themselves are taken in either case.
         size_t j = i + 1;
         char fill = ' ';
-        auto ends_fill = [](uint8_t c) { return IsDigit(c) || c == '.' || c == 'h' || c == 'z' || c == 'v' || c == 's'; };
+        auto ends_fill = [](uint8_t c) {
+            return IsDigit(c) || c == '.' || c == 'h' || c == 'z' || c == 'v' || c == 's';
+        };
         if (j < len && f[j] == '0') {
             fill = '0';
             ++j;

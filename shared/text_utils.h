@@ -7,9 +7,13 @@
 #include <string>
 
 // The engine's Shift-JIS lead bytes (the game library also takes 0xF0-0xFE).
-inline bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+inline bool IsSjisLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
 // A byte that may follow a lead byte as the second half of a double-byte character.
-inline bool IsSjisTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline bool IsSjisTrailByte(uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Optional sign and decimal digits; the position after the digits, or null (out unchanged) when
 // no digit follows the sign. Wraps at 32 bits.
@@ -32,7 +36,8 @@ constexpr size_t kFormatAreaSize = 2048;
 
 // The number field of the %-formatter: fill, width and truncated precision over a number's text.
 // Writes at most out_size bytes including the terminator.
-bool FormatNumberField(const char* value, char* out, size_t out_size, char fill, int width, int precision);
+bool FormatNumberField(const char* value, char* out, size_t out_size, char fill, int width,
+                       int precision);
 // Half-width characters to full-width Shift-JIS; false without a buffer. Cut at a character
 // boundary when the buffer is full.
 bool ToFullWidth(const char* text, char* out, size_t out_size);

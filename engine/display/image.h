@@ -5,16 +5,16 @@
 #include <string>
 
 class QVImage {
- public:
-  void* layer = nullptr;
-  void* animation = nullptr;
+  public:
+    void* layer = nullptr;
+    void* animation = nullptr;
 
-  // Makes the image name the animation, else the layer, called `name`; neither: an error and
-  // false, the image unchanged.
-  static bool Create(const std::string& name, QVImage& image);
-  // True when the image names a layer or an animation.
-  static bool IsValid(const QVImage& image);
-  // The destination rectangle (x, y, width, height) of what the image names.
-  static void GetRect(const QVImage& image, float rect[4]);
-  static void SetRect(QVImage& image, const float rect[4]);
+    // Makes the image name the animation, else the layer, called `name`; neither: an error and
+    // false, the image unchanged.
+    static bool Create(const std::string& name, QVImage& image);
+    // True when the image names a layer or an animation.
+    static bool IsValid(const QVImage& image);
+    // The destination rectangle (x, y, width, height) of what the image names.
+    static void GetRect(const QVImage& image, float rect[4]);
+    static void SetRect(QVImage& image, const float rect[4]);
 };

@@ -2,8 +2,8 @@
 #include "engine/display/layer.h"
 
 bool QVLayer::Execute(bool& mayRead) {
-  mayRead = true;
-  return true;
+    mayRead = true;
+    return true;
 }
 
 void QVLayer::Draw() {}
@@ -12,4 +12,6 @@ void QVLayer::ReleaseAll(bool) {}
 
 void QVLayer::ResetForBegin() {}
 
-bool ClearLayer() { return true; }
+bool ClearLayer() {
+    return true;
+}

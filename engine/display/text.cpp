@@ -4,30 +4,34 @@
 
 #include <set>
 
-
 namespace {
 std::set<std::string>& Texts() {
-  static std::set<std::string> texts;
-  return texts;
+    static std::set<std::string> texts;
+    return texts;
 }
 }  // namespace
 
 void QVText::InitDefaultStyle() {}
 
 bool QVText::Create(const std::string& name, int32_t, bool, bool) {
-  Texts().insert(name);
-  return true;
+    Texts().insert(name);
+    return true;
 }
 
 // No text holds the script: there is no typewriter yet.
-bool QVText::Execute() { return true; }
+bool QVText::Execute() {
+    return true;
+}
 
 // Only the built-in text can exist yet, and it is never reported.
-void QVText::ReleaseAll(bool) { Texts().clear(); }
+void QVText::ReleaseAll(bool) {
+    Texts().clear();
+}
 
 void QVText::ReleaseDefaultFont() {}
 
 bool ClearText() {
-  for (auto it = Texts().begin(); it != Texts().end();) it = *it == "0text" ? std::next(it) : Texts().erase(it);
-  return true;
+    for (auto it = Texts().begin(); it != Texts().end();)
+        it = *it == "0text" ? std::next(it) : Texts().erase(it);
+    return true;
 }

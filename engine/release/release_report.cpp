@@ -3,42 +3,54 @@
 #include "engine/script/reporters.h"
 
 QVReportFlags& GetReportFlags() {
-  static QVReportFlags flags;
-  return flags;
+    static QVReportFlags flags;
+    return flags;
 }
 
-QVScriptPositionSource SetScriptPositionSource(QVScriptPositionSource) { return nullptr; }
+QVScriptPositionSource SetScriptPositionSource(QVScriptPositionSource) {
+    return nullptr;
+}
 
-bool WriteLog(const char*, ...) { return false; }
+bool WriteLog(const char*, ...) {
+    return false;
+}
 
 bool ReportError(const char*, ...) {
-  GetReportFlags().script_error = true;
-  GetReportFlags().error_seen = true;
-  return false;
+    GetReportFlags().script_error = true;
+    GetReportFlags().error_seen = true;
+    return false;
 }
 
-bool ReportWarning(const char*, ...) { return false; }
+bool ReportWarning(const char*, ...) {
+    return false;
+}
 
 bool ReportInternalError(const char*, ...) {
-  GetReportFlags().error_seen = true;
-  return false;
+    GetReportFlags().error_seen = true;
+    return false;
 }
 
 bool ReportReadError(const TalmFile&, const char*, ...) {
-  GetReportFlags().script_error = true;
-  GetReportFlags().error_seen = true;
-  return false;
+    GetReportFlags().script_error = true;
+    GetReportFlags().error_seen = true;
+    return false;
 }
 
 void WriteLeftover(const char*, const std::string&) {}
 void WriteBanner(const char*) {}
 
 namespace QVDebugLog {
-bool Open() { return true; }
-bool Close(bool) { return true; }
-bool IsOpen() { return false; }
+bool Open() {
+    return true;
+}
+bool Close(bool) {
+    return true;
+}
+bool IsOpen() {
+    return false;
+}
 const std::string& GetText() {
-  static const std::string empty;
-  return empty;
+    static const std::string empty;
+    return empty;
 }
 }  // namespace QVDebugLog

@@ -14,82 +14,92 @@
 
 namespace {
 
-QVCommand::ReaderState& R() { return QVCommand::State(); }
+QVCommand::ReaderState& R() {
+    return QVCommand::State();
+}
 
 bool ParamIndexOk(uint32_t i) {
-  if (i < R().params.Count()) return true;
-  ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
-  return false;
+    if (i < R().params.Count()) return true;
+    ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
+    return false;
 }
 
 #ifndef QV_RELEASE
 // Ids that always reach their handler, also in skipped regions and during searches; the first
 // group keeps the result "done", the second counts as a skipped line.
 bool IsAlwaysRunDone(QVCommandId id) {
-  return id == CMD_if || id == CMD_loop || id == CMD_loop_end || id == CMD_function || id == CMD_function_end;
+    return id == CMD_if || id == CMD_loop || id == CMD_loop_end || id == CMD_function ||
+           id == CMD_function_end;
 }
 bool IsAlwaysRunSkipped(QVCommandId id) {
-  switch (id) {
-    case CMD_elseif: case CMD_else: case CMD_endif: case CMD_void: case CMD_void_end:
-    case CMD_debug_only: case CMD_debug_only_end: case CMD_release_only: case CMD_release_only_end:
-    case kCmdLabel:
-      return true;
-    default:
-      return false;
-  }
+    switch (id) {
+        case CMD_elseif:
+        case CMD_else:
+        case CMD_endif:
+        case CMD_void:
+        case CMD_void_end:
+        case CMD_debug_only:
+        case CMD_debug_only_end:
+        case CMD_release_only:
+        case CMD_release_only_end:
+        case kCmdLabel:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // A search is on, or the top block is skipped: lines are passed over.
 bool InSkippedState() {
-  const auto& r = R();
-  if (r.labelSearch || !r.searchFunction.empty()) return true;
-  return !r.blocks.empty() && QVCommand::IsSkipBlock(r.blocks.back());
+    const auto& r = R();
+    if (r.labelSearch || !r.searchFunction.empty()) return true;
+    return !r.blocks.empty() && QVCommand::IsSkipBlock(r.blocks.back());
 }
 
 // The end of the script was reached without `end`: the error names what was still sought.
 QVCommandId ReportEndOfScript() {
-  const auto& r = R();
-  if (r.labelSearch) {
-    ReportError("ラベル \"%s\" が見つかりませんでした\n", r.searchLabel.c_str());
-  } else if (!r.blocks.empty()) {
-    ReportError("\"%s\" が見つかりませんでした\n", "endif または loop_end");
-  } else if (!r.searchFunction.empty()) {
-    ReportError("関数 \"%s\" が見つかりませんでした\n", r.searchFunction.c_str());
-  } else {
-    ReportError("読み込み中にファイルの終端が見つかりました\n");
-  }
-  return kCmdError;
+    const auto& r = R();
+    if (r.labelSearch) {
+        ReportError("ラベル \"%s\" が見つかりませんでした\n", r.searchLabel.c_str());
+    } else if (!r.blocks.empty()) {
+        ReportError("\"%s\" が見つかりませんでした\n", "endif または loop_end");
+    } else if (!r.searchFunction.empty()) {
+        ReportError("関数 \"%s\" が見つかりませんでした\n", r.searchFunction.c_str());
+    } else {
+        ReportError("読み込み中にファイルの終端が見つかりました\n");
+    }
+    return kCmdError;
 }
 
 // Runs a handler and reports its failure under `keyword`; true when the reader may go on.
 bool RunHandler(QVCommandHandler handler, const char* keyword) {
-  if (handler && handler()) return true;
-  ReportError("%s コマンドの実行に失敗しました\n", keyword);
-  return QVSystem::CheckErrorIgnore();
+    if (handler && handler()) return true;
+    ReportError("%s コマンドの実行に失敗しました\n", keyword);
+    return QVSystem::CheckErrorIgnore();
 }
 
 // The line's name becomes the first element of its first parameter again.
 void PutNameBack(const QVElement& name) {
-  auto& list = R().params;
-  if (list.Count() == 0) {
-    QVCommand::PushFrontParameter(QVParameter{name});
-    return;
-  }
-  list[0].insert(list[0].begin(), name);
+    auto& list = R().params;
+    if (list.Count() == 0) {
+        QVCommand::PushFrontParameter(QVParameter{name});
+        return;
+    }
+    list[0].insert(list[0].begin(), name);
 }
 
 // A name that is no command (main phase): a declared script function, an expression, or text.
 bool RunUnknownName(const QVElement& name) {
-  std::string file;
-  if (QVFunction::Search(name.text, file)) {
-    // The name becomes parameter 0 of function_call, its arguments follow.
-    QVParameter nameParam{name};
-    QVCommand::DeleteElement();
-    QVCommand::PushFrontParameter(nameParam);
-    return RunHandler(GetCommandHandler(CMD_function_call), "function_call");
-  }
-  if (R().params.Count() == 1 && R().params[0].size() > 1) return RunHandler(ReadCmdCalc, "calc");
-  return RunHandler(GetCommandHandler(CMD_text), "text");
+    std::string file;
+    if (QVFunction::Search(name.text, file)) {
+        // The name becomes parameter 0 of function_call, its arguments follow.
+        QVParameter nameParam{name};
+        QVCommand::DeleteElement();
+        QVCommand::PushFrontParameter(nameParam);
+        return RunHandler(GetCommandHandler(CMD_function_call), "function_call");
+    }
+    if (R().params.Count() == 1 && R().params[0].size() > 1) return RunHandler(ReadCmdCalc, "calc");
+    return RunHandler(GetCommandHandler(CMD_text), "text");
 }
 #endif
 
@@ -103,12 +113,12 @@ namespace {
 
 // An identifier names a variable (a number or a text reference) or stays a text.
 void ResolveIdentifier(QVElement& e) {
-  if (e.type != kTypeIdentifier) return;
-  QVVariable* v = nullptr;
-  if (QVVariable::Search(e.text, &v))
-    e.type = v->IsNumber() ? kTypeNumberVariable : kTypeTextVariable;
-  else
-    e.type = kTypeText;
+    if (e.type != kTypeIdentifier) return;
+    QVVariable* v = nullptr;
+    if (QVVariable::Search(e.text, &v))
+        e.type = v->IsNumber() ? kTypeNumberVariable : kTypeTextVariable;
+    else
+        e.type = kTypeText;
 }
 
 // Copies the current script's groups into the parameter list up to the end group, a group at a
@@ -117,100 +127,103 @@ void ResolveIdentifier(QVElement& e) {
 // `name`, the line's first element goes there instead of into the first parameter. 0 when
 // something was read, 255 when no command is left.
 uint8_t ReadLine(QVElement* name) {
-  auto& r = R();
-  auto& list = r.params;
-  // Slot 0 stays free so that one parameter can be put in front of the line.
-  list.begin = 1;
-  list.end = 1;
-  QVScriptEntry* script = QVScriptList::GetCurrent();
-  if (!script) return 255;
-  QVScript& sc = script->second;
-  r.commandStart = sc.group_index;
-  bool any = false;
-  while (sc.group_index < sc.lines.size()) {
-    const QVScriptLine& group = sc.lines[sc.group_index];
-    uint32_t from = sc.token_index;
-    bool last = sc.group_index + 1 >= sc.lines.size();
-    sc.token_index = 0;
-    if (!last) ++sc.group_index;
-    if (from < group.size() && group[from].type == kTypeEnd) break;  // the end group
-    if (from < group.size()) {
-      if (name && !any) {
-        *name = group[from];
-        ResolveIdentifier(*name);
-        ++from;
-      }
-      any = true;
-      if (from < group.size()) {
-        if (list.slots.size() <= list.end) list.slots.resize(list.end + 1);
-        QVParameter& param = list.slots[list.end++];
-        param.assign(group.begin() + from, group.end());
-        for (QVElement& e : param) ResolveIdentifier(e);
-      }
+    auto& r = R();
+    auto& list = r.params;
+    // Slot 0 stays free so that one parameter can be put in front of the line.
+    list.begin = 1;
+    list.end = 1;
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    if (!script) return 255;
+    QVScript& sc = script->second;
+    r.commandStart = sc.group_index;
+    bool any = false;
+    while (sc.group_index < sc.lines.size()) {
+        const QVScriptLine& group = sc.lines[sc.group_index];
+        uint32_t from = sc.token_index;
+        bool last = sc.group_index + 1 >= sc.lines.size();
+        sc.token_index = 0;
+        if (!last) ++sc.group_index;
+        if (from < group.size() && group[from].type == kTypeEnd) break;  // the end group
+        if (from < group.size()) {
+            if (name && !any) {
+                *name = group[from];
+                ResolveIdentifier(*name);
+                ++from;
+            }
+            any = true;
+            if (from < group.size()) {
+                if (list.slots.size() <= list.end) list.slots.resize(list.end + 1);
+                QVParameter& param = list.slots[list.end++];
+                param.assign(group.begin() + from, group.end());
+                for (QVElement& e : param) ResolveIdentifier(e);
+            }
+        }
+        if (last) break;  // a last group that is no end group: nothing follows it
     }
-    if (last) break;  // a last group that is no end group: nothing follows it
-  }
-  return any ? 0 : 255;
+    return any ? 0 : 255;
 }
 
 }  // namespace
 
-uint8_t ReadCommandLine() { return ReadLine(nullptr); }
+uint8_t ReadCommandLine() {
+    return ReadLine(nullptr);
+}
 
 // [SECTION] reading and dispatch
 
 QVCommandId QVCommand::ReadCommand() {
-  auto& r = R();
-  if (!r.waitReady) return kCmdDone;
-  // The name is read apart from the parameters: it is removed from the line unless it turns
-  // out to be part of the line's expression or text.
-  static QVElement name;
-  if (ReadLine(&name) == 255) return ReportEndOfScript();
+    auto& r = R();
+    if (!r.waitReady) return kCmdDone;
+    // The name is read apart from the parameters: it is removed from the line unless it turns
+    // out to be part of the line's expression or text.
+    static QVElement name;
+    if (ReadLine(&name) == 255) return ReportEndOfScript();
 
-  QVCommandId id;
-  if (name.type == kTypeLabel) {
-    id = kCmdLabel;
-  } else {
-    // Before create_window a line that is no pre-main command is read whole as calc's
-    // expression, its name included.
-    bool calcFallback = false;
-    id = GetCommandId(name.text, &calcFallback);
-    if (id == kCmdError || calcFallback) PutNameBack(name);
-  }
-
-  // Regions that pass over every line but their own end.
-  if (!r.blocks.empty()) {
-    uint32_t top = r.blocks.back();
-    if (((top & kBlockVoid) && id != CMD_void_end) || ((top & kBlockReleaseOnly) && id != CMD_release_only_end)) {
-      ClearParameter();
-      return kCmdSkipped;
+    QVCommandId id;
+    if (name.type == kTypeLabel) {
+        id = kCmdLabel;
+    } else {
+        // Before create_window a line that is no pre-main command is read whole as calc's
+        // expression, its name included.
+        bool calcFallback = false;
+        id = GetCommandId(name.text, &calcFallback);
+        if (id == kCmdError || calcFallback) PutNameBack(name);
     }
-  }
 
-  QVCommandId result = kCmdDone;
-  if (IsAlwaysRunSkipped(id)) {
-    result = kCmdSkipped;
-  } else if (!IsAlwaysRunDone(id)) {
-    if (InSkippedState() || (QVSystem::State().resetFlag && IsResetSkipCommand(id))) {
-      ClearParameter();
-      return kCmdSkipped;
+    // Regions that pass over every line but their own end.
+    if (!r.blocks.empty()) {
+        uint32_t top = r.blocks.back();
+        if (((top & kBlockVoid) && id != CMD_void_end) ||
+            ((top & kBlockReleaseOnly) && id != CMD_release_only_end)) {
+            ClearParameter();
+            return kCmdSkipped;
+        }
     }
-  }
 
-  bool goOn;
-  if (id == kCmdError) {
-    goOn = RunUnknownName(name);
-  } else if (id < 604 || id == kCmdLabel) {
-    const char* keyword = id == kCmdLabel ? name.text.c_str() : GetCommandName(id);
-    goOn = RunHandler(GetCommandHandler(id), keyword);
-  } else {
-    ReportInternalError("QVCommand::ReadCommand(4) \"%s\" 未登録コマンド\n", name.text.c_str());
-    return kCmdError;
-  }
-  if (!goOn) return kCmdError;
-  if (id == kCmdEnd) return kCmdEnd;
-  if (InSkippedState()) return kCmdSkipped;
-  return result;
+    QVCommandId result = kCmdDone;
+    if (IsAlwaysRunSkipped(id)) {
+        result = kCmdSkipped;
+    } else if (!IsAlwaysRunDone(id)) {
+        if (InSkippedState() || (QVSystem::State().resetFlag && IsResetSkipCommand(id))) {
+            ClearParameter();
+            return kCmdSkipped;
+        }
+    }
+
+    bool goOn;
+    if (id == kCmdError) {
+        goOn = RunUnknownName(name);
+    } else if (id < 604 || id == kCmdLabel) {
+        const char* keyword = id == kCmdLabel ? name.text.c_str() : GetCommandName(id);
+        goOn = RunHandler(GetCommandHandler(id), keyword);
+    } else {
+        ReportInternalError("QVCommand::ReadCommand(4) \"%s\" 未登録コマンド\n", name.text.c_str());
+        return kCmdError;
+    }
+    if (!goOn) return kCmdError;
+    if (id == kCmdEnd) return kCmdEnd;
+    if (InSkippedState()) return kCmdSkipped;
+    return result;
 }
 
 #else
@@ -218,195 +231,203 @@ QVCommandId QVCommand::ReadCommand() {
 // The release engine reads compiled commands instead; until its reader exists there is
 // nothing to read.
 QVCommandId QVCommand::ReadCommand() {
-  ReportInternalError("QVCommand::ReadCommand(1)\n");
-  return kCmdError;
+    ReportInternalError("QVCommand::ReadCommand(1)\n");
+    return kCmdError;
 }
 
 #endif
 
 bool QVCommand::ExeCommand(QVCommandId result) {
-  auto& r = R();
-  if (!r.waitReady && r.waitCounter > 0 && --r.waitCounter == 0) r.waitReady = true;
-  switch (result) {
-    case kCmdDone:
-      return true;
-    case kCmdEnd:
-      WriteLog("スクリプトの実行を終了します\n");
-      return false;
-    case kCmdError:
-      return false;
-    default:
-      ReportInternalError("QVCommand::ExeCommand(2) 不適切な実行コマンドが送られた\n");
-      return false;
-  }
+    auto& r = R();
+    if (!r.waitReady && r.waitCounter > 0 && --r.waitCounter == 0) r.waitReady = true;
+    switch (result) {
+        case kCmdDone:
+            return true;
+        case kCmdEnd:
+            WriteLog("スクリプトの実行を終了します\n");
+            return false;
+        case kCmdError:
+            return false;
+        default:
+            ReportInternalError("QVCommand::ExeCommand(2) 不適切な実行コマンドが送られた\n");
+            return false;
+    }
 }
 
 void SetWaitFrames(uint32_t ms) {
-  auto& r = R();
-  double frames = static_cast<double>(ms) * (QVSystem::State().frameRate / 1000.0);
-  r.waitCounter = frames >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
-  if (r.waitCounter != 0) r.waitReady = false;
+    auto& r = R();
+    double frames = static_cast<double>(ms) * (QVSystem::State().frameRate / 1000.0);
+    r.waitCounter = frames >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(frames);
+    if (r.waitCounter != 0) r.waitReady = false;
 }
 
 // [SECTION] parameter access
 
 bool QVCommand::GetElement(uint32_t i, uint32_t j, QVElement& out) {
-  if (!ParamIndexOk(i)) {
-    ReportInternalError("QVCommand::GetElement(2) パラメータイテレータ取得に失敗\n");
-    return false;
-  }
-  const QVParameter& p = R().params[i];
-  if (j >= p.size()) {
-    ReportInternalError("QVCommand::GetElement(4) 要素取得位置が最大数を超えた\n");
-    return false;
-  }
-  out = p[j];
-  return true;
+    if (!ParamIndexOk(i)) {
+        ReportInternalError("QVCommand::GetElement(2) パラメータイテレータ取得に失敗\n");
+        return false;
+    }
+    const QVParameter& p = R().params[i];
+    if (j >= p.size()) {
+        ReportInternalError("QVCommand::GetElement(4) 要素取得位置が最大数を超えた\n");
+        return false;
+    }
+    out = p[j];
+    return true;
 }
 
 bool QVCommand::GetParameter(uint32_t i, QVElement& out, uint32_t* position) {
-  if (!ParamIndexOk(i)) {
-    ReportInternalError("QVCommand::GetParameter(2) パラメータイテレータ取得に失敗\n");
-    return false;
-  }
-  Condition(position, out, i);
-  return true;
+    if (!ParamIndexOk(i)) {
+        ReportInternalError("QVCommand::GetParameter(2) パラメータイテレータ取得に失敗\n");
+        return false;
+    }
+    Condition(position, out, i);
+    return true;
 }
 
 uint32_t QVCommand::GetElemSize(uint32_t i) {
-  if (!ParamIndexOk(i)) {
-    ReportInternalError("QVCommand::GetElemSize(2) パラメータイテレータ取得に失敗\n");
-    return 0;
-  }
-  return static_cast<uint32_t>(R().params[i].size());
+    if (!ParamIndexOk(i)) {
+        ReportInternalError("QVCommand::GetElemSize(2) パラメータイテレータ取得に失敗\n");
+        return 0;
+    }
+    return static_cast<uint32_t>(R().params[i].size());
 }
 
-uint32_t QVCommand::GetParamCount() { return R().params.Count(); }
+uint32_t QVCommand::GetParamCount() {
+    return R().params.Count();
+}
 
 bool QVCommand::DeleteElement() {
-  auto& list = R().params;
-  if (list.Count() == 0) {
-    ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
-    ReportInternalError("QVCommand::DeleteElement(4) パラメータイテレータ取得に失敗\n");
-    return false;
-  }
-  QVParameter& p = list[0];
-  if (p.empty()) {
-    ReportInternalError("QVCommand::DeleteElement(2) 削除要素位置が最大数を超えた\n");
-    return false;
-  }
-  p.erase(p.begin());
-  if (p.empty()) return DeleteParameter();
-  return true;
+    auto& list = R().params;
+    if (list.Count() == 0) {
+        ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
+        ReportInternalError("QVCommand::DeleteElement(4) パラメータイテレータ取得に失敗\n");
+        return false;
+    }
+    QVParameter& p = list[0];
+    if (p.empty()) {
+        ReportInternalError("QVCommand::DeleteElement(2) 削除要素位置が最大数を超えた\n");
+        return false;
+    }
+    p.erase(p.begin());
+    if (p.empty()) return DeleteParameter();
+    return true;
 }
 
 bool QVCommand::DeleteParameter() {
-  auto& list = R().params;
-  if (list.Count() == 0) {
-    ReportInternalError("QVCommand::DeleteParameter(2) 削除パラメータ位置が最大数を超えた\n");
-    return false;
-  }
-  ++list.begin;
-  return true;
+    auto& list = R().params;
+    if (list.Count() == 0) {
+        ReportInternalError("QVCommand::DeleteParameter(2) 削除パラメータ位置が最大数を超えた\n");
+        return false;
+    }
+    ++list.begin;
+    return true;
 }
 
 void QVCommand::ClearParameter() {
-  auto& list = R().params;
-  list.begin = list.end = 1;
+    auto& list = R().params;
+    list.begin = list.end = 1;
 }
 
 void QVCommand::PushFrontParameter(const QVParameter& parameter) {
-  auto& list = R().params;
-  if (list.slots.size() < list.end) list.slots.resize(list.end);
-  if (list.begin == 0) {
-    list.slots.insert(list.slots.begin(), QVParameter{});
-    ++list.end;
-  } else {
-    --list.begin;
-  }
-  list.slots[list.begin] = parameter;
+    auto& list = R().params;
+    if (list.slots.size() < list.end) list.slots.resize(list.end);
+    if (list.begin == 0) {
+        list.slots.insert(list.slots.begin(), QVParameter{});
+        ++list.end;
+    } else {
+        --list.begin;
+    }
+    list.slots[list.begin] = parameter;
 }
 
 // [SECTION] key wait
 
 bool QVCommand::CheckWaitKey() {
-  auto& r = R();
-  if (!r.keyWaitActive) return true;
-  for (const QVWaitKey& k : r.waitKeys) {
-    if (k.group && (k.group->state & 0xCF) == k.state) {
-      r.keyWaitActive = false;
-      if (r.keyWaitHold) QVSystem::State().inputUpdate = false;
-      return true;
+    auto& r = R();
+    if (!r.keyWaitActive) return true;
+    for (const QVWaitKey& k : r.waitKeys) {
+        if (k.group && (k.group->state & 0xCF) == k.state) {
+            r.keyWaitActive = false;
+            if (r.keyWaitHold) QVSystem::State().inputUpdate = false;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 bool QVCommand::DeleteWaitKey(const QVKeyGroup* group) {
-  auto& keys = R().waitKeys;
-  for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (it->group == group) {
-      keys.erase(it);
-      return true;
+    auto& keys = R().waitKeys;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (it->group == group) {
+            keys.erase(it);
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-void QVCommand::ClearWaitKey() { R().waitKeys.clear(); }
+void QVCommand::ClearWaitKey() {
+    R().waitKeys.clear();
+}
 
 void QVCommand::GetWaitKeyState(bool& active, std::vector<QVWaitKey>& list, bool& hold) {
-  active = R().keyWaitActive;
-  list = R().waitKeys;
-  hold = R().keyWaitHold;
+    active = R().keyWaitActive;
+    list = R().waitKeys;
+    hold = R().keyWaitHold;
 }
 
 // [SECTION] blocks and searches
 
-uint32_t QVCommand::GetTopBlock() { return R().blocks.back(); }
+uint32_t QVCommand::GetTopBlock() {
+    return R().blocks.back();
+}
 
 uint32_t QVCommand::PopBlock() {
-  uint32_t top = R().blocks.back();
-  R().blocks.pop_back();
-  return top;
+    uint32_t top = R().blocks.back();
+    R().blocks.pop_back();
+    return top;
 }
 
 // The lines of a block are skipped when it lies in a skipped region, when its branch does not
 // run, or while a script function is sought.
 bool QVCommand::IsSkipBlock(uint32_t kind) {
-  if (kind & kBlockSkipped) return true;
-  if ((kind & kBlockIf) && !(kind & kBlockIfRuns)) return true;
-  if ((kind & kBlockElseIf) && !(kind & kBlockElseIfRuns)) return true;
-  if ((kind & kBlockElse) && !(kind & kBlockElseRuns)) return true;
-  return !R().searchFunction.empty();
+    if (kind & kBlockSkipped) return true;
+    if ((kind & kBlockIf) && !(kind & kBlockIfRuns)) return true;
+    if ((kind & kBlockElseIf) && !(kind & kBlockElseIfRuns)) return true;
+    if ((kind & kBlockElse) && !(kind & kBlockElseRuns)) return true;
+    return !R().searchFunction.empty();
 }
 
 void QVCommand::SetSearchLabel(const std::string& name) {
-  R().labelSearch = true;
-  R().searchLabel = name;
+    R().labelSearch = true;
+    R().searchLabel = name;
 }
 
-const std::string& QVCommand::GetSearchLabel() { return R().searchLabel; }
+const std::string& QVCommand::GetSearchLabel() {
+    return R().searchLabel;
+}
 
 void QVCommand::ClearSearchLabel() {
-  R().labelSearch = false;
-  R().searchLabel.clear();
+    R().labelSearch = false;
+    R().searchLabel.clear();
 }
 
 const char* QVCommand::GetSearchFunction() {
-  return R().searchFunction.empty() ? nullptr : R().searchFunction.c_str();
+    return R().searchFunction.empty() ? nullptr : R().searchFunction.c_str();
 }
 
 void QVCommand::ResetReader() {
-  auto& r = R();
-  ClearParameter();
-  r.waitReady = true;
-  r.waitCounter = 0;
-  r.keyWaitActive = false;
-  r.keyWaitHold = false;
-  r.waitKeys.clear();
-  r.blocks.clear();
-  r.loops.clear();
-  ClearSearchLabel();
-  r.searchFunction.clear();
+    auto& r = R();
+    ClearParameter();
+    r.waitReady = true;
+    r.waitCounter = 0;
+    r.keyWaitActive = false;
+    r.keyWaitHold = false;
+    r.waitKeys.clear();
+    r.blocks.clear();
+    r.loops.clear();
+    ClearSearchLabel();
+    r.searchFunction.clear();
 }

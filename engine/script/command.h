@@ -18,116 +18,118 @@ using QVParameter = std::vector<QVElement>;
 // The current command. Slots are reused from line to line so that reading a line only copies
 // tokens; `begin` leaves room to put a parameter in front without moving the others.
 struct QVParameterList {
-  std::vector<QVParameter> slots;
-  uint32_t begin = 0;
-  uint32_t end = 0;
+    std::vector<QVParameter> slots;
+    uint32_t begin = 0;
+    uint32_t end = 0;
 
-  uint32_t Count() const { return end - begin; }
-  QVParameter& operator[](uint32_t i) { return slots[begin + i]; }
-  const QVParameter& operator[](uint32_t i) const { return slots[begin + i]; }
+    uint32_t Count() const { return end - begin; }
+    QVParameter& operator[](uint32_t i) { return slots[begin + i]; }
+    const QVParameter& operator[](uint32_t i) const { return slots[begin + i]; }
 };
 
 // One entry of the key-wait list: a key group and the state it must reach.
 struct QVWaitKey {
-  QVKeyGroup* group = nullptr;
-  uint8_t state = 0;
+    QVKeyGroup* group = nullptr;
+    uint8_t state = 0;
 };
 
 // Block kinds on the block-kind stack.
 enum : uint32_t {
-  kBlockIfRuns = 0x01,
-  kBlockElseIfRuns = 0x02,
-  kBlockElseRuns = 0x04,
-  kBlockIf = 0x10,
-  kBlockElseIf = 0x20,
-  kBlockElse = 0x40,
-  kBlockLoopRuns = 0x100,
-  kBlockLoop = 0x200,
-  kBlockCalled = 0x400,
-  kBlockFunction = 0x800,
-  kBlockDebugOnly = 0x1000,
-  kBlockReleaseOnly = 0x2000,
-  kBlockVoid = 0x4000,
-  kBlockSkipped = 0x40000000,
+    kBlockIfRuns = 0x01,
+    kBlockElseIfRuns = 0x02,
+    kBlockElseRuns = 0x04,
+    kBlockIf = 0x10,
+    kBlockElseIf = 0x20,
+    kBlockElse = 0x40,
+    kBlockLoopRuns = 0x100,
+    kBlockLoop = 0x200,
+    kBlockCalled = 0x400,
+    kBlockFunction = 0x800,
+    kBlockDebugOnly = 0x1000,
+    kBlockReleaseOnly = 0x2000,
+    kBlockVoid = 0x4000,
+    kBlockSkipped = 0x40000000,
 };
 
 // Reader state shared with the control commands (labels, blocks, loops, function searches).
 struct QVReaderState {
-  QVParameterList params;
-  uint32_t commandStart = 0;          // group index where the current command began
-  bool waitReady = true;
-  uint32_t waitCounter = 0;
-  bool keyWaitActive = false;
-  bool keyWaitHold = false;
-  std::vector<QVWaitKey> waitKeys;
-  std::deque<uint32_t> blocks;        // block-kind stack
-  std::deque<uint32_t> loops;         // loop-position stack
-  bool labelSearch = false;
-  std::string searchLabel;
-  std::string searchFunction;         // empty while no script function is sought
+    QVParameterList params;
+    uint32_t commandStart = 0;  // group index where the current command began
+    bool waitReady = true;
+    uint32_t waitCounter = 0;
+    bool keyWaitActive = false;
+    bool keyWaitHold = false;
+    std::vector<QVWaitKey> waitKeys;
+    std::deque<uint32_t> blocks;  // block-kind stack
+    std::deque<uint32_t> loops;   // loop-position stack
+    bool labelSearch = false;
+    std::string searchLabel;
+    std::string searchFunction;  // empty while no script function is sought
 };
 
 // The command reader's class: the current command's parameters and their access, reading and
 // dispatch, the frame wait, the key-wait list, the block and search state, and the
 // `new_command` aliases' access for saving. No instance: everything is static.
 class QVCommand {
- public:
+  public:
 #ifndef QV_RELEASE
-  // The n-th alias in name order (for saving); an internal error and false when n is not below
-  // the number of aliases.
-  static bool GetNewCommand(uint32_t n, QVCommandId* id, std::string* name);
+    // The n-th alias in name order (for saving); an internal error and false when n is not below
+    // the number of aliases.
+    static bool GetNewCommand(uint32_t n, QVCommandId* id, std::string* name);
 #endif
 
-  using ReaderState = QVReaderState;
-  static ReaderState& State() { return state_; }
+    using ReaderState = QVReaderState;
+    static ReaderState& State() {
+        return state_;
+    }
 
-  static QVCommandId ReadCommand();
-  static bool ExeCommand(QVCommandId result);
+    static QVCommandId ReadCommand();
+    static bool ExeCommand(QVCommandId result);
 
-  // Parameter access for the handlers (internal errors on a bad index).
-  static bool GetElement(uint32_t i, uint32_t j, QVElement& out);
-  static bool GetParameter(uint32_t i, QVElement& out, uint32_t* position = nullptr);
-  static uint32_t GetElemSize(uint32_t i);
-  static uint32_t GetParamCount();
-  static bool DeleteElement();
-  static bool DeleteParameter();
-  static void ClearParameter();
-  static void PushFrontParameter(const QVParameter& parameter);
-  // Element j of parameter i without a copy, or null when out of range; reports nothing.
-  static const QVElement* PeekElement(uint32_t i, uint32_t j) {
-    const QVParameterList& list = state_.params;
-    if (i >= list.Count()) return nullptr;
-    const QVParameter& p = list[i];
-    return j < p.size() ? &p[j] : nullptr;
-  }
+    // Parameter access for the handlers (internal errors on a bad index).
+    static bool GetElement(uint32_t i, uint32_t j, QVElement& out);
+    static bool GetParameter(uint32_t i, QVElement& out, uint32_t* position = nullptr);
+    static uint32_t GetElemSize(uint32_t i);
+    static uint32_t GetParamCount();
+    static bool DeleteElement();
+    static bool DeleteParameter();
+    static void ClearParameter();
+    static void PushFrontParameter(const QVParameter& parameter);
+    // Element j of parameter i without a copy, or null when out of range; reports nothing.
+    static const QVElement* PeekElement(uint32_t i, uint32_t j) {
+        const QVParameterList& list = state_.params;
+        if (i >= list.Count()) return nullptr;
+        const QVParameter& p = list[i];
+        return j < p.size() ? &p[j] : nullptr;
+    }
 
-  // Key wait.
-  static bool CheckWaitKey();
-  static bool DeleteWaitKey(const QVKeyGroup* group);
-  static void ClearWaitKey();
-  static void GetWaitKeyState(bool& active, std::vector<QVWaitKey>& list, bool& hold);
+    // Key wait.
+    static bool CheckWaitKey();
+    static bool DeleteWaitKey(const QVKeyGroup* group);
+    static void ClearWaitKey();
+    static void GetWaitKeyState(bool& active, std::vector<QVWaitKey>& list, bool& hold);
 
-  // Block-kind stack and searches.
-  static uint32_t GetTopBlock();
-  static uint32_t PopBlock();
-  static bool IsSkipBlock(uint32_t kind);
-  static void SetSearchLabel(const std::string& name);
-  static const std::string& GetSearchLabel();
-  static void ClearSearchLabel();
-  static const char* GetSearchFunction();
-  // Drops the innermost loop position; with goBack the current script returns to that loop's
-  // line. False when no loop is open.
-  static bool PopLoop(bool goBack);
+    // Block-kind stack and searches.
+    static uint32_t GetTopBlock();
+    static uint32_t PopBlock();
+    static bool IsSkipBlock(uint32_t kind);
+    static void SetSearchLabel(const std::string& name);
+    static const std::string& GetSearchLabel();
+    static void ClearSearchLabel();
+    static const char* GetSearchFunction();
+    // Drops the innermost loop position; with goBack the current script returns to that loop's
+    // line. False when no loop is open.
+    static bool PopLoop(bool goBack);
 
-  // Call frames of script functions: the caller's script, position, stacks and sought name.
-  static void PushCallFrame();
-  static bool PopCallFrame();
+    // Call frames of script functions: the caller's script, position, stacks and sought name.
+    static void PushCallFrame();
+    static bool PopCallFrame();
 
-  // Empties the wait, the key wait, the stacks and the searches (start-up and reset).
-  static void ResetReader();
+    // Empties the wait, the key wait, the stacks and the searches (start-up and reset).
+    static void ResetReader();
 
- private:
-  static inline ReaderState state_;
+  private:
+    static inline ReaderState state_;
 };
 
 // Reads one command line of the current script into the parameter list: 0 when a command was

@@ -16,179 +16,183 @@ namespace {
 
 // A command that takes no parameters reports a wrong count itself.
 bool CheckNoParameter() {
-  if (QVCommand::GetParamCount() != 0) {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-  }
-  return true;
+    if (QVCommand::GetParamCount() != 0) {
+        ReportError("コマンドパラメータの指定数が間違っています\n");
+        return false;
+    }
+    return true;
 }
 
 // [SECTION] inline handlers
 
 // no_operation: nothing; its parameters are not checked.
-bool ReadCmdNoOperation() { return true; }
+bool ReadCmdNoOperation() {
+    return true;
+}
 
 // end: the reader turns the id into its end result even when the count is wrong, so the count
 // error is reported but the script ends all the same.
 bool ReadCmdEnd() {
-  CheckNoParameter();
-  return true;
+    CheckNoParameter();
+    return true;
 }
 
 // clear_animation: every animation, without leftover reports.
 bool ReadCmdClearAnimation() {
-  if (!CheckNoParameter()) return false;
-  QVAnimation::ReleaseAll(false);
-  return true;
+    if (!CheckNoParameter()) return false;
+    QVAnimation::ReleaseAll(false);
+    return true;
 }
 
 // [SECTION] table
 
 constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
-  std::array<QVCommandHandler, 606> t{};
-  // 0-14 variables, calc and numeric functions
-  t[CMD_value] = ReadCmdValue;
-  t[CMD_global_value] = ReadCmdGlobalValue;
-  t[CMD_local_value] = ReadCmdLocalValue;
-  t[CMD_string] = ReadCmdString;
-  t[CMD_global_string] = ReadCmdGlobalString;
-  t[CMD_local_string] = ReadCmdLocalString;
-  t[CMD_variable_search] = ReadCmdVariableSearch;
-  t[CMD_calc] = ReadCmdCalc;
-  t[CMD_text_string] = ReadCmdTextString;
-  t[CMD_rand] = ReadCmdRand;
-  t[CMD_sin] = ReadCmdSin;
-  t[CMD_cos] = ReadCmdCos;
-  t[CMD_atan] = ReadCmdAtan;
-  t[CMD_to_integer] = ReadCmdToInteger;
-  t[CMD_variable_release] = ReadCmdVariableRelease;
-  // 15-136 text commands and the default text style: not built
-  // 137-144 click-wait, 145-150 text log, 151-193 layers: not built
-  // 194-203 animations: not built, 204-262 text layers, 263-275 bars: not built
-  // 276-287 labels, jumps, scripts, if and loop
-  t[CMD_goto] = ReadCmdGoto;
-  t[CMD_jump] = ReadCmdJump;
-  t[CMD_script_load] = ReadCmdScriptLoad;
-  t[CMD_script_change] = ReadCmdScriptChange;
-  t[CMD_script_release] = ReadCmdScriptRelease;
-  t[CMD_if] = ReadCmdIf;
-  t[CMD_elseif] = ReadCmdElseIf;
-  t[CMD_else] = ReadCmdElse;
-  t[CMD_endif] = ReadCmdEndIf;
-  t[CMD_loop] = ReadCmdLoop;
-  t[CMD_loop_exit] = ReadCmdLoopExit;
-  t[CMD_loop_end] = ReadCmdLoopEnd;
-  // 288-344 selections: not built
-  // 345-351 script functions
-  t[CMD_function_declaration] = ReadCmdFunctionDeclaration;
-  t[CMD_function] = ReadCmdFunction;
-  t[CMD_function_call] = ReadCmdFunctionCall;
-  t[CMD_function_valparam] = ReadCmdFunctionValParam;
-  t[CMD_function_strparam] = ReadCmdFunctionStrParam;
-  t[CMD_function_exit] = ReadCmdFunctionExit;
-  t[CMD_function_end] = ReadCmdFunctionEnd;
-  // 352-382 buttons: not built
-  // 383-398 screen transitions: not built
-  // 399-441 system and window commands
-  t[CMD_create_window] = ReadCmdCreateWindow;
-  t[CMD_window_size] = ReadCmdSetWindowSize;
-  t[CMD_permit_multi_boot] = ReadCmdPermitMultiBoot;
-  t[CMD_image_path] = ReadCmdImagePath;
-  t[CMD_sound_path] = ReadCmdSoundPath;
-  t[CMD_movie_path] = ReadCmdMoviePath;
-  t[CMD_save_path] = ReadCmdSavePath;
-  t[CMD_script_path] = ReadCmdScriptPath;
-  t[CMD_full_active] = ReadCmdFullActive;
-  t[CMD_focus_active] = ReadCmdFocusActive;
-  t[CMD_wait] = ReadCmdWait;
-  t[CMD_window_mode] = ReadCmdWindowMode;
-  t[CMD_window_title] = ReadCmdWindowTitle;
-  t[CMD_get_window_position] = ReadCmdGetWindowPosition;
-  t[CMD_set_window_position_x] = ReadCmdSetWindowPositionX;
-  t[CMD_set_window_position_y] = ReadCmdSetWindowPositionY;
-  t[CMD_window_minimize] = ReadCmdWindowMinimize;
-  t[CMD_window_show] = ReadCmdWindowShow;
-  t[CMD_window_hide] = ReadCmdWindowHide;
-  t[CMD_window_flash] = ReadCmdWindowFlash;
-  t[CMD_screen_clear_color] = ReadCmdScreenClearColor;
-  t[CMD_valid_effect] = ReadCmdValidEffect;
-  t[CMD_invalid_effect] = ReadCmdInvalidEffect;
-  t[CMD_new_command] = ReadCmdNewCommand;
-  t[CMD_get_fps] = ReadCmdGetFPS;
-  t[CMD_mouse_show] = ReadCmdMouseShow;
-  t[CMD_mouse_hide] = ReadCmdMouseHide;
-  t[CMD_set_mouse_pointer] = ReadCmdSetMousePointer;
-  t[CMD_reset_mouse_pointer] = ReadCmdResetMousePointer;
-  t[CMD_mouse_pointer_offset] = ReadCmdMousePointerOffset;
-  t[CMD_start_command_execute] = ReadCmdStartCommandExecute;
-  t[CMD_stop_command_execute] = ReadCmdStopCommandExecute;
-  t[CMD_start_screen_update] = ReadCmdStartScreenUpdate;
-  t[CMD_stop_screen_update] = ReadCmdStopScreenUpdate;
-  t[CMD_save_screen] = ReadCmdSaveScreen;
-  t[CMD_message_box] = ReadCmdMessageBox;
-  t[CMD_vmessage_box] = ReadCmdVMessageBox;
-  t[CMD_system_log_on] = ReadCmdSystemLogOn;
-  t[CMD_system_log_off] = ReadCmdSystemLogOff;
-  t[CMD_void] = ReadCmdVoid;
-  t[CMD_void_end] = ReadCmdVoidEnd;
-  t[CMD_no_operation] = ReadCmdNoOperation;
-  t[CMD_reset] = ReadCmdReset;
-  t[CMD_end] = ReadCmdEnd;
-  // 443-467 sounds and movies, 468-497 keys and mouse, 498-512 save and load: not built
-  // 513-521 time events
-  t[CMD_time_event] = ReadCmdTimeEvent;
-  t[CMD_time_event_set] = ReadCmdTimeEventSet;
-  t[CMD_time_event_start] = ReadCmdTimeEventStart;
-  t[CMD_time_event_all_start] = ReadCmdTimeEventAllStart;
-  t[CMD_time_event_pause] = ReadCmdTimeEventPause;
-  t[CMD_time_event_all_pause] = ReadCmdTimeEventAllPause;
-  t[CMD_time_event_stop] = ReadCmdTimeEventStop;
-  t[CMD_time_event_all_stop] = ReadCmdTimeEventAllStop;
-  t[CMD_time_event_release] = ReadCmdTimeEventRelease;
-  // 522-551 menus: not built
-  // 552-555 task tray
-  t[CMD_task_tray_icon_set] = ReadCmdTaskTrayIconSet;
-  t[CMD_task_tray_tool_tip] = ReadCmdTaskTrayToolTip;
-  t[CMD_task_tray_icon_delete] = ReadCmdTaskTrayIconDelete;
-  t[CMD_task_tray_menu_show] = ReadCmdTaskTrayMenuShow;
-  // 556-569 tool hints: not built
-  // 570-586 clear commands
-  t[CMD_clear_variable] = ReadCmdClearVariable;
-  t[CMD_clear_text] = ReadCmdClearText;
-  t[CMD_clear_text_log] = ReadCmdClearTextLog;
-  t[CMD_clear_layer] = ReadCmdClearLayer;
-  t[CMD_clear_animation] = ReadCmdClearAnimation;
-  t[CMD_clear_bar] = ReadCmdClearBar;
-  t[CMD_clear_script] = ReadCmdClearScript;
-  t[CMD_clear_select] = ReadCmdClearSelect;
-  t[CMD_clear_function] = ReadCmdClearFunction;
-  t[CMD_clear_button] = ReadCmdClearButton;
-  t[CMD_clear_new_command] = ReadCmdClearNewCommand;
-  t[CMD_clear_sound] = ReadCmdClearSound;
-  t[CMD_clear_movie] = ReadCmdClearMovie;
-  t[CMD_clear_event] = ReadCmdClearEvent;
-  t[CMD_clear_menu] = ReadCmdClearMenu;
-  t[CMD_clear_tool_hint] = ReadCmdClearToolHint;
-  t[CMD_clear_all] = ReadCmdClearAll;
-  // 587-593 date and time: not built
-  // 594-603 debug and release settings
-  t[CMD_debug_error_ignore] = ReadCmdDebugErrorIgnore;
-  t[CMD_debug_error_stop] = ReadCmdDebugErrorStop;
-  t[CMD_debug_message] = ReadCmdDebugMessage;
-  t[CMD_debug_only] = ReadCmdDebugOnly;
-  t[CMD_debug_only_end] = ReadCmdDebugOnlyEnd;
-  t[CMD_release_system_log_name] = ReadCmdReleaseSystemLogName;
-  t[CMD_release_error_message_title] = ReadCmdReleaseErrorMessageTitle;
-  t[CMD_release_error_message] = ReadCmdReleaseErrorMessage;
-  t[CMD_release_only] = ReadCmdReleaseOnly;
-  t[CMD_release_only_end] = ReadCmdReleaseOnlyEnd;
-  // 605 the label line
-  t[kCmdLabel] = ReadCmdLabel;
-  return t;
+    std::array<QVCommandHandler, 606> t{};
+    // 0-14 variables, calc and numeric functions
+    t[CMD_value] = ReadCmdValue;
+    t[CMD_global_value] = ReadCmdGlobalValue;
+    t[CMD_local_value] = ReadCmdLocalValue;
+    t[CMD_string] = ReadCmdString;
+    t[CMD_global_string] = ReadCmdGlobalString;
+    t[CMD_local_string] = ReadCmdLocalString;
+    t[CMD_variable_search] = ReadCmdVariableSearch;
+    t[CMD_calc] = ReadCmdCalc;
+    t[CMD_text_string] = ReadCmdTextString;
+    t[CMD_rand] = ReadCmdRand;
+    t[CMD_sin] = ReadCmdSin;
+    t[CMD_cos] = ReadCmdCos;
+    t[CMD_atan] = ReadCmdAtan;
+    t[CMD_to_integer] = ReadCmdToInteger;
+    t[CMD_variable_release] = ReadCmdVariableRelease;
+    // 15-136 text commands and the default text style: not built
+    // 137-144 click-wait, 145-150 text log, 151-193 layers: not built
+    // 194-203 animations: not built, 204-262 text layers, 263-275 bars: not built
+    // 276-287 labels, jumps, scripts, if and loop
+    t[CMD_goto] = ReadCmdGoto;
+    t[CMD_jump] = ReadCmdJump;
+    t[CMD_script_load] = ReadCmdScriptLoad;
+    t[CMD_script_change] = ReadCmdScriptChange;
+    t[CMD_script_release] = ReadCmdScriptRelease;
+    t[CMD_if] = ReadCmdIf;
+    t[CMD_elseif] = ReadCmdElseIf;
+    t[CMD_else] = ReadCmdElse;
+    t[CMD_endif] = ReadCmdEndIf;
+    t[CMD_loop] = ReadCmdLoop;
+    t[CMD_loop_exit] = ReadCmdLoopExit;
+    t[CMD_loop_end] = ReadCmdLoopEnd;
+    // 288-344 selections: not built
+    // 345-351 script functions
+    t[CMD_function_declaration] = ReadCmdFunctionDeclaration;
+    t[CMD_function] = ReadCmdFunction;
+    t[CMD_function_call] = ReadCmdFunctionCall;
+    t[CMD_function_valparam] = ReadCmdFunctionValParam;
+    t[CMD_function_strparam] = ReadCmdFunctionStrParam;
+    t[CMD_function_exit] = ReadCmdFunctionExit;
+    t[CMD_function_end] = ReadCmdFunctionEnd;
+    // 352-382 buttons: not built
+    // 383-398 screen transitions: not built
+    // 399-441 system and window commands
+    t[CMD_create_window] = ReadCmdCreateWindow;
+    t[CMD_window_size] = ReadCmdSetWindowSize;
+    t[CMD_permit_multi_boot] = ReadCmdPermitMultiBoot;
+    t[CMD_image_path] = ReadCmdImagePath;
+    t[CMD_sound_path] = ReadCmdSoundPath;
+    t[CMD_movie_path] = ReadCmdMoviePath;
+    t[CMD_save_path] = ReadCmdSavePath;
+    t[CMD_script_path] = ReadCmdScriptPath;
+    t[CMD_full_active] = ReadCmdFullActive;
+    t[CMD_focus_active] = ReadCmdFocusActive;
+    t[CMD_wait] = ReadCmdWait;
+    t[CMD_window_mode] = ReadCmdWindowMode;
+    t[CMD_window_title] = ReadCmdWindowTitle;
+    t[CMD_get_window_position] = ReadCmdGetWindowPosition;
+    t[CMD_set_window_position_x] = ReadCmdSetWindowPositionX;
+    t[CMD_set_window_position_y] = ReadCmdSetWindowPositionY;
+    t[CMD_window_minimize] = ReadCmdWindowMinimize;
+    t[CMD_window_show] = ReadCmdWindowShow;
+    t[CMD_window_hide] = ReadCmdWindowHide;
+    t[CMD_window_flash] = ReadCmdWindowFlash;
+    t[CMD_screen_clear_color] = ReadCmdScreenClearColor;
+    t[CMD_valid_effect] = ReadCmdValidEffect;
+    t[CMD_invalid_effect] = ReadCmdInvalidEffect;
+    t[CMD_new_command] = ReadCmdNewCommand;
+    t[CMD_get_fps] = ReadCmdGetFPS;
+    t[CMD_mouse_show] = ReadCmdMouseShow;
+    t[CMD_mouse_hide] = ReadCmdMouseHide;
+    t[CMD_set_mouse_pointer] = ReadCmdSetMousePointer;
+    t[CMD_reset_mouse_pointer] = ReadCmdResetMousePointer;
+    t[CMD_mouse_pointer_offset] = ReadCmdMousePointerOffset;
+    t[CMD_start_command_execute] = ReadCmdStartCommandExecute;
+    t[CMD_stop_command_execute] = ReadCmdStopCommandExecute;
+    t[CMD_start_screen_update] = ReadCmdStartScreenUpdate;
+    t[CMD_stop_screen_update] = ReadCmdStopScreenUpdate;
+    t[CMD_save_screen] = ReadCmdSaveScreen;
+    t[CMD_message_box] = ReadCmdMessageBox;
+    t[CMD_vmessage_box] = ReadCmdVMessageBox;
+    t[CMD_system_log_on] = ReadCmdSystemLogOn;
+    t[CMD_system_log_off] = ReadCmdSystemLogOff;
+    t[CMD_void] = ReadCmdVoid;
+    t[CMD_void_end] = ReadCmdVoidEnd;
+    t[CMD_no_operation] = ReadCmdNoOperation;
+    t[CMD_reset] = ReadCmdReset;
+    t[CMD_end] = ReadCmdEnd;
+    // 443-467 sounds and movies, 468-497 keys and mouse, 498-512 save and load: not built
+    // 513-521 time events
+    t[CMD_time_event] = ReadCmdTimeEvent;
+    t[CMD_time_event_set] = ReadCmdTimeEventSet;
+    t[CMD_time_event_start] = ReadCmdTimeEventStart;
+    t[CMD_time_event_all_start] = ReadCmdTimeEventAllStart;
+    t[CMD_time_event_pause] = ReadCmdTimeEventPause;
+    t[CMD_time_event_all_pause] = ReadCmdTimeEventAllPause;
+    t[CMD_time_event_stop] = ReadCmdTimeEventStop;
+    t[CMD_time_event_all_stop] = ReadCmdTimeEventAllStop;
+    t[CMD_time_event_release] = ReadCmdTimeEventRelease;
+    // 522-551 menus: not built
+    // 552-555 task tray
+    t[CMD_task_tray_icon_set] = ReadCmdTaskTrayIconSet;
+    t[CMD_task_tray_tool_tip] = ReadCmdTaskTrayToolTip;
+    t[CMD_task_tray_icon_delete] = ReadCmdTaskTrayIconDelete;
+    t[CMD_task_tray_menu_show] = ReadCmdTaskTrayMenuShow;
+    // 556-569 tool hints: not built
+    // 570-586 clear commands
+    t[CMD_clear_variable] = ReadCmdClearVariable;
+    t[CMD_clear_text] = ReadCmdClearText;
+    t[CMD_clear_text_log] = ReadCmdClearTextLog;
+    t[CMD_clear_layer] = ReadCmdClearLayer;
+    t[CMD_clear_animation] = ReadCmdClearAnimation;
+    t[CMD_clear_bar] = ReadCmdClearBar;
+    t[CMD_clear_script] = ReadCmdClearScript;
+    t[CMD_clear_select] = ReadCmdClearSelect;
+    t[CMD_clear_function] = ReadCmdClearFunction;
+    t[CMD_clear_button] = ReadCmdClearButton;
+    t[CMD_clear_new_command] = ReadCmdClearNewCommand;
+    t[CMD_clear_sound] = ReadCmdClearSound;
+    t[CMD_clear_movie] = ReadCmdClearMovie;
+    t[CMD_clear_event] = ReadCmdClearEvent;
+    t[CMD_clear_menu] = ReadCmdClearMenu;
+    t[CMD_clear_tool_hint] = ReadCmdClearToolHint;
+    t[CMD_clear_all] = ReadCmdClearAll;
+    // 587-593 date and time: not built
+    // 594-603 debug and release settings
+    t[CMD_debug_error_ignore] = ReadCmdDebugErrorIgnore;
+    t[CMD_debug_error_stop] = ReadCmdDebugErrorStop;
+    t[CMD_debug_message] = ReadCmdDebugMessage;
+    t[CMD_debug_only] = ReadCmdDebugOnly;
+    t[CMD_debug_only_end] = ReadCmdDebugOnlyEnd;
+    t[CMD_release_system_log_name] = ReadCmdReleaseSystemLogName;
+    t[CMD_release_error_message_title] = ReadCmdReleaseErrorMessageTitle;
+    t[CMD_release_error_message] = ReadCmdReleaseErrorMessage;
+    t[CMD_release_only] = ReadCmdReleaseOnly;
+    t[CMD_release_only_end] = ReadCmdReleaseOnlyEnd;
+    // 605 the label line
+    t[kCmdLabel] = ReadCmdLabel;
+    return t;
 }
 
 constexpr std::array<QVCommandHandler, 606> kHandlers = BuildHandlerTable();
 
 }  // namespace
 
-QVCommandHandler GetCommandHandler(uint32_t id) { return id < kHandlers.size() ? kHandlers[id] : nullptr; }
+QVCommandHandler GetCommandHandler(uint32_t id) {
+    return id < kHandlers.size() ? kHandlers[id] : nullptr;
+}

@@ -40,7 +40,8 @@ void BuildCommandTable(bool with_pre_main) {
     for (QVCommandId id = 0; id < kCommandCount; ++id) {
         if (kCommandTable[id].pre_main) t.pre_main->emplace(kCommandTable[id].name, id);
     }
-    t.reset_skip = std::make_unique<std::set<QVCommandId>>(std::begin(kResetSkipIds), std::end(kResetSkipIds));
+    t.reset_skip =
+        std::make_unique<std::set<QVCommandId>>(std::begin(kResetSkipIds), std::end(kResetSkipIds));
 }
 
 void DeletePreMainTable() {
@@ -48,9 +49,13 @@ void DeletePreMainTable() {
     T().reset_skip.reset();
 }
 
-bool IsPreMainPhase() { return T().pre_main != nullptr; }
+bool IsPreMainPhase() {
+    return T().pre_main != nullptr;
+}
 
-bool IsResetSkipCommand(QVCommandId id) { return T().reset_skip && T().reset_skip->count(id) != 0; }
+bool IsResetSkipCommand(QVCommandId id) {
+    return T().reset_skip && T().reset_skip->count(id) != 0;
+}
 
 QVCommandId GetCommandId(const std::string& name, bool* calc_fallback) {
     if (calc_fallback) *calc_fallback = false;
@@ -99,7 +104,9 @@ bool AddCommandAlias(QVCommandId id, const std::string& alias) {
     return true;
 }
 
-void ClearNewCommand() { T().aliases.clear(); }
+void ClearNewCommand() {
+    T().aliases.clear();
+}
 
 bool QVCommand::GetNewCommand(uint32_t n, QVCommandId* id, std::string* name) {
     if (n >= T().aliases.size()) {
@@ -115,4 +122,6 @@ bool QVCommand::GetNewCommand(uint32_t n, QVCommandId* id, std::string* name) {
 
 #endif  // QV_RELEASE
 
-const char* GetCommandName(QVCommandId id) { return CommandKeyword(id); }
+const char* GetCommandName(QVCommandId id) {
+    return CommandKeyword(id);
+}

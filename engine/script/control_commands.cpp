@@ -16,38 +16,45 @@ const char kCrossing[] =
     "if ～ endif, loop ～ loop_end, function ～ function_end を交差するようには使用できません\n";
 const char kFileMissing[] = "ファイル \"%s\" が見つかりませんでした\n";
 
-QVCommand::ReaderState& R() { return QVCommand::State(); }
+QVCommand::ReaderState& R() {
+    return QVCommand::State();
+}
 
 // A label search or a function search is on: conditions are not evaluated.
-bool SearchOn() { return R().labelSearch || !R().searchFunction.empty(); }
+bool SearchOn() {
+    return R().labelSearch || !R().searchFunction.empty();
+}
 
 // The top block exists and its lines are passed over.
-bool TopSkipped() { return !R().blocks.empty() && QVCommand::IsSkipBlock(R().blocks.back()); }
+bool TopSkipped() {
+    return !R().blocks.empty() && QVCommand::IsSkipBlock(R().blocks.back());
+}
 
 // The loaded script of a full path, loaded now when it is not loaded yet.
 QVScriptEntry* FindOrLoad(const std::string& full) {
 #ifndef QV_RELEASE
-  return QVScriptList::SearchOrLoad(full);
+    return QVScriptList::SearchOrLoad(full);
 #else
-  QVScriptEntry* entry = nullptr;
-  return QVScriptList::Search(full, &entry) ? entry : nullptr;
+    QVScriptEntry* entry = nullptr;
+    return QVScriptList::Search(full, &entry) ? entry : nullptr;
 #endif
 }
 
 // The script of parameter 0 under the script path, found or loaded; null after the report.
 QVScriptEntry* ScriptOfParameter(const char* tag, std::string* full) {
-  std::string name;
-  if (!QVFuncSet::GetStringElement(name, tag, 0)) return nullptr;
-  if (!QVFuncSet::GetFullPath(*full, name.c_str(), QVSystem::GetScriptPath().c_str())) return nullptr;
-  QVScriptEntry* entry = FindOrLoad(*full);
-  if (!entry) ReportError(kFileMissing, full->c_str());
-  return entry;
+    std::string name;
+    if (!QVFuncSet::GetStringElement(name, tag, 0)) return nullptr;
+    if (!QVFuncSet::GetFullPath(*full, name.c_str(), QVSystem::GetScriptPath().c_str()))
+        return nullptr;
+    QVScriptEntry* entry = FindOrLoad(*full);
+    if (!entry) ReportError(kFileMissing, full->c_str());
+    return entry;
 }
 
 // The script being left starts again from its first line; `next` becomes current.
 void SwitchScript(QVScriptEntry* next) {
-  QVScriptList::SetPosition(0);
-  QVScriptList::SetCurrent(next);
+    QVScriptList::SetPosition(0);
+    QVScriptList::SetCurrent(next);
 }
 
 // Pops block entries down to the innermost one that `match` accepts, which is replaced by
@@ -56,19 +63,19 @@ void SwitchScript(QVScriptEntry* next) {
 // entry matches (the popped entries are gone).
 template <typename Match>
 bool SkipToBlockEnd(Match match, uint32_t replacement) {
-  auto& blocks = R().blocks;
-  std::deque<uint32_t> above;
-  while (!blocks.empty()) {
-    uint32_t top = blocks.back();
-    blocks.pop_back();
-    if (match(top)) {
-      blocks.push_back(replacement);
-      for (uint32_t kind : above) blocks.push_back(kind);
-      return true;
+    auto& blocks = R().blocks;
+    std::deque<uint32_t> above;
+    while (!blocks.empty()) {
+        uint32_t top = blocks.back();
+        blocks.pop_back();
+        if (match(top)) {
+            blocks.push_back(replacement);
+            for (uint32_t kind : above) blocks.push_back(kind);
+            return true;
+        }
+        above.push_front(top | kBlockSkipped);
     }
-    above.push_front(top | kBlockSkipped);
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
@@ -76,275 +83,281 @@ bool SkipToBlockEnd(Match match, uint32_t replacement) {
 // [SECTION] shared operations
 
 bool ParamCountIs(uint32_t count) {
-  if (QVCommand::GetParamCount() == count) return true;
-  ReportError("コマンドパラメータの指定数が間違っています\n");
-  return false;
+    if (QVCommand::GetParamCount() == count) return true;
+    ReportError("コマンドパラメータの指定数が間違っています\n");
+    return false;
 }
 
 bool ParamCountAtLeast(uint32_t count) {
-  if (QVCommand::GetParamCount() >= count) return true;
-  ReportError("コマンドパラメータの指定数が間違っています\n");
-  return false;
+    if (QVCommand::GetParamCount() >= count) return true;
+    ReportError("コマンドパラメータの指定数が間違っています\n");
+    return false;
 }
 
-uint32_t RegionSkipBit() { return !SearchOn() && TopSkipped() ? uint32_t{kBlockSkipped} : 0u; }
+uint32_t RegionSkipBit() {
+    return !SearchOn() && TopSkipped() ? uint32_t{kBlockSkipped} : 0u;
+}
 
 bool PopBlockOfKind(uint32_t kind, const char* command, const char* opener) {
-  if (!ParamCountIs(0)) return false;
-  if (R().blocks.empty() || !(QVCommand::PopBlock() & kind)) {
-    ReportError("%s に対応する \"%s\" が見つかりませんでした\n", command, opener);
-    return false;
-  }
-  return true;
+    if (!ParamCountIs(0)) return false;
+    if (R().blocks.empty() || !(QVCommand::PopBlock() & kind)) {
+        ReportError("%s に対応する \"%s\" が見つかりませんでした\n", command, opener);
+        return false;
+    }
+    return true;
 }
 
 bool Goto(uint32_t index) {
-  std::string name;
-  if (!QVFuncSet::GetStringElement(name, "Goto(1)", index)) return false;
-  return GotoLabel(name);
+    std::string name;
+    if (!QVFuncSet::GetStringElement(name, "Goto(1)", index)) return false;
+    return GotoLabel(name);
 }
 
 bool GotoLabel(const std::string& name) {
-  QVScriptList::SetPosition(0);
-  R().blocks.clear();
-  R().loops.clear();
-  QVCommand::SetSearchLabel(name);
-  return true;
+    QVScriptList::SetPosition(0);
+    R().blocks.clear();
+    R().loops.clear();
+    QVCommand::SetSearchLabel(name);
+    return true;
 }
 
 bool CheckIf(bool& out) {
-  QVElement e;
-  if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
-  if (e.type & kTypeNumber) {
-    out = e.number != 0.0;
-  } else if (e.type & kTypeText) {
-    out = !e.text.empty();
-  } else {
-    ReportError("文法が間違っています\n");
-    return false;
-  }
-  return true;
+    QVElement e;
+    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    if (e.type & kTypeNumber) {
+        out = e.number != 0.0;
+    } else if (e.type & kTypeText) {
+        out = !e.text.empty();
+    } else {
+        ReportError("文法が間違っています\n");
+        return false;
+    }
+    return true;
 }
 
 // Leaves the innermost loop: back to its `loop` line (go back) or on after its `loop_end`.
 bool QVCommand::PopLoop(bool goBack) {
-  auto& loops = R().loops;
-  if (loops.empty()) return false;
-  if (goBack) QVScriptList::SetPosition(loops.back());
-  loops.pop_back();
-  return true;
+    auto& loops = R().loops;
+    if (loops.empty()) return false;
+    if (goBack) QVScriptList::SetPosition(loops.back());
+    loops.pop_back();
+    return true;
 }
 
 // [SECTION] labels and jumps
 
 // goto label
 bool ReadCmdGoto() {
-  if (!ParamCountIs(1)) return false;
-  return Goto(0);
+    if (!ParamCountIs(1)) return false;
+    return Goto(0);
 }
 
 // jump file, label : searches the label from the first line of another script.
 bool ReadCmdJump() {
-  if (!ParamCountIs(2)) return false;
-  std::string full;
-  QVScriptEntry* target = ScriptOfParameter("ReadCmdJump(1)", &full);
-  if (!target) return false;
-  SwitchScript(target);
-  return Goto(1);
+    if (!ParamCountIs(2)) return false;
+    std::string full;
+    QVScriptEntry* target = ScriptOfParameter("ReadCmdJump(1)", &full);
+    if (!target) return false;
+    SwitchScript(target);
+    return Goto(1);
 }
 
 // name: : ends a label search of that name. The name is the token that opened the line.
 bool ReadCmdLabel() {
-  auto& r = R();
-  if (!r.labelSearch) return true;
-  QVScriptEntry* script = QVScriptList::GetCurrent();
-  if (!script || r.commandStart >= script->second.lines.size() ||
-      script->second.lines[r.commandStart].empty()) {
-    ReportInternalError("ReadCmdLabel(1) パラメータ取得に失敗\n");
-    return false;
-  }
-  if (script->second.lines[r.commandStart][0].text != r.searchLabel) return true;
-  // Bodies that the search entered on its way were not called: they leave the call-kind stack.
-  auto& calls = QVFunction::State();
-  while (!calls.callKinds.empty() && calls.callKinds.back() == kCallDuringLabelSearch) {
-    calls.callKinds.pop_back();
-    calls.arguments.pop_back();
-  }
-  QVVariable::PopLocalTable();
-  QVCommand::ClearSearchLabel();
-  return true;
+    auto& r = R();
+    if (!r.labelSearch) return true;
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    if (!script || r.commandStart >= script->second.lines.size() ||
+        script->second.lines[r.commandStart].empty()) {
+        ReportInternalError("ReadCmdLabel(1) パラメータ取得に失敗\n");
+        return false;
+    }
+    if (script->second.lines[r.commandStart][0].text != r.searchLabel) return true;
+    // Bodies that the search entered on its way were not called: they leave the call-kind stack.
+    auto& calls = QVFunction::State();
+    while (!calls.callKinds.empty() && calls.callKinds.back() == kCallDuringLabelSearch) {
+        calls.callKinds.pop_back();
+        calls.arguments.pop_back();
+    }
+    QVVariable::PopLocalTable();
+    QVCommand::ClearSearchLabel();
+    return true;
 }
 
 // [SECTION] script files
 
 // script_load file : loads a script without running it.
 bool ReadCmdScriptLoad() {
-  if (!ParamCountIs(1)) return false;
-  std::string full;
-  return ScriptOfParameter("ReadCmdScriptLoad(1)", &full) != nullptr;
+    if (!ParamCountIs(1)) return false;
+    std::string full;
+    return ScriptOfParameter("ReadCmdScriptLoad(1)", &full) != nullptr;
 }
 
 // script_change file : goes on in another script from its own read position.
 bool ReadCmdScriptChange() {
-  if (!ParamCountIs(1)) return false;
-  std::string full;
-  QVScriptEntry* target = ScriptOfParameter("ReadCmdScriptChange(1)", &full);
-  if (!target) return false;
-  SwitchScript(target);
-  return true;
+    if (!ParamCountIs(1)) return false;
+    std::string full;
+    QVScriptEntry* target = ScriptOfParameter("ReadCmdScriptChange(1)", &full);
+    if (!target) return false;
+    SwitchScript(target);
+    return true;
 }
 
 // script_release file : frees a loaded script that is neither running nor waited on by a call.
 bool ReadCmdScriptRelease() {
-  if (!ParamCountIs(1)) return false;
-  std::string name, full;
-  if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptRelease(2)", 0)) return false;
-  if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str())) return false;
-  QVScriptEntry* entry = nullptr;
-  if (!QVScriptList::Search(full, &entry)) {
-    ReportError("ファイル \"%s\" は読み込まれていません\n", full.c_str());
-    return false;
-  }
-  // A caller's script is running too: its call returns into it.
-  if (entry == QVScriptList::GetCurrent() || QVFunction::IsScriptInCall(entry)) {
-    ReportError("実行中のスクリプトは解放できません\n");
-    return false;
-  }
-  return QVScriptList::Remove(full);
+    if (!ParamCountIs(1)) return false;
+    std::string name, full;
+    if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptRelease(2)", 0)) return false;
+    if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str()))
+        return false;
+    QVScriptEntry* entry = nullptr;
+    if (!QVScriptList::Search(full, &entry)) {
+        ReportError("ファイル \"%s\" は読み込まれていません\n", full.c_str());
+        return false;
+    }
+    // A caller's script is running too: its call returns into it.
+    if (entry == QVScriptList::GetCurrent() || QVFunction::IsScriptInCall(entry)) {
+        ReportError("実行中のスクリプトは解放できません\n");
+        return false;
+    }
+    return QVScriptList::Remove(full);
 }
 
 // [SECTION] if chains
 
 // if condition
 bool ReadCmdIf() {
-  if (!ParamCountIs(1)) return false;
-  auto& blocks = R().blocks;
-  if (SearchOn()) {
-    blocks.push_back(kBlockIf | kBlockIfRuns);
-  } else if (TopSkipped()) {
-    blocks.push_back(kBlockSkipped | kBlockIf);
-  } else {
-    bool yes;
-    if (!CheckIf(yes)) return false;
-    blocks.push_back(yes ? uint32_t{kBlockIf | kBlockIfRuns} : uint32_t{kBlockIf});
-  }
-  return true;
+    if (!ParamCountIs(1)) return false;
+    auto& blocks = R().blocks;
+    if (SearchOn()) {
+        blocks.push_back(kBlockIf | kBlockIfRuns);
+    } else if (TopSkipped()) {
+        blocks.push_back(kBlockSkipped | kBlockIf);
+    } else {
+        bool yes;
+        if (!CheckIf(yes)) return false;
+        blocks.push_back(yes ? uint32_t{kBlockIf | kBlockIfRuns} : uint32_t{kBlockIf});
+    }
+    return true;
 }
 
 // elseif condition : the condition is evaluated only while no branch of the chain has run.
 bool ReadCmdElseIf() {
-  if (!ParamCountIs(1)) return false;
-  auto& blocks = R().blocks;
-  if (blocks.empty()) {
-    ReportError("elseif に対応する \"%s\" が見つかりませんでした\n", "if");
-    return false;
-  }
-  uint32_t t = QVCommand::PopBlock();
-  if (SearchOn()) {
-    blocks.push_back(kBlockElseIf | kBlockElseIfRuns);
-  } else if (t & kBlockSkipped) {
-    blocks.push_back(t);
-  } else if (!(t & (kBlockIfRuns | kBlockElseIfRuns))) {
-    bool yes;
-    if (!CheckIf(yes)) return false;
-    uint32_t rest = t & ~(kBlockIf | kBlockElse);
-    blocks.push_back(rest | kBlockElseIf | (yes ? uint32_t{kBlockElseIfRuns} : 0u));
-  } else {
-    blocks.push_back(t | kBlockSkipped);
-  }
-  return true;
+    if (!ParamCountIs(1)) return false;
+    auto& blocks = R().blocks;
+    if (blocks.empty()) {
+        ReportError("elseif に対応する \"%s\" が見つかりませんでした\n", "if");
+        return false;
+    }
+    uint32_t t = QVCommand::PopBlock();
+    if (SearchOn()) {
+        blocks.push_back(kBlockElseIf | kBlockElseIfRuns);
+    } else if (t & kBlockSkipped) {
+        blocks.push_back(t);
+    } else if (!(t & (kBlockIfRuns | kBlockElseIfRuns))) {
+        bool yes;
+        if (!CheckIf(yes)) return false;
+        uint32_t rest = t & ~(kBlockIf | kBlockElse);
+        blocks.push_back(rest | kBlockElseIf | (yes ? uint32_t{kBlockElseIfRuns} : 0u));
+    } else {
+        blocks.push_back(t | kBlockSkipped);
+    }
+    return true;
 }
 
 // else
 bool ReadCmdElse() {
-  if (!ParamCountIs(0)) return false;
-  auto& blocks = R().blocks;
-  if (blocks.empty()) {
-    ReportError("else に対応する \"%s\" が見つかりませんでした\n", "if");
-    return false;
-  }
-  uint32_t t = QVCommand::PopBlock();
-  if (t & kBlockElseRuns) {
-    ReportError("else は 2 回以上使用できません\n");
-    return false;
-  }
-  uint32_t rest = t & ~(kBlockIf | kBlockElseIf);
-  if (SearchOn()) {
-    blocks.push_back(kBlockElse | kBlockElseRuns);
-  } else if (!(t & kBlockSkipped) && !(t & (kBlockIfRuns | kBlockElseIfRuns))) {
-    blocks.push_back(rest | kBlockElse | kBlockElseRuns);
-  } else {
-    blocks.push_back(rest | kBlockSkipped | kBlockElse);
-  }
-  return true;
+    if (!ParamCountIs(0)) return false;
+    auto& blocks = R().blocks;
+    if (blocks.empty()) {
+        ReportError("else に対応する \"%s\" が見つかりませんでした\n", "if");
+        return false;
+    }
+    uint32_t t = QVCommand::PopBlock();
+    if (t & kBlockElseRuns) {
+        ReportError("else は 2 回以上使用できません\n");
+        return false;
+    }
+    uint32_t rest = t & ~(kBlockIf | kBlockElseIf);
+    if (SearchOn()) {
+        blocks.push_back(kBlockElse | kBlockElseRuns);
+    } else if (!(t & kBlockSkipped) && !(t & (kBlockIfRuns | kBlockElseIfRuns))) {
+        blocks.push_back(rest | kBlockElse | kBlockElseRuns);
+    } else {
+        blocks.push_back(rest | kBlockSkipped | kBlockElse);
+    }
+    return true;
 }
 
 // endif
 bool ReadCmdEndIf() {
-  if (!ParamCountIs(0)) return false;
-  if (R().blocks.empty()) {
-    ReportError("endif に対応する \"%s\" が見つかりませんでした\n", "if");
-    return false;
-  }
-  if ((QVCommand::PopBlock() & 0xFF) == 0) {
-    ReportError(kCrossing);
-    return false;
-  }
-  return true;
+    if (!ParamCountIs(0)) return false;
+    if (R().blocks.empty()) {
+        ReportError("endif に対応する \"%s\" が見つかりませんでした\n", "if");
+        return false;
+    }
+    if ((QVCommand::PopBlock() & 0xFF) == 0) {
+        ReportError(kCrossing);
+        return false;
+    }
+    return true;
 }
 
 // [SECTION] loops
 
 // loop condition : tested at the top; loop_end reads this line again.
 bool ReadCmdLoop() {
-  if (!ParamCountIs(1)) return false;
-  auto& r = R();
-  r.loops.push_back(r.commandStart);
-  if (SearchOn()) {
-    r.blocks.push_back(kBlockLoop | kBlockLoopRuns);
-  } else if (TopSkipped()) {
-    r.blocks.push_back(kBlockSkipped | kBlockLoop);
-  } else {
-    bool yes;
-    if (!CheckIf(yes)) return false;
-    r.blocks.push_back(yes ? kBlockLoop | kBlockLoopRuns : kBlockSkipped | kBlockLoop);
-  }
-  return true;
+    if (!ParamCountIs(1)) return false;
+    auto& r = R();
+    r.loops.push_back(r.commandStart);
+    if (SearchOn()) {
+        r.blocks.push_back(kBlockLoop | kBlockLoopRuns);
+    } else if (TopSkipped()) {
+        r.blocks.push_back(kBlockSkipped | kBlockLoop);
+    } else {
+        bool yes;
+        if (!CheckIf(yes)) return false;
+        r.blocks.push_back(yes ? kBlockLoop | kBlockLoopRuns : kBlockSkipped | kBlockLoop);
+    }
+    return true;
 }
 
 // loop_exit : every line up to the innermost loop's loop_end is passed over.
 bool ReadCmdLoopExit() {
-  if (!ParamCountIs(0)) return false;
-  if (!SkipToBlockEnd([](uint32_t kind) { return (kind & kBlockLoop) != 0; }, kBlockSkipped | kBlockLoop)) {
-    ReportError("loop_exit に対応する \"%s\" が見つかりませんでした\n", "loop");
-    return false;
-  }
-  return true;
+    if (!ParamCountIs(0)) return false;
+    if (!SkipToBlockEnd([](uint32_t kind) { return (kind & kBlockLoop) != 0; },
+                        kBlockSkipped | kBlockLoop)) {
+        ReportError("loop_exit に対応する \"%s\" が見つかりませんでした\n", "loop");
+        return false;
+    }
+    return true;
 }
 
 // loop_end : back to the loop line while the body ran, else on.
 bool ReadCmdLoopEnd() {
-  if (!ParamCountIs(0)) return false;
-  if (R().blocks.empty()) {
-    ReportError("loop_end に対応する \"%s\" が見つかりませんでした\n", "loop");
-    return false;
-  }
-  uint32_t t = QVCommand::PopBlock() & 0xFFFF;
-  if ((t & (kBlockLoop | kBlockLoopRuns)) == 0) {
-    ReportError(kCrossing);
-    return false;
-  }
-  QVCommand::PopLoop(!SearchOn() && (t & kBlockLoopRuns));
-  return true;
+    if (!ParamCountIs(0)) return false;
+    if (R().blocks.empty()) {
+        ReportError("loop_end に対応する \"%s\" が見つかりませんでした\n", "loop");
+        return false;
+    }
+    uint32_t t = QVCommand::PopBlock() & 0xFFFF;
+    if ((t & (kBlockLoop | kBlockLoopRuns)) == 0) {
+        ReportError(kCrossing);
+        return false;
+    }
+    QVCommand::PopLoop(!SearchOn() && (t & kBlockLoopRuns));
+    return true;
 }
 
 // function_exit : every line up to the body's function_end is passed over.
 bool ReadCmdFunctionExit() {
-  if (!ParamCountIs(0)) return false;
-  if (!SkipToBlockEnd([](uint32_t kind) { return (kind & (kBlockFunction | kBlockCalled)) != 0; },
-                      kBlockSkipped | kBlockFunction | kBlockCalled)) {
-    ReportError("関数コールまたは function コマンドを実行していないのに function_exit コマンドが見つかりました\n");
-    return false;
-  }
-  return true;
+    if (!ParamCountIs(0)) return false;
+    if (!SkipToBlockEnd([](uint32_t kind) { return (kind & (kBlockFunction | kBlockCalled)) != 0; },
+                        kBlockSkipped | kBlockFunction | kBlockCalled)) {
+        ReportError(
+            "関数コールまたは function コマンドを実行していないのに function_exit "
+            "コマンドが見つかりました\n");
+        return false;
+    }
+    return true;
 }

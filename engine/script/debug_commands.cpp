@@ -11,83 +11,93 @@ namespace {
 
 // Reads a text with its embedded values (the values start at parameter 1).
 bool ReadExpandedText(const char* textTag, const char* valuesTag, std::string& text) {
-  if (!ParamCountAtLeast(1)) return false;
-  if (!QVFuncSet::GetStringElement(text, textTag, 0)) return false;
-  uint32_t index = 1;
-  return QVFuncSet::GetTextElement(valuesTag, index, nullptr, text);
+    if (!ParamCountAtLeast(1)) return false;
+    if (!QVFuncSet::GetStringElement(text, textTag, 0)) return false;
+    uint32_t index = 1;
+    return QVFuncSet::GetTextElement(valuesTag, index, nullptr, text);
 }
 
 bool ReadOneString(const char* tag) {
-  if (!ParamCountIs(1)) return false;
-  std::string text;
-  return QVFuncSet::GetStringElement(text, tag, 0);
+    if (!ParamCountIs(1)) return false;
+    std::string text;
+    return QVFuncSet::GetStringElement(text, tag, 0);
 }
 
 // Pushes a block kind that opens a region.
 bool OpenBlock(uint32_t kind) {
-  if (!ParamCountIs(0)) return false;
-  QVCommand::State().blocks.push_back(kind | RegionSkipBit());
-  return true;
+    if (!ParamCountIs(0)) return false;
+    QVCommand::State().blocks.push_back(kind | RegionSkipBit());
+    return true;
 }
 
 }  // namespace
 
 // debug_error_ignore : a failed command whose error was reported is passed over.
 bool ReadCmdDebugErrorIgnore() {
-  if (!ParamCountIs(0)) return false;
-  QVSystem::State().errorIgnore = true;
-  return true;
+    if (!ParamCountIs(0)) return false;
+    QVSystem::State().errorIgnore = true;
+    return true;
 }
 
 // debug_error_stop : a failed command stops the script.
 bool ReadCmdDebugErrorStop() {
-  if (!ParamCountIs(0)) return false;
-  QVSystem::State().errorIgnore = false;
-  return true;
+    if (!ParamCountIs(0)) return false;
+    QVSystem::State().errorIgnore = false;
+    return true;
 }
 
 // debug_message text, values... : the expanded text into the debug log, as it is.
 bool ReadCmdDebugMessage() {
-  std::string text;
-  if (!ReadExpandedText("ReadCmdDebugMessage(1)", "ReadCmdDebugMessage(2)", text)) return false;
-  WriteLog("%s", text.c_str());
-  return true;
+    std::string text;
+    if (!ReadExpandedText("ReadCmdDebugMessage(1)", "ReadCmdDebugMessage(2)", text)) return false;
+    WriteLog("%s", text.c_str());
+    return true;
 }
 
 // debug_only : its lines run in the development engine.
-bool ReadCmdDebugOnly() { return OpenBlock(kBlockDebugOnly); }
+bool ReadCmdDebugOnly() {
+    return OpenBlock(kBlockDebugOnly);
+}
 
 // debug_only_end : only the innermost debug_only entry leaves the stack; blocks opened inside
 // the region and still open stay open.
 bool ReadCmdDebugOnlyEnd() {
-  if (!ParamCountIs(0)) return false;
-  auto& blocks = QVCommand::State().blocks;
-  std::deque<uint32_t> kept;
-  while (!blocks.empty()) {
-    uint32_t top = QVCommand::PopBlock();
-    if (top & kBlockDebugOnly) {
-      for (uint32_t kind : kept) blocks.push_back(kind);
-      return true;
+    if (!ParamCountIs(0)) return false;
+    auto& blocks = QVCommand::State().blocks;
+    std::deque<uint32_t> kept;
+    while (!blocks.empty()) {
+        uint32_t top = QVCommand::PopBlock();
+        if (top & kBlockDebugOnly) {
+            for (uint32_t kind : kept) blocks.push_back(kind);
+            return true;
+        }
+        kept.push_front(top);
     }
-    kept.push_front(top);
-  }
-  ReportError("debug_only_end に対応する \"%s\" が見つかりませんでした\n", "debug_only");
-  return false;
+    ReportError("debug_only_end に対応する \"%s\" が見つかりませんでした\n", "debug_only");
+    return false;
 }
 
 // release_system_log_name name
-bool ReadCmdReleaseSystemLogName() { return ReadOneString("ReadCmdReleaseSystemLogName(1)"); }
+bool ReadCmdReleaseSystemLogName() {
+    return ReadOneString("ReadCmdReleaseSystemLogName(1)");
+}
 // release_error_message_title title
-bool ReadCmdReleaseErrorMessageTitle() { return ReadOneString("ReadCmdReleaseErrorMessageTitle(1)"); }
+bool ReadCmdReleaseErrorMessageTitle() {
+    return ReadOneString("ReadCmdReleaseErrorMessageTitle(1)");
+}
 
 // release_error_message text, values...
 bool ReadCmdReleaseErrorMessage() {
-  std::string text;
-  return ReadExpandedText("ReadCmdReleaseErrorMessage(3)", "ReadCmdReleaseErrorMessage(4)", text);
+    std::string text;
+    return ReadExpandedText("ReadCmdReleaseErrorMessage(3)", "ReadCmdReleaseErrorMessage(4)", text);
 }
 
 // release_only : every line up to release_only_end is passed over here.
-bool ReadCmdReleaseOnly() { return OpenBlock(kBlockReleaseOnly); }
+bool ReadCmdReleaseOnly() {
+    return OpenBlock(kBlockReleaseOnly);
+}
 
 // release_only_end
-bool ReadCmdReleaseOnlyEnd() { return PopBlockOfKind(kBlockReleaseOnly, "release_only_end", "release_only"); }
+bool ReadCmdReleaseOnlyEnd() {
+    return PopBlockOfKind(kBlockReleaseOnly, "release_only_end", "release_only");
+}

@@ -15,155 +15,167 @@ namespace {
 
 constexpr uint32_t kTrayMessage = win::WM_USER + 100;
 
-uint16_t LowWord(uint64_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-int16_t HighWordSigned(uint64_t v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+uint16_t LowWord(uint64_t v) {
+    return static_cast<uint16_t>(v & 0xFFFF);
+}
+int16_t HighWordSigned(uint64_t v) {
+    return static_cast<int16_t>((v >> 16) & 0xFFFF);
+}
 
 }  // namespace
 
 // Runs "main.txt" without a window until create_window. A failed line or `end` ends the
 // program before any window exists.
 bool Vesk::PreMain() {
-  Vesk::SaveCurrentDirectory();
-  if (!QVSystem::Init()) return false;
-  WriteBanner("PreMain Script Begin!!");
-  while (QVSystem::State().preMain) {
-    QVCommandId r = QVCommand::ReadCommand();
-    if (r == kCmdError || r == kCmdEnd) {
-      SystemShutdown(true);
-      QVDebugLog::Close(QVSystem::State().systemLog);
-      return false;
+    Vesk::SaveCurrentDirectory();
+    if (!QVSystem::Init()) return false;
+    WriteBanner("PreMain Script Begin!!");
+    while (QVSystem::State().preMain) {
+        QVCommandId r = QVCommand::ReadCommand();
+        if (r == kCmdError || r == kCmdEnd) {
+            SystemShutdown(true);
+            QVDebugLog::Close(QVSystem::State().systemLog);
+            return false;
+        }
     }
-  }
-  WriteBanner("PreMain Script End!!");
-  return true;
+    WriteBanner("PreMain Script End!!");
+    return true;
 }
 
 // Hands the settings of the pre-main phase to the library.
 bool Vesk::UserInit() {
-  const auto& s = QVSystem::State();
-  Vesk::SetTitle(s.title.c_str());
-  int32_t x, y, right, bottom;
-  QVSystem::GetWindowPosition(x, y, right, bottom);
-  if (x == INT32_MIN) x = 0;
-  if (y == INT32_MIN) y = 0;
-  Vesk::SetScreenInfo(x, y, s.width, s.height, s.screenMode == 0);
-  Vesk::SetUseFlags(Vesk::USE_INPUT | Vesk::USE_SOUND | Vesk::USE_MEDIA | Vesk::USE_CDDA);
-  Vesk::EnableCursor();
-  Vesk::SetFrameRate(static_cast<uint32_t>(s.frameRate > 0 ? s.frameRate : 0));
-  return true;
+    const auto& s = QVSystem::State();
+    Vesk::SetTitle(s.title.c_str());
+    int32_t x, y, right, bottom;
+    QVSystem::GetWindowPosition(x, y, right, bottom);
+    if (x == INT32_MIN) x = 0;
+    if (y == INT32_MIN) y = 0;
+    Vesk::SetScreenInfo(x, y, s.width, s.height, s.screenMode == 0);
+    Vesk::SetUseFlags(Vesk::USE_INPUT | Vesk::USE_SOUND | Vesk::USE_MEDIA | Vesk::USE_CDDA);
+    Vesk::EnableCursor();
+    Vesk::SetFrameRate(static_cast<uint32_t>(s.frameRate > 0 ? s.frameRate : 0));
+    return true;
 }
 
 // The main phase: the built-in objects, then a frame of script and a draw per loop turn until
 // the status says reset or end. A reset releases everything, runs the pre-main lines again and
 // starts over in the same window.
 void Vesk::Main(int, char**) {
-  if (!Vesk::Start()) {
+    if (!Vesk::Start()) {
+        SystemShutdown(true);
+        QVDebugLog::Close(QVSystem::State().systemLog);
+        Vesk::Finalize();
+        return;
+    }
+    for (;;) {
+        if (!QVSystem::Begin()) break;
+        WriteBanner("Main Script Begin!!");
+        Vesk3D::SetBlendMode(1);  // alpha blending
+        uint32_t status = 0;
+        while (Vesk::MessageLoop(QVSystem::State().fullActive)) {
+            status = QVSystem::GetStatus();
+            if (status != 0) break;
+            QVSystem::ExeScript();
+            QVSystem::Draw();
+        }
+        if (status != 1) break;
+        SystemShutdown(false);
+        if (!Vesk::PreMain()) {
+            ReportError("%s コマンドの実行に失敗しました\n", "reset");
+            break;
+        }
+    }
+    WriteBanner("Main Script End!!");
     SystemShutdown(true);
-    QVDebugLog::Close(QVSystem::State().systemLog);
+    // A failed restart after reset has closed (and written) the log already.
+    if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
     Vesk::Finalize();
-    return;
-  }
-  for (;;) {
-    if (!QVSystem::Begin()) break;
-    WriteBanner("Main Script Begin!!");
-    Vesk3D::SetBlendMode(1);  // alpha blending
-    uint32_t status = 0;
-    while (Vesk::MessageLoop(QVSystem::State().fullActive)) {
-      status = QVSystem::GetStatus();
-      if (status != 0) break;
-      QVSystem::ExeScript();
-      QVSystem::Draw();
-    }
-    if (status != 1) break;
-    SystemShutdown(false);
-    if (!Vesk::PreMain()) {
-      ReportError("%s コマンドの実行に失敗しました\n", "reset");
-      break;
-    }
-  }
-  WriteBanner("Main Script End!!");
-  SystemShutdown(true);
-  // A failed restart after reset has closed (and written) the log already.
-  if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
-  Vesk::Finalize();
 }
 
 // First look at every window message; false swallows it.
 bool Vesk::MessageProc(uint32_t message, win::WPARAM wParam, win::LPARAM lParam) {
-  auto& s = QVSystem::State();
-  switch (message) {
-    case win::WM_CREATE:
-      s.taskbarCreatedMessage = win::RegisterWindowMessage("TaskbarCreated");
-      return true;
-    case win::WM_CLOSE:
-      return QVInput::CheckCloseKey();
-    case win::WM_SETCURSOR:
-      QVMenuMgr::OnSetCursor(LowWord(static_cast<uint64_t>(lParam)));
-      return true;
-    case win::WM_NCHITTEST:
-      // The full-screen menu bar appears while the cursor is within the strip at the top.
-      if (HighWordSigned(static_cast<uint64_t>(lParam)) <= QVMenuMgr::GetFullShowY())
-        QVMenuMgr::ShowFullScreen();
-      return true;
-    case win::WM_MOUSEWHEEL:
-      QVInput::State().wheel += HighWordSigned(static_cast<uint64_t>(wParam));
-      return true;
-    case win::WM_SYSCOMMAND:
-      if (LowWord(static_cast<uint64_t>(wParam)) == win::SC_MINIMIZE) return QVInput::CheckMinimizeKey();
-      [[fallthrough]];
-    case win::WM_COMMAND:
-      QVMenuMgr::Push(LowWord(static_cast<uint64_t>(wParam)));
-      QVMenuMgr::PushShortCut(LowWord(static_cast<uint64_t>(wParam)));
-      return true;
-    case kTrayMessage:
-      if (static_cast<uint32_t>(lParam) == win::WM_LBUTTONDOWN) QVInput::State().trayLeft = true;
-      if (static_cast<uint32_t>(lParam) == win::WM_RBUTTONDOWN) QVInput::State().trayRight = true;
-      return true;
-    default:
-      // The shell restarted: the tray icon is registered again with its current tip.
-      if (message == s.taskbarCreatedMessage && message != 0 && s.trayIcon) QVSystem::SetTaskTrayIcon(s.trayTip);
-      return true;
-  }
+    auto& s = QVSystem::State();
+    switch (message) {
+        case win::WM_CREATE:
+            s.taskbarCreatedMessage = win::RegisterWindowMessage("TaskbarCreated");
+            return true;
+        case win::WM_CLOSE:
+            return QVInput::CheckCloseKey();
+        case win::WM_SETCURSOR:
+            QVMenuMgr::OnSetCursor(LowWord(static_cast<uint64_t>(lParam)));
+            return true;
+        case win::WM_NCHITTEST:
+            // The full-screen menu bar appears while the cursor is within the strip at the top.
+            if (HighWordSigned(static_cast<uint64_t>(lParam)) <= QVMenuMgr::GetFullShowY())
+                QVMenuMgr::ShowFullScreen();
+            return true;
+        case win::WM_MOUSEWHEEL:
+            QVInput::State().wheel += HighWordSigned(static_cast<uint64_t>(wParam));
+            return true;
+        case win::WM_SYSCOMMAND:
+            if (LowWord(static_cast<uint64_t>(wParam)) == win::SC_MINIMIZE)
+                return QVInput::CheckMinimizeKey();
+            [[fallthrough]];
+        case win::WM_COMMAND:
+            QVMenuMgr::Push(LowWord(static_cast<uint64_t>(wParam)));
+            QVMenuMgr::PushShortCut(LowWord(static_cast<uint64_t>(wParam)));
+            return true;
+        case kTrayMessage:
+            if (static_cast<uint32_t>(lParam) == win::WM_LBUTTONDOWN)
+                QVInput::State().trayLeft = true;
+            if (static_cast<uint32_t>(lParam) == win::WM_RBUTTONDOWN)
+                QVInput::State().trayRight = true;
+            return true;
+        default:
+            // The shell restarted: the tray icon is registered again with its current tip.
+            if (message == s.taskbarCreatedMessage && message != 0 && s.trayIcon)
+                QVSystem::SetTaskTrayIcon(s.trayTip);
+            return true;
+    }
 }
 
 // Translates the menus' accelerators on the main window.
-bool Vesk::AcceleratorProc(win::MSG* msg) { return QVMenuMgr::TranslateAccelerator(msg); }
+bool Vesk::AcceleratorProc(win::MSG* msg) {
+    return QVMenuMgr::TranslateAccelerator(msg);
+}
 
 // After a device reset or a screen-mode change: the picture-holding state goes through an
 // in-memory save and load, which rebuilds every layer from its history.
 void ScreenRefresh() {
-  auto& s = QVSystem::State();
-  bool saved[5];
-  for (int i = 0; i < 5; ++i) {
-    saved[i] = s.saveFlags[i];
-    s.saveFlags[i] = true;
-  }
-  auto restore = [&] {
-    for (int i = 0; i < 5; ++i) s.saveFlags[i] = saved[i];
-  };
-  QVFile file;
-  if (!file.Open(kFileRead | kFileWrite | kFileCreate | kFileBinary, "??refresh??")) {
-    ReportError("\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-                "??refresh??");
-    ReportInternalError("ScreenRefresh(2) ファイルオープンに失敗\n");
-    s.running = false;
-    restore();
-    return;
-  }
-  if (!QVSaveLoad::SaveState(file, true)) {
-    ReportInternalError("ScreenRefresh(4) ファイルへの書き出しに失敗\n");
-    s.running = false;
-  } else {
-    file.Seek(0, 0);
-    if (!QVSaveLoad::LoadState(file, true)) {
-      ReportInternalError("ScreenRefresh(6) ファイルからロードに失敗\n");
-      s.running = false;
+    auto& s = QVSystem::State();
+    bool saved[5];
+    for (int i = 0; i < 5; ++i) {
+        saved[i] = s.saveFlags[i];
+        s.saveFlags[i] = true;
     }
-  }
-  restore();
-  QVSystem::SetIcon();
-  if (!file.FileClose(false)) {
-    ReportInternalError("ScreenRefresh(8) ファイルクローズに失敗\n");
-    s.running = false;
-  }
+    auto restore = [&] {
+        for (int i = 0; i < 5; ++i) s.saveFlags[i] = saved[i];
+    };
+    QVFile file;
+    if (!file.Open(kFileRead | kFileWrite | kFileCreate | kFileBinary, "??refresh??")) {
+        ReportError(
+            "\"%s\" "
+            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
+            "??refresh??");
+        ReportInternalError("ScreenRefresh(2) ファイルオープンに失敗\n");
+        s.running = false;
+        restore();
+        return;
+    }
+    if (!QVSaveLoad::SaveState(file, true)) {
+        ReportInternalError("ScreenRefresh(4) ファイルへの書き出しに失敗\n");
+        s.running = false;
+    } else {
+        file.Seek(0, 0);
+        if (!QVSaveLoad::LoadState(file, true)) {
+            ReportInternalError("ScreenRefresh(6) ファイルからロードに失敗\n");
+            s.running = false;
+        }
+    }
+    restore();
+    QVSystem::SetIcon();
+    if (!file.FileClose(false)) {
+        ReportInternalError("ScreenRefresh(8) ファイルクローズに失敗\n");
+        s.running = false;
+    }
 }

@@ -12,44 +12,44 @@ struct QVVariable;
 
 // Operator codes of the evaluator.
 enum : uint32_t {
-  kOpEqual = 0x100,
-  kOpNotEqual = 0x200,
-  kOpGreater = 0x400,
-  kOpGreaterEqual = 0x800,
-  kOpLess = 0x1000,
-  kOpLessEqual = 0x2000,
-  kOpAdd = 0x4000,
-  kOpSub = 0x8000,
-  kOpMul = 0x10000,
-  kOpDiv = 0x20000,
-  kOpMod = 0x40000,
-  kOpBitOr = 0x80000,
-  kOpBitAnd = 0x100000,
-  kOpAssign = 0x200000,
-  kOpOr = 0x400000,
-  kOpAnd = 0x800000,
-  kOpAt = 0x1000000,
-  kOpOpen = 0x10000000,
-  kOpClose = 0x20000000,
-  kOpNone = 0x40000000,   // an operand, or the end of the parameter
-  kOpFailed = 0x80000000, // the element could not be fetched
+    kOpEqual = 0x100,
+    kOpNotEqual = 0x200,
+    kOpGreater = 0x400,
+    kOpGreaterEqual = 0x800,
+    kOpLess = 0x1000,
+    kOpLessEqual = 0x2000,
+    kOpAdd = 0x4000,
+    kOpSub = 0x8000,
+    kOpMul = 0x10000,
+    kOpDiv = 0x20000,
+    kOpMod = 0x40000,
+    kOpBitOr = 0x80000,
+    kOpBitAnd = 0x100000,
+    kOpAssign = 0x200000,
+    kOpOr = 0x400000,
+    kOpAnd = 0x800000,
+    kOpAt = 0x1000000,
+    kOpOpen = 0x10000000,
+    kOpClose = 0x20000000,
+    kOpNone = 0x40000000,    // an operand, or the end of the parameter
+    kOpFailed = 0x80000000,  // the element could not be fetched
 };
 
 // One operand on the evaluator's stack. A number operand's text is made only when something
 // reads it (see CalcText). A variable operand's name is its element's text, so it is not kept.
 struct QVCalcValue {
-  QVVariable* variable = nullptr;
-  std::string text;
-  double number = 0;
-  uint32_t kind = 3;  // 0 variable, 1 number, 2 text, 3 no value
-  bool hasText = false;
+    QVVariable* variable = nullptr;
+    std::string text;
+    double number = 0;
+    uint32_t kind = 3;  // 0 variable, 1 number, 2 text, 3 no value
+    bool hasText = false;
 };
 
 // Truncation toward zero to a signed 32-bit integer, as the processor converts: values outside
 // the range (and NaN) give INT32_MIN instead of undefined behaviour.
 inline int32_t TruncToInt32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(v);
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 // Evaluates parameter `index` into `out`. With a position, evaluation starts there, stops before

@@ -20,69 +20,69 @@ const char kUnknownIdentifier[] = "\"%s\" 不明な識別子です\n";
 
 // The parameter as a number; false with the type error when it is no number.
 bool GetNumber(uint32_t* position, double& out, const char* tag, uint32_t index) {
-  QVElement e;
-  if (!QVFuncSet::GetElement(position, e, tag, index)) return false;
-  if (!(e.type & kTypeNumber)) {
-    ReportError(kNumberRequired);
-    return false;
-  }
-  out = e.number;
-  return true;
+    QVElement e;
+    if (!QVFuncSet::GetElement(position, e, tag, index)) return false;
+    if (!(e.type & kTypeNumber)) {
+        ReportError(kNumberRequired);
+        return false;
+    }
+    out = e.number;
+    return true;
 }
 
 template <typename T>
 struct IdRow {
-  const char* name;
-  T value;
+    const char* name;
+    T value;
 };
 
 // Looks the parameter's text up in a table of identifiers, first row first.
 template <typename T, size_t N>
 bool ParseIdentifier(const IdRow<T> (&rows)[N], T& out, const char* tag, uint32_t index,
                      const char* message = kUnknownIdentifier) {
-  std::string text;
-  if (!QVFuncSet::GetStringElement(text, tag, index)) return false;
-  for (const auto& row : rows) {
-    if (text == row.name) {
-      out = row.value;
-      return true;
+    std::string text;
+    if (!QVFuncSet::GetStringElement(text, tag, index)) return false;
+    for (const auto& row : rows) {
+        if (text == row.name) {
+            out = row.value;
+            return true;
+        }
     }
-  }
-  ReportError(message, text.c_str());
-  return false;
+    ReportError(message, text.c_str());
+    return false;
 }
 
 // Reads a name and the "@"-introduced expressions after it (sizes or subscripts).
 bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32_t index,
                         const char* tag) {
-  uint32_t n = QVCommand::GetElemSize(index);
-  uint32_t pos = 0;
-  std::string readName;
-  if (!QVFuncSet::GetNameElement(&pos, readName, index, tag)) return false;
-  std::vector<int32_t> list;
-  while (pos < n) {
-    const QVElement* e = QVCommand::PeekElement(index, pos);
-    if (!e) {
-      ReportInternalError("%s 要素取得に失敗\n", tag);
-      return false;
+    uint32_t n = QVCommand::GetElemSize(index);
+    uint32_t pos = 0;
+    std::string readName;
+    if (!QVFuncSet::GetNameElement(&pos, readName, index, tag)) return false;
+    std::vector<int32_t> list;
+    while (pos < n) {
+        const QVElement* e = QVCommand::PeekElement(index, pos);
+        if (!e) {
+            ReportInternalError("%s 要素取得に失敗\n", tag);
+            return false;
+        }
+        if (!(e->type & kTypeOperator) || e->text != "@") {
+            ReportError("文法が間違っています\n");
+            return false;
+        }
+        ++pos;
+        int32_t size = 0;
+        if (!QVFuncSet::GetLongElement(&pos, size, index, tag)) return false;
+        if (size < 1) {
+            ReportError("配列のサイズは 1 以上でなければなりません\n");
+            return false;
+        }
+        list.push_back(size);
     }
-    if (!(e->type & kTypeOperator) || e->text != "@") {
-      ReportError("文法が間違っています\n");
-      return false;
-    }
-    ++pos;
-    int32_t size = 0;
-    if (!QVFuncSet::GetLongElement(&pos, size, index, tag)) return false;
-    if (size < 1) {
-      ReportError("配列のサイズは 1 以上でなければなりません\n");
-      return false;
-    }
-    list.push_back(size);
-  }
-  if (pos != n) return false;
-  name = std::move(readName);
-  indices = std::move(list);
-  return true;
+    if (pos != n) return false;
+    name = std::move(readName);
+    indices = std::move(list);
+    return true;
 }
 
 }  // namespace
@@ -90,173 +90,182 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
 // [SECTION] value getters
 
 bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
-  if (!QVCommand::GetParameter(index, out, position)) {
-    ReportInternalError("%s パラメータ取得に失敗\n", tag);
-    return false;
-  }
-  return true;
+    if (!QVCommand::GetParameter(index, out, position)) {
+        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        return false;
+    }
+    return true;
 }
 
 bool QVFuncSet::GetStringElement(std::string& out, const char* tag, uint32_t index) {
-  QVElement e;
-  if (!GetElement(nullptr, e, tag, index)) return false;
-  out = e.text;
-  return true;
+    QVElement e;
+    if (!GetElement(nullptr, e, tag, index)) return false;
+    out = e.text;
+    return true;
 }
 
-bool QVFuncSet::GetNameElement(uint32_t* position, std::string& out, uint32_t index, const char* tag) {
-  QVElement e;
-  if (!GetElement(position, e, tag, index)) return false;
-  out = e.source;
-  return true;
+bool QVFuncSet::GetNameElement(uint32_t* position, std::string& out, uint32_t index,
+                               const char* tag) {
+    QVElement e;
+    if (!GetElement(position, e, tag, index)) return false;
+    out = e.source;
+    return true;
 }
 
 bool QVFuncSet::GetLongElement(uint32_t* position, int32_t& out, uint32_t index, const char* tag) {
-  double v;
-  if (!GetNumber(position, v, tag, index)) return false;
-  out = TruncToInt32(v);
-  return true;
+    double v;
+    if (!GetNumber(position, v, tag, index)) return false;
+    out = TruncToInt32(v);
+    return true;
 }
 
 bool QVFuncSet::GetULongElement(const char* tag, uint32_t index, uint32_t& out, const char* label) {
-  int32_t v;
-  if (!GetLongElement(nullptr, v, index, tag)) return false;
-  if (v < 0) {
-    ReportError(kMinimum, label, 0);
-    return false;
-  }
-  out = static_cast<uint32_t>(v);
-  return true;
+    int32_t v;
+    if (!GetLongElement(nullptr, v, index, tag)) return false;
+    if (v < 0) {
+        ReportError(kMinimum, label, 0);
+        return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
 }
 
 bool QVFuncSet::GetFloatElement(float& out, const char* tag, uint32_t index) {
-  double v;
-  if (!GetNumber(nullptr, v, tag, index)) return false;
-  out = static_cast<float>(v);
-  return true;
+    double v;
+    if (!GetNumber(nullptr, v, tag, index)) return false;
+    out = static_cast<float>(v);
+    return true;
 }
 
 bool QVFuncSet::GetDoubleElement(double& out, const char* tag, uint32_t index) {
-  return GetNumber(nullptr, out, tag, index);
+    return GetNumber(nullptr, out, tag, index);
 }
 
 bool QVFuncSet::GetTimeElement(int32_t& out, const char* tag, uint32_t index) {
-  int32_t v;
-  if (!GetLongElement(nullptr, v, index, tag)) return false;
-  if (v < 0) {
-    ReportError(kMinimum, "時間", 0);
-    return false;
-  }
-  out = v;
-  return true;
+    int32_t v;
+    if (!GetLongElement(nullptr, v, index, tag)) return false;
+    if (v < 0) {
+        ReportError(kMinimum, "時間", 0);
+        return false;
+    }
+    out = v;
+    return true;
 }
 
-bool QVFuncSet::GetColorElement(const char* tag, uint32_t index, uint32_t& out, const char* message) {
-  int32_t v;
-  if (!GetLongElement(nullptr, v, index, tag)) return false;
-  if (v < 0 || v > 255) {
-    ReportError("%s", message);
-    return false;
-  }
-  out = static_cast<uint32_t>(v);
-  return true;
+bool QVFuncSet::GetColorElement(const char* tag, uint32_t index, uint32_t& out,
+                                const char* message) {
+    int32_t v;
+    if (!GetLongElement(nullptr, v, index, tag)) return false;
+    if (v < 0 || v > 255) {
+        ReportError("%s", message);
+        return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
 }
 
 // [SECTION] variables
 
 bool QVFuncSet::GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index,
                                const char* tag) {
-  return ReadNameAndIndices(name, sizes, index, tag);
+    return ReadNameAndIndices(name, sizes, index, tag);
 }
 
-bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariable*& out, uint32_t index) {
-  std::string varName;
-  std::vector<int32_t> subscripts;
-  if (!ReadNameAndIndices(varName, subscripts, index, tag)) return false;
-  QVVariable* v = nullptr;
-  if (!QVVariable::Search(varName, &v)) {
-    ReportError("変数 \"%s\" は未定義です\n", varName.c_str());
-    return false;
-  }
-  for (int32_t s : subscripts) {
-    QVVariable* element = nullptr;
-    if (!QVVariable::SearchArray(v, s, &element)) return false;
-    v = element;
-  }
-  if (name) *name = varName;
-  out = v;
-  return true;
+bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariable*& out,
+                                   uint32_t index) {
+    std::string varName;
+    std::vector<int32_t> subscripts;
+    if (!ReadNameAndIndices(varName, subscripts, index, tag)) return false;
+    QVVariable* v = nullptr;
+    if (!QVVariable::Search(varName, &v)) {
+        ReportError("変数 \"%s\" は未定義です\n", varName.c_str());
+        return false;
+    }
+    for (int32_t s : subscripts) {
+        QVVariable* element = nullptr;
+        if (!QVVariable::SearchArray(v, s, &element)) return false;
+        v = element;
+    }
+    if (name) *name = varName;
+    out = v;
+    return true;
 }
 
 // [SECTION] identifier parsers
 
 bool QVFuncSet::GetTextPushNext(const std::string& text, uint8_t& wait, uint8_t& next) {
-  static const struct { const char* name; uint8_t wait, next; } kRows[] = {
-      {"wait", 1, 0}, {"wait_next", 1, 1}, {"next", 0, 1}, {"no", 0, 0}};
-  for (const auto& row : kRows) {
-    if (text == row.name) {
-      wait = row.wait;
-      next = row.next;
-      return true;
+    static const struct {
+        const char* name;
+        uint8_t wait, next;
+    } kRows[] = {{"wait", 1, 0}, {"wait_next", 1, 1}, {"next", 0, 1}, {"no", 0, 0}};
+    for (const auto& row : kRows) {
+        if (text == row.name) {
+            wait = row.wait;
+            next = row.next;
+            return true;
+        }
     }
-  }
-  ReportError(kUnknownIdentifier, text.c_str());
-  return false;
+    ReportError(kUnknownIdentifier, text.c_str());
+    return false;
 }
 
-bool QVFuncSet::GetTextPushNextElement(uint8_t& wait, uint8_t& next, const char* tag, uint32_t index) {
-  std::string text;
-  if (!GetStringElement(text, tag, index)) return false;
-  return GetTextPushNext(text, wait, next);
+bool QVFuncSet::GetTextPushNextElement(uint8_t& wait, uint8_t& next, const char* tag,
+                                       uint32_t index) {
+    std::string text;
+    if (!GetStringElement(text, tag, index)) return false;
+    return GetTextPushNext(text, wait, next);
 }
 
 bool QVFuncSet::GetTextForm(uint8_t& out, const char* tag, uint32_t index) {
-  static const IdRow<uint8_t> kRows[] = {
-      {"HORIZONTAL", 0x80},          {"VERTICAL", 0x40},        {"VERTICAL_HALFMARK2", 0x41},
-      {"VERTICAL_HALF90", 0x46},     {"VERTICAL_HALFMARK90", 0x44}, {"VERTICAL_FULL0", 0x48},
-      {"VERTICAL_FULL90", 0x70},     {"VERTICAL_FULLMARK90", 0x60}};
-  return ParseIdentifier(kRows, out, tag, index);
+    static const IdRow<uint8_t> kRows[] = {
+        {"HORIZONTAL", 0x80},          {"VERTICAL", 0x40},
+        {"VERTICAL_HALFMARK2", 0x41},  {"VERTICAL_HALF90", 0x46},
+        {"VERTICAL_HALFMARK90", 0x44}, {"VERTICAL_FULL0", 0x48},
+        {"VERTICAL_FULL90", 0x70},     {"VERTICAL_FULLMARK90", 0x60}};
+    return ParseIdentifier(kRows, out, tag, index);
 }
 
 bool QVFuncSet::GetTextArrangement(uint8_t& out, const char* tag, uint32_t index) {
-  static const IdRow<uint8_t> kRows[] = {{"LEFT_TOP", 1}, {"CENTER", 2}, {"RIGHT_BOTTOM", 4}};
-  return ParseIdentifier(kRows, out, tag, index);
+    static const IdRow<uint8_t> kRows[] = {{"LEFT_TOP", 1}, {"CENTER", 2}, {"RIGHT_BOTTOM", 4}};
+    return ParseIdentifier(kRows, out, tag, index);
 }
 
 bool QVFuncSet::GetRubyArrangement(uint32_t& out, const char* tag, uint32_t index) {
-  static const IdRow<uint32_t> kRows[] = {
-      {"LEFT_TOP", 0}, {"CENTER", 1}, {"RIGHT_BOTTOM", 2}, {"JUSTIFY", 3}};
-  return ParseIdentifier(kRows, out, tag, index);
+    static const IdRow<uint32_t> kRows[] = {
+        {"LEFT_TOP", 0}, {"CENTER", 1}, {"RIGHT_BOTTOM", 2}, {"JUSTIFY", 3}};
+    return ParseIdentifier(kRows, out, tag, index);
 }
 
 bool QVFuncSet::GetKeyState(uint8_t& out, const char* tag, uint32_t index) {
-  static const IdRow<uint8_t> kRows[] = {
-      {"pull", 1}, {"now_pull", 9}, {"push", 2}, {"now_push", 10}, {"dpush", 4}};
-  return ParseIdentifier(kRows, out, tag, index, "キー状態 \"%s\" は存在しないか、指定できません\n");
+    static const IdRow<uint8_t> kRows[] = {
+        {"pull", 1}, {"now_pull", 9}, {"push", 2}, {"now_push", 10}, {"dpush", 4}};
+    return ParseIdentifier(kRows, out, tag, index,
+                           "キー状態 \"%s\" は存在しないか、指定できません\n");
 }
 
 bool QVFuncSet::GetBoldItalic(uint8_t& bold, uint8_t& italic, const char* tag, uint32_t index) {
-  static const IdRow<uint8_t> kRows[] = {{"normal", 0}, {"bold", 1}, {"italic", 2}, {"bold_italic", 3}};
-  uint8_t v;
-  if (!ParseIdentifier(kRows, v, tag, index)) return false;
-  bold = v & 1;
-  italic = (v >> 1) & 1;
-  return true;
+    static const IdRow<uint8_t> kRows[] = {
+        {"normal", 0}, {"bold", 1}, {"italic", 2}, {"bold_italic", 3}};
+    uint8_t v;
+    if (!ParseIdentifier(kRows, v, tag, index)) return false;
+    bold = v & 1;
+    italic = (v >> 1) & 1;
+    return true;
 }
 
 bool QVFuncSet::GetClickWaitType(uint32_t& out, uint32_t index) {
-  static const IdRow<uint32_t> kRows[] = {{"NEW", 0}, {"CONTINUE", 1}};
-  return ParseIdentifier(kRows, out, "QVFuncSet::GetClickWaitType(1)", index);
+    static const IdRow<uint32_t> kRows[] = {{"NEW", 0}, {"CONTINUE", 1}};
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetClickWaitType(1)", index);
 }
 
 bool QVFuncSet::GetHyphenTypeDKH(uint8_t& out, uint32_t index) {
-  static const IdRow<uint8_t> kRows[] = {{"OIDASHI", 1}, {"OIKOMI", 4}, {"HANGING", 2}};
-  return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeDKH(1)", index);
+    static const IdRow<uint8_t> kRows[] = {{"OIDASHI", 1}, {"OIKOMI", 4}, {"HANGING", 2}};
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeDKH(1)", index);
 }
 
 bool QVFuncSet::GetHyphenTypeBEH(uint32_t& out, uint32_t index) {
-  static const IdRow<uint32_t> kRows[] = {{"BEGIN_LINE", 0}, {"END_LINE", 1}, {"HANGING", 2}};
-  return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeBEH(1)", index);
+    static const IdRow<uint32_t> kRows[] = {{"BEGIN_LINE", 0}, {"END_LINE", 1}, {"HANGING", 2}};
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeBEH(1)", index);
 }
 
 // [SECTION] text bodies
@@ -265,116 +274,120 @@ bool QVFuncSet::GetHyphenTypeBEH(uint32_t& out, uint32_t index) {
 // directive left is handed back through `index`. Filling resumes after the value just put in, so
 // a value that itself holds "%" is never read as a directive.
 bool QVFuncSet::SetTextParam(std::string& text, uint32_t& index, const char* tag) {
-  size_t resume = 0;
-  while (index < QVCommand::GetParamCount()) {
-    uint32_t p = index++;
-    std::string value;
-    if (!GetStringElement(value, tag, p)) return false;
-    std::string formatted;
-    bool used = false;
-    if (TextParamFormat(text.c_str(), &formatted, value.c_str(), &used, &resume) != 0) {
-      ReportInternalError("%s 文字列の埋め込みに失敗\n", tag);
-      return false;
+    size_t resume = 0;
+    while (index < QVCommand::GetParamCount()) {
+        uint32_t p = index++;
+        std::string value;
+        if (!GetStringElement(value, tag, p)) return false;
+        std::string formatted;
+        bool used = false;
+        if (TextParamFormat(text.c_str(), &formatted, value.c_str(), &used, &resume) != 0) {
+            ReportInternalError("%s 文字列の埋め込みに失敗\n", tag);
+            return false;
+        }
+        if (!used) {
+            --index;
+            return true;
+        }
+        text = std::move(formatted);
     }
-    if (!used) {
-      --index;
-      return true;
-    }
-    text = std::move(formatted);
-  }
-  return true;
+    return true;
 }
 
-bool QVFuncSet::GetTextElement(const char* tag, uint32_t& index, uint32_t* clickWait, std::string& text) {
-  if (!SetTextParam(text, index, tag)) return false;
-  if (clickWait) *clickWait = 2;
-  // The click-wait marks \p and \c are taken out; the last one decides.
-  size_t i = 0;
-  while (i + 1 < text.size()) {
-    uint8_t b = static_cast<uint8_t>(text[i]);
-    if (IsSjisLeadByte(b)) {
-      i += 2;
-      continue;
-    }
-    if (b == '\\') {
-      uint8_t next = static_cast<uint8_t>(text[i + 1]);
-      if (IsSjisLeadByte(next)) {
+bool QVFuncSet::GetTextElement(const char* tag, uint32_t& index, uint32_t* clickWait,
+                               std::string& text) {
+    if (!SetTextParam(text, index, tag)) return false;
+    if (clickWait) *clickWait = 2;
+    // The click-wait marks \p and \c are taken out; the last one decides.
+    size_t i = 0;
+    while (i + 1 < text.size()) {
+        uint8_t b = static_cast<uint8_t>(text[i]);
+        if (IsSjisLeadByte(b)) {
+            i += 2;
+            continue;
+        }
+        if (b == '\\') {
+            uint8_t next = static_cast<uint8_t>(text[i + 1]);
+            if (IsSjisLeadByte(next)) {
+                ++i;
+                continue;
+            }
+            if (next == 'p' || next == 'c') {
+                if (clickWait) *clickWait = next == 'p' ? 0 : 1;
+                text.erase(i, 2);
+                continue;
+            }
+        }
         ++i;
-        continue;
-      }
-      if (next == 'p' || next == 'c') {
-        if (clickWait) *clickWait = next == 'p' ? 0 : 1;
-        text.erase(i, 2);
-        continue;
-      }
     }
-    ++i;
-  }
-  std::vector<char> buffer(text.size() + 1);
-  ExpandEscapes(text.c_str(), buffer.data());
-  text = buffer.data();
-  return true;
+    std::vector<char> buffer(text.size() + 1);
+    ExpandEscapes(text.c_str(), buffer.data());
+    text = buffer.data();
+    return true;
 }
 
 bool QVFuncSet::GetRECTElement(const char* tag, QVIntRect& out, uint32_t first) {
-  int32_t v[4];
-  for (uint32_t k = 0; k < 4; ++k)
-    if (!GetLongElement(nullptr, v[k], first + k, tag)) return false;
-  out = {v[0], v[1], v[2], v[3]};
-  return true;
+    int32_t v[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        if (!GetLongElement(nullptr, v[k], first + k, tag)) return false;
+    out = {v[0], v[1], v[2], v[3]};
+    return true;
 }
 
 // [SECTION] paths and functions
 
 bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base) {
-  std::string path = std::string(base ? base : "") + (name ? name : "");
-  if (!QVPath::Exists(path)) {
-    ReportError("ファイル \"%s\" が見つかりませんでした\n", path.c_str());
-    return false;
-  }
-  std::string full;
-  if (!QVPath::FullPath(path, &full)) {
-    ReportInternalError("QVFuncSet::GetFullPath(1) フルパス名サイズ取得に失敗\n");
-    return false;
-  }
-  out = std::move(full);
-  return true;
+    std::string path = std::string(base ? base : "") + (name ? name : "");
+    if (!QVPath::Exists(path)) {
+        ReportError("ファイル \"%s\" が見つかりませんでした\n", path.c_str());
+        return false;
+    }
+    std::string full;
+    if (!QVPath::FullPath(path, &full)) {
+        ReportInternalError("QVFuncSet::GetFullPath(1) フルパス名サイズ取得に失敗\n");
+        return false;
+    }
+    out = std::move(full);
+    return true;
 }
 
 // Sets a call up: arguments and call kind pushed, caller remembered, target script current at
 // its first line and the function's name sought. The body then runs from the next command on.
 bool QVFuncSet::CallFunction(const char* name, const std::vector<QVElement>* arguments) {
-  auto& calls = QVFunction::State();
-  // Calls that never return (unbounded recursion, an event firing faster than its function
-  // ends) would otherwise grow the frames until memory runs out.
-  if (calls.frames.size() >= QVFunction::kMaxCallDepth) {
-    ReportError("関数コールの入れ子が上限 ( %i 段 ) を超えました\n", static_cast<int32_t>(QVFunction::kMaxCallDepth));
-    return false;
-  }
-  calls.arguments.push_back(arguments ? *arguments : std::vector<QVElement>{});
-  calls.callKinds.push_back(kCallByCall);
+    auto& calls = QVFunction::State();
+    // Calls that never return (unbounded recursion, an event firing faster than its function
+    // ends) would otherwise grow the frames until memory runs out.
+    if (calls.frames.size() >= QVFunction::kMaxCallDepth) {
+        ReportError("関数コールの入れ子が上限 ( %i 段 ) を超えました\n",
+                    static_cast<int32_t>(QVFunction::kMaxCallDepth));
+        return false;
+    }
+    calls.arguments.push_back(arguments ? *arguments : std::vector<QVElement>{});
+    calls.callKinds.push_back(kCallByCall);
 
-  std::string file;
-  bool declared = QVFunction::Search(name, file);
-  QVCommand::PushCallFrame();
+    std::string file;
+    bool declared = QVFunction::Search(name, file);
+    QVCommand::PushCallFrame();
 #ifndef QV_RELEASE
-  QVScriptEntry* target = declared ? QVScriptList::SearchOrLoad(file) : QVScriptList::GetCurrent();
+    QVScriptEntry* target =
+        declared ? QVScriptList::SearchOrLoad(file) : QVScriptList::GetCurrent();
 #else
-  QVScriptEntry* target = declared ? nullptr : QVScriptList::GetCurrent();
+    QVScriptEntry* target = declared ? nullptr : QVScriptList::GetCurrent();
 #endif
-  if (!target) {
-    ReportError("\"%s\" が見つかりませんでした\n\"%s\" 指定した名前が間違っている可能性があります\n"
-                "間違っていない場合は内部エラーです\n",
-                file.c_str(), file.c_str());
-    // Nothing of the failed call stays behind: the caller keeps its stacks and goes on (with
-    // debug_error_ignore) or fires again (a time event) as if the call had not been tried.
-    QVCommand::PopCallFrame();
-    calls.arguments.pop_back();
-    calls.callKinds.pop_back();
-    return false;
-  }
-  QVScriptList::SetCurrent(target);
-  QVScriptList::SetPosition(0);
-  QVCommand::State().searchFunction = name;
-  return true;
+    if (!target) {
+        ReportError(
+            "\"%s\" が見つかりませんでした\n\"%s\" 指定した名前が間違っている可能性があります\n"
+            "間違っていない場合は内部エラーです\n",
+            file.c_str(), file.c_str());
+        // Nothing of the failed call stays behind: the caller keeps its stacks and goes on (with
+        // debug_error_ignore) or fires again (a time event) as if the call had not been tried.
+        QVCommand::PopCallFrame();
+        calls.arguments.pop_back();
+        calls.callKinds.pop_back();
+        return false;
+    }
+    QVScriptList::SetCurrent(target);
+    QVScriptList::SetPosition(0);
+    QVCommand::State().searchFunction = name;
+    return true;
 }

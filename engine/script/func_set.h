@@ -13,7 +13,7 @@ struct QVVariable;
 
 // An integer rectangle in the order left, top, right, bottom.
 struct QVIntRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 namespace QVFuncSet {
@@ -29,7 +29,8 @@ bool GetFloatElement(float& out, const char* tag, uint32_t index);
 bool GetDoubleElement(double& out, const char* tag, uint32_t index);
 bool GetTimeElement(int32_t& out, const char* tag, uint32_t index);
 bool GetColorElement(const char* tag, uint32_t index, uint32_t& out, const char* message);
-bool GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index, const char* tag);
+bool GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index,
+                    const char* tag);
 bool GetVariableElement(std::string* name, const char* tag, QVVariable*& out, uint32_t index);
 
 // Identifier parsers.

@@ -12,18 +12,18 @@
 #include "engine/script/script.h"
 
 struct QVFunctionData {
-  std::string file;  // full path of the script that holds the body
-  std::string name;
+    std::string file;  // full path of the script that holds the body
+    std::string name;
 };
 
 // The return record of one call.
 struct QVCallFrame {
-  QVScriptEntry* script = nullptr;
-  uint32_t line = 0;
-  uint8_t selection = 0;  // a running selection list was suspended by the call
-  std::deque<uint32_t> blocks;
-  std::deque<uint32_t> loops;
-  std::string sought;
+    QVScriptEntry* script = nullptr;
+    uint32_t line = 0;
+    uint8_t selection = 0;  // a running selection list was suspended by the call
+    std::deque<uint32_t> blocks;
+    std::deque<uint32_t> loops;
+    std::string sought;
 };
 
 // How an open function body was entered.
@@ -32,10 +32,10 @@ enum : uint32_t { kCallPlain = 0, kCallDuringLabelSearch = 1, kCallByCall = 2 };
 namespace QVFunction {
 
 struct CallState {
-  std::map<std::string, QVFunctionData> declared;
-  std::deque<QVCallFrame> frames;
-  std::deque<uint32_t> callKinds;
-  std::deque<std::vector<QVElement>> arguments;
+    std::map<std::string, QVFunctionData> declared;
+    std::deque<QVCallFrame> frames;
+    std::deque<uint32_t> callKinds;
+    std::deque<std::vector<QVElement>> arguments;
 };
 CallState& State();
 

@@ -28,7 +28,8 @@ bool Append(const std::string& line) {
     return Log().Write("%s", line.c_str());
 }
 
-bool Report(const char* kind, const std::string* path, uint32_t line, const char* format, va_list args) {
+bool Report(const char* kind, const std::string* path, uint32_t line, const char* format,
+            va_list args) {
     std::string message;
     if (!TalmFile::FormatText(format, args, &message)) message = format;
     std::string text = kind;
@@ -54,7 +55,9 @@ bool ReportCurrent(const char* kind, const char* format, va_list args) {
 const bool kFileReporterInstalled = [] {
     QVFileReporter reporter;
     reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
-    reporter.read_error = [](const TalmFile& file, const char* message) { ReportReadError(file, "%s", message); };
+    reporter.read_error = [](const TalmFile& file, const char* message) {
+        ReportReadError(file, "%s", message);
+    };
     SetFileReporter(reporter);
     return true;
 }();
@@ -120,11 +123,15 @@ bool ReportReadError(const TalmFile& file, const char* format, ...) {
 
 void WriteLeftover(const char* kind, const std::string& name) {
     if (GetReportFlags().error_seen || (!name.empty() && name[0] == '#')) return;
-    WriteLog("解放されずに残った%s \"%s\" を自動解放しました。問題なければ無視してください\n", kind, name.c_str());
+    WriteLog("解放されずに残った%s \"%s\" を自動解放しました。問題なければ無視してください\n", kind,
+             name.c_str());
 }
 
 void WriteBanner(const char* words) {
-    WriteLog("_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n_/  %s\n_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n", words);
+    WriteLog(
+        "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n_/  "
+        "%s\n_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n",
+        words);
 }
 
 namespace QVDebugLog {
@@ -135,11 +142,17 @@ bool Open() {
     return Log().Open(kFileWrite | kFileCreate, kLogName);
 }
 
-bool Close(bool write) { return Log().FileClose(write); }
+bool Close(bool write) {
+    return Log().FileClose(write);
+}
 
-bool IsOpen() { return Log().IsOpen(); }
+bool IsOpen() {
+    return Log().IsOpen();
+}
 
-const std::string& GetText() { return Log().GetContent(); }
+const std::string& GetText() {
+    return Log().GetContent();
+}
 
 }  // namespace QVDebugLog
 

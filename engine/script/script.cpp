@@ -80,15 +80,22 @@ void QVScriptList::ReleaseAll(bool at_exit) {
     Table().scripts.clear();
 }
 
-QVScriptEntry* QVScriptList::GetCurrent() { return Table().current; }
-void QVScriptList::SetCurrent(QVScriptEntry* entry) { Table().current = entry; }
-uint32_t QVScriptList::GetCount() { return static_cast<uint32_t>(Table().scripts.size()); }
+QVScriptEntry* QVScriptList::GetCurrent() {
+    return Table().current;
+}
+void QVScriptList::SetCurrent(QVScriptEntry* entry) {
+    Table().current = entry;
+}
+uint32_t QVScriptList::GetCount() {
+    return static_cast<uint32_t>(Table().scripts.size());
+}
 
 bool QVScriptList::ReadElement(QVElement* element) {
     QVScriptEntry* cur = Table().current;
     if (cur == nullptr) return false;
     QVScript& s = cur->second;
-    if (s.group_index >= s.lines.size() || s.token_index >= s.lines[s.group_index].size()) return false;
+    if (s.group_index >= s.lines.size() || s.token_index >= s.lines[s.group_index].size())
+        return false;
     *element = s.lines[s.group_index][s.token_index];
     if (++s.token_index < s.lines[s.group_index].size()) return false;
     s.token_index = 0;
@@ -104,7 +111,8 @@ uint32_t QVScriptList::GetLineNumber() {
     const QVScript& s = cur->second;
     if (s.group_index >= s.lines.size()) return 0;
     if (s.token_index > 0) return s.lines[s.group_index][s.token_index - 1].line;
-    if (s.group_index > 0 && !s.lines[s.group_index - 1].empty()) return s.lines[s.group_index - 1].back().line;
+    if (s.group_index > 0 && !s.lines[s.group_index - 1].empty())
+        return s.lines[s.group_index - 1].back().line;
     return s.lines[s.group_index].empty() ? 0 : s.lines[s.group_index].front().line;
 }
 
@@ -113,5 +121,8 @@ void QVScriptList::SetPosition(uint32_t group) {
     if (cur == nullptr) return;
     QVScript& s = cur->second;
     s.token_index = 0;
-    s.group_index = s.lines.empty() ? 0 : (group < s.lines.size() ? group : static_cast<uint32_t>(s.lines.size() - 1));
+    s.group_index =
+        s.lines.empty()
+            ? 0
+            : (group < s.lines.size() ? group : static_cast<uint32_t>(s.lines.size() - 1));
 }

@@ -12,10 +12,10 @@ class QVFile;
 
 // Type bits of QVElement.
 enum QVElementType : uint8_t {
-    kTypeFailed = 0,           // an evaluation that failed and was reported
-    kTypeEnd = 1,              // ";"
+    kTypeFailed = 0,  // an evaluation that failed and was reported
+    kTypeEnd = 1,     // ";"
     kTypeOperator = 2,
-    kTypeText = 4,             // a quoted string, or a word that names no variable
+    kTypeText = 4,  // a quoted string, or a word that names no variable
     kTypeNumber = 8,
     kTypeLabelBit = 16,
     kTypeLabel = 20,           // "name:" (always with the text bit)
@@ -56,7 +56,7 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups);
 
 // The table of loaded scripts by full path, and the current script.
 class QVScriptList {
-public:
+  public:
 #ifndef QV_RELEASE
     // Loads a file once: path, comments, tokens; null after the error was reported. A file
     // already loaded is warned about and its entry returned.

@@ -22,8 +22,24 @@ const char kSyntaxError[] = "文法が間違っています\n";
 
 bool IsOperatorByte(char c) {
     switch (c) {
-        case '#': case '%': case '&': case '(': case ')': case '*': case '+': case '-': case '/':
-        case '<': case '=': case '>': case '[': case ']': case '{': case '|': case '}': case '@':
+        case '#':
+        case '%':
+        case '&':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '<':
+        case '=':
+        case '>':
+        case '[':
+        case ']':
+        case '{':
+        case '|':
+        case '}':
+        case '@':
             return true;
         default:
             return false;
@@ -31,7 +47,8 @@ bool IsOperatorByte(char c) {
 }
 
 bool IsTwoByteOperator(char a, char b) {
-    return (b == '=' && (a == '=' || a == '<' || a == '>')) || (a == '&' && b == '&') || (a == '|' && b == '|');
+    return (b == '=' && (a == '=' || a == '<' || a == '>')) || (a == '&' && b == '&') ||
+           (a == '|' && b == '|');
 }
 
 // The full path a script is loaded under: the name under the script base path (a name that is
@@ -39,7 +56,8 @@ bool IsTwoByteOperator(char a, char b) {
 // exist.
 bool ScriptFullPath(const std::string& name, std::string* full) {
     bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
-    return QVFuncSet::GetFullPath(*full, name.c_str(), absolute ? "" : QVSystem::GetScriptPath().c_str());
+    return QVFuncSet::GetFullPath(*full, name.c_str(),
+                                  absolute ? "" : QVSystem::GetScriptPath().c_str());
 }
 
 QVElement MakeElement(uint8_t type, std::string text, uint32_t line) {
@@ -103,7 +121,10 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                 file.ReadTextField(kTokenWidth, std::string_view(&quote, 1), &piece);
                 char close;
                 if (!file.PeekChar(&close)) {
-                    ReportReadError(file, "読み込み中にファイルの終端が見つかりました\n%cもしくは文字列終端(\", ')がない可能性があります\n", ';');
+                    ReportReadError(file,
+                                    "読み込み中にファイルの終端が見つかりました\n%"
+                                    "cもしくは文字列終端(\", ')がない可能性があります\n",
+                                    ';');
                     return kScriptReadError;
                 }
                 if (close != quote) {  // longer than the field: refused rather than cut
@@ -116,7 +137,10 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                 e.source += piece;
                 e.source += quote;
                 if (file.SkipSpace() != 0) {
-                    ReportReadError(file, "読み込み中にファイルの終端が見つかりました\n%cもしくは文字列終端(\", ')がない可能性があります\n", ';');
+                    ReportReadError(file,
+                                    "読み込み中にファイルの終端が見つかりました\n%"
+                                    "cもしくは文字列終端(\", ')がない可能性があります\n",
+                                    ';');
                     return kScriptReadError;
                 }
                 char after;
@@ -169,7 +193,10 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
         return kScriptReadError;
     }
     if (last != kSemicolon) {
-        ReportReadError(file, "読み込み中にファイルの終端が見つかりました\nスクリプトの最後が%cまたは%cで終わっていない可能性があります\n", ';', ':');
+        ReportReadError(file,
+                        "読み込み中にファイルの終端が見つかりました\nスクリプトの最後が%cまたは%"
+                        "cで終わっていない可能性があります\n",
+                        ';', ':');
         return kScriptReadNoEnd;
     }
     return kScriptReadOk;
@@ -185,7 +212,10 @@ QVScriptEntry* QVScriptList::Load(const std::string& name) {
     }
     QVFile file;
     if (!file.Open(kFileRead, full.c_str())) {
-        ReportError("\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n", full.c_str());
+        ReportError(
+            "\"%s\" "
+            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
+            full.c_str());
         return nullptr;
     }
     std::vector<QVScriptLine> lines;

@@ -30,24 +30,24 @@ namespace {
 QVImage g_pointer;  // the mouse-pointer image (names nothing until set_mouse_pointer)
 
 uint32_t NextPowerOfTwo(int32_t v) {
-  uint32_t p = 1;
-  while (p < static_cast<uint32_t>(v > 0 ? v : 1) && p < 0x80000000u) p <<= 1;
-  return p;
+    uint32_t p = 1;
+    while (p < static_cast<uint32_t>(v > 0 ? v : 1) && p < 0x80000000u) p <<= 1;
+    return p;
 }
 
 }  // namespace
 
 void QVSystem::ShowSystemCursor(bool show) {
-  auto& s = QVSystem::State();
-  if (s.systemCursorShown == show) return;
-  if (show) {
-    while (win::ShowCursor(true) < 0) {
+    auto& s = QVSystem::State();
+    if (s.systemCursorShown == show) return;
+    if (show) {
+        while (win::ShowCursor(true) < 0) {
+        }
+    } else {
+        while (win::ShowCursor(false) >= 0) {
+        }
     }
-  } else {
-    while (win::ShowCursor(false) >= 0) {
-    }
-  }
-  s.systemCursorShown = show;
+    s.systemCursorShown = show;
 }
 
 namespace {
@@ -55,130 +55,130 @@ namespace {
 // Places the mouse-pointer image at the mouse while the mouse is over the back buffer; outside
 // it the system cursor shows and the image moves off to the right.
 void MovePointerImage() {
-  auto& s = QVSystem::State();
-  if (!QVImage::IsValid(g_pointer)) return;
-  const auto& in = QVInput::State();
-  float rect[4];
-  QVImage::GetRect(g_pointer, rect);
-  if (in.mouseX >= 0 && in.mouseX <= s.width && in.mouseY >= 0 && in.mouseY <= s.height) {
-    rect[0] = static_cast<float>(in.mouseX - s.pointerOffsetX);
-    rect[1] = static_cast<float>(in.mouseY - s.pointerOffsetY);
-    QVImage::SetRect(g_pointer, rect);
-    QVSystem::ShowSystemCursor(false);
-  } else {
-    QVSystem::ShowSystemCursor(true);
-    rect[0] = static_cast<float>(s.width + s.pointerOffsetX + 10);
-    QVImage::SetRect(g_pointer, rect);
-  }
+    auto& s = QVSystem::State();
+    if (!QVImage::IsValid(g_pointer)) return;
+    const auto& in = QVInput::State();
+    float rect[4];
+    QVImage::GetRect(g_pointer, rect);
+    if (in.mouseX >= 0 && in.mouseX <= s.width && in.mouseY >= 0 && in.mouseY <= s.height) {
+        rect[0] = static_cast<float>(in.mouseX - s.pointerOffsetX);
+        rect[1] = static_cast<float>(in.mouseY - s.pointerOffsetY);
+        QVImage::SetRect(g_pointer, rect);
+        QVSystem::ShowSystemCursor(false);
+    } else {
+        QVSystem::ShowSystemCursor(true);
+        rect[0] = static_cast<float>(s.width + s.pointerOffsetX + 10);
+        QVImage::SetRect(g_pointer, rect);
+    }
 }
 
 }  // namespace
 
 QVSystemState& QVSystem::State() {
-  static QVSystemState state;
-  return state;
+    static QVSystemState state;
+    return state;
 }
 
 // [SECTION] start-up
 
 // Defaults, the command table with the pre-main set, and "main.txt" as the current script.
 bool QVSystem::Init() {
-  auto& s = State();
-  if (!QVDebugLog::Open()) return false;
+    auto& s = State();
+    if (!QVDebugLog::Open()) return false;
 
-  // After a reset the window exists already: it keeps its size and mode (window_size and
-  // window_mode are skipped on the second run), and the internal-name counter goes on.
-  QVSystemState kept = s;
-  s = QVSystemState{};
-  s.nameCounter = kept.nameCounter;
-  // Registered once, when the window was created; a reset keeps the window.
-  s.taskbarCreatedMessage = kept.taskbarCreatedMessage;
-  if (kept.resetFlag) {
-    s.resetFlag = true;
-    s.width = kept.width;
-    s.height = kept.height;
-    s.screenMode = kept.screenMode;
-    s.windowX = kept.windowX;
-    s.windowY = kept.windowY;
-    s.window = kept.window;
-  }
+    // After a reset the window exists already: it keeps its size and mode (window_size and
+    // window_mode are skipped on the second run), and the internal-name counter goes on.
+    QVSystemState kept = s;
+    s = QVSystemState{};
+    s.nameCounter = kept.nameCounter;
+    // Registered once, when the window was created; a reset keeps the window.
+    s.taskbarCreatedMessage = kept.taskbarCreatedMessage;
+    if (kept.resetFlag) {
+        s.resetFlag = true;
+        s.width = kept.width;
+        s.height = kept.height;
+        s.screenMode = kept.screenMode;
+        s.windowX = kept.windowX;
+        s.windowY = kept.windowY;
+        s.window = kept.window;
+    }
 #ifdef QV_RELEASE
-  s.title = std::string("QuorvelR") + " version " + "1.5.1";
+    s.title = std::string("QuorvelR") + " version " + "1.5.1";
 #else
-  s.title = std::string("QuorvelD") + " version " + "1.5.1";
+    s.title = std::string("QuorvelD") + " version " + "1.5.1";
 #endif
-  // Every base path starts from the current directory, which must have a Shift-JIS name.
-  std::string dir;
-  if (!QVPath::CurrentDirectory(&dir)) {
-    ReportError("カレントディレクトリの名前を Shift-JIS で表せないため起動できません\n");
-    QVDebugLog::Close(s.systemLog);
-    return false;
-  }
-  dir += "\\";
-  s.imagePath = s.soundPath = s.moviePath = s.savePath = s.scriptPath = dir;
+    // Every base path starts from the current directory, which must have a Shift-JIS name.
+    std::string dir;
+    if (!QVPath::CurrentDirectory(&dir)) {
+        ReportError("カレントディレクトリの名前を Shift-JIS で表せないため起動できません\n");
+        QVDebugLog::Close(s.systemLog);
+        return false;
+    }
+    dir += "\\";
+    s.imagePath = s.soundPath = s.moviePath = s.savePath = s.scriptPath = dir;
 
-  QVCommand::ResetReader();
+    QVCommand::ResetReader();
 #ifndef QV_RELEASE
-  BuildCommandTable(true);
-  QVScriptEntry* main = QVScriptList::Load("main.txt");
-  if (!main) {
-    QVDebugLog::Close(QVSystem::State().systemLog);
-    return false;
-  }
-  QVScriptList::SetCurrent(main);
-  QVScriptList::SetPosition(0);
-  return true;
+    BuildCommandTable(true);
+    QVScriptEntry* main = QVScriptList::Load("main.txt");
+    if (!main) {
+        QVDebugLog::Close(QVSystem::State().systemLog);
+        return false;
+    }
+    QVScriptList::SetCurrent(main);
+    QVScriptList::SetPosition(0);
+    return true;
 #else
-  // The release engine takes its scripts from the script object file, which it cannot read
-  // yet: it starts nothing.
-  return false;
+    // The release engine takes its scripts from the script object file, which it cannot read
+    // yet: it starts nothing.
+    return false;
 #endif
 }
 
 // The built-in objects of the main phase; again after each reset.
 bool QVSystem::Begin() {
-  auto& s = State();
-  s.window = Vesk::GetWindowHandle();
-  uint32_t textureWidth = NextPowerOfTwo(s.width), textureHeight = NextPowerOfTwo(s.height);
-  (void)textureWidth;
-  (void)textureHeight;
+    auto& s = State();
+    s.window = Vesk::GetWindowHandle();
+    uint32_t textureWidth = NextPowerOfTwo(s.width), textureHeight = NextPowerOfTwo(s.height);
+    (void)textureWidth;
+    (void)textureHeight;
 
-  QVLayer::ResetForBegin();
-  QVAnimation::ResetIdCounter();
-  s.effectsOff = false;
+    QVLayer::ResetForBegin();
+    QVAnimation::ResetIdCounter();
+    s.effectsOff = false;
 
-  win::RECT rc;
-  if (s.window && win::GetWindowRect(s.window, &rc)) {
-    s.windowX = rc.left;
-    s.windowY = rc.top;
-  }
+    win::RECT rc;
+    if (s.window && win::GetWindowRect(s.window, &rc)) {
+        s.windowX = rc.left;
+        s.windowY = rc.top;
+    }
 
-  // The render texture waits for the library's textures; nothing draws into it yet.
-  s.renderTexture = nullptr;
-  s.screenRect[0] = 0;
-  s.screenRect[1] = 0;
-  s.screenRect[2] = static_cast<float>(s.width);
-  s.screenRect[3] = static_cast<float>(s.height);
+    // The render texture waits for the library's textures; nothing draws into it yet.
+    s.renderTexture = nullptr;
+    s.screenRect[0] = 0;
+    s.screenRect[1] = 0;
+    s.screenRect[2] = static_cast<float>(s.width);
+    s.screenRect[3] = static_cast<float>(s.height);
 
-  QVText::InitDefaultStyle();
-  if (!QVText::Create("0text", 1000, true, true)) {
-    ReportInternalError("QVSystem::Begin(4) テキストレイヤーの作成に失敗\n");
-    return false;
-  }
-  uint32_t voice;
-  if (!QVSound::CreateFromFile(nullptr, "0voice", &voice, false)) {
-    ReportInternalError("QVSystem::Begin(6) 音声の作成に失敗\n");
-    return false;
-  }
-  QVInput::Init();
-  QVSelectMgr::Init();
-  QVMenuMgr::Reset();
-  if (!CopySystemMenu()) {
-    ReportInternalError("QVMenuMgr::Init(2) システムメニューのコピーに失敗\n");
-    ReportInternalError("QVSystem::Begin(8) メニューの初期化に失敗\n");
-    return false;
-  }
-  return true;
+    QVText::InitDefaultStyle();
+    if (!QVText::Create("0text", 1000, true, true)) {
+        ReportInternalError("QVSystem::Begin(4) テキストレイヤーの作成に失敗\n");
+        return false;
+    }
+    uint32_t voice;
+    if (!QVSound::CreateFromFile(nullptr, "0voice", &voice, false)) {
+        ReportInternalError("QVSystem::Begin(6) 音声の作成に失敗\n");
+        return false;
+    }
+    QVInput::Init();
+    QVSelectMgr::Init();
+    QVMenuMgr::Reset();
+    if (!CopySystemMenu()) {
+        ReportInternalError("QVMenuMgr::Init(2) システムメニューのコピーに失敗\n");
+        ReportInternalError("QVSystem::Begin(8) メニューの初期化に失敗\n");
+        return false;
+    }
+    return true;
 }
 
 // [SECTION] frame
@@ -186,162 +186,182 @@ bool QVSystem::Begin() {
 // One frame: every subsystem's update in a fixed order, then command reading while the four
 // gates (texts, key wait, screen transition, selection) are open.
 void QVSystem::ExeScript() {
-  auto& s = State();
-  auto stop = [&s] { s.running = false; };
-  if (s.inputUpdate && !QVInput::Execute()) return stop();
-  bool textGate = QVText::Execute();
-  bool keyGate = QVCommand::CheckWaitKey();
-  QVAnimation::Execute();
-  bool effectGate = true;
-  if (!QVLayer::Execute(effectGate)) {
-    ReportInternalError("QVSystem::ExeScript(2) レイヤーの実行に失敗\n");
-    return stop();
-  }
-  QVSound::Execute();
-  if (!QVEvent::Execute()) return stop();
-  if (!QVBar::Execute()) return stop();
-  if (!QVButton::Execute()) return stop();
-  bool selectGate = true;
-  if (!QVSelectMgr::Execute(selectGate)) return stop();
-  if (!QVMovie::Execute()) return stop();
-  if (!QVToolHint::Execute()) return stop();
-  if (!QVInput::ExeFunction()) return stop();
-  MovePointerImage();
+    auto& s = State();
+    auto stop = [&s] { s.running = false; };
+    if (s.inputUpdate && !QVInput::Execute()) return stop();
+    bool textGate = QVText::Execute();
+    bool keyGate = QVCommand::CheckWaitKey();
+    QVAnimation::Execute();
+    bool effectGate = true;
+    if (!QVLayer::Execute(effectGate)) {
+        ReportInternalError("QVSystem::ExeScript(2) レイヤーの実行に失敗\n");
+        return stop();
+    }
+    QVSound::Execute();
+    if (!QVEvent::Execute()) return stop();
+    if (!QVBar::Execute()) return stop();
+    if (!QVButton::Execute()) return stop();
+    bool selectGate = true;
+    if (!QVSelectMgr::Execute(selectGate)) return stop();
+    if (!QVMovie::Execute()) return stop();
+    if (!QVToolHint::Execute()) return stop();
+    if (!QVInput::ExeFunction()) return stop();
+    MovePointerImage();
 
-  QVCommandId r = kCmdDone;
-  if (textGate && keyGate && effectGate && selectGate) {
-    do {
-      r = QVCommand::ReadCommand();
-    } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 && (!s.oneCommand || r == kCmdSkipped));
-  }
-  if (!QVCommand::ExeCommand(r)) stop();
+    QVCommandId r = kCmdDone;
+    if (textGate && keyGate && effectGate && selectGate) {
+        do {
+            r = QVCommand::ReadCommand();
+        } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 &&
+                 (!s.oneCommand || r == kCmdSkipped));
+    }
+    if (!QVCommand::ExeCommand(r)) stop();
 }
 
 void QVSystem::Draw() {
-  auto& s = State();
-  if (!s.running || !s.screenUpdate || QVMovie::IsPlaying()) return;
-  uint32_t colour = 0xFF000000u | (uint32_t{s.clearColor[0]} << 16) | (uint32_t{s.clearColor[1]} << 8) |
-                    s.clearColor[2];
-  // The 2D device has no depth or stencil surface, so only the target is cleared.
-  Vesk3D::Clear(d3d::CLEAR_TARGET, colour, 1.0f, 0, nullptr);
-  QVLayer::Draw();
-  if (s.present) Vesk3D::Present();
+    auto& s = State();
+    if (!s.running || !s.screenUpdate || QVMovie::IsPlaying()) return;
+    uint32_t colour = 0xFF000000u | (uint32_t{s.clearColor[0]} << 16) |
+                      (uint32_t{s.clearColor[1]} << 8) | s.clearColor[2];
+    // The 2D device has no depth or stencil surface, so only the target is cleared.
+    Vesk3D::Clear(d3d::CLEAR_TARGET, colour, 1.0f, 0, nullptr);
+    QVLayer::Draw();
+    if (s.present) Vesk3D::Present();
 }
 
 uint32_t QVSystem::GetStatus() {
-  const auto& s = State();
-  if (s.running) return 0;
-  return s.resetFlag ? 1 : 2;
+    const auto& s = State();
+    if (s.running) return 0;
+    return s.resetFlag ? 1 : 2;
 }
 
 // [SECTION] settings
 
 bool QVSystem::GetWindowPosition(int32_t& x, int32_t& y, int32_t& right, int32_t& bottom) {
-  auto& s = State();
-  win::RECT rc;
-  if (s.window && win::GetWindowRect(s.window, &rc)) {
-    s.windowX = rc.left;
-    s.windowY = rc.top;
-    x = rc.left;
-    y = rc.top;
-    right = rc.right;
-    bottom = rc.bottom;
-    return true;
-  }
-  x = s.windowX;
-  y = s.windowY;
-  right = static_cast<int32_t>(static_cast<uint32_t>(s.windowX) + static_cast<uint32_t>(s.width));
-  bottom = static_cast<int32_t>(static_cast<uint32_t>(s.windowY) + static_cast<uint32_t>(s.height));
-  return false;
+    auto& s = State();
+    win::RECT rc;
+    if (s.window && win::GetWindowRect(s.window, &rc)) {
+        s.windowX = rc.left;
+        s.windowY = rc.top;
+        x = rc.left;
+        y = rc.top;
+        right = rc.right;
+        bottom = rc.bottom;
+        return true;
+    }
+    x = s.windowX;
+    y = s.windowY;
+    right = static_cast<int32_t>(static_cast<uint32_t>(s.windowX) + static_cast<uint32_t>(s.width));
+    bottom =
+        static_cast<int32_t>(static_cast<uint32_t>(s.windowY) + static_cast<uint32_t>(s.height));
+    return false;
 }
 
 void QVSystem::SetWindowMode(int32_t mode) {
-  auto& s = State();
-  if (mode == s.screenMode) return;
-  s.screenMode = mode;
-  Vesk3D::SetDialogBoxMode(mode == 0);
-  QVMenuMgr::SetMenuShown(mode == 0);
-  QVMenuMgr::DrawMenuBar();
-  if (s.window) Vesk::ChangeScreenMode();
+    auto& s = State();
+    if (mode == s.screenMode) return;
+    s.screenMode = mode;
+    Vesk3D::SetDialogBoxMode(mode == 0);
+    QVMenuMgr::SetMenuShown(mode == 0);
+    QVMenuMgr::DrawMenuBar();
+    if (s.window) Vesk::ChangeScreenMode();
 }
 
 void QVSystem::SetIcon() {
-  auto& s = State();
-  win::HICON icon = win::LoadIcon(Vesk::GetInstanceHandle(), 101, win::GetSystemMetrics(win::SM_CXSMICON),
-                                  win::GetSystemMetrics(win::SM_CYSMICON));
-  if (!icon || !s.window) return;
-  win::SendMessage(s.window, win::WM_SETICON, win::ICON_SMALL, reinterpret_cast<win::LPARAM>(icon));
+    auto& s = State();
+    win::HICON icon =
+        win::LoadIcon(Vesk::GetInstanceHandle(), 101, win::GetSystemMetrics(win::SM_CXSMICON),
+                      win::GetSystemMetrics(win::SM_CYSMICON));
+    if (!icon || !s.window) return;
+    win::SendMessage(s.window, win::WM_SETICON, win::ICON_SMALL,
+                     reinterpret_cast<win::LPARAM>(icon));
 }
 
 bool QVSystem::SetMousePointer(const std::string& name) {
-  if (!QVImage::Create(name, g_pointer)) return false;
-  ShowSystemCursor(false);
-  return true;
+    if (!QVImage::Create(name, g_pointer)) return false;
+    ShowSystemCursor(false);
+    return true;
 }
 
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
-  bool names = !image || (isLayer ? g_pointer.layer == image : g_pointer.animation == image);
-  if (names) g_pointer = QVImage{};
-  ShowSystemCursor(true);
+    bool names = !image || (isLayer ? g_pointer.layer == image : g_pointer.animation == image);
+    if (names) g_pointer = QVImage{};
+    ShowSystemCursor(true);
 }
 
 // A fresh internal name "#<n>"; names beginning with "#" are never reported as leftovers.
 bool QVSystem::GetOriginalString(std::string& name) {
-  char buf[512];
-  NumberToString(buf, sizeof buf, 0, static_cast<double>(State().nameCounter));
-  name = std::string("#") + buf;
-  ++State().nameCounter;
-  return true;
+    char buf[512];
+    NumberToString(buf, sizeof buf, 0, static_cast<double>(State().nameCounter));
+    name = std::string("#") + buf;
+    ++State().nameCounter;
+    return true;
 }
 
-const std::string& QVSystem::GetImagePath() { return State().imagePath; }
-const std::string& QVSystem::GetScriptPath() { return State().scriptPath; }
-void QVSystem::SetImagePath(const std::string& path) { State().imagePath = path; }
-void QVSystem::SetSoundPath(const std::string& path) { State().soundPath = path; }
-void QVSystem::SetMoviePath(const std::string& path) { State().moviePath = path; }
-void QVSystem::SetSavePath(const std::string& path) { State().savePath = path; }
-void QVSystem::SetScriptPath(const std::string& path) { State().scriptPath = path; }
+const std::string& QVSystem::GetImagePath() {
+    return State().imagePath;
+}
+const std::string& QVSystem::GetScriptPath() {
+    return State().scriptPath;
+}
+void QVSystem::SetImagePath(const std::string& path) {
+    State().imagePath = path;
+}
+void QVSystem::SetSoundPath(const std::string& path) {
+    State().soundPath = path;
+}
+void QVSystem::SetMoviePath(const std::string& path) {
+    State().moviePath = path;
+}
+void QVSystem::SetSavePath(const std::string& path) {
+    State().savePath = path;
+}
+void QVSystem::SetScriptPath(const std::string& path) {
+    State().scriptPath = path;
+}
 
 bool QVSystem::CheckErrorIgnore() {
-  auto& flags = GetReportFlags();
-  bool reported = flags.script_error;
-  flags.script_error = false;
-  return State().errorIgnore && reported;
+    auto& flags = GetReportFlags();
+    bool reported = flags.script_error;
+    flags.script_error = false;
+    return State().errorIgnore && reported;
 }
 
-std::string MakeMainScriptPath(const std::string& base) { return base + "main.txt"; }
+std::string MakeMainScriptPath(const std::string& base) {
+    return base + "main.txt";
+}
 
 // [SECTION] shut-down
 
 // Releases every table in a fixed order. With the at-exit flag each leftover is reported, except
 // built-ins, "#" names, the running script, and everything once an error was reported.
 bool SystemShutdown(bool atExit) {
-  auto& s = QVSystem::State();
-  s.renderTexture = nullptr;
+    auto& s = QVSystem::State();
+    s.renderTexture = nullptr;
 #ifndef QV_RELEASE
-  DeletePreMainTable();
-  ClearNewCommand();
+    DeletePreMainTable();
+    ClearNewCommand();
 #endif
-  QVCommand::ClearWaitKey();
-  QVVariable::ReleaseNormalAll(atExit);
-  QVVariable::ReleaseGlobalAll(atExit);
-  QVVariable::ReleaseLocalAll();
-  QVSelectMgr::ReleaseAll();
-  QVText::ReleaseAll(atExit);
-  QVText::ReleaseDefaultFont();
-  QVAnimation::ReleaseAll(atExit);
-  QVBar::ReleaseAll(atExit);
-  QVButton::ReleaseAll(atExit);
-  QVLayer::ReleaseAll(atExit);
-  QVScriptList::ReleaseAll(atExit);
-  QVSound::ReleaseAll(atExit);
-  QVMovie::ReleaseAll(atExit);
-  QVEvent::ReleaseAll(atExit);
-  QVMenuMgr::ReleaseAll(atExit);
-  QVInput::ReleaseAll(true);
-  ClearFunction();
-  QVTextLog::Clear();
-  QVCommand::ResetReader();
-  g_pointer = QVImage{};
-  return true;
+    QVCommand::ClearWaitKey();
+    QVVariable::ReleaseNormalAll(atExit);
+    QVVariable::ReleaseGlobalAll(atExit);
+    QVVariable::ReleaseLocalAll();
+    QVSelectMgr::ReleaseAll();
+    QVText::ReleaseAll(atExit);
+    QVText::ReleaseDefaultFont();
+    QVAnimation::ReleaseAll(atExit);
+    QVBar::ReleaseAll(atExit);
+    QVButton::ReleaseAll(atExit);
+    QVLayer::ReleaseAll(atExit);
+    QVScriptList::ReleaseAll(atExit);
+    QVSound::ReleaseAll(atExit);
+    QVMovie::ReleaseAll(atExit);
+    QVEvent::ReleaseAll(atExit);
+    QVMenuMgr::ReleaseAll(atExit);
+    QVInput::ReleaseAll(true);
+    ClearFunction();
+    QVTextLog::Clear();
+    QVCommand::ResetReader();
+    g_pointer = QVImage{};
+    return true;
 }

@@ -10,37 +10,37 @@
 
 // The engine's settings and flags (one set for the whole program).
 struct QVSystemState {
-  bool preMain = true;        // until create_window; selects the pre-main command table
-  bool resetFlag = false;     // set by reset; the pre-main reader then skips the reset skip set
-  bool running = true;
-  int32_t windowX = INT32_MIN, windowY = INT32_MIN;  // not given
-  int32_t width = 640, height = 480;
-  int32_t screenMode = 0;     // 0 window, any other value full screen
-  win::HWND window = nullptr;
-  std::string title;
-  std::string imagePath, soundPath, moviePath, savePath, scriptPath;
-  int32_t frameRate = 60;
-  void* renderTexture = nullptr;
-  float screenRect[4] = {0, 0, 640, 480};
-  bool fullActive = false;
-  bool oneCommand = true;     // false after stop_command_execute
-  bool screenUpdate = true;
-  bool present = true;
-  bool inputUpdate = true;
-  bool effectsOff = false;    // invalid_effect
-  bool systemLog = true;      // the debug log is written to disk at its close
-  bool errorIgnore = false;   // debug_error_ignore
-  bool systemCursorShown = true;
-  int32_t pointerOffsetX = 0, pointerOffsetY = 0;
-  uint8_t clearColor[3] = {0, 0, 0};
-  bool windowShown = true;
-  uint32_t nameCounter = 0;   // next number of GetOriginalString; survives reset
-  // What saves include: window position, window mode, window shown, sound and movie positions.
-  bool saveFlags[5] = {true, true, true, true, true};
-  uint32_t taskbarCreatedMessage = 0;
-  // The task-tray icon's record: registered or not, and its tool tip (at most 63 bytes).
-  bool trayIcon = false;
-  std::string trayTip;
+    bool preMain = true;     // until create_window; selects the pre-main command table
+    bool resetFlag = false;  // set by reset; the pre-main reader then skips the reset skip set
+    bool running = true;
+    int32_t windowX = INT32_MIN, windowY = INT32_MIN;  // not given
+    int32_t width = 640, height = 480;
+    int32_t screenMode = 0;  // 0 window, any other value full screen
+    win::HWND window = nullptr;
+    std::string title;
+    std::string imagePath, soundPath, moviePath, savePath, scriptPath;
+    int32_t frameRate = 60;
+    void* renderTexture = nullptr;
+    float screenRect[4] = {0, 0, 640, 480};
+    bool fullActive = false;
+    bool oneCommand = true;  // false after stop_command_execute
+    bool screenUpdate = true;
+    bool present = true;
+    bool inputUpdate = true;
+    bool effectsOff = false;   // invalid_effect
+    bool systemLog = true;     // the debug log is written to disk at its close
+    bool errorIgnore = false;  // debug_error_ignore
+    bool systemCursorShown = true;
+    int32_t pointerOffsetX = 0, pointerOffsetY = 0;
+    uint8_t clearColor[3] = {0, 0, 0};
+    bool windowShown = true;
+    uint32_t nameCounter = 0;  // next number of GetOriginalString; survives reset
+    // What saves include: window position, window mode, window shown, sound and movie positions.
+    bool saveFlags[5] = {true, true, true, true, true};
+    uint32_t taskbarCreatedMessage = 0;
+    // The task-tray icon's record: registered or not, and its tool tip (at most 63 bytes).
+    bool trayIcon = false;
+    std::string trayTip;
 };
 
 namespace QVSystem {

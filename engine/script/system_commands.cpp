@@ -10,67 +10,68 @@
 namespace {
 
 bool NoParameter() {
-  if (QVCommand::GetParamCount() == 0) return true;
-  ReportError("コマンドパラメータの指定数が間違っています\n");
-  return false;
+    if (QVCommand::GetParamCount() == 0) return true;
+    ReportError("コマンドパラメータの指定数が間違っています\n");
+    return false;
 }
 
 }  // namespace
 
 // create_window : ends the pre-main phase; the library then opens the window.
 bool ReadCmdCreateWindow() {
-  if (!NoParameter()) return false;
+    if (!NoParameter()) return false;
 #ifndef QV_RELEASE
-  DeletePreMainTable();
+    DeletePreMainTable();
 #endif
-  auto& s = QVSystem::State();
-  s.preMain = false;
-  s.resetFlag = false;
-  return true;
+    auto& s = QVSystem::State();
+    s.preMain = false;
+    s.resetFlag = false;
+    return true;
 }
 
 // wait milliseconds : counts frames. Between stop_command_execute and start_command_execute it
 // would stop the script for good, so it is ignored there.
 bool ReadCmdWait() {
-  if (QVCommand::GetParamCount() != 1) {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-  }
-  int32_t ms;
-  if (!QVFuncSet::GetTimeElement(ms, "ReadCmdWait(1)", 0)) return false;
-  if (!QVSystem::State().oneCommand) {
-    ReportWarning("stop_command_execute コマンドと start_command_execute コマンド間で\n"
-                  "wait コマンドを使用すると実行が停止してしまうため、このコマンドを無視します\n");
+    if (QVCommand::GetParamCount() != 1) {
+        ReportError("コマンドパラメータの指定数が間違っています\n");
+        return false;
+    }
+    int32_t ms;
+    if (!QVFuncSet::GetTimeElement(ms, "ReadCmdWait(1)", 0)) return false;
+    if (!QVSystem::State().oneCommand) {
+        ReportWarning(
+            "stop_command_execute コマンドと start_command_execute コマンド間で\n"
+            "wait コマンドを使用すると実行が停止してしまうため、このコマンドを無視します\n");
+        return true;
+    }
+    SetWaitFrames(static_cast<uint32_t>(ms));
     return true;
-  }
-  SetWaitFrames(static_cast<uint32_t>(ms));
-  return true;
 }
 
 // start_command_execute : one command per frame again.
 bool ReadCmdStartCommandExecute() {
-  if (!NoParameter()) return false;
-  QVSystem::State().oneCommand = true;
-  return true;
+    if (!NoParameter()) return false;
+    QVSystem::State().oneCommand = true;
+    return true;
 }
 
 // stop_command_execute : commands run back to back.
 bool ReadCmdStopCommandExecute() {
-  if (!NoParameter()) return false;
-  QVSystem::State().oneCommand = false;
-  return true;
+    if (!NoParameter()) return false;
+    QVSystem::State().oneCommand = false;
+    return true;
 }
 
 // system_log_on : the debug log is written at the end.
 bool ReadCmdSystemLogOn() {
-  if (!NoParameter()) return false;
-  QVSystem::State().systemLog = true;
-  return true;
+    if (!NoParameter()) return false;
+    QVSystem::State().systemLog = true;
+    return true;
 }
 
 // system_log_off : the debug log is dropped at the end.
 bool ReadCmdSystemLogOff() {
-  if (!NoParameter()) return false;
-  QVSystem::State().systemLog = false;
-  return true;
+    if (!NoParameter()) return false;
+    QVSystem::State().systemLog = false;
+    return true;
 }

@@ -116,31 +116,43 @@ bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable*
     return true;
 }
 
-bool QVVariable::CreateNormalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateNormalValue(QVVariable** out, const std::string& name,
+                                   const QVArraySizes* sizes) {
     return CreateVariable(name, T().normal, out, true, sizes);
 }
-bool QVVariable::CreateNormalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateNormalString(QVVariable** out, const std::string& name,
+                                    const QVArraySizes* sizes) {
     return CreateVariable(name, T().normal, out, false, sizes);
 }
-bool QVVariable::CreateGlobalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateGlobalValue(QVVariable** out, const std::string& name,
+                                   const QVArraySizes* sizes) {
     return CreateVariable(name, T().global, out, true, sizes);
 }
-bool QVVariable::CreateGlobalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateGlobalString(QVVariable** out, const std::string& name,
+                                    const QVArraySizes* sizes) {
     return CreateVariable(name, T().global, out, false, sizes);
 }
-bool QVVariable::CreateLocalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateLocalValue(QVVariable** out, const std::string& name,
+                                  const QVArraySizes* sizes) {
     return CreateVariable(name, LocalTable(), out, true, sizes);
 }
-bool QVVariable::CreateLocalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes) {
+bool QVVariable::CreateLocalString(QVVariable** out, const std::string& name,
+                                   const QVArraySizes* sizes) {
     return CreateVariable(name, LocalTable(), out, false, sizes);
 }
 
 bool QVVariable::Search(const std::string& name, QVVariable** out) {
     return SearchLocal(name, out) || SearchNormal(name, out) || SearchGlobal(name, out);
 }
-bool QVVariable::SearchLocal(const std::string& name, QVVariable** out) { return Find(T().local.get(), name, out); }
-bool QVVariable::SearchNormal(const std::string& name, QVVariable** out) { return Find(&T().normal, name, out); }
-bool QVVariable::SearchGlobal(const std::string& name, QVVariable** out) { return Find(&T().global, name, out); }
+bool QVVariable::SearchLocal(const std::string& name, QVVariable** out) {
+    return Find(T().local.get(), name, out);
+}
+bool QVVariable::SearchNormal(const std::string& name, QVVariable** out) {
+    return Find(&T().normal, name, out);
+}
+bool QVVariable::SearchGlobal(const std::string& name, QVVariable** out) {
+    return Find(&T().global, name, out);
+}
 
 bool QVVariable::SearchArray(QVVariable* array, int32_t index, QVVariable** out) {
     if (array == nullptr || !array->IsArray()) {
@@ -149,15 +161,21 @@ bool QVVariable::SearchArray(QVVariable* array, int32_t index, QVVariable** out)
     }
     const int32_t size = static_cast<int32_t>(array->GetArraySize());
     if (index <= 0 || index > size) {
-        ReportError("配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : %i, 最大数 : %i)\n", index, size);
+        ReportError(
+            "配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : %i, 最大数 : %i)\n",
+            index, size);
         return false;
     }
     *out = (*array->array)[static_cast<size_t>(index - 1)].get();
     return true;
 }
 
-bool QVVariable::SearchNthNormal(uint32_t n, QVVariable** out) { return Nth(&T().normal, n, out); }
-bool QVVariable::SearchNthGlobal(uint32_t n, QVVariable** out) { return Nth(&T().global, n, out); }
+bool QVVariable::SearchNthNormal(uint32_t n, QVVariable** out) {
+    return Nth(&T().normal, n, out);
+}
+bool QVVariable::SearchNthGlobal(uint32_t n, QVVariable** out) {
+    return Nth(&T().global, n, out);
+}
 
 bool QVVariable::GetNthLocalTable(uint32_t n, uint32_t t, QVVariable** out) {
     const auto& saved = T().saved;
@@ -166,7 +184,9 @@ bool QVVariable::GetNthLocalTable(uint32_t n, uint32_t t, QVVariable** out) {
     return false;
 }
 
-uint32_t QVVariable::GetSavedLocalTableCount() { return static_cast<uint32_t>(T().saved.size()); }
+uint32_t QVVariable::GetSavedLocalTableCount() {
+    return static_cast<uint32_t>(T().saved.size());
+}
 
 // The current local table is searched too, so that every variable a save walks has its name.
 const std::string* QVVariable::GetName(const QVVariable* variable) {
@@ -215,12 +235,18 @@ bool QVVariable::Delete(const std::string& name) {
     return false;
 }
 
-void QVVariable::ReleaseNormalAll(bool report) { ReleaseTable(T().normal, report); }
-void QVVariable::ReleaseGlobalAll(bool report) { ReleaseTable(T().global, report); }
+void QVVariable::ReleaseNormalAll(bool report) {
+    ReleaseTable(T().normal, report);
+}
+void QVVariable::ReleaseGlobalAll(bool report) {
+    ReleaseTable(T().global, report);
+}
 
 void QVVariable::ReleaseLocalAll() {
     T().saved.clear();
     T().local.reset();
 }
 
-void QVVariable::FreeLocalTable() { T().local.reset(); }
+void QVVariable::FreeLocalTable() {
+    T().local.reset();
+}

@@ -20,7 +20,7 @@ using QVVariableTable = std::map<std::string, std::unique_ptr<QVVariable>>;
 using QVArraySizes = std::vector<uint32_t>;
 
 class QVVariable {
-public:
+  public:
     // A scalar's holder is its own; an array's is its first scalar's, so an array named
     // without subscripts reads and writes its first element.
     QVVariableValue* value = nullptr;
@@ -35,13 +35,19 @@ public:
 
     // Creators (sizes: the array's dimensions, none for a scalar); false after an internal error
     // when the array cannot be built or the name is taken in that table.
-    static bool CreateNormalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
-    static bool CreateNormalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
-    static bool CreateGlobalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
-    static bool CreateGlobalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
+    static bool CreateNormalValue(QVVariable** out, const std::string& name,
+                                  const QVArraySizes* sizes = nullptr);
+    static bool CreateNormalString(QVVariable** out, const std::string& name,
+                                   const QVArraySizes* sizes = nullptr);
+    static bool CreateGlobalValue(QVVariable** out, const std::string& name,
+                                  const QVArraySizes* sizes = nullptr);
+    static bool CreateGlobalString(QVVariable** out, const std::string& name,
+                                   const QVArraySizes* sizes = nullptr);
     // In the current local table, which is made first when the running call has none.
-    static bool CreateLocalValue(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
-    static bool CreateLocalString(QVVariable** out, const std::string& name, const QVArraySizes* sizes = nullptr);
+    static bool CreateLocalValue(QVVariable** out, const std::string& name,
+                                 const QVArraySizes* sizes = nullptr);
+    static bool CreateLocalString(QVVariable** out, const std::string& name,
+                                  const QVArraySizes* sizes = nullptr);
 
     static bool Search(const std::string& name, QVVariable** out);
     static bool SearchLocal(const std::string& name, QVVariable** out);

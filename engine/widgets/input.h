@@ -21,9 +21,9 @@ void ReleaseAll(bool final);
 
 // State that the script core reads or writes.
 struct Data {
-  int32_t mouseX = 0, mouseY = 0;  // back-buffer pixels
-  int32_t wheel = 0;               // wheel accumulator
-  bool trayLeft = false, trayRight = false;
+    int32_t mouseX = 0, mouseY = 0;  // back-buffer pixels
+    int32_t wheel = 0;               // wheel accumulator
+    bool trayLeft = false, trayRight = false;
 };
 Data& State();
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct QVKeyGroup {
-  // pull 1, push 2, dpush 4, now_pull 9, now_push 10; bits 0x10 and 0x20 are cleared before a
-  // comparison.
-  uint8_t state = 0;
+    // pull 1, push 2, dpush 4, now_pull 9, now_push 10; bits 0x10 and 0x20 are cleared before a
+    // comparison.
+    uint8_t state = 0;
 };

@@ -2,15 +2,19 @@
 #include "engine/widgets/select.h"
 
 QVSelectMgr::Data& QVSelectMgr::Flags() {
-  static Data data;
-  return data;
+    static Data data;
+    return data;
 }
 
-void QVSelectMgr::Init() { Flags() = Data{}; }
+void QVSelectMgr::Init() {
+    Flags() = Data{};
+}
 
 bool QVSelectMgr::Execute(bool& mayRead) {
-  mayRead = true;
-  return true;
+    mayRead = true;
+    return true;
 }
 
-void QVSelectMgr::ReleaseAll() { Flags() = Data{}; }
+void QVSelectMgr::ReleaseAll() {
+    Flags() = Data{};
+}

@@ -4,8 +4,8 @@
 namespace QVSelectMgr {
 
 struct Data {
-  bool running = false;  // a selection list runs until a choice ends it
-  bool active = false;   // its update works only while set (a called function suspends it)
+    bool running = false;  // a selection list runs until a choice ends it
+    bool active = false;   // its update works only while set (a called function suspends it)
 };
 Data& Flags();
 

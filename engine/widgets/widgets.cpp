@@ -1,9 +1,15 @@
 // Bars, buttons and tool hints so far: empty tables.
 #include "engine/widgets/widgets.h"
 
-bool QVBar::Execute() { return true; }
+bool QVBar::Execute() {
+    return true;
+}
 void QVBar::ReleaseAll(bool) {}
-bool QVButton::Execute() { return true; }
+bool QVButton::Execute() {
+    return true;
+}
 void QVButton::ReleaseAll(bool) {}
-bool QVToolHint::Execute() { return true; }
+bool QVToolHint::Execute() {
+    return true;
+}
 void QVToolHint::ReleaseAll() {}

@@ -98,7 +98,7 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
             return 0;
         }
         LogOpen(app.name, app.baseDirectory);  // 6
-        if (!Vesk3D::Initialize()) {  // 7
+        if (!Vesk3D::Initialize()) {           // 7
             ErrorBox("３Ｄシステムの初期化に失敗");
             ok = false;
         }

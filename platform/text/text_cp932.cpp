@@ -53,7 +53,11 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string*
 
 }  // namespace
 
-bool Cp932ToUtf8(std::string_view cp932, std::string* utf8) { return Convert("UTF-8", "CP932", cp932, utf8); }
-bool Utf8ToCp932(std::string_view utf8, std::string* cp932) { return Convert("CP932", "UTF-8", utf8, cp932); }
+bool Cp932ToUtf8(std::string_view cp932, std::string* utf8) {
+    return Convert("UTF-8", "CP932", cp932, utf8);
+}
+bool Utf8ToCp932(std::string_view utf8, std::string* cp932) {
+    return Convert("CP932", "UTF-8", utf8, cp932);
+}
 
 }  // namespace PlatformText

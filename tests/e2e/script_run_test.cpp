@@ -8,118 +8,125 @@ namespace {
 // Variables, arrays and expressions before and after create_window, checked by the title itself;
 // a clean run leaves only the banners, the end notice and the leftover variables.
 TEST_F(Title, VariablesAndExpressionsRunInBothPhases) {
-  uint32_t code = Run(
-      "value a, b@2@3\n"
-      "string s\n"
-      "a = 1 + 2 * 3\n"
-      "calc 1 / (a == 7)\n"
-      "b@2@3 = a * 2\n"
-      "calc 1 / (b@2@3 == 14)\n"
-      "calc 1 / (b == 0)\n"
-      "s = \"ab\" + 1\n"
-      "calc 1 / (s == \"ab1.0000000000\")\n"
-      "create_window\n"
-      "a = (a = 3) + a\n"
-      "calc 1 / (a == 6)\n"
-      "s = s / 2 * 3\n"
-      "calc 1 / (s == \"ababab\")\n"
-      "end\n");
-  EXPECT_EQ(code, 0u);
-  // The leftovers are released after the end banner.
-  EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n") +
-                      Crlf("解放されずに残った変数 \"a\" を自動解放しました。問題なければ無視してください\n"
-                           "解放されずに残った変数 \"b\" を自動解放しました。問題なければ無視してください\n"
-                           "解放されずに残った変数 \"s\" を自動解放しました。問題なければ無視してください\n"));
+    uint32_t code =
+        Run("value a, b@2@3\n"
+            "string s\n"
+            "a = 1 + 2 * 3\n"
+            "calc 1 / (a == 7)\n"
+            "b@2@3 = a * 2\n"
+            "calc 1 / (b@2@3 == 14)\n"
+            "calc 1 / (b == 0)\n"
+            "s = \"ab\" + 1\n"
+            "calc 1 / (s == \"ab1.0000000000\")\n"
+            "create_window\n"
+            "a = (a = 3) + a\n"
+            "calc 1 / (a == 6)\n"
+            "s = s / 2 * 3\n"
+            "calc 1 / (s == \"ababab\")\n"
+            "end\n");
+    EXPECT_EQ(code, 0u);
+    // The leftovers are released after the end banner.
+    EXPECT_EQ(
+        log_,
+        MainRun("スクリプトの実行を終了します\n") +
+            Crlf(
+                "解放されずに残った変数 \"a\" を自動解放しました。問題なければ無視してください\n"
+                "解放されずに残った変数 \"b\" を自動解放しました。問題なければ無視してください\n"
+                "解放されずに残った変数 \"s\" を自動解放しました。問題なければ無視してください\n"));
 }
 
 // Before create_window a name that is no pre-main command is read as a calc line, so the
 // failure names calc; the program ends without a window.
 TEST_F(Title, PreMainReadsOtherCommandsAsCalc) {
-  uint32_t code = Run("value a\n"
-                      "text \"a\", \"b\"\n"
-                      "create_window\n"
-                      "end\n");
-  EXPECT_EQ(code, 0u);
-  EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
-                       Error(2, "コマンドパラメータの指定数が間違っています\n") +
-                       Error(2, "calc コマンドの実行に失敗しました\n")));
-  EXPECT_EQ(win::test::LastFrame().count, 0u);
+    uint32_t code =
+        Run("value a\n"
+            "text \"a\", \"b\"\n"
+            "create_window\n"
+            "end\n");
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
+                         Error(2, "コマンドパラメータの指定数が間違っています\n") +
+                         Error(2, "calc コマンドの実行に失敗しました\n")));
+    EXPECT_EQ(win::test::LastFrame().count, 0u);
 }
 
 // An error in the main phase carries the file and line and stops the script; the leftover
 // notices are silent after an error.
 TEST_F(Title, MainPhaseErrorStopsWithFileAndLine) {
-  Run("value a\n"
-      "create_window\n"
-      "a = 1\n"
-      "a = a / 0\n"
-      "a = 2\n"
-      "end\n");
-  EXPECT_EQ(log_, MainRun(Error(4, "左辺値が 0 での剰余算はできません\n") +
-                          Error(4, "calc コマンドの実行に失敗しました\n")));
+    Run("value a\n"
+        "create_window\n"
+        "a = 1\n"
+        "a = a / 0\n"
+        "a = 2\n"
+        "end\n");
+    EXPECT_EQ(log_, MainRun(Error(4, "左辺値が 0 での剰余算はできません\n") +
+                            Error(4, "calc コマンドの実行に失敗しました\n")));
 }
 
 // In the main phase an unknown word alone is text, and a command that is not built fails
 // visibly under its own name.
 TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
-  Run("create_window\n"
-      "hello\n"
-      "end\n");
-  EXPECT_EQ(log_, MainRun(Error(2, "text コマンドの実行に失敗しました\n")));
-  Run("create_window\n"
-      "layer_show \"a\"\n"
-      "end\n");
-  EXPECT_EQ(log_, MainRun(Error(2, "layer_show コマンドの実行に失敗しました\n")));
+    Run("create_window\n"
+        "hello\n"
+        "end\n");
+    EXPECT_EQ(log_, MainRun(Error(2, "text コマンドの実行に失敗しました\n")));
+    Run("create_window\n"
+        "layer_show \"a\"\n"
+        "end\n");
+    EXPECT_EQ(log_, MainRun(Error(2, "layer_show コマンドの実行に失敗しました\n")));
 }
 
 // A script that runs past its last line stops with the end-of-file error, in either phase.
 TEST_F(Title, RunningPastTheLastLineIsAnError) {
-  Run("value a\n");
-  EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
-                       Error(1, "読み込み中にファイルの終端が見つかりました\n")));
-  Run("create_window\n"
-      "value a\n");
-  EXPECT_EQ(log_, MainRun(Error(2, "読み込み中にファイルの終端が見つかりました\n")));
+    Run("value a\n");
+    EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
+                         Error(1, "読み込み中にファイルの終端が見つかりました\n")));
+    Run("create_window\n"
+        "value a\n");
+    EXPECT_EQ(log_, MainRun(Error(2, "読み込み中にファイルの終端が見つかりました\n")));
 }
 
 // One command runs per frame; after stop_command_execute the lines run back to back in one
 // frame until start_command_execute.
 TEST_F(Title, OneCommandPerFrameUnlessStopped) {
-  std::string lines;
-  for (int i = 0; i < 30; ++i) lines += "a = a + 1\n";
-  Run("value a\ncreate_window\n" + lines + "end\n");
-  int64_t normal = frames_;
-  EXPECT_GE(normal, 31);
-  Run("value a\ncreate_window\nstop_command_execute\n" + lines +
-      "calc 1 / (a == 30)\nstart_command_execute\nend\n");
-  EXPECT_LT(frames_, 6);
-  EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "a = a + 1\n";
+    Run("value a\ncreate_window\n" + lines + "end\n");
+    int64_t normal = frames_;
+    EXPECT_GE(normal, 31);
+    Run("value a\ncreate_window\nstop_command_execute\n" + lines +
+        "calc 1 / (a == 30)\nstart_command_execute\nend\n");
+    EXPECT_LT(frames_, 6);
+    EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
 }
 
 // wait counts frames; between stop and start_command_execute it is skipped with its warning.
 TEST_F(Title, WaitCountsFramesAndIsIgnoredWhenStopped) {
-  Run("create_window\nwait 1000\nend\n");
-  EXPECT_GE(frames_, 60);
-  Run("create_window\nstop_command_execute\nwait 1000\nend\n");
-  EXPECT_LT(frames_, 10);
-  EXPECT_EQ(log_, MainRun(Line("警告", 3,
-                               "stop_command_execute コマンドと start_command_execute コマンド間で\n"
-                               "wait コマンドを使用すると実行が停止してしまうため、このコマンドを無視します\n") +
-                          "スクリプトの実行を終了します\n"));
+    Run("create_window\nwait 1000\nend\n");
+    EXPECT_GE(frames_, 60);
+    Run("create_window\nstop_command_execute\nwait 1000\nend\n");
+    EXPECT_LT(frames_, 10);
+    EXPECT_EQ(
+        log_,
+        MainRun(
+            Line("警告", 3,
+                 "stop_command_execute コマンドと start_command_execute コマンド間で\n"
+                 "wait コマンドを使用すると実行が停止してしまうため、このコマンドを無視します\n") +
+            "スクリプトの実行を終了します\n"));
 }
 
 // Without main.txt nothing starts: exit code 0, no window, and the missing file in the log.
 TEST_F(Title, MissingMainScriptEndsBeforeTheWindow) {
-  uint32_t code = Run("", false);
-  EXPECT_EQ(code, 0u);
-  EXPECT_EQ(log_, Crlf("エラー : ファイル \"" + mainPath_ + "\" が見つかりませんでした\n"));
-  EXPECT_EQ(win::test::LastFrame().count, 0u);
+    uint32_t code = Run("", false);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(log_, Crlf("エラー : ファイル \"" + mainPath_ + "\" が見つかりませんでした\n"));
+    EXPECT_EQ(win::test::LastFrame().count, 0u);
 }
 
 // system_log_off drops the log at the end.
 TEST_F(Title, SystemLogOffWritesNoLog) {
-  Run("system_log_off\ncreate_window\nend\n");
-  EXPECT_TRUE(log_.empty());
+    Run("system_log_off\ncreate_window\nend\n");
+    EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace

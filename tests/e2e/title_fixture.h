@@ -14,88 +14,90 @@
 #include "platform/win/win_test.h"
 #include "shared/path_resolver.h"
 
-
 inline std::string ProgramDir() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string p(path, n > 0 ? size_t(n) : 0);
-  return p.substr(0, p.rfind('/'));
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string p(path, n > 0 ? size_t(n) : 0);
+    return p.substr(0, p.rfind('/'));
 }
 
 inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 // LF -> CR LF, as the debug log reaches the disk in text mode.
 inline std::string Crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 inline std::string Banner(const char* words) {
-  return std::string("_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n_/  ") + words +
-         "\n_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
+    return std::string("_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n_/  ") + words +
+           "\n_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
 }
 
 class Title : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // A lock folder of our own, so that another run of the engine does not hold the title.
-    static std::string lockDir = [] {
-      char pattern[] = "/tmp/qv_e2e_XXXXXX";
-      return std::string(mkdtemp(pattern) ? pattern : "/tmp");
-    }();
-    setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
-    dir_ = ProgramDir();
-    std::string engine;
-    ASSERT_TRUE(QVPath::ToEnginePath(dir_ + "/main.txt", &engine));
-    mainPath_ = engine;
-    unlink((dir_ + "/DebugLog.txt").c_str());
-  }
-  void TearDown() override {
-    unlink((dir_ + "/main.txt").c_str());
-    unlink((dir_ + "/DebugLog.txt").c_str());
-  }
-
-  // Writes main.txt (the literal is Shift-JIS already; each line gets its ";"), boots the
-  // engine and runs it to its end; the log and the exit code are kept.
-  uint32_t Run(const std::string& script, bool writeMain = true) {
-    if (writeMain) {
-      std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-      for (char c : script) {
-        if (c == '\n') out << ';';
-        out << c;
-      }
-    } else {
-      unlink((dir_ + "/main.txt").c_str());
+  protected:
+    void SetUp() override {
+        // A lock folder of our own, so that another run of the engine does not hold the title.
+        static std::string lockDir = [] {
+            char pattern[] = "/tmp/qv_e2e_XXXXXX";
+            return std::string(mkdtemp(pattern) ? pattern : "/tmp");
+        }();
+        setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
+        dir_ = ProgramDir();
+        std::string engine;
+        ASSERT_TRUE(QVPath::ToEnginePath(dir_ + "/main.txt", &engine));
+        mainPath_ = engine;
+        unlink((dir_ + "/DebugLog.txt").c_str());
     }
-    win::test::Reset();
-    win::test::UseVirtualClock();
-    GetReportFlags() = QVReportFlags{};
-    uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-    frames_ = win::test::ClockNow() / (10'000'000 / 60);
-    log_ = ReadAll(dir_ + "/DebugLog.txt");
-    return code;
-  }
+    void TearDown() override {
+        unlink((dir_ + "/main.txt").c_str());
+        unlink((dir_ + "/DebugLog.txt").c_str());
+    }
 
-  // "<kind> : <main.txt> <line> 行目 <message>"
-  std::string Line(const char* kind, int line, const std::string& message) {
-    return std::string(kind) + " : " + mainPath_ + " " + std::to_string(line) + " 行目 " + message;
-  }
-  std::string Error(int line, const std::string& message) { return Line("エラー", line, message); }
+    // Writes main.txt (the literal is Shift-JIS already; each line gets its ";"), boots the
+    // engine and runs it to its end; the log and the exit code are kept.
+    uint32_t Run(const std::string& script, bool writeMain = true) {
+        if (writeMain) {
+            std::ofstream out(dir_ + "/main.txt", std::ios::binary);
+            for (char c : script) {
+                if (c == '\n') out << ';';
+                out << c;
+            }
+        } else {
+            unlink((dir_ + "/main.txt").c_str());
+        }
+        win::test::Reset();
+        win::test::UseVirtualClock();
+        GetReportFlags() = QVReportFlags{};
+        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
+        frames_ = win::test::ClockNow() / (10'000'000 / 60);
+        log_ = ReadAll(dir_ + "/DebugLog.txt");
+        return code;
+    }
 
-  std::string MainRun(const std::string& body) {
-    return Crlf(Banner("PreMain Script Begin!!") + Banner("PreMain Script End!!") +
-                Banner("Main Script Begin!!") + body + Banner("Main Script End!!"));
-  }
+    // "<kind> : <main.txt> <line> 行目 <message>"
+    std::string Line(const char* kind, int line, const std::string& message) {
+        return std::string(kind) + " : " + mainPath_ + " " + std::to_string(line) + " 行目 " +
+               message;
+    }
+    std::string Error(int line, const std::string& message) {
+        return Line("エラー", line, message);
+    }
 
-  std::string dir_, mainPath_, log_;
-  int64_t frames_ = 0;
+    std::string MainRun(const std::string& body) {
+        return Crlf(Banner("PreMain Script Begin!!") + Banner("PreMain Script End!!") +
+                    Banner("Main Script Begin!!") + body + Banner("Main Script End!!"));
+    }
+
+    std::string dir_, mainPath_, log_;
+    int64_t frames_ = 0;
 };

@@ -19,10 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qv_file_test_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("qv_file_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         old_ = fs::current_path();
@@ -50,7 +51,7 @@ TEST_F(FileTest, ModesAndOpenFailures) {
     EXPECT_FALSE(f.IsOpen());
     EXPECT_TRUE(f.Open(34, "new.txt"));  // create: nothing read, nothing on disk yet
     EXPECT_FALSE(fs::exists("new.txt"));
-    EXPECT_TRUE(f.FileClose(true));      // unchanged: nothing to write
+    EXPECT_TRUE(f.FileClose(true));  // unchanged: nothing to write
     EXPECT_FALSE(fs::exists("new.txt"));
 }
 
@@ -190,7 +191,7 @@ TEST_F(FileTest, AppendKeepsTheOldContent) {
     ASSERT_TRUE(f.Write("new\n"));
     ASSERT_TRUE(f.FileClose(true));
     EXPECT_EQ(Slurp("log.txt"), "old\r\nx\nnew\r\n");  // the old bytes stay as they were
-    ASSERT_TRUE(f.Open(19, "fresh.txt"));  // "a+" creates a missing file
+    ASSERT_TRUE(f.Open(19, "fresh.txt"));              // "a+" creates a missing file
     ASSERT_TRUE(f.Write("x"));
     ASSERT_TRUE(f.FileClose(true));
     EXPECT_EQ(Slurp("fresh.txt"), "x");

@@ -15,9 +15,13 @@ std::string Num(double v, uint32_t digits = 10, size_t size = 512) {
 }
 
 TEST(NumberReaders, SignedDecimal) {
-    struct Case { const char* text; uint32_t bytes; int32_t value; } cases[] = {
-        {"-12", 3, -12}, {"+7x", 2, 7}, {"42", 2, 42}, {"x", 0, 0}, {"-", 1, 0},
-        {"4294967297", 10, 1},  // wraps at 32 bits
+    struct Case {
+        const char* text;
+        uint32_t bytes;
+        int32_t value;
+    } cases[] = {
+        {"-12", 3, -12}, {"+7x", 2, 7}, {"42", 2, 42},
+        {"x", 0, 0},     {"-", 1, 0},   {"4294967297", 10, 1},  // wraps at 32 bits
     };
     for (const auto& c : cases) {
         int32_t v = 0;
@@ -40,9 +44,14 @@ TEST(NumberReaders, IntegerAndNumber) {
     ASSERT_NE(ParseInteger("-2147483648", &i), nullptr);
     EXPECT_EQ(i, INT32_MIN);
 
-    struct Case { const char* text; bool ok; double value; size_t used; } cases[] = {
-        {".5", true, 0.5, 2}, {"1.05", true, 1.05, 4}, {"1.", false, 0, 0}, {"-5", true, 0, 0},
-        {"abc", true, 0, 0}, {"12", true, 12, 2}, {"3.25x", true, 3.25, 4},
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+        size_t used;
+    } cases[] = {
+        {".5", true, 0.5, 2}, {"1.05", true, 1.05, 4}, {"1.", false, 0, 0},      {"-5", true, 0, 0},
+        {"abc", true, 0, 0},  {"12", true, 12, 2},     {"3.25x", true, 3.25, 4},
     };
     for (const auto& c : cases) {
         double v = -1;
@@ -63,9 +72,19 @@ TEST(NumberReaders, BinaryHexAndFraction) {
     EXPECT_EQ(ParseHex("123456789", &u), 9u);  // wraps
     EXPECT_EQ(u, 0x23456789u);
 
-    struct Case { const char* text; uint32_t bytes; double value; } cases[] = {
-        {"2.5", 3, 2.5}, {"-1.5", 4, -1.5}, {"-0.25", 5, -0.25}, {"7", 1, 7}, {"1.-2", 2, 1},
-        {"x", 0, 0}, {"3.0000000001", 12, 3.0000000001}, {"0.3333333333", 12, 0.3333333333},
+    struct Case {
+        const char* text;
+        uint32_t bytes;
+        double value;
+    } cases[] = {
+        {"2.5", 3, 2.5},
+        {"-1.5", 4, -1.5},
+        {"-0.25", 5, -0.25},
+        {"7", 1, 7},
+        {"1.-2", 2, 1},
+        {"x", 0, 0},
+        {"3.0000000001", 12, 3.0000000001},
+        {"0.3333333333", 12, 0.3333333333},
         {"2.675", 5, 2.675},
     };
     for (const auto& c : cases) {
@@ -76,9 +95,18 @@ TEST(NumberReaders, BinaryHexAndFraction) {
 }
 
 TEST(NumberWriter, TruncatesAndCuts) {
-    struct Case { double v; uint32_t digits; const char* text; } cases[] = {
-        {3, 10, "3.0000000000"}, {-0.5, 10, "-0.5000000000"}, {0.1, 10, "0.1000000000"},
-        {2.675, 10, "2.6749999999"}, {-2.7, 0, "-2"}, {12345, 0, "12345"}, {0, 0, "0"},
+    struct Case {
+        double v;
+        uint32_t digits;
+        const char* text;
+    } cases[] = {
+        {3, 10, "3.0000000000"},
+        {-0.5, 10, "-0.5000000000"},
+        {0.1, 10, "0.1000000000"},
+        {2.675, 10, "2.6749999999"},
+        {-2.7, 0, "-2"},
+        {12345, 0, "12345"},
+        {0, 0, "0"},
         {5e9, 0, "5000000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Num(c.v, c.digits), c.text) << c.v;
@@ -87,9 +115,14 @@ TEST(NumberWriter, TruncatesAndCuts) {
 }
 
 TEST(NumberField, WidthFillPrecision) {
-    struct Case { const char* value; char fill; int width, precision; const char* out; } cases[] = {
-        {"2.5000000000", ' ', 1, 0, "2"}, {"2.5000000000", ' ', 1, 1, "2.5"},
-        {"2.5", ' ', 1, 3, "2.500"}, {"2.0000000000", '0', 5, 0, "00002"},
+    struct Case {
+        const char* value;
+        char fill;
+        int width, precision;
+        const char* out;
+    } cases[] = {
+        {"2.5000000000", ' ', 1, 0, "2"},      {"2.5000000000", ' ', 1, 1, "2.5"},
+        {"2.5", ' ', 1, 3, "2.500"},           {"2.0000000000", '0', 5, 0, "00002"},
         {"-3.0000000000", '0', 5, 0, "000-3"}, {"7", ' ', 3, 2, "  7"},
     };
     for (const auto& c : cases) {
@@ -103,9 +136,12 @@ TEST(NumberField, WidthFillPrecision) {
 }
 
 TEST(FullWidth, Table) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"A1-", "Ａ１－"}, {"a\nb", "ａ\nｂ"}, {"表x", "表ｘ"}, {" ", "　"}, {"\\", "￥"},
-        {"\xB1\xDD\xDE", "アン゛"}, {"\xB0", "\xB0"},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"A1-", "Ａ１－"}, {"a\nb", "ａ\nｂ"},         {"表x", "表ｘ"},  {" ", "　"},
+        {"\\", "￥"},      {"\xB1\xDD\xDE", "アン゛"}, {"\xB0", "\xB0"},
     };
     for (const auto& c : cases) {
         char out[kFormatAreaSize];
@@ -126,15 +162,21 @@ TEST(HalfWidthSymbol, Ranges) {
 }
 
 TEST(NameRule, Table) {
-    for (const char* ok : {"_a1", "データ", "a", "変数1", "Abc_9"}) EXPECT_TRUE(IsValidName(ok)) << ok;
-    for (const char* bad : {"1a", "a-b", "#x", "", "\xB1", "a b"}) EXPECT_FALSE(IsValidName(bad)) << bad;
+    for (const char* ok : {"_a1", "データ", "a", "変数1", "Abc_9"})
+        EXPECT_TRUE(IsValidName(ok)) << ok;
+    for (const char* bad : {"1a", "a-b", "#x", "", "\xB1", "a b"})
+        EXPECT_FALSE(IsValidName(bad)) << bad;
     EXPECT_TRUE(IsValidName("a\x81"));  // a lead byte before the terminator is one byte
 }
 
 TEST(Escapes, Table) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"a\\nb", "a\nb"}, {"\\q", "\\q"}, {"\\\\", "\\"}, {"x\\", "x\\"}, {"\\\"", "\\\""},
-        {"\\t\\r\\a\\b\\f\\v", "\t\r\a\b\f\v"}, {"\\\n", "\n"}, {"表\\n", "表\n"}, {"\x95\\n", "\x95\\n"},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\\nb", "a\nb"}, {"\\q", "\\q"},    {"\\\\", "\\"},
+        {"x\\", "x\\"},    {"\\\"", "\\\""},  {"\\t\\r\\a\\b\\f\\v", "\t\r\a\b\f\v"},
+        {"\\\n", "\n"},    {"表\\n", "表\n"}, {"\x95\\n", "\x95\\n"},
     };
     for (const auto& c : cases) {
         char out[64];
@@ -144,7 +186,12 @@ TEST(Escapes, Table) {
 }
 
 TEST(TextParamFormat, Table) {
-    struct Case { const char* format; const char* value; const char* out; bool used; } cases[] = {
+    struct Case {
+        const char* format;
+        const char* value;
+        const char* out;
+        bool used;
+    } cases[] = {
         {"A%3vB", "5.0000000000", "A  5B", true},
         {"A%03vB", "5.0000000000", "A005B", true},
         {"%.2v", "1.5000000000", "1.50", true},
@@ -155,7 +202,7 @@ TEST(TextParamFormat, Table) {
         {"[%s]", "abc", "[abc]", true},
         {"%zs", "ab", "ａｂ", true},
         {"%*5v|", "7", "****7|", true},
-        {"%Zs", "ab", "ab", true},  // a capital ends no fill run: Z is the fill
+        {"%Zs", "ab", "ab", true},     // a capital ends no fill run: Z is the fill
         {"%3ZS", "ab", "ａｂ", true},  // letters after the width in either case
         {"%x3V", "7", "xx7", true},
         {"a%s%s", "1", "a1%s", true},

@@ -9,7 +9,7 @@
 namespace {
 
 class CommandLookupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GetReportFlags() = {};
         ASSERT_TRUE(QVDebugLog::Open());
@@ -92,7 +92,9 @@ TEST_F(CommandLookupTest, Aliases) {
     ASSERT_TRUE(QVCommand::GetNewCommand(2, &id, &name));
     EXPECT_EQ(name, "text");
     EXPECT_FALSE(QVCommand::GetNewCommand(3, &id, &name));
-    EXPECT_NE(QVDebugLog::GetText().find("QVCommand::GetNewCommand(1) 追加コマンド数より大きい位置を指定した"), std::string::npos);
+    EXPECT_NE(QVDebugLog::GetText().find(
+                  "QVCommand::GetNewCommand(1) 追加コマンド数より大きい位置を指定した"),
+              std::string::npos);
     ClearNewCommand();
     EXPECT_EQ(FindAddedCommand("t"), kCmdError);
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 struct QVExpressionCase {
-  const char* setup;  // script lines run first, each ending in "\n" (definitions, assignments)
-  const char* expr;   // the expression as a script writes it
-  uint8_t type;       // 8 number, 4 text, 0 the evaluation fails
-  double number;      // the result's number (for a text, its numeric reading)
-  // A text result's text; for a number, its text form when given; for a failure, the
-  // development engine's message as it follows the file and line in the log.
-  const char* text;
+    const char* setup;  // script lines run first, each ending in "\n" (definitions, assignments)
+    const char* expr;   // the expression as a script writes it
+    uint8_t type;       // 8 number, 4 text, 0 the evaluation fails
+    double number;      // the result's number (for a text, its numeric reading)
+    // A text result's text; for a number, its text form when given; for a failure, the
+    // development engine's message as it follows the file and line in the log.
+    const char* text;
 };
 
 inline constexpr QVExpressionCase kExpressionCases[] = {
@@ -122,7 +122,10 @@ inline constexpr QVExpressionCase kExpressionCases[] = {
     {"", "\"aaa\" / \"aa\"", 8, 2, ""},
     {"", "\"abc\" / \"x\"", 8, 0, ""},
     {"", "\"abc\" / \"\"", 8, 0, ""},
-    {"", "\"a\x01\x01\x01" "b\" / \"\x01\x01\"", 8, 2, ""},
+    {"",
+     "\"a\x01\x01\x01"
+     "b\" / \"\x01\x01\"",
+     8, 2, ""},
     {"", "\"abcdef\" / 2", 4, 0, "ab"},
     {"", "\"abcdef\" / 1.9", 4, 0, "a"},
     {"", "\"abcdef\" / 9", 4, 0, "abcdef"},
@@ -173,8 +176,10 @@ inline constexpr QVExpressionCase kExpressionCases[] = {
     // Errors.
     {"", "7 / 0", 0, 0, "左辺値が 0 での剰余算はできません\n"},
     {"", "7 % 0", 0, 0, "左辺値が 0 での剰余算はできません\n"},
-    {"", "\"x\" | 1", 0, 0, "文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n"},
-    {"", "\"x\" & 1", 0, 0, "文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n"},
+    {"", "\"x\" | 1", 0, 0,
+     "文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n"},
+    {"", "\"x\" & 1", 0, 0,
+     "文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n"},
     {"", "1 +", 0, 0, "文法が間違っています\n"},
     {"", "(1 + 2", 0, 0, ") がありません\n"},
     {"", "()", 0, 0, "文法が間違っています\n"},
@@ -191,7 +196,8 @@ inline constexpr QVExpressionCase kExpressionCases[] = {
      "配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 3, 最大数 : 2)\n"},
     {"value a@2\n", "a@0", 0, 0,
      "配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 0, 最大数 : 2)\n"},
-    {"value a\n", "a@1", 0, 0, "配列として定義されていない変数に対しては配列のように指定できません\n"},
+    {"value a\n", "a@1", 0, 0,
+     "配列として定義されていない変数に対しては配列のように指定できません\n"},
     // A text cut below one byte or dropped by a negative count warns and gives no value.
     {"", "\"abc\" / 0.5", 0, 0, "Condition(5) 最終演算結果が意味不明\n"},
     {"", "\"abc\" % -1", 0, 0, "Condition(5) 最終演算結果が意味不明\n"},

@@ -21,7 +21,7 @@ bool FakeScript(std::string* path, uint32_t* line) {
 }
 
 class ReportersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("qv_reporters_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -50,7 +50,8 @@ TEST_F(ReportersTest, LinesWithAndWithoutScript) {
     EXPECT_EQ(QVDebugLog::GetText(),
               "エラー : \"1a\" は名前に使用できません\r\n"
               "警告 : C:\\game\\100%s\\main.txt 3 行目 値 7 と 0.5000000000\r\n"
-              "内部エラー : C:\\game\\100%s\\main.txt 3 行目 QVSystem::ExeScript(2) レイヤーの実行に失敗\r\n");
+              "内部エラー : C:\\game\\100%s\\main.txt 3 行目 QVSystem::ExeScript(2) "
+              "レイヤーの実行に失敗\r\n");
 }
 
 // The log holds Shift-JIS: the kind word and the line marker as their CP932 bytes.
@@ -58,7 +59,7 @@ TEST_F(ReportersTest, LinesAreShiftJisBytes) {
     SetScriptPositionSource(&FakeScript);
     ReportError("x");
     const std::string& log = QVDebugLog::GetText();
-    EXPECT_EQ(log.substr(0, 9), "\x83\x47\x83\x89\x81\x5B : ");  // エラー
+    EXPECT_EQ(log.substr(0, 9), "\x83\x47\x83\x89\x81\x5B : ");              // エラー
     EXPECT_NE(log.find(" 3 \x8D\x73\x96\xDA x"), std::string::npos) << log;  // 行目
 }
 
@@ -128,7 +129,8 @@ TEST_F(ReportersTest, LogReachesDiskOnlyWithTheSystemLog) {
 TEST_F(ReportersTest, FileClassMessagesReachTheLog) {
     QVFile f;
     f.FileClose(false);
-    EXPECT_EQ(QVDebugLog::GetText(), "内部エラー : QVFile::FileClose(2) 閉じられたファイルをさらに閉じようとした\r\n");
+    EXPECT_EQ(QVDebugLog::GetText(),
+              "内部エラー : QVFile::FileClose(2) 閉じられたファイルをさらに閉じようとした\r\n");
 }
 
 }  // namespace

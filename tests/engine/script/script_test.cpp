@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ScriptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("qv_script_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -50,11 +50,15 @@ protected:
 };
 
 TEST_F(ScriptTest, TokenTable) {
-    struct Case { const char* text; const char* tokens; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* tokens;
+    } cases[] = {
         {"text \"a\", 12;", "64:text 4:a | 8:12 | 1:;"},
         {"x==1;", "64:x 2:== 8:1 | 1:;"},
         {"a=-5;", "64:a 2:= 2:- 8:5 | 1:;"},
-        {"b <= 2 && c >= 0x1F || d#3;", "64:b 2:<= 8:2 2:&& 64:c 2:>= 8:0x1F 2:|| 64:d 2:# 8:3 | 1:;"},
+        {"b <= 2 && c >= 0x1F || d#3;",
+         "64:b 2:<= 8:2 2:&& 64:c 2:>= 8:0x1F 2:|| 64:d 2:# 8:3 | 1:;"},
         {"t \"a\" 'b';", "64:t 4:ab | 1:;"},
         {"lbl:\nend;", "20:lbl | 1:; | 64:end | 1:;"},
         {"a@2@3;", "64:a 2:@ 8:2 2:@ 8:3 | 1:;"},
@@ -93,16 +97,29 @@ TEST_F(ScriptTest, WordLimit) {
 }
 
 TEST_F(ScriptTest, ErrorsAreReportedWithFileAndLine) {
-    struct Case { const char* text; const char* message; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
         {"a,,b;", "文法が間違っています\r\n"},
         {"a,;", "文法が間違っています\r\n"},
         {",a;", "文法が間違っています\r\n"},
         {"a;\n:", "文法が間違っています\r\n"},
-        {"text \"abc", "読み込み中にファイルの終端が見つかりました\r\n;もしくは文字列終端(\", ')がない可能性があります\r\n"},
-        {"text \"abc\"", "読み込み中にファイルの終端が見つかりました\r\n;もしくは文字列終端(\", ')がない可能性があります\r\n"},
-        {"end", "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:で終わっていない可能性があります\r\n"},
-        {"end;\nlbl:", "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:で終わっていない可能性があります\r\n"},
-        {"", "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:で終わっていない可能性があります\r\n"},
+        {"text \"abc",
+         "読み込み中にファイルの終端が見つかりました\r\n;もしくは文字列終端(\", "
+         "')がない可能性があります\r\n"},
+        {"text \"abc\"",
+         "読み込み中にファイルの終端が見つかりました\r\n;もしくは文字列終端(\", "
+         "')がない可能性があります\r\n"},
+        {"end",
+         "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:"
+         "で終わっていない可能性があります\r\n"},
+        {"end;\nlbl:",
+         "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:"
+         "で終わっていない可能性があります\r\n"},
+        {"",
+         "読み込み中にファイルの終端が見つかりました\r\nスクリプトの最後が;または:"
+         "で終わっていない可能性があります\r\n"},
         {"a /* x\n", "コメントの終端が見つかりませんでした"},
     };
     for (const auto& c : cases) {
@@ -130,7 +147,9 @@ TEST_F(ScriptTest, LoadOnceAndMissingFiles) {
     EXPECT_EQ(a->first[0], '\\');  // the full path in engine form
     QVDebugLog::Open();
     EXPECT_EQ(QVScriptList::Load("m.txt"), a);
-    EXPECT_NE(QVDebugLog::GetText().find("警告 : ファイル \"" + a->first + "\" は既に読み込まれています"), std::string::npos);
+    EXPECT_NE(
+        QVDebugLog::GetText().find("警告 : ファイル \"" + a->first + "\" は既に読み込まれています"),
+        std::string::npos);
 }
 
 // A name that exists but cannot be read as a file (a folder here) fails at the open.
@@ -139,8 +158,11 @@ TEST_F(ScriptTest, UnreadableFile) {
     EXPECT_EQ(QVScriptList::Load("d.txt"), nullptr);
     std::string full = (fs::current_path() / "d.txt").string();
     for (char& c : full) c = c == '/' ? '\\' : c;
-    EXPECT_EQ(QVDebugLog::GetText(), "エラー : \"" + full +
-                                         "\" 指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラーです\r\n");
+    EXPECT_EQ(
+        QVDebugLog::GetText(),
+        "エラー : \"" + full +
+            "\" "
+            "指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラーです\r\n");
     EXPECT_EQ(QVScriptList::GetCount(), 0u);
 }
 
@@ -155,8 +177,8 @@ TEST_F(ScriptTest, ReadPositionAndLineNumbers) {
     EXPECT_TRUE(QVScriptList::ReadElement(&el));   // 1 ends the group
     EXPECT_TRUE(QVScriptList::ReadElement(&el));   // 2
     EXPECT_EQ(QVScriptList::GetLineNumber(), 2u);
-    EXPECT_TRUE(QVScriptList::ReadElement(&el));   // ;
-    EXPECT_TRUE(QVScriptList::ReadElement(&el));   // b
+    EXPECT_TRUE(QVScriptList::ReadElement(&el));  // ;
+    EXPECT_TRUE(QVScriptList::ReadElement(&el));  // b
     EXPECT_EQ(el.text, "b");
     EXPECT_EQ(QVScriptList::GetLineNumber(), 3u);
     for (int k = 0; k < 3; ++k) {  // the final end token again and again
@@ -167,7 +189,8 @@ TEST_F(ScriptTest, ReadPositionAndLineNumbers) {
     EXPECT_EQ(e->second.group_index, e->second.lines.size() - 1);
     QVScriptList::SetPosition(0);
     ReportError("x\n");
-    EXPECT_NE(QVDebugLog::GetText().find(e->first + " 1 行目 x"), std::string::npos) << QVDebugLog::GetText();
+    EXPECT_NE(QVDebugLog::GetText().find(e->first + " 1 行目 x"), std::string::npos)
+        << QVDebugLog::GetText();
 }
 
 TEST_F(ScriptTest, TableAndLeftovers) {
@@ -185,8 +208,8 @@ TEST_F(ScriptTest, TableAndLeftovers) {
     std::string b_path = b->first;
     QVDebugLog::Open();
     QVScriptList::ReleaseAll(true);
-    EXPECT_EQ(QVDebugLog::GetText(),
-              "解放されずに残ったスクリプト \"" + b_path + "\" を自動解放しました。問題なければ無視してください\r\n");
+    EXPECT_EQ(QVDebugLog::GetText(), "解放されずに残ったスクリプト \"" + b_path +
+                                         "\" を自動解放しました。問題なければ無視してください\r\n");
     EXPECT_EQ(QVScriptList::GetCurrent(), nullptr);
     EXPECT_EQ(QVScriptList::GetCount(), 0u);
 }

@@ -8,7 +8,7 @@
 namespace {
 
 class VariableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GetReportFlags() = {};
         ASSERT_TRUE(QVDebugLog::Open());
@@ -58,8 +58,10 @@ TEST_F(VariableTest, ArraysShareTheirFirstScalar) {
     EXPECT_FALSE(QVVariable::SearchArray(a, 3, &out));
     EXPECT_FALSE(QVVariable::SearchArray(cell, 1, &out));
     EXPECT_EQ(QVDebugLog::GetText(),
-              "エラー : 配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 0, 最大数 : 2)\r\n"
-              "エラー : 配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 3, 最大数 : 2)\r\n"
+              "エラー : 配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 0, "
+              "最大数 : 2)\r\n"
+              "エラー : 配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 3, "
+              "最大数 : 2)\r\n"
               "エラー : 配列として定義されていない変数に対しては配列のように指定できません\r\n");
 
     const std::string before = QVDebugLog::GetText();
@@ -68,7 +70,8 @@ TEST_F(VariableTest, ArraysShareTheirFirstScalar) {
     EXPECT_FALSE(QVVariable::CreateNormalString(&out, "h", &huge));
     EXPECT_FALSE(QVVariable::CreateNormalString(&out, "d", &deep));  // too deep to build safely
     EXPECT_EQ(QVDebugLog::GetText().substr(before.size()),
-              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n内部エラー : CreateVariable(2) 配列作成に失敗\r\n"
+              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n内部エラー : CreateVariable(2) "
+              "配列作成に失敗\r\n"
               "内部エラー : CreateVariable(2) 配列作成に失敗\r\n");
     EXPECT_FALSE(QVVariable::Search("z", &out));
     QVArraySizes deepest(kMaxArrayDimensions, 1);
@@ -132,7 +135,8 @@ TEST_F(VariableTest, LeftoversAtTheEnd) {
     ASSERT_TRUE(QVVariable::CreateGlobalString(&v, "g"));
     QVVariable::ReleaseNormalAll(true);
     QVVariable::ReleaseGlobalAll(false);
-    EXPECT_EQ(QVDebugLog::GetText(), "解放されずに残った変数 \"b\" を自動解放しました。問題なければ無視してください\r\n");
+    EXPECT_EQ(QVDebugLog::GetText(),
+              "解放されずに残った変数 \"b\" を自動解放しました。問題なければ無視してください\r\n");
     EXPECT_FALSE(QVVariable::Search("b", &v));
     EXPECT_FALSE(QVVariable::Search("g", &v));
     EXPECT_EQ(QVVariable::GetName(v), nullptr);

@@ -269,8 +269,8 @@ TEST_F(Vesk3DTest, ClearPresentLockScenesAndTargets) {
     EXPECT_EQ(frame.pixels[100 * 640 + 200], 0xFF336699u);
     EXPECT_EQ(BackBufferPixel(200, 100), 0xFF336699u);  // the back buffer keeps its picture
     // Without a depth surface a clear that names depth and stencil too still clears the target.
-    ASSERT_TRUE(Vesk3D::Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF445566u, 1.0f, 0,
-                              nullptr));
+    ASSERT_TRUE(
+        Vesk3D::Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF445566u, 1.0f, 0, nullptr));
     EXPECT_EQ(BackBufferPixel(200, 100), 0xFF445566u);
 
     void* bits = nullptr;
