@@ -10,8 +10,12 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# The benchmarks' anchors (bench/<name>/packages) come only with QV_BENCH_DEPS=1, as bench/run asks.
 if [ "${QV_BENCH_DEPS:-0}" = 1 ]; then
-  packages+=(libpixman-1-dev lua5.4)
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  for f in "$root"/bench/*/packages; do
+    [ -f "$f" ] && while read -r p; do [ -n "$p" ] && packages+=("$p"); done <"$f"
+  done
 fi
 
 missing=()
