@@ -5,6 +5,7 @@
 #include "engine/script/function.h"
 #include "engine/script/variable.h"
 #include "script_run_fixture.h"
+#include "tests/engine/script/case_name.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST_P(CleanScripts, RunToTheirEndWithoutReports) {
     EXPECT_TRUE(QVFunction::State().frames.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Control, CleanScripts, ::testing::ValuesIn(kClean));
+INSTANTIATE_TEST_SUITE_P(Control, CleanScripts, ::testing::ValuesIn(kClean),
+                         CaseNames(kClean, [](const CleanCase& c) { return c.name; }));
 
 struct ErrorCase {
     const char* name;
@@ -205,7 +207,8 @@ TEST_P(ErrorScripts, StopWithTheirMessage) {
             << Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Control, ErrorScripts, ::testing::ValuesIn(kErrors));
+INSTANTIATE_TEST_SUITE_P(Control, ErrorScripts, ::testing::ValuesIn(kErrors),
+                         CaseNames(kErrors, [](const ErrorCase& c) { return c.name; }));
 
 // The block-kind stack after lines of an if chain: the entries that the reader keeps.
 TEST_F(Control, IfChainEntries) {

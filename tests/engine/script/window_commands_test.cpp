@@ -3,6 +3,7 @@
 #include "engine/script/event.h"
 #include "engine/script/system.h"
 #include "script_run_fixture.h"
+#include "tests/engine/script/case_name.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ TEST_P(LineErrors, FailWithTheirMessage) {
                          Error(2, std::string(c.command) + " コマンドの実行に失敗しました\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowCommands, LineErrors, ::testing::ValuesIn(kLineErrors));
+INSTANTIATE_TEST_SUITE_P(WindowCommands, LineErrors, ::testing::ValuesIn(kLineErrors),
+                         CaseNames(kLineErrors, [](const LineError& c) { return c.line; }));
 
 // Before create_window: a size of 0 is accepted and a negative one names its parameter.
 TEST_F(WindowCommands, WindowSizeBeforeTheWindow) {
