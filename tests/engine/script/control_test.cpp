@@ -319,6 +319,18 @@ TEST_F(Control, FailedCallLeavesNoFrame) {
     EXPECT_EQ(Log().find("左辺値"), std::string::npos) << Log();
 }
 
+// An argument whose evaluation fails is reported, and the call still goes ahead with what the
+// evaluator left: no value, read as 0 and as the empty text.
+TEST_F(Control, FailedArgumentEvaluationStillCalls) {
+    EXPECT_EQ(RunAll("value r\nstring t\nr = 5\nt = \"x\"\nfunction_call \"f\", 1 / 0, 1 / 0\n"
+                     "calc 1 / (r == 0 && t == \"\")\nend\n"
+                     "function f\nfunction_valparam 1, r\nfunction_strparam 2, t\nfunction_end\n"),
+              kCmdEnd);
+    EXPECT_EQ(Log(), Error(5, "左辺値が 0 での剰余算はできません\n") +
+                         Error(5, "左辺値が 0 での剰余算はできません\n"));
+    EXPECT_TRUE(QVFunction::State().frames.empty());
+}
+
 // debug_message writes its expanded text as it is.
 TEST_F(Control, DebugMessageWritesItsText) {
     EXPECT_EQ(RunAll("value a\na = 2\ndebug_message \"a=%s 100%%\\n\", a\nend\n"), kCmdEnd);
