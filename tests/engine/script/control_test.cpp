@@ -1,6 +1,11 @@
 // Labels, if chains, loops, script functions, void and debug blocks, read line by line from one
 // script. A script checks its own values with lines such as `calc 1 / (a == 7)`, which divide by
 // zero when wrong, so a correct run leaves the log empty.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "engine/script/event.h"
 #include "engine/script/function.h"
 #include "engine/script/variable.h"
@@ -329,6 +334,33 @@ TEST_F(Control, FailedArgumentEvaluationStillCalls) {
     EXPECT_EQ(Log(), Error(5, "左辺値が 0 での剰余算はできません\n") +
                          Error(5, "左辺値が 0 での剰余算はできません\n"));
     EXPECT_TRUE(QVFunction::State().frames.empty());
+}
+
+// A script that script_load cannot load is named twice: by the path that the loader looked for
+// (or failed to open), then as the script gave it.
+TEST_F(Control, ScriptLoadNamesTheFileAsGiven) {
+    char pattern[] = "/tmp/qv_script_load_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/folder.txt").c_str(), 0700), 0);
+    QVSystem::State().scriptPath = dir + "/";
+    const std::string missing = "ファイル \"missing.txt\" が見つかりませんでした\n";
+    const std::string folder = "ファイル \"folder.txt\" が見つかりませんでした\n";
+    const std::string failed = "script_load コマンドの実行に失敗しました\n";
+
+    EXPECT_EQ(RunAll("script_load \"missing.txt\"\nend\n"), kCmdError);
+    EXPECT_EQ(Log(), Error(1, "ファイル \"" + dir + "/missing.txt\" が見つかりませんでした\n") +
+                         Error(1, missing) + Error(1, failed));
+
+    QVDebugLog::Open();
+    EXPECT_EQ(RunAll("script_load \"folder.txt\"\nend\n"), kCmdError);
+    const std::string tail = Error(1, folder) + Error(1, failed);
+    ASSERT_GT(Log().size(), tail.size()) << Log();
+    EXPECT_EQ(Log().substr(Log().size() - tail.size()), tail) << Log();
+    EXPECT_NE(Log().find("指定した名前が間違っている可能性があります\n"), std::string::npos)
+        << Log();
+    rmdir((dir + "/folder.txt").c_str());
+    rmdir(dir.c_str());
 }
 
 // debug_message writes its expanded text as it is.
