@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/script/event.h"
 #include "engine/script/function.h"
@@ -322,6 +323,38 @@ TEST_F(Control, FailedCallLeavesNoFrame) {
     EXPECT_TRUE(QVFunction::State().callKinds.empty());
     EXPECT_TRUE(QVFunction::State().arguments.empty());
     EXPECT_EQ(Log().find("左辺値"), std::string::npos) << Log();
+}
+
+// A function whose file is removed after its declaration: the call names the file, fails, and
+// leaves nothing of itself behind, so the caller's own blocks close as written.
+TEST_F(Control, CallIntoARemovedFileStops) {
+    char pattern[] = "/tmp/qv_removed_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::ofstream(dir + "/lib.txt", std::ios::binary) << "function f;\nfunction_end;\n";
+    QVSystem::State().scriptPath = dir + "/";
+    Load(
+        "value a\nfunction_declaration \"f\", \"lib.txt\"\ndebug_error_ignore\nif 1\n"
+        "function_call \"f\", 1\na = 1\nendif\ncalc 1 / (a == 1)\nend\n");
+    for (int line = 0; line < 2; ++line) ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone) << Log();
+    std::string full;
+    ASSERT_TRUE(QVFunction::Search("f", full));
+    ASSERT_EQ(unlink((dir + "/lib.txt").c_str()), 0);
+    rmdir(dir.c_str());
+
+    QVCommandId r = kCmdDone;
+    for (int guard = 0; guard < 100 && r != kCmdEnd && r != kCmdError; ++guard)
+        r = QVCommand::ReadCommand();
+    EXPECT_EQ(r, kCmdEnd) << Log();
+    EXPECT_EQ(Log(), Error(5, "ファイル \"" + full + "\" が見つかりませんでした\n") +
+                         Error(5, "\"" + full + "\" が見つかりませんでした\n\"" + full +
+                                      "\" 指定した名前が間違っている可能性があります\n"
+                                      "間違っていない場合は内部エラーです\n") +
+                         Error(5, "function_call コマンドの実行に失敗しました\n"));
+    EXPECT_TRUE(QVFunction::State().frames.empty());
+    EXPECT_TRUE(QVFunction::State().callKinds.empty());
+    EXPECT_TRUE(QVFunction::State().arguments.empty());
+    EXPECT_TRUE(QVCommand::State().searchFunction.empty());
 }
 
 // An argument whose evaluation fails is reported, and the call still goes ahead with what the

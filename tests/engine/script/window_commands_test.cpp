@@ -2,6 +2,9 @@
 // the system object and the errors of their parameters.
 #include "engine/script/event.h"
 #include "engine/script/system.h"
+#include "library/core/vesk.h"
+#include "library/core/vesk_app.h"
+#include "platform/win/win_test.h"
 #include "script_run_fixture.h"
 #include "tests/engine/script/case_name.h"
 
@@ -95,6 +98,41 @@ TEST_F(WindowCommands, SettingsReachTheSystemObject) {
     ASSERT_EQ(RunLine("reset"), kCmdDone);
     EXPECT_TRUE(s.resetFlag);
     EXPECT_EQ(QVSystem::GetStatus(), 1u);
+    EXPECT_EQ(Log(), "");
+}
+
+// With the library's window open (headless), as the main phase has it.
+class WithWindow : public WindowCommands {
+  protected:
+    void SetUp() override {
+        WindowCommands::SetUp();
+        win::test::Reset();
+        Vesk::App() = Vesk::Application{};
+        Vesk::SetTitle(kClass);
+        Vesk::SetScreenInfo(0, 0, 64, 48, true);
+        ASSERT_TRUE(Vesk::Init());
+        window_ = Vesk::GetWindowHandle();
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        Vesk::App().started = true;  // Init's services are stopped by Finalize
+        Vesk::Finalize();
+        if (win::IsWindow(window_)) win::DestroyWindow(window_);
+        win::UnregisterClass(kClass, nullptr);
+        win::test::Reset();
+        WindowCommands::TearDown();
+    }
+    static constexpr const char* kClass = "qv_window_commands_test";
+    win::HWND window_ = nullptr;
+};
+
+// window_title retitles the open window, not only the setting kept for the next one.
+TEST_F(WithWindow, WindowTitleRetitlesTheWindow) {
+    EXPECT_EQ(RunLine("window_title \"T\""), kCmdDone);
+    char title[64] = {};
+    win::GetWindowText(window_, title, sizeof title);
+    EXPECT_STREQ(title, "T");
+    EXPECT_EQ(QVSystem::State().title, "T");
     EXPECT_EQ(Log(), "");
 }
 
