@@ -151,6 +151,8 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                 e.source += piece;
                 e.source += quote;
                 if (file.SkipSpace() != 0) {
+                    // A zero byte after the text is refused below, as anywhere outside quotes.
+                    if (file.GetPosition() < text.size()) break;
                     ReportReadError(file,
                                     "読み込み中にファイルの終端が見つかりました\n%"
                                     "cもしくは文字列終端(\", ')がない可能性があります\n",

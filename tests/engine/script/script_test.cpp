@@ -147,6 +147,7 @@ TEST_F(ScriptTest, BytesNoScriptHoldsAreReadErrors) {
         {std::string("a;\ntext \"x\0y\";", 14), 2, syntax},
         {std::string("text \"x\n\0\";", 11), 2, syntax},
         {std::string("text 'x' \"\0\";", 13), 1, syntax},
+        {std::string("text \"x\"\n\0;", 11), 2, syntax},
         {"\xEF\xBB\xBFvalue a;\nend;", 1,
          "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\r\n"},
     };
