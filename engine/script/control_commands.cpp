@@ -186,11 +186,18 @@ bool ReadCmdLabel() {
 
 // [SECTION] script files
 
-// script_load file : loads a script without running it.
+// script_load file : loads a script without running it. A file that cannot be loaded is named
+// as the script gave it, after the loader's own report of the path it tried.
 bool ReadCmdScriptLoad() {
     if (!ParamCountIs(1)) return false;
-    std::string full;
-    return ScriptOfParameter("ReadCmdScriptLoad(1)", &full) != nullptr;
+    std::string name, full;
+    if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptLoad(1)", 0)) return false;
+    if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str()) ||
+        !FindOrLoad(full)) {
+        ReportError(kFileMissing, name.c_str());
+        return false;
+    }
+    return true;
 }
 
 // script_change file : goes on in another script from its own read position.

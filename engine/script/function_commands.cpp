@@ -76,7 +76,9 @@ bool ReadCmdFunction() {
 }
 
 // function_call name, arguments... : the arguments are evaluated now; the body runs from the
-// next command on.
+// next command on. An argument whose evaluation failed has been reported already and goes to the
+// call as it is (no value: 0 as a number, the empty text); only a parameter that cannot be
+// fetched at all stops the call.
 bool ReadCmdFunctionCall() {
     if (!ParamCountAtLeast(1)) return false;
     std::string name;
@@ -84,7 +86,7 @@ bool ReadCmdFunctionCall() {
     std::vector<QVElement> arguments;
     for (uint32_t i = 1; i < QVCommand::GetParamCount(); ++i) {
         QVElement e;
-        if (!QVCommand::GetParameter(i, e) || e.type == kTypeFailed) {
+        if (!QVCommand::GetParameter(i, e)) {
             ReportInternalError("ReadCmdFunctionCall(4) 引数の取得に失敗\n");
             return false;
         }

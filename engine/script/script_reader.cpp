@@ -19,6 +19,7 @@ constexpr char kWordStopBytes[] = " \t\v\r\n\f+-*/=#@&|%<>{[()}],:;\0";
 constexpr std::string_view kWordStops(kWordStopBytes, sizeof kWordStopBytes - 1);
 
 const char kSyntaxError[] = "文法が間違っています\n";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsOperatorByte(char c) {
     switch (c) {
@@ -86,6 +87,12 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
         after_comma_in_command = false;
     };
     std::string piece;
+    // An editor's UTF-8 byte-order mark: the text after it is not Shift-JIS either, and the mark
+    // would otherwise begin the first command's name.
+    if (std::string_view(file.GetContent()).substr(file.GetPosition()).starts_with(kUtf8Bom)) {
+        ReportReadError(file, "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
+        return kScriptReadError;
+    }
     groups->reserve(groups->size() + 2 * file.GetLineCount());
     while (file.SkipSpace() == 0) {
         const uint32_t line = file.GetLine();
@@ -131,12 +138,21 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                     ReportReadError(file, kSyntaxError);
                     return kScriptReadError;
                 }
+                // A zero byte would end the text wherever it is used; it is refused here as it
+                // is outside quotes, on its own line.
+                if (size_t zero = piece.find('\0'); zero != std::string::npos) {
+                    file.Seek(-static_cast<int64_t>(piece.size() - zero), 1);
+                    ReportReadError(file, kSyntaxError);
+                    return kScriptReadError;
+                }
                 file.GetChar(&close);
                 e.text += piece;
                 e.source += quote;
                 e.source += piece;
                 e.source += quote;
                 if (file.SkipSpace() != 0) {
+                    // A zero byte after the text is refused below, as anywhere outside quotes.
+                    if (file.GetPosition() < text.size()) break;
                     ReportReadError(file,
                                     "読み込み中にファイルの終端が見つかりました\n%"
                                     "cもしくは文字列終端(\", ')がない可能性があります\n",

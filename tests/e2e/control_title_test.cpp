@@ -144,11 +144,12 @@ TEST_F(ControlTitle, IfChainsAndNestedLoops) {
     EXPECT_TRUE(Clean()) << log_;
 }
 
-// A jump to a file that does not exist reports the file and stops; so does a call of a function
-// whose declared file was removed after the declaration, leaving no call behind.
-TEST_F(ControlTitle, MissingScriptFilesStopTheTitle) {
+// A jump to a file that does not exist reports the file and stops the title. (A call into a file
+// removed after its declaration needs the file taken away in mid-run; the script tests do that.)
+TEST_F(ControlTitle, MissingJumpTargetStopsTheTitle) {
     Run("create_window\n"
         "jump \"ctl_none.txt\", \"x\"\n"
+        "debug_message \"after the jump\"\n"
         "end\n");
     EXPECT_NE(log_.find(ErrorLine(
                   "main.txt", 2,
@@ -156,6 +157,7 @@ TEST_F(ControlTitle, MissingScriptFilesStopTheTitle) {
               std::string::npos)
         << log_;
     EXPECT_NE(log_.find("jump コマンドの実行に失敗しました"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("after the jump"), std::string::npos) << log_;
 }
 
 // The running script and a script that a call returns into cannot be released.
@@ -305,7 +307,6 @@ TEST_F(ControlTitle, WindowAndTrayCommands) {
         "get_window_position x, y\n"
         "calc 1 / (x == -2147483647 - 1 && y == x)\n"
         "create_window\n"
-        "window_title \"T\"\n"
         "task_tray_icon_set \"0123456789012345678901234567890123456789012345678901234567890123\"\n"
         "task_tray_tool_tip \"012345678901234567890123456789012345678901234567890123456789012\"\n"
         "task_tray_icon_delete\n"
@@ -321,7 +322,7 @@ TEST_F(ControlTitle, WindowAndTrayCommands) {
     EXPECT_NE(
         log_.find("タスクトレイ未設定のアイコンを削除しようとしたため、このコマンドは無視します"),
         std::string::npos);
-    EXPECT_NE(log_.find(ErrorLine("main.txt", 11,
+    EXPECT_NE(log_.find(ErrorLine("main.txt", 10,
                                   "\"window_size\" メイン処理中には使用できないコマンドです")),
               std::string::npos)
         << log_;

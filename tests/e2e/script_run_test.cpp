@@ -123,6 +123,16 @@ TEST_F(Title, MissingMainScriptEndsBeforeTheWindow) {
     EXPECT_EQ(win::test::LastFrame().count, 0u);
 }
 
+// A main.txt saved as UTF-8 with a byte-order mark is refused with a word of why, instead of its
+// first line being read as a calculation and the title ending in silence.
+TEST_F(Title, Utf8MainScriptIsRefusedWithAReport) {
+    uint32_t code = Run("\xEF\xBB\xBFvalue a\ncreate_window\nend\n");
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(log_,
+              Crlf(Error(1, "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n")));
+    EXPECT_EQ(win::test::LastFrame().count, 0u);
+}
+
 // system_log_off drops the log at the end.
 TEST_F(Title, SystemLogOffWritesNoLog) {
     Run("system_log_off\ncreate_window\nend\n");

@@ -1,10 +1,17 @@
 // Labels, if chains, loops, script functions, void and debug blocks, read line by line from one
 // script. A script checks its own values with lines such as `calc 1 / (a == 7)`, which divide by
 // zero when wrong, so a correct run leaves the log empty.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "engine/script/event.h"
 #include "engine/script/function.h"
 #include "engine/script/variable.h"
 #include "script_run_fixture.h"
+#include "tests/engine/script/case_name.h"
 
 namespace {
 
@@ -113,7 +120,8 @@ TEST_P(CleanScripts, RunToTheirEndWithoutReports) {
     EXPECT_TRUE(QVFunction::State().frames.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Control, CleanScripts, ::testing::ValuesIn(kClean));
+INSTANTIATE_TEST_SUITE_P(Control, CleanScripts, ::testing::ValuesIn(kClean),
+                         CaseNames(kClean, [](const CleanCase& c) { return c.name; }));
 
 struct ErrorCase {
     const char* name;
@@ -205,7 +213,8 @@ TEST_P(ErrorScripts, StopWithTheirMessage) {
             << Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Control, ErrorScripts, ::testing::ValuesIn(kErrors));
+INSTANTIATE_TEST_SUITE_P(Control, ErrorScripts, ::testing::ValuesIn(kErrors),
+                         CaseNames(kErrors, [](const ErrorCase& c) { return c.name; }));
 
 // The block-kind stack after lines of an if chain: the entries that the reader keeps.
 TEST_F(Control, IfChainEntries) {
@@ -314,6 +323,77 @@ TEST_F(Control, FailedCallLeavesNoFrame) {
     EXPECT_TRUE(QVFunction::State().callKinds.empty());
     EXPECT_TRUE(QVFunction::State().arguments.empty());
     EXPECT_EQ(Log().find("左辺値"), std::string::npos) << Log();
+}
+
+// A function whose file is removed after its declaration: the call names the file, fails, and
+// leaves nothing of itself behind, so the caller's own blocks close as written.
+TEST_F(Control, CallIntoARemovedFileStops) {
+    char pattern[] = "/tmp/qv_removed_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::ofstream(dir + "/lib.txt", std::ios::binary) << "function f;\nfunction_end;\n";
+    QVSystem::State().scriptPath = dir + "/";
+    Load(
+        "value a\nfunction_declaration \"f\", \"lib.txt\"\ndebug_error_ignore\nif 1\n"
+        "function_call \"f\", 1\na = 1\nendif\ncalc 1 / (a == 1)\nend\n");
+    for (int line = 0; line < 2; ++line) ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone) << Log();
+    std::string full;
+    ASSERT_TRUE(QVFunction::Search("f", full));
+    ASSERT_EQ(unlink((dir + "/lib.txt").c_str()), 0);
+    rmdir(dir.c_str());
+
+    QVCommandId r = kCmdDone;
+    for (int guard = 0; guard < 100 && r != kCmdEnd && r != kCmdError; ++guard)
+        r = QVCommand::ReadCommand();
+    EXPECT_EQ(r, kCmdEnd) << Log();
+    EXPECT_EQ(Log(), Error(5, "ファイル \"" + full + "\" が見つかりませんでした\n") +
+                         Error(5, "\"" + full + "\" が見つかりませんでした\n\"" + full +
+                                      "\" 指定した名前が間違っている可能性があります\n"
+                                      "間違っていない場合は内部エラーです\n") +
+                         Error(5, "function_call コマンドの実行に失敗しました\n"));
+    EXPECT_TRUE(QVFunction::State().frames.empty());
+    EXPECT_TRUE(QVFunction::State().callKinds.empty());
+    EXPECT_TRUE(QVFunction::State().arguments.empty());
+    EXPECT_TRUE(QVCommand::State().searchFunction.empty());
+}
+
+// An argument whose evaluation fails is reported, and the call still goes ahead with what the
+// evaluator left: no value, read as 0 and as the empty text.
+TEST_F(Control, FailedArgumentEvaluationStillCalls) {
+    EXPECT_EQ(RunAll("value r\nstring t\nr = 5\nt = \"x\"\nfunction_call \"f\", 1 / 0, 1 / 0\n"
+                     "calc 1 / (r == 0 && t == \"\")\nend\n"
+                     "function f\nfunction_valparam 1, r\nfunction_strparam 2, t\nfunction_end\n"),
+              kCmdEnd);
+    EXPECT_EQ(Log(), Error(5, "左辺値が 0 での剰余算はできません\n") +
+                         Error(5, "左辺値が 0 での剰余算はできません\n"));
+    EXPECT_TRUE(QVFunction::State().frames.empty());
+}
+
+// A script that script_load cannot load is named twice: by the path that the loader looked for
+// (or failed to open), then as the script gave it.
+TEST_F(Control, ScriptLoadNamesTheFileAsGiven) {
+    char pattern[] = "/tmp/qv_script_load_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/folder.txt").c_str(), 0700), 0);
+    QVSystem::State().scriptPath = dir + "/";
+    const std::string missing = "ファイル \"missing.txt\" が見つかりませんでした\n";
+    const std::string folder = "ファイル \"folder.txt\" が見つかりませんでした\n";
+    const std::string failed = "script_load コマンドの実行に失敗しました\n";
+
+    EXPECT_EQ(RunAll("script_load \"missing.txt\"\nend\n"), kCmdError);
+    EXPECT_EQ(Log(), Error(1, "ファイル \"" + dir + "/missing.txt\" が見つかりませんでした\n") +
+                         Error(1, missing) + Error(1, failed));
+
+    QVDebugLog::Open();
+    EXPECT_EQ(RunAll("script_load \"folder.txt\"\nend\n"), kCmdError);
+    const std::string tail = Error(1, folder) + Error(1, failed);
+    ASSERT_GT(Log().size(), tail.size()) << Log();
+    EXPECT_EQ(Log().substr(Log().size() - tail.size()), tail) << Log();
+    EXPECT_NE(Log().find("指定した名前が間違っている可能性があります\n"), std::string::npos)
+        << Log();
+    rmdir((dir + "/folder.txt").c_str());
+    rmdir(dir.c_str());
 }
 
 // debug_message writes its expanded text as it is.

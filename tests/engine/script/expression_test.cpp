@@ -2,6 +2,7 @@
 // rules, assignment and subscripts, the trace, and the error texts.
 #include <string>
 
+#include "tests/engine/script/case_name.h"
 #include "tests/engine/script/expression_table.h"
 #include "tests/engine/script/script_run_fixture.h"
 
@@ -28,7 +29,9 @@ TEST_P(Expression, Evaluates) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Expression, ::testing::ValuesIn(kExpressionCases));
+INSTANTIATE_TEST_SUITE_P(Table, Expression, ::testing::ValuesIn(kExpressionCases),
+                         CaseNames(kExpressionCases,
+                                   [](const QVExpressionCase& c) { return c.expr; }));
 
 // The trace is the source form of what was evaluated; a single word is that word.
 TEST_F(ScriptRun, TraceIsTheSourceForm) {

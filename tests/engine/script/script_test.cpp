@@ -133,9 +133,34 @@ TEST_F(ScriptTest, ErrorsAreReportedWithFileAndLine) {
     }
 }
 
-TEST_F(ScriptTest, ZeroByteInsideTheText) {
-    std::ofstream("t.txt", std::ios::binary) << std::string("a;\0b;", 5);
-    EXPECT_EQ(QVScriptList::Load("t.txt"), nullptr);
+// Bytes that no Shift-JIS script holds refuse the whole file with a report, wherever they are: a
+// zero byte (inside a quoted text too, where it would cut the text short) and the byte-order
+// mark that editors put before UTF-8 text.
+TEST_F(ScriptTest, BytesNoScriptHoldsAreReadErrors) {
+    const std::string syntax = "文法が間違っています\r\n";
+    struct Case {
+        std::string text;
+        int line;
+        std::string message;
+    } cases[] = {
+        {std::string("a;\n\0b;", 6), 2, syntax},
+        {std::string("a;\ntext \"x\0y\";", 14), 2, syntax},
+        {std::string("text \"x\n\0\";", 11), 2, syntax},
+        {std::string("text 'x' \"\0\";", 13), 1, syntax},
+        {std::string("text \"x\"\n\0;", 11), 2, syntax},
+        {"\xEF\xBB\xBFvalue a;\nend;", 1,
+         "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\r\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QVDebugLog::Open());
+        EXPECT_EQ(Tokens(c.text), "<fail>") << c.text;
+        const std::string& log = QVDebugLog::GetText();
+        const std::string head = "エラー : ";
+        const std::string tail = "\\t.txt " + std::to_string(c.line) + " 行目 " + c.message;
+        EXPECT_EQ(log.compare(0, head.size(), head), 0) << c.text << " -> " << log;
+        EXPECT_TRUE(log.size() >= tail.size() && log.substr(log.size() - tail.size()) == tail)
+            << c.text << " -> " << log;
+    }
 }
 
 TEST_F(ScriptTest, LoadOnceAndMissingFiles) {

@@ -2,7 +2,11 @@
 // the system object and the errors of their parameters.
 #include "engine/script/event.h"
 #include "engine/script/system.h"
+#include "library/core/vesk.h"
+#include "library/core/vesk_app.h"
+#include "platform/win/win_test.h"
 #include "script_run_fixture.h"
+#include "tests/engine/script/case_name.h"
 
 namespace {
 
@@ -56,7 +60,8 @@ TEST_P(LineErrors, FailWithTheirMessage) {
                          Error(2, std::string(c.command) + " コマンドの実行に失敗しました\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowCommands, LineErrors, ::testing::ValuesIn(kLineErrors));
+INSTANTIATE_TEST_SUITE_P(WindowCommands, LineErrors, ::testing::ValuesIn(kLineErrors),
+                         CaseNames(kLineErrors, [](const LineError& c) { return c.line; }));
 
 // Before create_window: a size of 0 is accepted and a negative one names its parameter.
 TEST_F(WindowCommands, WindowSizeBeforeTheWindow) {
@@ -93,6 +98,41 @@ TEST_F(WindowCommands, SettingsReachTheSystemObject) {
     ASSERT_EQ(RunLine("reset"), kCmdDone);
     EXPECT_TRUE(s.resetFlag);
     EXPECT_EQ(QVSystem::GetStatus(), 1u);
+    EXPECT_EQ(Log(), "");
+}
+
+// With the library's window open (headless), as the main phase has it.
+class WithWindow : public WindowCommands {
+  protected:
+    void SetUp() override {
+        WindowCommands::SetUp();
+        win::test::Reset();
+        Vesk::App() = Vesk::Application{};
+        Vesk::SetTitle(kClass);
+        Vesk::SetScreenInfo(0, 0, 64, 48, true);
+        ASSERT_TRUE(Vesk::Init());
+        window_ = Vesk::GetWindowHandle();
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        Vesk::App().started = true;  // Init's services are stopped by Finalize
+        Vesk::Finalize();
+        if (win::IsWindow(window_)) win::DestroyWindow(window_);
+        win::UnregisterClass(kClass, nullptr);
+        win::test::Reset();
+        WindowCommands::TearDown();
+    }
+    static constexpr const char* kClass = "qv_window_commands_test";
+    win::HWND window_ = nullptr;
+};
+
+// window_title retitles the open window, not only the setting kept for the next one.
+TEST_F(WithWindow, WindowTitleRetitlesTheWindow) {
+    EXPECT_EQ(RunLine("window_title \"T\""), kCmdDone);
+    char title[64] = {};
+    win::GetWindowText(window_, title, sizeof title);
+    EXPECT_STREQ(title, "T");
+    EXPECT_EQ(QVSystem::State().title, "T");
     EXPECT_EQ(Log(), "");
 }
 

@@ -6,9 +6,7 @@
 #include "library/3d/grids.h"
 #include "library/3d/light.h"
 #include "library/3d/model.h"
-#include "library/3d/model_ex.h"
 #include "library/3d/model_kind.h"
-#include "library/3d/shader_fx.h"
 #include "library/core/vesk_memory.h"
 
 namespace {
@@ -112,17 +110,6 @@ TEST(Tables3D, ZeroFilledAtStartAndEverythingFreedAtTheEnd) {
     EXPECT_EQ(VeskSimple::GetGrids(), nullptr);
     VeskAnimation::Finalize();
     VeskModel::Finalize();
-}
-
-TEST(VeskModelEx, ManagerLivesFromInitializeToFinalizeWithoutADevice) {
-    ASSERT_TRUE(VeskModelEx::Initialize());
-    VeskModelEx::OnLostDevice();
-    VeskModelEx::OnResetDevice();
-    VeskModelEx::Finalize();
-    VeskModelEx::Finalize();
-    VeskShaderFx::OnLostDevice();
-    VeskShaderFx::OnResetDevice();
-    VeskShaderFx::Finalize();
 }
 
 TEST(ModelKinds, FourDistinctRecords) {

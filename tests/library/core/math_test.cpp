@@ -61,31 +61,57 @@ TEST(VeskRand, MatchesTheReferenceSequence) {
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(VeskRand::GetInt32(), reference()) << i;
 }
 
-TEST(VeskRand, GetIntFollowsTheModuloRule) {
-    VeskRand::Seed(1);
-    std::mt19937 reference(1);
-    for (int i = 0; i < 100; ++i) {
-        const int32_t expected = -3 + static_cast<int32_t>((reference() >> 1) % 11);
-        ASSERT_EQ(VeskRand::GetInt(-3, 7), expected);
+// The first draws after the reference seed are 3499211612, 581869302, 3890346734, 3586334585,
+// 545404204, 4161255391, 3922919429 and 949333985. An integer is the minimum plus half the draw
+// modulo the range's size; a float takes the draw modulo 100000001 as a share of 100000000 of
+// the range. The expectations below are worked out from those draws by hand.
+TEST(VeskRand, RangesFromTheReferenceDraws) {
+    VeskRand::Seed(5489);
+    for (int32_t expected : {0, 4, 2, 1, -1, 0, 2, 5}) EXPECT_EQ(VeskRand::GetInt(-3, 7), expected);
+
+    // 99211578 / 1e8, 81869297 / 1e8, ... as single-precision values.
+    VeskRand::Seed(5489);
+    for (float expected : {0.992115736f, 0.818692982f, 0.90346694f, 0.863345504f, 0.454041988f,
+                           0.612553537f, 0.229193896f, 0.493339747f}) {
+        EXPECT_EQ(VeskRand::GetFloat(0.0f, 1.0f), expected);
     }
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(VeskRand::GetInt(5, 5), 5);
-    // An empty range and the widest range are both safe.
-    EXPECT_EQ(VeskRand::GetInt(5, 4), 5);
-    reference.seed(2);
-    VeskRand::Seed(2);
-    EXPECT_EQ(VeskRand::GetInt(INT_MIN, INT_MAX),
-              static_cast<int32_t>(static_cast<int64_t>(INT_MIN) + (reference() >> 1)));
+    VeskRand::Seed(5489);
+    EXPECT_FLOAT_EQ(VeskRand::GetFloat(2.0f, 6.0f), 5.96846312f);
+    EXPECT_FLOAT_EQ(VeskRand::GetFloat(-1.0f, 1.0f), 0.63738594f);
+
+    // The widest range: the halved draw is never negative, so the sum stays inside the range.
+    VeskRand::Seed(5489);
+    EXPECT_EQ(VeskRand::GetInt(INT_MIN, INT_MAX), -397877842);
+    EXPECT_EQ(VeskRand::GetInt(INT_MIN, INT_MAX), -1856548997);
 }
 
-// r mod 100000001 runs from 0 to 100000000, so both ends of the range can occur.
-TEST(VeskRand, GetFloatFollowsTheModuloRule) {
-    VeskRand::Seed(7);
-    std::mt19937 reference(7);
-    for (int i = 0; i < 100; ++i) {
-        const uint32_t r = reference();
-        const float expected = 2.0f + 4.0f * (static_cast<float>(r % 100000001u) / 100000000.0f);
-        ASSERT_EQ(VeskRand::GetFloat(2.0f, 6.0f), expected);
+// Over many draws every value of a small range occurs, both ends included, about equally often;
+// floats stay inside their range and average its middle. A range of one value gives that value,
+// an empty one (maximum below minimum) its minimum.
+TEST(VeskRand, DrawsCoverTheirRangeEvenly) {
+    VeskRand::Seed(12345);
+    int counts[11] = {};
+    for (int i = 0; i < 11000; ++i) {
+        const int32_t v = VeskRand::GetInt(-3, 7);
+        ASSERT_GE(v, -3);
+        ASSERT_LE(v, 7);
+        ++counts[v + 3];
     }
+    for (int value = 0; value < 11; ++value) {
+        EXPECT_GT(counts[value], 850) << value - 3;
+        EXPECT_LT(counts[value], 1150) << value - 3;
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(VeskRand::GetInt(5, 5), 5);
+    EXPECT_EQ(VeskRand::GetInt(5, 4), 5);
+
+    double sum = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const float v = VeskRand::GetFloat(2.0f, 6.0f);
+        ASSERT_GE(v, 2.0f);
+        ASSERT_LE(v, 6.0f);
+        sum += v;
+    }
+    EXPECT_NEAR(sum / 10000, 4.0, 0.05);
 }
 
 }  // namespace

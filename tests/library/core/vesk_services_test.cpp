@@ -1,5 +1,4 @@
-// The system services that window messages reach: the input-method buffer, CD audio notices and
-// socket events.
+// The system services that window messages reach: the input-method buffer and socket events.
 #include "library/core/vesk_services.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +32,6 @@ TEST(ImeTest, BackspaceRemovesWholeCharacters) {
     VeskIme::Finalize();
     VeskIme::OnChar('z');  // stopped: ignored
     EXPECT_EQ(ImeText(), "xア");
-}
-
-TEST(CddaTest, NoticeOfAnotherDeviceChangesNothing) {
-    ASSERT_TRUE(VeskCdda::Initialize());
-    EXPECT_FALSE(VeskCdda::OnNotify(1, 12345));
-    EXPECT_FALSE(VeskCdda::Play(1, 2, true));
-    VeskCdda::Finalize();
 }
 
 TEST(NetworkTest, OutOfBandEventOnlyUpdatesTheErrorText) {
