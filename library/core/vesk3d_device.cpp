@@ -329,7 +329,9 @@ void BuildPresentParameters(win::HWND window) {
         p = PresentParameters{};
         p.BackBufferWidth = uint32_t(width);
         p.BackBufferHeight = uint32_t(height);
-        p.BackBufferFormat = full ? s.full16.Format : s.desktopFormat;
+        // 32-bit in both modes: the pictures are composed and read back (screen captures,
+        // locks) in X8R8G8B8, which a 16-bit full-screen buffer would cut down.
+        p.BackBufferFormat = full ? s.full32.Format : s.desktopFormat;
         p.BackBufferCount = 1;
         p.SwapEffect = SWAPEFFECT_DISCARD;
         p.DeviceWindow = window;

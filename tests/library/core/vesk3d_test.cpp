@@ -245,17 +245,24 @@ TEST_F(Vesk3DTest, FormatRequestsAndNames) {
     EXPECT_STREQ(Vesk3D::GetFormatName(12345), "A16B16G16R16F");  // unknown: the last text stays
 }
 
-// Full screen takes the 16-bit mode of the client size; code 7 answers its format.
-TEST_F(Vesk3DTest, FullScreenUsesTheSixteenBitMode) {
+// Full screen keeps the 32-bit back buffer of windowed mode, and code 7 answers its format. A
+// lock in between does not change the presented picture: a clear to 0xFF010203 (which a 16-bit
+// buffer could not hold) is shown the same before and after one.
+TEST_F(Vesk3DTest, FullScreenKeepsTheThirtyTwoBitBackBuffer) {
     ASSERT_TRUE(Vesk3D::Start(window_, false));
-    EXPECT_EQ(Vesk3D::GetFormat(7, 0), FMT_R5G6B5);
+    EXPECT_EQ(Vesk3D::GetFormat(7, 0), FMT_X8R8G8B8);
+    ASSERT_TRUE(Vesk3D::Clear(CLEAR_TARGET, 0xFF010203u, 1.0f, 0, nullptr));
+    Vesk3D::Present();
+    EXPECT_EQ(win::test::LastFrame().pixels[10 * 640 + 20], 0xFF010203u);
     void* bits;
     int pitch, w, h;
     Format f;
     ASSERT_TRUE(Vesk3D::LockBackBuffer(&bits, &pitch, &f, &w, &h));
-    EXPECT_EQ(f, FMT_R5G6B5);
-    EXPECT_EQ(pitch, w * 2);
+    EXPECT_EQ(f, FMT_X8R8G8B8);
+    EXPECT_EQ(pitch, w * 4);
     Vesk3D::UnlockBackBuffer();
+    Vesk3D::Present();
+    EXPECT_EQ(win::test::LastFrame().pixels[10 * 640 + 20], 0xFF010203u);
 }
 
 // Clear, present into the window, the back-buffer lock (twice), scenes and targets.
