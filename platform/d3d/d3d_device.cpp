@@ -167,6 +167,7 @@ HRESULT Device::GetDisplayMode(uint32_t, DisplayMode* mode) const {
 }
 
 HRESULT Device::Reset(PresentParameters* params) {
+    GetTestHooks().resetCalls++;
     if (!params) return D3DERR_INVALIDCALL;
     if (coop_ == Coop::Lost && GetTestHooks().holdLost) return D3DERR_DEVICELOST;
     if (GetTestHooks().failReset) {
