@@ -72,10 +72,17 @@ TEST(ModuleOrder, ModulesStartAndStopWithoutADevice) {
         ASSERT_TRUE(VeskModel::Initialize());
         ASSERT_TRUE(VeskSimple::InitializeGrids());
         ASSERT_TRUE(VeskModules::Initialize());
+        probe::events.clear();
+        new probe::Probe(VeskSurface::GetManager(), "surface");
+        new probe::Probe(VeskTexture::GetManager(), "texture");
         VeskModules::OnLostDevice();
         VeskModules::OnResetDevice();
         EXPECT_EQ(VeskSprite3D::Create(6, 1), nullptr);
         VeskModules::Finalize();
+        // Textures hear first and go first, surfaces after them.
+        EXPECT_EQ(probe::events,
+                  (probe::Events{"lost texture", "lost surface", "reset texture", "reset surface",
+                                 "delete texture", "delete surface"}));
         EXPECT_EQ(VeskCamera::GetCameras(), nullptr);
         EXPECT_EQ(VeskSimple::GetGrids(), nullptr);
         EXPECT_EQ(VeskModel::GetModels(), nullptr);
