@@ -292,12 +292,12 @@ void EndScene() {
     if (--s.sceneDepth == 0) s.device->EndScene();
 }
 
-bool SetRenderTarget(Surface* target) {
+bool SetRenderTarget(VeskRenderTarget* target) {
     State& s = S();
     if (!target) return ResetRenderTarget();
-    if (!s.device || Failed(s.device->SetRenderTarget(0, target))) return false;
+    if (!s.device || !target->SetRenderTarget()) return false;
     s.target = target;
-    s.viewport = {0, 0, target->Width(), target->Height(), s.viewport.MinZ, s.viewport.MaxZ};
+    s.viewport = {0, 0, target->GetWidth(), target->GetHeight(), s.viewport.MinZ, s.viewport.MaxZ};
     s.device->SetViewport(&s.viewport);
     BindDepthForTarget();
     return true;
@@ -314,6 +314,17 @@ bool ResetRenderTarget() {
     BindDepthForTarget();
     return true;
 }
+
+}  // namespace Vesk3D
+
+VeskRenderTarget::~VeskRenderTarget() {
+    Vesk3D::detail::State& s = Vesk3D::detail::S();
+    if (s.target != this) return;
+    s.target = nullptr;
+    Vesk3D::ResetRenderTarget();
+}
+
+namespace Vesk3D {
 
 void SetViewport(const Rect* rect) {
     State& s = S();

@@ -42,6 +42,28 @@ struct VESKRENDERSTATESET {
 // The format request codes (see Vesk3D::GetFormat).
 using VESKFORMAT = uint32_t;
 
+// A library picture (a texture or a surface object) that can be the current render target. It
+// binds its own Direct3D surface as render target 0; a device loss takes that surface and the
+// reset builds it again, so after a reset the device module binds the object again rather than
+// the surface it had. The device module keeps the current one without a reference and lets go
+// of it when it is destroyed.
+class VeskRenderTarget {
+  public:
+    VeskRenderTarget() = default;
+    VeskRenderTarget(const VeskRenderTarget&) = delete;
+    VeskRenderTarget& operator=(const VeskRenderTarget&) = delete;
+
+    // Makes its surface render target 0 of the device; true on success.
+    virtual bool SetRenderTarget() = 0;
+    // The size of its surface.
+    virtual uint32_t GetWidth() = 0;
+    virtual uint32_t GetHeight() = 0;
+
+  protected:
+    // When it is the current target, the back buffer becomes the target again.
+    virtual ~VeskRenderTarget();
+};
+
 namespace Vesk3D {
 
 // Creates the Direct3D object and reads the adapter (modes, formats, capabilities); false ends
@@ -84,9 +106,9 @@ void SetTexture(uint32_t stage, d3d::BaseTexture* texture);
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil, const d3d::Rect* rect);
 bool BeginScene();  // nested: only the outermost call begins the device's scene
 void EndScene();
-// Makes the surface (a texture's level 0) render target 0 with a viewport of its size; null
-// goes back to the back buffer.
-bool SetRenderTarget(d3d::Surface* target);
+// Makes the object the current render target with a viewport of its size; null goes back to the
+// back buffer. After a device reset the current target and viewport are set again.
+bool SetRenderTarget(VeskRenderTarget* target);
 bool ResetRenderTarget();
 // Viewport (left, top, right, bottom) or, for null, the whole screen.
 void SetViewport(const d3d::Rect* rect);

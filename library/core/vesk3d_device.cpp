@@ -329,7 +329,9 @@ void BuildPresentParameters(win::HWND window) {
         p = PresentParameters{};
         p.BackBufferWidth = uint32_t(width);
         p.BackBufferHeight = uint32_t(height);
-        p.BackBufferFormat = full ? s.full16.Format : s.desktopFormat;
+        // 32-bit in both modes: the pictures are composed and read back (screen captures,
+        // locks) in X8R8G8B8, which a 16-bit full-screen buffer would cut down.
+        p.BackBufferFormat = full ? s.full32.Format : s.desktopFormat;
         p.BackBufferCount = 1;
         p.SwapEffect = SWAPEFFECT_DISCARD;
         p.DeviceWindow = window;
@@ -412,12 +414,28 @@ void InitRenderStates() {
     d.alpha = d.filter = d.zBuffer = d.zWrite = true;
 }
 
-// After creation and after each reset: the viewport, the target, every cached state sent
-// again, and a cleared target.
+// After creation and after each reset: the current target object bound again (by now it has
+// built its surface anew), the current viewport, every cached state sent again, and a cleared
+// target.
 void RestoreRenderStates() {
     State& s = S();
-    s.device->SetRenderTarget(0, s.target ? s.target : s.backBuffer);
-    s.device->SetViewport(&s.viewport);
+    auto whole = [&s](uint32_t width, uint32_t height) {
+        return Viewport{0, 0, width, height, s.viewport.MinZ, s.viewport.MaxZ};
+    };
+    if (s.target && !s.target->SetRenderTarget()) {
+        // A target that could not be built again gives way to the whole back buffer.
+        s.target = nullptr;
+        if (s.backBuffer) s.viewport = whole(s.backBuffer->Width(), s.backBuffer->Height());
+    }
+    if (!s.target) s.device->SetRenderTarget(0, s.backBuffer);
+    if (Failed(s.device->SetViewport(&s.viewport))) {
+        // The viewport no longer fits (the screen got smaller): the whole target, as binding
+        // it left the device's viewport.
+        Viewport v;
+        s.device->GetViewport(&v);
+        s.viewport = whole(v.Width, v.Height);
+        s.device->SetViewport(&s.viewport);
+    }
     BindDepthForTarget();
     // TODO(lead): re-apply the current camera (VeskCamera::Apply) when s.camera != -1, once
     // the 3D half has it; nothing sets a camera in this system.
@@ -598,15 +616,12 @@ void ResetDevice(bool forced) {
     VeskModules::OnLostDevice();
     if (s.backBuffer) s.backBuffer->Release();
     s.backBuffer = nullptr;
-    // A target current at the loss was a default-pool surface and has gone with it.
-    s.target = nullptr;
     if (Failed(s.device->Reset(&pp)))
         Vesk::MsgBox(win::MB_ICONERROR, "ERROR", "%s", "デバイスの復帰に失敗");
     FetchBackBuffer();
     s.sceneDepth = 0;
-    if (s.backBuffer)
-        s.viewport = {
-            0, 0, s.backBuffer->Width(), s.backBuffer->Height(), s.viewport.MinZ, s.viewport.MaxZ};
+    // The current target object and viewport stay: the modules rebuild the target's surface,
+    // and the restore binds both again.
     VeskModules::OnResetDevice();
     RestoreRenderStates();
 }

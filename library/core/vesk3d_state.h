@@ -30,7 +30,7 @@ struct State {
     win::HWND window = nullptr;
     uint32_t sceneDepth = 0;
     bool backBufferLocked = false;
-    Surface* target = nullptr;  // the current render target other than the back buffer
+    VeskRenderTarget* target = nullptr;  // the current render target other than the back buffer
     Viewport viewport;
     int camera = -1;
     float fog[3] = {0, 0, 0};

@@ -109,9 +109,6 @@ void Finalize() {
 std::span<const StartStep> StartOrder() {
     return kStart;
 }
-std::span<const DeviceStep> DeviceOrder() {
-    return kDevice;
-}
 std::span<const StopStep> StopOrder() {
     return kStop;
 }

@@ -34,9 +34,8 @@ void OnResetDevice();
 // that was never started is skipped.
 void Finalize();
 
-// The three orders, for the checks that keep them in step with the modules.
+// The start and stop orders, for the checks that keep them in step with the modules.
 std::span<const StartStep> StartOrder();
-std::span<const DeviceStep> DeviceOrder();
 std::span<const StopStep> StopOrder();
 
 }  // namespace VeskModules

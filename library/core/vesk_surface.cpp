@@ -13,4 +13,8 @@ constinit VeskFacade<CSurfaceMgr> g_facade(&VeskLock::Surface);
 
 QV_FACADE_DEVICE(g_facade)
 
+CSurfaceMgr* GetManager() {
+    return g_facade.Get();
+}
+
 }  // namespace VeskSurface

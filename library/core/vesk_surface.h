@@ -15,5 +15,7 @@ void Finalize();
 // Tell every surface of device loss and of reset, under the module lock.
 void OnLostDevice();
 void OnResetDevice();
+// The manager, without a reference; null before Initialize and after Finalize.
+CSurfaceMgr* GetManager();
 
 }  // namespace VeskSurface

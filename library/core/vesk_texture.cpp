@@ -13,4 +13,8 @@ constinit VeskFacade<CTextureMgr> g_facade(&VeskLock::Texture);
 
 QV_FACADE_DEVICE(g_facade)
 
+CTextureMgr* GetManager() {
+    return g_facade.Get();
+}
+
 }  // namespace VeskTexture

@@ -167,6 +167,7 @@ HRESULT Device::GetDisplayMode(uint32_t, DisplayMode* mode) const {
 }
 
 HRESULT Device::Reset(PresentParameters* params) {
+    GetTestHooks().resetCalls++;
     if (!params) return D3DERR_INVALIDCALL;
     if (coop_ == Coop::Lost && GetTestHooks().holdLost) return D3DERR_DEVICELOST;
     if (GetTestHooks().failReset) {
@@ -733,11 +734,13 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
             at(1, &v[1]);
             for (uint32_t i = 2; i < count; ++i) {
                 at(i, &v[2]);
-                // Every other triangle of a strip is wound the other way round; keep the order.
+                // Every other triangle of a strip is wound the other way round: (v1, v3, v2)
+                // after (v0, v1, v2), so it still begins with the older of the two vertices it
+                // shares, whose colour flat shading takes.
                 if (i % 2 == 0)
                     raster_.DrawTriangle(v[0], v[1], v[2]);
                 else
-                    raster_.DrawTriangle(v[1], v[0], v[2]);
+                    raster_.DrawTriangle(v[0], v[2], v[1]);
                 v[0] = v[1];
                 v[1] = v[2];
             }

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kSubBits = 8;
 constexpr int64_t kSub = 1 << kSubBits;
-constexpr double kGuard = 32768.0;  // vertices beyond this many pixels are not drawn
+// Triangles are walked in fixed point within this many pixels of the origin; one reaching
+// beyond is clipped to it first.
+constexpr double kGuard = 32768.0;
 
 inline uint32_t Channel(uint32_t c, int i) {
     return c >> (i * 8) & 255;
@@ -380,9 +382,17 @@ static bool ConstRule(uint32_t op, uint32_t a1, uint32_t a2, ConstMode* mode) {
 
 void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const ScreenVertex* v[3] = {&a, &b, &c};
+    bool inGuard = true;
+    for (const ScreenVertex* p : v) {
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) return;
+        inGuard = inGuard && std::fabs(p->x) <= kGuard && std::fabs(p->y) <= kGuard;
+    }
+    if (!inGuard) {
+        DrawClippedTriangle(v);
+        return;
+    }
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(v[i]->x) < kGuard && std::fabs(v[i]->y) < kGuard)) return;  // NaN too
         X[i] = std::llround(double(v[i]->x) * kSub);
         Y[i] = std::llround(double(v[i]->y) * kSub);
     }
@@ -395,11 +405,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
     }
-
-    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    int yStart = int(std::max<int64_t>(CeilDiv(minY, kSub), s_.clipTop));
-    int yEnd = int(std::min<int64_t>(FloorDiv(maxY, kSub), s_.clipBottom - 1));
-    if (yStart > yEnd || s_.clipLeft >= s_.clipRight) return;
+    if (!RowsToWalk(Y, nullptr, nullptr)) return;
 
     // Attribute planes from the snapped positions.
     Triangle t;
@@ -408,6 +414,93 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         px[i] = double(X[i]) / kSub;
         py[i] = double(Y[i]) / kSub;
     }
+    SetupTriangle(&t, v, px, py);
+    WalkTriangle(t, X, Y);
+}
+
+// A triangle with a vertex beyond the guard band, where the fixed-point edges would overflow:
+// its outline is cut to the band and walked as a fan, while its attribute planes come from the
+// original vertices, so the visible pixels are those of the whole triangle.
+void Rasterizer::DrawClippedTriangle(const ScreenVertex* v[3]) {
+    double area = (double(v[1]->x) - v[0]->x) * (double(v[2]->y) - v[0]->y) -
+                  (double(v[2]->x) - v[0]->x) * (double(v[1]->y) - v[0]->y);
+    if (!(area != 0)) return;
+    if ((s_.cullMode == CULL_CW && area > 0) || (s_.cullMode == CULL_CCW && area < 0)) return;
+    if (area < 0) std::swap(v[1], v[2]);
+
+    // Sutherland-Hodgman against the four sides of the band. An intersection is always
+    // measured from the inside end of an edge, so two triangles that share an edge cut it at
+    // the same point and still meet without a gap.
+    struct Point {
+        double x, y;
+    };
+    Point poly[8], next[8];
+    int n = 3;
+    for (int i = 0; i < 3; ++i) poly[i] = {double(v[i]->x), double(v[i]->y)};
+    for (int side = 0; side < 4 && n >= 3; ++side) {
+        bool alongX = side < 2;
+        double sign = side % 2 == 0 ? -1.0 : 1.0;  // the band is sign * coordinate <= kGuard
+        auto inside = [&](const Point& p) { return sign * (alongX ? p.x : p.y) <= kGuard; };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Point& p = poly[i];
+            const Point& q = poly[(i + 1) % n];
+            bool pIn = inside(p), qIn = inside(q);
+            if (pIn) next[m++] = p;
+            if (pIn != qIn) {
+                const Point& in = pIn ? p : q;
+                const Point& out = pIn ? q : p;
+                double bound = sign * kGuard;
+                Point cut;
+                if (alongX) {
+                    double f = (bound - in.x) / (out.x - in.x);
+                    cut = {bound, in.y + (out.y - in.y) * f};
+                } else {
+                    double f = (bound - in.y) / (out.y - in.y);
+                    cut = {in.x + (out.x - in.x) * f, bound};
+                }
+                next[m++] = cut;
+            }
+        }
+        n = m;
+        std::copy(next, next + n, poly);
+    }
+    if (n < 3) return;
+
+    int64_t X[8], Y[8];
+    for (int i = 0; i < n; ++i) {
+        X[i] = std::llround(poly[i].x * kSub);
+        Y[i] = std::llround(poly[i].y * kSub);
+    }
+    if (!RowsToWalk(Y, nullptr, nullptr, n)) return;
+    Triangle t;
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i) {
+        px[i] = v[i]->x;
+        py[i] = v[i]->y;
+    }
+    SetupTriangle(&t, v, px, py);
+    for (int k = 1; k + 1 < n; ++k) {
+        int64_t fx[3] = {X[0], X[k], X[k + 1]}, fy[3] = {Y[0], Y[k], Y[k + 1]};
+        // A sliver that snapping turned over or flattened holds no pixel centre.
+        if ((fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]) <= 0) continue;
+        WalkTriangle(t, fx, fy);
+    }
+}
+
+// The rows of the target that vertices at the snapped heights Y can reach; false for none.
+bool Rasterizer::RowsToWalk(const int64_t* Y, int* first, int* last, int count) const {
+    int64_t minY = *std::min_element(Y, Y + count), maxY = *std::max_element(Y, Y + count);
+    int yStart = int(std::max<int64_t>(CeilDiv(minY, kSub), s_.clipTop));
+    int yEnd = int(std::min<int64_t>(FloorDiv(maxY, kSub), s_.clipBottom - 1));
+    if (first) *first = yStart;
+    if (last) *last = yEnd;
+    return yStart <= yEnd && s_.clipLeft < s_.clipRight;
+}
+
+void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], const double* px,
+                               const double* py) {
+    Triangle& t = *out;
     t.perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw);
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = t.perspective ? double(v[i]->rhw) : 1.0;
@@ -451,7 +544,12 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
             }
         }
     }
+}
 
+// Walks the pixels of the triangle at the snapped positions X, Y (positive area).
+void Rasterizer::WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y) {
+    int yStart, yEnd;
+    if (!RowsToWalk(Y, &yStart, &yEnd)) return;
     // Edges: E(P) = dX (Py - Ya) - dY (Px - Xa) >= 0 inside; pixels exactly on an edge belong
     // to the triangle only when the edge is a top edge (horizontal, interior below) or a left
     // edge, so two triangles sharing an edge never both draw a pixel on it.

@@ -70,6 +70,11 @@ class Rasterizer {
     using Blender = void (*)(uint32_t* dst, const uint32_t* src, int n, const DrawState& s);
     struct Triangle;  // per-triangle setup (planes, chosen path)
 
+    void DrawClippedTriangle(const ScreenVertex* v[3]);
+    void SetupTriangle(Triangle* t, const ScreenVertex* const v[3], const double* px,
+                       const double* py);
+    void WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y);
+    bool RowsToWalk(const int64_t* Y, int* first, int* last, int count = 3) const;
     void ShadeSpan(const Triangle& t, int y, int x0, int x1);
     void ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out);
     void ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint32_t* out,

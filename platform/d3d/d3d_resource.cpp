@@ -89,11 +89,19 @@ HRESULT Surface::GetContainer(BaseTexture** container) {
     return D3D_OK;
 }
 
+void Surface::SyncFromArgb() {
+    ArgbToStored();
+    StoredToArgb();
+    nativeStale_ = false;
+}
+
 const uint32_t* Surface::ArgbForRead() {
     if (argb_.empty()) return reinterpret_cast<const uint32_t*>(native_.data());
     if (argbStale_) {
         StoredToArgb();
         argbStale_ = false;
+    } else if (nativeStale_) {
+        SyncFromArgb();
     }
     return argb_.data();
 }
@@ -107,10 +115,7 @@ uint32_t* Surface::ArgbForWrite() {
 }
 
 uint8_t* Surface::NativeForRead() {
-    if (nativeStale_) {
-        ArgbToStored();
-        nativeStale_ = false;
-    }
+    if (nativeStale_) SyncFromArgb();
     return native_.data();
 }
 

@@ -62,6 +62,10 @@ class Surface : public Unknown {
     // The stored rows to and from the ARGB form (rows Width() apart).
     void StoredToArgb();
     void ArgbToStored();
+    // After rendering wrote the ARGB form: the stored form takes it at the format's precision
+    // and the ARGB form is read back from that, so every reader (a lock, Present, sampling, the
+    // next draw's blending) sees the one picture the format can hold.
+    void SyncFromArgb();
 
     uint32_t width_, height_, bpp_, pitch_;
     Format format_;

@@ -14,6 +14,7 @@ struct TestHooks {
     // Returns true to make CreateDevice fail (D3DERR_NOTAVAILABLE) for that type and flags.
     std::function<bool(DevType type, uint32_t behaviorFlags)> failCreate;
     uint32_t createDeviceCalls = 0;  // CreateDevice calls since the last ResetTestHooks
+    uint32_t resetCalls = 0;         // Device::Reset calls since the last ResetTestHooks
     uint32_t removeDevCaps = 0;      // DevCaps bits the adapter does not report
     uint32_t addDevCaps = 0;         // DevCaps bits it reports besides its own
     bool failReset = false;          // Reset answers D3DERR_DEVICELOST

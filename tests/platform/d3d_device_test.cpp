@@ -35,7 +35,7 @@ TEST_F(DeviceRules, CreationIsRefusedForWhatTheAdapterCannotDo) {
         D3DERR_INVALIDCALL);
     pp.BackBufferWidth = 640;
     pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = FMT_UNKNOWN;  // no 16-bit mode found: full screen cannot start
+    pp.BackBufferFormat = FMT_UNKNOWN;  // no mode of the size found: full screen cannot start
     EXPECT_EQ(
         d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
         D3DERR_INVALIDCALL);
@@ -206,6 +206,34 @@ TEST_F(DeviceRules, LocksPitchesAndFormatConversions) {
         if (c.f == FMT_X4R4G4B4) expect |= 0xF000;
         EXPECT_EQ(back, expect) << c.f;
     }
+}
+
+// A 16-bit render target holds only what its format can: the picture that Present shows (its
+// ARGB form) is the same before and after a lock of the back buffer, and equals the stored
+// pixel.
+TEST_F(DeviceRules, SixteenBitBackBufferShowsTheSamePictureAcrossALock) {
+    PresentParameters pp;
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    pp.BackBufferFormat = FMT_R5G6B5;
+    pp.Flags = PRESENTFLAG_LOCKABLE_BACKBUFFER;
+    Device* d = nullptr;
+    ASSERT_EQ(
+        d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
+        D3D_OK);
+    Surface* bb = nullptr;
+    d->GetBackBuffer(0, 0, 0, &bb);
+    ASSERT_EQ(d->Clear(0, nullptr, CLEAR_TARGET, 0xFF010203u, 1.0f, 0), D3D_OK);
+    uint32_t before = bb->ArgbForRead()[10 * 640 + 20];
+    LockedRect lr;
+    ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+    uint16_t stored;
+    std::memcpy(&stored, static_cast<uint8_t*>(lr.pBits) + 10 * lr.Pitch + 20 * 2, 2);
+    bb->UnlockRect();
+    EXPECT_EQ(bb->ArgbForRead()[10 * 640 + 20], before);
+    EXPECT_EQ(before, PixelToArgb(FMT_R5G6B5, &stored));
+    bb->Release();
+    d->Release();
 }
 
 // A 16-bit texture is sampled through its ARGB form; an X8R8G8B8 texture reads alpha 255.

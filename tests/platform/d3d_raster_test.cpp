@@ -480,4 +480,119 @@ TEST_F(RasterTest, StripsLinesAndPoints) {
     vb->Release();
 }
 
+// Flat shading takes each triangle's colour from its first vertex; the odd triangles of a
+// strip are wound (v1, v3, v2), so their first vertex is v1, not v2.
+TEST_F(RasterTest, FlatStripTrianglesTakeTheirFirstVertexColour) {
+    UntexturedDiffuse();
+    dev_->SetRenderState(RS_SHADEMODE, SHADE_FLAT);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    const float xy[5][2] = {{0, 0}, {0, 8}, {8, 0}, {8, 8}, {16, 0}};
+    const uint32_t colours[5] = {0xFF000011u, 0xFF002200u, 0xFF330000u, 0xFF444444u, 0xFF555555u};
+    Vertex2D v[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        v[i].x = xy[i][0] - 0.5f;
+        v[i].y = xy[i][1] - 0.5f;
+        v[i].rhw = 1;
+        v[i].diffuse = colours[i];
+    }
+    ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLESTRIP, 3, v, sizeof(Vertex2D)), D3D_OK);
+    EXPECT_EQ(Pixel(1, 1), colours[0]);  // (v0, v1, v2)
+    EXPECT_EQ(Pixel(6, 6), colours[1]);  // (v1, v3, v2)
+    EXPECT_EQ(Pixel(9, 1), colours[2]);  // (v2, v3, v4)
+}
+
+// A vertex far beyond the guard band no longer loses the triangle: it is clipped, and what is
+// visible equals the same triangle with a near vertex on the same edges, pixel for pixel. One
+// case covers the screen with a 1:1 textured triangle (the one-stage path), the other cuts the
+// screen along a diagonal between two near vertices with a Gouraud gradient (the per-pixel
+// path) whose colour is 128 + x - y, so every pixel has an exact value.
+TEST_F(RasterTest, TrianglesWithFarVerticesAreClippedNotDropped) {
+    std::vector<uint32_t> pix(kW * kH);
+    for (size_t i = 0; i < pix.size(); ++i) pix[i] = uint32_t(i * 0x00030507u) | 0xFF000000u;
+    Texture* tex = MakeTexture(kW, kH, pix);
+    struct Corner {
+        float x, y, u, v;
+    };
+    auto red = [](float x, float y) { return 0xFF000000u | uint32_t(128 + x - y) << 16; };
+    struct Case {
+        const char* name;
+        bool textured;
+        Corner far[3], near[3];
+    } cases[] = {
+        {"screen-covering, textured",
+         true,
+         {{-0.5f, -0.5f, 0, 0},
+          {kW * 1024 - 0.5f, -0.5f, 1024, 0},
+          {-0.5f, kH * 1024 - 0.5f, 0, 1024}},
+         {{-0.5f, -0.5f, 0, 0}, {kW * 2 - 0.5f, -0.5f, 2, 0}, {-0.5f, kH * 2 - 0.5f, 0, 2}}},
+        {"diagonal, Gouraud",
+         false,
+         {{-10, 60, 0, 0}, {70, -20, 0, 0}, {-100000, -100000, 0, 0}},
+         {{-10, 60, 0, 0}, {70, -20, 0, 0}, {-10, -20, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        if (c.textured) {
+            dev_->SetTexture(0, tex);
+            dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+            dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+        } else {
+            dev_->SetTexture(0, nullptr);
+            UntexturedDiffuse();
+        }
+        std::vector<uint32_t> drawn[2];
+        int covered = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const Corner* corners = pass == 0 ? c.near : c.far;
+            Vertex2D v[3] = {};
+            for (int i = 0; i < 3; ++i) {
+                v[i].x = corners[i].x;
+                v[i].y = corners[i].y;
+                v[i].rhw = 1;
+                v[i].diffuse = red(corners[i].x, corners[i].y);
+                v[i].uv[0][0] = corners[i].u;
+                v[i].uv[0][1] = corners[i].v;
+            }
+            dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+            ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 1, v, sizeof(Vertex2D)), D3D_OK);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) drawn[pass].push_back(Pixel(x, y));
+        }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint32_t got = drawn[1][y * kW + x], want = drawn[0][y * kW + x];
+                ASSERT_EQ(got, want) << c.name << " " << x << "," << y;
+                covered += got != 0xFF000000u;
+            }
+        if (c.textured) {
+            EXPECT_EQ(drawn[1], pix) << c.name;
+        } else {
+            EXPECT_EQ(drawn[1][5 * kW + 3], red(3, 5)) << c.name;  // x + y < 50: inside
+            EXPECT_EQ(drawn[1][40 * kW + 30], 0xFF000000u) << c.name;
+            EXPECT_GT(covered, 1000) << c.name;
+        }
+    }
+    dev_->SetTexture(0, nullptr);
+    tex->Release();
+
+    // Two triangles sharing an edge to the same far vertex cut it at the same point: under
+    // additive blending the screen they cover together shows neither a gap nor a pixel drawn
+    // twice.
+    UntexturedDiffuse();
+    dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(RS_SRCBLEND, BLEND_ONE);
+    dev_->SetRenderState(RS_DESTBLEND, BLEND_ONE);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    const float fan[4][2] = {{-100000, 30}, {70, -20}, {70, 20.3f}, {70, 60}};
+    Vertex2D v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        v[i].x = fan[i][0];
+        v[i].y = fan[i][1];
+        v[i].rhw = 1;
+        v[i].diffuse = 0x00000001u;
+    }
+    ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(Pixel(x, y) & 0xFF, 1u) << x << "," << y;
+}
+
 }  // namespace d3dtest

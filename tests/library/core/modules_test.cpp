@@ -30,34 +30,8 @@
 
 namespace {
 
-TEST(ModuleOrder, DeviceLossAndResetReachTheModulesInTheFixedOrder) {
-    struct Expected {
-        void (*lost)();
-        void (*reset)();
-    };
-    const Expected expected[] = {
-        {VeskTexture::OnLostDevice, VeskTexture::OnResetDevice},
-        {VeskSurface::OnLostDevice, VeskSurface::OnResetDevice},
-        {VeskSprite2D::OnLostDevice, VeskSprite2D::OnResetDevice},
-        {VeskSprite3D::OnLostDevice, VeskSprite3D::OnResetDevice},
-        {VeskPrimitive2D::OnLostDevice, VeskPrimitive2D::OnResetDevice},
-        {VeskPrimitive3D::OnLostDevice, VeskPrimitive3D::OnResetDevice},
-        {VeskLine2D::OnLostDevice, VeskLine2D::OnResetDevice},
-        {VeskLine3D::OnLostDevice, VeskLine3D::OnResetDevice},
-        {VeskPoint2D::OnLostDevice, VeskPoint2D::OnResetDevice},
-        {VeskPoint3D::OnLostDevice, VeskPoint3D::OnResetDevice},
-        {VeskModelEx::OnLostDevice, VeskModelEx::OnResetDevice},
-        {VeskSimple::OnLostGrids, VeskSimple::OnResetGrids},
-        {VeskSimple::Finalize, VeskSimple::OnResetDevice},
-        {VeskShaderFx::OnLostDevice, VeskShaderFx::OnResetDevice},
-    };
-    const auto order = VeskModules::DeviceOrder();
-    ASSERT_EQ(order.size(), std::size(expected));
-    for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(order[i].onLostDevice, expected[i].lost) << i << " " << order[i].module;
-        EXPECT_EQ(order[i].onResetDevice, expected[i].reset) << i << " " << order[i].module;
-    }
-}
+// Device loss and reset reaching the objects of the managers in order, around the device's
+// Reset, are shown with a device in vesk3d_test.cpp.
 
 TEST(ModuleOrder, StartAndStopOrders) {
     bool (*const start[])() = {
@@ -98,10 +72,17 @@ TEST(ModuleOrder, ModulesStartAndStopWithoutADevice) {
         ASSERT_TRUE(VeskModel::Initialize());
         ASSERT_TRUE(VeskSimple::InitializeGrids());
         ASSERT_TRUE(VeskModules::Initialize());
+        probe::events.clear();
+        new probe::Probe(VeskSurface::GetManager(), "surface");
+        new probe::Probe(VeskTexture::GetManager(), "texture");
         VeskModules::OnLostDevice();
         VeskModules::OnResetDevice();
         EXPECT_EQ(VeskSprite3D::Create(6, 1), nullptr);
         VeskModules::Finalize();
+        // Textures hear first and go first, surfaces after them.
+        EXPECT_EQ(probe::events,
+                  (probe::Events{"lost texture", "lost surface", "reset texture", "reset surface",
+                                 "delete texture", "delete surface"}));
         EXPECT_EQ(VeskCamera::GetCameras(), nullptr);
         EXPECT_EQ(VeskSimple::GetGrids(), nullptr);
         EXPECT_EQ(VeskModel::GetModels(), nullptr);

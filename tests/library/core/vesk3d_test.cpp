@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "library/core/log.h"
+#include "library/core/vesk_modules.h"
+#include "library/core/vesk_surface.h"
+#include "library/core/vesk_texture.h"
 #include "platform/d3d/d3d_test_hooks.h"
 #include "tests/library/core/probe.h"
 #include "tests/library/core/vesk_test_fixture.h"
@@ -20,6 +23,55 @@
 namespace {
 
 using namespace d3d;
+
+// A render-target object as the picture modules make them: a device object holding a
+// default-pool render-target texture, which it releases at a device loss and builds again at
+// the reset. Each of its device calls is logged with the number of device Resets made so far.
+class TargetObject : public CDeviceObject, public VeskRenderTarget {
+  public:
+    TargetObject(CBaseMgr* manager, const char* name, uint32_t width, uint32_t height)
+        : CDeviceObject(manager), width_(width), height_(height) {
+        SetName(name);
+        Build();
+    }
+    ~TargetObject() override {
+        if (texture_) texture_->Release();
+    }
+    void OnLostDevice() override {
+        Note("lost");
+        if (texture_) texture_->Release();
+        texture_ = nullptr;
+    }
+    void OnResetDevice() override {
+        Note("reset");
+        Build();
+    }
+    bool SetRenderTarget() override {
+        Surface* level = Level();
+        return level && Succeeded(GetDevice()->SetRenderTarget(0, level));
+    }
+    uint32_t GetWidth() override { return width_; }
+    uint32_t GetHeight() override { return height_; }
+    // Level 0 of the texture it has now, without a reference.
+    Surface* Level() { return texture_ ? texture_->Level(0) : nullptr; }
+
+    static inline std::vector<std::string> log;
+    bool failBuild = false;  // the next build fails, as a creation can after a reset
+
+  private:
+    void Build() {
+        if (failBuild) return;
+        GetDevice()->CreateTexture(width_, height_, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8,
+                                   POOL_DEFAULT, &texture_, nullptr);
+    }
+    void Note(const char* what) {
+        log.push_back(std::string(what) + " " + GetName() + " after " +
+                      std::to_string(GetTestHooks().resetCalls) + " resets");
+    }
+
+    uint32_t width_, height_;
+    Texture* texture_ = nullptr;
+};
 
 class Vesk3DTest : public VeskWindowTest {
   protected:
@@ -245,17 +297,24 @@ TEST_F(Vesk3DTest, FormatRequestsAndNames) {
     EXPECT_STREQ(Vesk3D::GetFormatName(12345), "A16B16G16R16F");  // unknown: the last text stays
 }
 
-// Full screen takes the 16-bit mode of the client size; code 7 answers its format.
-TEST_F(Vesk3DTest, FullScreenUsesTheSixteenBitMode) {
+// Full screen keeps the 32-bit back buffer of windowed mode, and code 7 answers its format. A
+// lock in between does not change the presented picture: a clear to 0xFF010203 (which a 16-bit
+// buffer could not hold) is shown the same before and after one.
+TEST_F(Vesk3DTest, FullScreenKeepsTheThirtyTwoBitBackBuffer) {
     ASSERT_TRUE(Vesk3D::Start(window_, false));
-    EXPECT_EQ(Vesk3D::GetFormat(7, 0), FMT_R5G6B5);
+    EXPECT_EQ(Vesk3D::GetFormat(7, 0), FMT_X8R8G8B8);
+    ASSERT_TRUE(Vesk3D::Clear(CLEAR_TARGET, 0xFF010203u, 1.0f, 0, nullptr));
+    Vesk3D::Present();
+    EXPECT_EQ(win::test::LastFrame().pixels[10 * 640 + 20], 0xFF010203u);
     void* bits;
     int pitch, w, h;
     Format f;
     ASSERT_TRUE(Vesk3D::LockBackBuffer(&bits, &pitch, &f, &w, &h));
-    EXPECT_EQ(f, FMT_R5G6B5);
-    EXPECT_EQ(pitch, w * 2);
+    EXPECT_EQ(f, FMT_X8R8G8B8);
+    EXPECT_EQ(pitch, w * 4);
     Vesk3D::UnlockBackBuffer();
+    Vesk3D::Present();
+    EXPECT_EQ(win::test::LastFrame().pixels[10 * 640 + 20], 0xFF010203u);
 }
 
 // Clear, present into the window, the back-buffer lock (twice), scenes and targets.
@@ -294,13 +353,13 @@ TEST_F(Vesk3DTest, ClearPresentLockScenesAndTargets) {
     EXPECT_EQ(Vesk3D::GetDevice()->BeginScene(), D3D_OK);
     Vesk3D::GetDevice()->EndScene();
 
-    Texture* rt = nullptr;
-    ASSERT_EQ(Vesk3D::GetDevice()->CreateTexture(32, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8,
-                                                 POOL_DEFAULT, &rt, nullptr),
-              D3D_OK);
-    Surface* level = nullptr;
-    rt->GetSurfaceLevel(0, &level);
-    ASSERT_TRUE(Vesk3D::SetRenderTarget(level));
+    auto* manager = new CDeviceObjectMgr(Vesk3D::GetDevice());
+    auto* rt = new TargetObject(manager, "rt", 32, 16);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(rt));
+    Surface* current = nullptr;
+    Vesk3D::GetDevice()->GetRenderTarget(0, &current);
+    EXPECT_EQ(current, rt->Level());
+    current->Release();
     Viewport vp;
     Vesk3D::GetDevice()->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 32u);
@@ -309,8 +368,15 @@ TEST_F(Vesk3DTest, ClearPresentLockScenesAndTargets) {
     ASSERT_TRUE(Vesk3D::ResetRenderTarget());
     Vesk3D::GetDevice()->GetViewport(&vp);
     EXPECT_EQ(vp.Width, 640u);
-    level->Release();
+    // A current target that goes away leaves the back buffer as the target.
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(rt));
     rt->Release();
+    Vesk3D::GetDevice()->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 640u);
+    Vesk3D::GetDevice()->GetRenderTarget(0, &current);
+    EXPECT_EQ(current->Width(), 640u);
+    current->Release();
+    manager->Release();
 
     Rect view{100, 100, 200, 200};
     Vesk3D::SetViewport(&view);
@@ -351,6 +417,82 @@ TEST_F(Vesk3DTest, LostThenNotResetThenReset) {
     EXPECT_TRUE(win::test::MessageBoxes().empty());
     Vesk3D::Clear(CLEAR_TARGET, 0xFF010203u, 1.0f, 0, nullptr);
     EXPECT_EQ(BackBufferPixel(5, 5), 0xFF010203u);  // the new back buffer is the target
+}
+
+// Device objects in the library's managers hear of the loss before the device's Reset and of
+// the reset after it, module by module in the fixed order (textures before surfaces), whether
+// the device was lost or the reset is forced by the screen-mode toggle.
+TEST_F(Vesk3DTest, DeviceObjectsHearOfTheLossBeforeResetAndOfTheResetAfter) {
+    ASSERT_TRUE(Vesk3D::Start(window_, true));
+    ASSERT_TRUE(VeskModules::Initialize());
+    new TargetObject(VeskTexture::GetManager(), "texture", 8, 8);
+    new TargetObject(VeskSurface::GetManager(), "surface", 8, 8);
+    for (bool forced : {false, true}) {
+        GetTestHooks().resetCalls = 0;
+        TargetObject::log.clear();
+        if (forced) {
+            Vesk3D::ResetDevice(true);
+        } else {
+            ForceDeviceLoss(Vesk3D::GetDevice());
+            Vesk3D::Present();
+        }
+        EXPECT_EQ(TargetObject::log, (std::vector<std::string>{
+                                         "lost texture after 0 resets",
+                                         "lost surface after 0 resets",
+                                         "reset texture after 1 resets",
+                                         "reset surface after 1 resets",
+                                     }))
+            << forced;
+        // The objects let go of their default-pool textures in time: the Reset succeeded.
+        EXPECT_TRUE(win::test::MessageBoxes().empty()) << forced;
+        EXPECT_EQ(Vesk3D::GetDevice()->TestCooperativeLevel(), D3D_OK) << forced;
+    }
+    VeskModules::Finalize();
+}
+
+// After a reset the current target object, with its rebuilt surface, is the target again, and
+// the viewport is the one set before the loss; a target that cannot be rebuilt gives way to the
+// whole back buffer.
+TEST_F(Vesk3DTest, ResetBindsTheCurrentTargetAndViewportAgain) {
+    ASSERT_TRUE(Vesk3D::Start(window_, true));
+    ASSERT_TRUE(VeskModules::Initialize());
+    Device* dev = Vesk3D::GetDevice();
+    auto* target = new TargetObject(VeskTexture::GetManager(), "target", 32, 16);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
+    Rect view{4, 2, 20, 10};
+    Vesk3D::SetViewport(&view);
+    Surface* before = target->Level();
+    before->AddRef();  // so that the rebuilt surface cannot reuse its address
+    ForceDeviceLoss(dev);
+    Vesk3D::Present();
+    ASSERT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+    EXPECT_NE(target->Level(), before);
+    before->Release();
+    Surface* current = nullptr;
+    dev->GetRenderTarget(0, &current);
+    EXPECT_EQ(current, target->Level());
+    current->Release();
+    Viewport vp;
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.X, 4u);
+    EXPECT_EQ(vp.Y, 2u);
+    EXPECT_EQ(vp.Width, 16u);
+    EXPECT_EQ(vp.Height, 8u);
+    Rect dst{0, 0, 32, 16}, src{0, 0, 32, 16};
+    ASSERT_TRUE(Vesk3D::ClipToViewport(&dst, &src));  // the module's own record agrees
+    EXPECT_EQ(dst.left, 4);
+    EXPECT_EQ(dst.bottom, 10);
+
+    // The next reset cannot build the target again: the back buffer takes its place.
+    target->failBuild = true;
+    Vesk3D::ResetDevice(true);
+    dev->GetRenderTarget(0, &current);
+    EXPECT_EQ(current->Width(), 640u);
+    current->Release();
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 640u);
+    EXPECT_EQ(vp.Height, 480u);
+    VeskModules::Finalize();
 }
 
 // A failed Reset is reported and the cycle goes on; a later Present resets for real.

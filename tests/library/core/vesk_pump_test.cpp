@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "library/core/vesk3d.h"
 #include "library/core/vesk_services.h"
+#include "platform/d3d/d3d_test_hooks.h"
 #include "tests/library/core/vesk_test_fixture.h"
 
 namespace {
@@ -157,22 +159,39 @@ TEST_F(PumpTest, ExitPostsCloseAndRecordsTheRequest) {
     EXPECT_FALSE(Vesk::MessageLoop(false));
 }
 
-TEST_F(PumpTest, ScreenModeToggleRestylesAndRefreshes) {
+// Each toggle resets the device into the new mode (its display mode is the full-screen one of
+// the client size, then the desktop's again), restyles the window and refreshes the engine.
+TEST_F(PumpTest, ScreenModeToggleResetsTheDeviceRestylesAndRefreshes) {
     ASSERT_TRUE(Vesk::App().windowed);
+    d3d::ResetTestHooks();
+    ASSERT_TRUE(Vesk3D::Initialize());
+    ASSERT_TRUE(Vesk3D::Start(window_, true));
+    d3d::Device* dev = Vesk3D::GetDevice();
+    d3d::DisplayMode mode;
     win::RECT client;
     Vesk::ChangeScreenMode();
     EXPECT_FALSE(Vesk::App().windowed);
+    EXPECT_EQ(d3d::GetTestHooks().resetCalls, 1u);
+    ASSERT_EQ(dev->GetDisplayMode(0, &mode), d3d::D3D_OK);
+    EXPECT_EQ(mode.Width, 640u);
+    EXPECT_EQ(mode.Height, 480u);
     EXPECT_EQ(uint32_t(win::GetWindowLong(window_, win::GWL_STYLE)), uint32_t(win::WS_VISIBLE));
     ASSERT_TRUE(win::GetClientRect(window_, &client));
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     Vesk::ChangeScreenMode();
     EXPECT_TRUE(Vesk::App().windowed);
+    EXPECT_EQ(d3d::GetTestHooks().resetCalls, 2u);
+    ASSERT_EQ(dev->GetDisplayMode(0, &mode), d3d::D3D_OK);
+    EXPECT_EQ(mode.Width, 1920u);  // the desktop's
     EXPECT_EQ(uint32_t(win::GetWindowLong(window_, win::GWL_STYLE)), 0x10CA0000u);
     ASSERT_TRUE(win::GetClientRect(window_, &client));
     EXPECT_EQ(client.right, 640);  // the outer size holds exactly the client size
     EXPECT_EQ(client.bottom, 480);
     EXPECT_EQ(engine_stub::Get().refreshes, 2);
+    EXPECT_TRUE(win::test::MessageBoxes().empty());  // both resets succeeded
+    Vesk3D::Finalize();
+    d3d::ResetTestHooks();
 }
 
 TEST_F(PumpTest, MessageBoxIsOwnedByTheWindowAndFormatted) {
