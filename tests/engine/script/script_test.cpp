@@ -5,14 +5,16 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/script/reporters.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime: the allocator replaces malloc's own accounting.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
