@@ -1,6 +1,7 @@
 // Loads and tokenizes a generated 100,000-line script (read, comment removal, tokens) and
 // prints the lines per second of the best of several runs, and the heap a loaded script keeps
-// and needs while it loads, per byte of the script file (counted by the allocation functions).
+// and needs while it loads, per byte of the script file (counted by the allocation functions),
+// also for a script of nothing but one-letter tokens.
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
@@ -116,6 +117,17 @@ int main() {
         QVScriptList::ReleaseAll(false);
         best = std::min(best, t1 - t0);
     }
+    // The densest kind of script: one-letter words and operators only.
+    std::string dense;
+    for (int i = 0; i < kLines; ++i) dense += "a=b+1;\n";
+    std::ofstream("dense.txt", std::ios::binary) << dense;
+    const size_t before = g_live;
+    if (QVScriptList::Load("dense.txt") == nullptr) {
+        std::fprintf(stderr, "load failed\n");
+        return 1;
+    }
+    const size_t dense_kept = g_live - before;
+    QVScriptList::ReleaseAll(false);
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);
     std::printf("figure tokenize groups: %zu groups\n", groups);
@@ -124,5 +136,7 @@ int main() {
                 static_cast<double>(kept) / script.size());
     std::printf("figure tokenize peak memory: %.2f bytes per script byte\n",
                 static_cast<double>(peak) / script.size());
+    std::printf("figure tokenized dense script memory: %.2f bytes per script byte\n",
+                static_cast<double>(dense_kept) / dense.size());
     return 0;
 }
