@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QVDebugLog::Open();  // drops the previous input's messages
     MemoryFile file;
     file.Load(std::string(reinterpret_cast<const char*>(data), size), kFileRead);
-    std::vector<QVScriptLine> groups;
+    QVTokenGroups groups;
     if (file.DeleteComment() && ScriptReader(file, &groups) == kScriptReadOk) {
         // Every group that the reader may meet holds at least one token.
         for (const auto& g : groups) {

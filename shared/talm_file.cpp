@@ -42,22 +42,44 @@ uint32_t CountLf(std::string_view s) {
     return n;
 }
 
+// Reads exactly `size` bytes (fewer only when the file ends first).
+bool ReadAllBytes(int fd, size_t size, std::string* out) {
+    out->resize(size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, out->data() + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out->resize(got);
+    return true;
+}
+
 // Reads the whole file; text mode drops the CR of each CR LF as the C library does.
-// `missing_ok`: a file that does not exist reads as empty.
+// `missing_ok`: a file that does not exist reads as empty. Only a regular file is read (a link
+// to one is followed): a device or a pipe has no end to read up to, and opening a pipe that no
+// one writes to would wait for ever, so the open does not wait and anything else is refused.
+// The content is held with 32-bit positions, so a file of 4 GB or more is refused as well.
 bool ReadWholeFile(const std::string& name, bool text, bool missing_ok, std::string* out) {
+    out->clear();
     std::string os;
     if (!QVPath::ToOsPath(name, &os)) return false;
-    FILE* f = std::fopen(os.c_str(), "rb");
-    if (f == nullptr) {
-        out->clear();
-        return missing_ok && errno == ENOENT;
+    int fd = ::open(os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return missing_ok && errno == ENOENT;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) < UINT32_MAX;
+    if (ok) {
+        int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     }
     std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    if (ok) ok = ReadAllBytes(fd, static_cast<size_t>(st.st_size), &data);
+    ::close(fd);
     if (!ok) return false;
     if (text) {
         size_t w = 0;

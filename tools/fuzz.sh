@@ -2,11 +2,16 @@
 # Builds the libFuzzer targets of fuzz/ with clang and runs each for QV_FUZZ_SECONDS (30) seconds;
 # a crash, a leak or a sanitizer report fails. clang has no -fexec-charset=CP932, so the build
 # runs on a mirror of the tree whose Japanese literals are written as CP932 octal escapes.
+# The script targets start from the seed scripts of fuzz/corpus/premain and use the keyword
+# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py). Each target runs with a
+# temporary folder of its own, which must be empty afterwards, and nothing it leaves in /tmp may
+# remain: a target that leaves files behind fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh" </dev/null
 seconds="${QV_FUZZ_SECONDS:-30}"
 build="$root/build/fuzz"
+python3 "$root/fuzz/make_inputs.py" --check
 python3 "$root/tools/cp932_mirror.py" "$root" "$build/src"
 cmake -S "$build/src" -B "$build/obj" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -14,18 +19,48 @@ cmake -S "$build/src" -B "$build/obj" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 targets=()
 for src in "$root"/fuzz/*.cpp; do targets+=("fuzz_$(basename "$src" .cpp)"); done
 cmake --build "$build/obj" -j6 --target "${targets[@]}"
+
+# The targets' temporary folders live in memory when they can: the engine writes its log with
+# fsync on every run.
+tmp_base="$build"
+[ -d /dev/shm ] && [ -w /dev/shm ] && tmp_base=/dev/shm
+private_tmp=""
+trap '[ -n "$private_tmp" ] && rm -rf "$private_tmp"' EXIT
+# What the engine's temporary folders in /tmp are called.
+tmp_leftovers() { find /tmp -maxdepth 1 \( -name 'qv_*fuzz*' -o -name 'quorvel*' \) | sort; }
+
 status=0
 for t in "${targets[@]}"; do
+  name="${t#fuzz_}"
   corpus="$build/corpus/$t"
-  mkdir -p "$corpus"
+  artifacts="$build/artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  # New inputs go to the first folder; the checked-in seeds are only read.
+  inputs=("$corpus")
+  options=()
+  if [ "$name" = premain ] || [ "$name" = tokenizer ]; then
+    inputs+=("$root/fuzz/corpus/premain")
+    options+=("-dict=$root/fuzz/script.dict")
+  fi
+  private_tmp="$(mktemp -d "$tmp_base/qv_fuzz_tmp_$t.XXXXXX")"
+  before="$(tmp_leftovers)"
   echo "== $t (${seconds}s)"
-  if ! (cd "$build" && "$build/obj/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-          -print_final_stats=1 "$corpus" 2>"$build/$t.log"); then
+  if ! (cd "$build" && TMPDIR="$private_tmp" "$build/obj/fuzz/$t" -max_total_time="$seconds" \
+          -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
+          "${options[@]}" "${inputs[@]}" 2>"$build/$t.log"); then
     tail -n 60 "$build/$t.log"
     echo "$t failed"
     status=1
   else
     grep -E '^(stat::number_of_executed_units|Done)' "$build/$t.log" || true
   fi
+  left="$(find "$private_tmp" -mindepth 1 -maxdepth 1)"
+  new="$(comm -13 <(echo "$before") <(tmp_leftovers))"
+  if [ -n "$left" ] || [ -n "$new" ]; then
+    printf '%s left files behind:\n%s\n' "$t" "$(printf '%s\n%s' "$left" "$new" | sed '/^$/d')"
+    status=1
+  fi
+  rm -rf "$private_tmp"
+  private_tmp=""
 done
 exit $status

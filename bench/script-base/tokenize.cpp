@@ -1,12 +1,17 @@
 // Loads and tokenizes a generated 100,000-line script (read, comment removal, tokens) and
-// prints the lines per second of the best of several runs.
+// prints the lines per second of the best of several runs, and the heap a loaded script keeps
+// and needs while it loads, per byte of the script file (counted by the allocation functions),
+// also for a script of nothing but one-letter tokens.
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "engine/script/script.h"
@@ -14,6 +19,23 @@
 namespace {
 
 constexpr int kLines = 100000;
+
+size_t g_live = 0;
+size_t g_peak = 0;
+
+void* Allocate(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    g_live += malloc_usable_size(p);
+    g_peak = std::max(g_peak, g_live);
+    return p;
+}
+
+void Release(void* p) {
+    if (p == nullptr) return;
+    g_live -= malloc_usable_size(p);
+    std::free(p);
+}
 
 // <chrono> cannot be compiled with the Shift-JIS execution character set.
 double Now() {
@@ -50,16 +72,38 @@ std::string GenerateScript() {
 
 }  // namespace
 
+void* operator new(size_t n) {
+    return Allocate(n);
+}
+void* operator new[](size_t n) {
+    return Allocate(n);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
+
 int main() {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("qv_bench_tokenize_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
-    std::ofstream("bench.txt", std::ios::binary) << GenerateScript();
+    const std::string script = GenerateScript();
+    std::ofstream("bench.txt", std::ios::binary) << script;
 
     double best = 1e9;
-    size_t groups = 0;
+    size_t groups = 0, kept = 0, peak = 0;
     for (int run = 0; run < 10; ++run) {
+        const size_t before = g_live;
+        g_peak = g_live;
         double t0 = Now();
         QVScriptEntry* e = QVScriptList::Load("bench.txt");
         double t1 = Now();
@@ -67,13 +111,32 @@ int main() {
             std::fprintf(stderr, "load failed\n");
             return 1;
         }
+        kept = g_live - before;
+        peak = g_peak - before;
         groups = e->second.lines.size();
         QVScriptList::ReleaseAll(false);
         best = std::min(best, t1 - t0);
     }
+    // The densest kind of script: one-letter words and operators only.
+    std::string dense;
+    for (int i = 0; i < kLines; ++i) dense += "a=b+1;\n";
+    std::ofstream("dense.txt", std::ios::binary) << dense;
+    const size_t before = g_live;
+    if (QVScriptList::Load("dense.txt") == nullptr) {
+        std::fprintf(stderr, "load failed\n");
+        return 1;
+    }
+    const size_t dense_kept = g_live - before;
+    QVScriptList::ReleaseAll(false);
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);
     std::printf("figure tokenize groups: %zu groups\n", groups);
     std::printf("figure tokenize: %.0f lines/s\n", (kLines + 1) / best);
+    std::printf("figure tokenized script memory: %.2f bytes per script byte\n",
+                static_cast<double>(kept) / script.size());
+    std::printf("figure tokenize peak memory: %.2f bytes per script byte\n",
+                static_cast<double>(peak) / script.size());
+    std::printf("figure tokenized dense script memory: %.2f bytes per script byte\n",
+                static_cast<double>(dense_kept) / dense.size());
     return 0;
 }

@@ -138,15 +138,15 @@ uint8_t ReadLine(QVElement* name) {
     r.commandStart = sc.group_index;
     bool any = false;
     while (sc.group_index < sc.lines.size()) {
-        const QVScriptLine& group = sc.lines[sc.group_index];
+        const QVScriptLine group = sc.lines[sc.group_index];
         uint32_t from = sc.token_index;
         bool last = sc.group_index + 1 >= sc.lines.size();
         sc.token_index = 0;
         if (!last) ++sc.group_index;
-        if (from < group.size() && group[from].type == kTypeEnd) break;  // the end group
+        if (from < group.size() && group.Type(from) == kTypeEnd) break;  // the end group
         if (from < group.size()) {
             if (name && !any) {
-                *name = group[from];
+                group.Get(from, name);
                 ResolveIdentifier(*name);
                 ++from;
             }
@@ -154,8 +154,11 @@ uint8_t ReadLine(QVElement* name) {
             if (from < group.size()) {
                 if (list.slots.size() <= list.end) list.slots.resize(list.end + 1);
                 QVParameter& param = list.slots[list.end++];
-                param.assign(group.begin() + from, group.end());
-                for (QVElement& e : param) ResolveIdentifier(e);
+                param.resize(group.size() - from);
+                for (QVElement& e : param) {
+                    group.Get(from++, &e);
+                    ResolveIdentifier(e);
+                }
             }
         }
         if (last) break;  // a last group that is no end group: nothing follows it

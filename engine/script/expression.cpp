@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -199,21 +200,44 @@ std::string RemoveAll(const std::string& l, const std::string& r) {
     return out;
 }
 
+// The number of places where `r` (not empty) starts in `l`, overlapping ones included, byte by
+// byte. Knuth-Morris-Pratt: one pass over each text, however repetitive they are.
+double CountOverlapping(std::string_view l, std::string_view r) {
+    std::vector<uint32_t> border(r.size(), 0);
+    for (size_t i = 1, k = 0; i < r.size(); ++i) {
+        while (k > 0 && r[i] != r[k]) k = border[k - 1];
+        if (r[i] == r[k]) ++k;
+        border[i] = static_cast<uint32_t>(k);
+    }
+    double n = 0;
+    for (size_t i = 0, k = 0; i < l.size(); ++i) {
+        while (k > 0 && l[i] != r[k]) k = border[k - 1];
+        if (l[i] == r[k]) ++k;
+        if (k == r.size()) {
+            n += 1;
+            k = border[k - 1];
+        }
+    }
+    return n;
+}
+
 // Counts occurrences the way the engine always has: each one found has its first byte marked
-// and the search starts again, so overlapping occurrences count. A text that itself begins with
-// the marker byte would be found at the same place for ever; there the search moves on by one.
-double CountOccurrences(std::string l, const std::string& r) {
+// with 0x01 and the search starts again, so overlapping occurrences count. A text that itself
+// begins with the marker byte would be found at the same place for ever; there the search
+// moves on by one. While the marker byte appears nowhere in `r`, a marked byte can only spoil
+// the occurrence that was just counted, so the result is the number of overlapping occurrences
+// in the unmarked text, counted in one pass. Only a text with the marker byte after its first
+// byte can be completed by a marked byte, and is searched for with the marking itself.
+double CountOccurrences(const std::string& text, const std::string& r) {
     if (r.empty()) return 0;
+    if (r[0] == '\x01' || r.find('\x01') == std::string::npos) return CountOverlapping(text, r);
+    std::string l = text;
     double n = 0;
     size_t from = 0;
     for (;;) {
         size_t p = l.find(r, from);
         if (p == std::string::npos) return n;
         n += 1;
-        if (r[0] == '\x01') {
-            from = p + 1;
-            continue;
-        }
         l[p] = '\x01';
         from = p >= r.size() - 1 ? p - (r.size() - 1) : 0;
     }

@@ -61,39 +61,28 @@ bool ScriptFullPath(const std::string& name, std::string* full) {
                                   absolute ? "" : QVSystem::GetScriptPath().c_str());
 }
 
-QVElement MakeElement(uint8_t type, std::string text, uint32_t line) {
-    QVElement e;
-    e.type = type;
-    e.source = text;
-    e.text = std::move(text);
-    e.line = line;
-    return e;
-}
-
 }  // namespace
 
 // Tokens by their first byte: operators, numbers, quoted strings (adjacent ones joined), commas
 // and semicolons closing groups, and words (a word followed by ":" is a label line). Empty
 // commands (";" after ";") are dropped; an empty parameter is a syntax error, since the reader
 // has nothing to read from it.
-uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
-    QVScriptLine current;
+uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
     enum { kNone, kComma, kSemicolon, kOther } last = kNone;
     bool after_comma_in_command = false;
     auto end_group = [&](uint32_t line) {
-        groups->push_back(std::move(current));
-        current.clear();
-        groups->push_back(QVScriptLine{MakeElement(kTypeEnd, ";", line)});
+        groups->CloseGroup();
+        groups->AddEnd(line);
+        groups->CloseGroup();
         after_comma_in_command = false;
     };
-    std::string piece;
+    std::string piece, source, contents;
     // An editor's UTF-8 byte-order mark: the text after it is not Shift-JIS either, and the mark
     // would otherwise begin the first command's name.
     if (std::string_view(file.GetContent()).substr(file.GetPosition()).starts_with(kUtf8Bom)) {
         ReportReadError(file, "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
         return kScriptReadError;
     }
-    groups->reserve(groups->size() + 2 * file.GetLineCount());
     while (file.SkipSpace() == 0) {
         const uint32_t line = file.GetLine();
         const std::string& text = file.GetContent();
@@ -103,25 +92,21 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
 
         if (IsOperatorByte(c)) {
             const uint32_t n = IsTwoByteOperator(c, next) ? 2 : 1;
-            current.push_back(MakeElement(kTypeOperator, text.substr(pos, n), line));
+            groups->AddWord(kTypeOperator, std::string_view(text).substr(pos, n), line);
             file.Seek(n, 1);
             last = kOther;
         } else if (c >= '0' && c <= '9') {
-            QVElement e;
-            e.type = kTypeNumber;
-            e.line = line;
-            if (file.ReadNumberField(&e.number) <= 0) {
+            double number = 0.0;
+            if (file.ReadNumberField(&number) <= 0) {
                 ReportReadError(file, "数値の取得に失敗しました\n");
                 return kScriptReadError;
             }
-            e.source = text.substr(pos, file.GetPosition() - pos);
-            e.text = e.source;
-            current.push_back(std::move(e));
+            groups->AddNumber(number, std::string_view(text).substr(pos, file.GetPosition() - pos),
+                              line);
             last = kOther;
         } else if (c == '"' || c == '\'') {
-            QVElement e;
-            e.type = kTypeText;
-            e.line = line;
+            source.clear();
+            contents.clear();
             for (;;) {
                 char quote;
                 file.GetChar(&quote);
@@ -146,10 +131,10 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                     return kScriptReadError;
                 }
                 file.GetChar(&close);
-                e.text += piece;
-                e.source += quote;
-                e.source += piece;
-                e.source += quote;
+                contents += piece;
+                source += quote;
+                source += piece;
+                source += quote;
                 if (file.SkipSpace() != 0) {
                     // A zero byte after the text is refused below, as anywhere outside quotes.
                     if (file.GetPosition() < text.size()) break;
@@ -163,25 +148,24 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
                 file.PeekChar(&after);
                 if (after != '"' && after != '\'') break;
             }
-            current.push_back(std::move(e));
+            groups->AddString(source, contents, line);
             last = kOther;
         } else if (c == ',') {
-            if (last == kComma || current.empty()) {
+            if (last == kComma || groups->IsGroupOpenEmpty()) {
                 ReportReadError(file, kSyntaxError);
                 return kScriptReadError;
             }
             file.Seek(1, 1);
-            groups->push_back(std::move(current));
-            current.clear();
+            groups->CloseGroup();
             after_comma_in_command = true;
             last = kComma;
         } else if (c == ';') {
-            if (current.empty() && after_comma_in_command) {
+            if (groups->IsGroupOpenEmpty() && after_comma_in_command) {
                 ReportReadError(file, kSyntaxError);
                 return kScriptReadError;
             }
             file.Seek(1, 1);
-            if (!current.empty()) end_group(line);
+            if (!groups->IsGroupOpenEmpty()) end_group(line);
             last = kSemicolon;
         } else {
             if (file.ReadTextField(kTokenWidth, kWordStops, &piece) == 0) {
@@ -193,14 +177,11 @@ uint8_t ScriptReader(QVFile& file, std::vector<QVScriptLine>* groups) {
             char colon;
             if (!at_end && file.PeekChar(&colon) && colon == ':') {
                 file.Seek(1, 1);
-                current.push_back(MakeElement(kTypeLabel, piece, line));
+                groups->AddWord(kTypeLabel, piece, line);
                 end_group(line);
             } else {
-                current.push_back(MakeElement(kTypeIdentifier, piece, line));
-                if (at_end) {
-                    groups->push_back(std::move(current));
-                    current.clear();
-                }
+                groups->AddWord(kTypeIdentifier, piece, line);
+                if (at_end) groups->CloseGroup();
             }
         }
     }
@@ -234,7 +215,7 @@ QVScriptEntry* QVScriptList::Load(const std::string& name) {
             full.c_str());
         return nullptr;
     }
-    std::vector<QVScriptLine> lines;
+    QVTokenGroups lines;
     if (!file.DeleteComment() || ScriptReader(file, &lines) != kScriptReadOk) return nullptr;
     file.FileClose(false);
     return Insert(full, std::move(lines));

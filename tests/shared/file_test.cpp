@@ -1,6 +1,7 @@
 // The file class: open modes, text and binary round trips, readers, truncation, the scrambled
 // layout and the path resolver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,30 @@ TEST_F(FileTest, ModesAndOpenFailures) {
     EXPECT_FALSE(fs::exists("new.txt"));
     EXPECT_TRUE(f.FileClose(true));  // unchanged: nothing to write
     EXPECT_FALSE(fs::exists("new.txt"));
+}
+
+// Only regular files are read: a device never ends and a pipe without a writer would block the
+// open; both fail like a missing file, in every reading mode, instead of hanging or filling
+// memory. A link to a regular file reads the file.
+TEST_F(FileTest, OnlyRegularFilesAreRead) {
+    Put("plain.txt", "abc\r\n");
+    fs::create_symlink("plain.txt", "link.txt");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_directory("folder");
+    struct Case {
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {"plain.txt", true},  {"link.txt", true}, {"/dev/zero", false},
+        {"/dev/null", false}, {"pipe", false},    {"folder", false},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t mode : {1u, 3u, 19u, 257u, 275u}) {
+            QVFile f;
+            EXPECT_EQ(f.Open(mode, c.name), c.opens) << c.name << " mode " << mode;
+            if (c.opens) EXPECT_EQ(f.GetContent(), mode & kFileBinary ? "abc\r\n" : "abc\n");
+        }
+    }
 }
 
 TEST_F(FileTest, TextWriteReachesDiskAsCrLfAndReadsBack) {

@@ -122,6 +122,14 @@ inline constexpr QVExpressionCase kExpressionCases[] = {
     {"", "\"aaa\" / \"aa\"", 8, 2, ""},
     {"", "\"abc\" / \"x\"", 8, 0, ""},
     {"", "\"abc\" / \"\"", 8, 0, ""},
+    {"", "\"ababab\" / \"abab\"", 8, 2, ""},
+    {"", "\"aaaaa\" / \"a\"", 8, 5, ""},
+    {"", "\"ab\" / \"abc\"", 8, 0, ""},
+    // Bytes, not characters: an occurrence may start on a second byte.
+    {"", "\"アア\" / \"Aア\"", 8, 1, ""},
+    {"", "\"表表\" / \"表\"", 8, 2, ""},
+    // A marked first byte completes an occurrence that ends in the marker byte.
+    {"", "\"aa\x01\" / \"a\x01\"", 8, 2, ""},
     {"",
      "\"a\x01\x01\x01"
      "b\" / \"\x01\x01\"",

@@ -46,7 +46,7 @@ class ScriptRun : public ::testing::Test {
         }
         TextFile file;
         file.SetContent(content);
-        std::vector<QVScriptLine> groups;
+        QVTokenGroups groups;
         ASSERT_EQ(ScriptReader(file, &groups), kScriptReadOk) << Log();
         QVScriptList::SetCurrent(QVScriptList::Insert("t", std::move(groups)));
     }

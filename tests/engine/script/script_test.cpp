@@ -2,6 +2,8 @@
 #include "engine/script/script.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,9 +11,24 @@
 
 #include "engine/script/reporters.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime: the allocator replaces malloc's own accounting.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// The bytes the program holds on the heap now.
+size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
 
 class ScriptTest : public ::testing::Test {
   protected:
@@ -85,6 +102,76 @@ TEST_F(ScriptTest, SourceTextAndLines) {
     EXPECT_EQ(g[1][0].number, 3);
     EXPECT_EQ(g[1][0].line, 4u);
     EXPECT_EQ(g[2][0].type, kTypeEnd);
+}
+
+// Every form a token is kept in gives back what was written: strings of one piece and joined
+// ones, and words, numbers and strings longer than a short size can say.
+TEST_F(ScriptTest, TokensKeepTheirBytes) {
+    const std::string piece(400, 'p'), digits = std::string(70000, '0') + "7";
+    std::string joined_text, joined_source, joined_script;
+    for (int i = 0; i < 200; ++i) {
+        joined_text += piece;
+        joined_source += "'" + piece + "'";
+        joined_script += " '" + piece + "'";
+    }
+    struct Case {
+        std::string script;
+        uint8_t type;
+        std::string text, source;
+        double number;
+        uint32_t line;
+    } cases[] = {
+        {"t\n'表示';", kTypeText, "表示", "'表示'", 0, 2},
+        {"t \"\";", kTypeText, "", "\"\"", 0, 1},
+        {"t \"a\"\n\n 'b' \"\";", kTypeText, "ab", "\"a\"'b'\"\"", 0, 1},
+        {"t" + joined_script + ";", kTypeText, joined_text, joined_source, 0, 1},
+        {"t\n\n0x1F;", kTypeNumber, "0x1F", "0x1F", 31, 3},
+        {"t " + digits + ";", kTypeNumber, digits, digits, 7, 1},
+        {"t >=;", kTypeOperator, ">=", ">=", 0, 1},
+        {"t ラーメン;", kTypeIdentifier, "ラーメン", "ラーメン", 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("t.txt", std::ios::binary) << c.script;
+        QVScriptList::ReleaseAll(false);
+        QVScriptEntry* e = QVScriptList::Load("t.txt");
+        ASSERT_NE(e, nullptr) << c.script.substr(0, 40);
+        const auto& g = e->second.lines;
+        ASSERT_EQ(g.size(), 2u);
+        ASSERT_EQ(g[0].size(), 2u);
+        QVElement t = g[0][1];
+        EXPECT_EQ(t.type, c.type) << c.script.substr(0, 40);
+        EXPECT_EQ(t.text, c.text) << c.script.substr(0, 40);
+        EXPECT_EQ(t.source, c.source) << c.script.substr(0, 40);
+        EXPECT_EQ(t.number, c.number) << c.script.substr(0, 40);
+        EXPECT_EQ(t.line, c.line) << c.script.substr(0, 40);
+        QVElement end = g[1][0];
+        EXPECT_EQ(end.type, kTypeEnd);
+        EXPECT_EQ(end.text, ";");
+        EXPECT_EQ(end.source, ";");
+    }
+}
+
+// A loaded script keeps a few bytes of memory for each byte of its file, so that large titles
+// load: a mix of the lines titles are made of, about 250 KB.
+TEST_F(ScriptTest, LoadedScriptStaysCompact) {
+    const char* const kMix[] = {
+        "text \"今日はいい天気ですね。\\n散歩に行きましょう\", 12;",
+        "layer bg, \"image\\\\bg_room.png\", 0, 0, 640, 480; // background",
+        "count = count + 1;",
+        "if count >= 10 && flag == 0;",
+        "value score@3@4, total;",
+        "label_a:",
+        "/* a block\n   comment */ sound_play voice, 100;",
+        "text_layer_font_color msg, 255, 128, 0x40;",
+    };
+    std::string script;
+    for (int i = 0; i < 6000; ++i) script += std::string(kMix[i % 8]) + "\n";
+    script += "end;\n";
+    std::ofstream("big.txt", std::ios::binary) << script;
+    const size_t before = LiveHeapBytes();
+    ASSERT_NE(QVScriptList::Load("big.txt"), nullptr);
+    const size_t kept = LiveHeapBytes() - before;
+    EXPECT_LE(kept, 8 * script.size()) << kept / double(script.size()) << " bytes a byte";
 }
 
 TEST_F(ScriptTest, WordLimit) {
@@ -177,18 +264,24 @@ TEST_F(ScriptTest, LoadOnceAndMissingFiles) {
         std::string::npos);
 }
 
-// A name that exists but cannot be read as a file (a folder here) fails at the open.
+// A name that exists but is no regular file (a folder, a pipe nobody writes to, a device that
+// never ends) fails at the open, without waiting or reading for ever.
 TEST_F(ScriptTest, UnreadableFile) {
     fs::create_directories("d.txt");
-    EXPECT_EQ(QVScriptList::Load("d.txt"), nullptr);
-    std::string full = (fs::current_path() / "d.txt").string();
-    for (char& c : full) c = c == '/' ? '\\' : c;
-    EXPECT_EQ(
-        QVDebugLog::GetText(),
-        "エラー : \"" + full +
-            "\" "
-            "指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラーです\r\n");
-    EXPECT_EQ(QVScriptList::GetCount(), 0u);
+    ASSERT_EQ(::mkfifo("p.txt", 0600), 0);
+    fs::create_symlink("/dev/zero", "z.txt");
+    for (const char* name : {"d.txt", "p.txt", "z.txt"}) {
+        ASSERT_TRUE(QVDebugLog::Open());
+        EXPECT_EQ(QVScriptList::Load(name), nullptr) << name;
+        std::string full = (fs::current_path() / name).string();
+        for (char& c : full) c = c == '/' ? '\\' : c;
+        EXPECT_EQ(QVDebugLog::GetText(),
+                  "エラー : \"" + full +
+                      "\" "
+                      "指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラー"
+                      "です\r\n");
+        EXPECT_EQ(QVScriptList::GetCount(), 0u);
+    }
 }
 
 TEST_F(ScriptTest, ReadPositionAndLineNumbers) {
