@@ -61,13 +61,14 @@ void MovePointerImage() {
     float rect[4];
     QVImage::GetRect(g_pointer, rect);
     if (in.mouseX >= 0 && in.mouseX <= s.width && in.mouseY >= 0 && in.mouseY <= s.height) {
-        rect[0] = static_cast<float>(in.mouseX - s.pointerOffsetX);
-        rect[1] = static_cast<float>(in.mouseY - s.pointerOffsetY);
+        // Offsets and sizes come from scripts: the sums are taken in 64 bits.
+        rect[0] = static_cast<float>(int64_t{in.mouseX} - s.pointerOffsetX);
+        rect[1] = static_cast<float>(int64_t{in.mouseY} - s.pointerOffsetY);
         QVImage::SetRect(g_pointer, rect);
         QVSystem::ShowSystemCursor(false);
     } else {
         QVSystem::ShowSystemCursor(true);
-        rect[0] = static_cast<float>(s.width + s.pointerOffsetX + 10);
+        rect[0] = static_cast<float>(int64_t{s.width} + s.pointerOffsetX + 10);
         QVImage::SetRect(g_pointer, rect);
     }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -99,14 +100,37 @@ void FrameInsets(uint32_t style, RECT& insets) {
     insets.top = dy - dy / 2 + GetSystemMetrics(SM_CYCAPTION);
 }
 
+// Window coordinates come from scripts and may be anything a 32-bit integer holds: sums are
+// taken in 64 bits and held within the 32-bit range.
+int Clamp32(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The rectangle at (x, y) of the size (a negative size counts as 0); a position too near the
+// end of the range moves back so that the whole rectangle fits and keeps its size.
+RECT PlaceRect(int64_t x, int64_t y, int64_t width, int64_t height) {
+    width = std::clamp<int64_t>(width, 0, INT32_MAX);
+    height = std::clamp<int64_t>(height, 0, INT32_MAX);
+    x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX - width);
+    y = std::clamp<int64_t>(y, INT32_MIN, INT32_MAX - height);
+    return RECT{int(x), int(y), int(x + width), int(y + height)};
+}
+
+int64_t Width(const RECT& r) {
+    return int64_t{r.right} - r.left;
+}
+int64_t Height(const RECT& r) {
+    return int64_t{r.bottom} - r.top;
+}
+
 // Recomputes what the back end sees from the outer rectangle and the style.
 void UpdateView(WindowRecord& w) {
     RECT in;
     FrameInsets(w.style, in);
-    w.view.clientX = w.outer.left + in.left;
-    w.view.clientY = w.outer.top + in.top;
-    w.view.clientWidth = std::max(0, int(w.outer.right - w.outer.left - in.left - in.right));
-    w.view.clientHeight = std::max(0, int(w.outer.bottom - w.outer.top - in.top - in.bottom));
+    w.view.clientX = Clamp32(int64_t{w.outer.left} + in.left);
+    w.view.clientY = Clamp32(int64_t{w.outer.top} + in.top);
+    w.view.clientWidth = Clamp32(std::max<int64_t>(0, Width(w.outer) - in.left - in.right));
+    w.view.clientHeight = Clamp32(std::max<int64_t>(0, Height(w.outer) - in.top - in.bottom));
     w.view.fullScreen = !(w.style & WS_CAPTION);
 }
 
@@ -190,7 +214,7 @@ HWND CreateWindowEx(uint32_t, const char* className, const char* title, uint32_t
     rec->className = it->second->name;
     rec->title = title ? title : "";
     rec->style = style & ~WS_VISIBLE;
-    rec->outer = RECT{x, y, x + width, y + height};
+    rec->outer = PlaceRect(x, y, width, height);
     rec->view.handle = reinterpret_cast<HWND>(rec->id);
     UpdateView(*rec);
     if (!core::ActiveBackend().CreateWindow(rec->view, core::Cp932ToUtf8(rec->title).c_str()))
@@ -276,14 +300,8 @@ bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
                   uint32_t flags) {
     WindowRecord* w = Find(window);
     if (!w) return false;
-    if (!(flags & SWP_NOMOVE)) {
-        int ow = w->outer.right - w->outer.left, oh = w->outer.bottom - w->outer.top;
-        w->outer = RECT{x, y, x + ow, y + oh};
-    }
-    if (!(flags & SWP_NOSIZE)) {
-        w->outer.right = w->outer.left + width;
-        w->outer.bottom = w->outer.top + height;
-    }
+    if (!(flags & SWP_NOMOVE)) w->outer = PlaceRect(x, y, Width(w->outer), Height(w->outer));
+    if (!(flags & SWP_NOSIZE)) w->outer = PlaceRect(w->outer.left, w->outer.top, width, height);
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST) w->view.topmost = true;
         if (insertAfter == HWND_NOTOPMOST) w->view.topmost = false;
@@ -311,16 +329,16 @@ bool GetClientRect(HWND window, RECT* rect) {
 bool ClientToScreen(HWND window, POINT* p) {
     WindowRecord* w = Find(window);
     if (!w || !p) return false;
-    p->x += w->view.clientX;
-    p->y += w->view.clientY;
+    p->x = Clamp32(int64_t{p->x} + w->view.clientX);
+    p->y = Clamp32(int64_t{p->y} + w->view.clientY);
     return true;
 }
 
 bool ScreenToClient(HWND window, POINT* p) {
     WindowRecord* w = Find(window);
     if (!w || !p) return false;
-    p->x -= w->view.clientX;
-    p->y -= w->view.clientY;
+    p->x = Clamp32(int64_t{p->x} - w->view.clientX);
+    p->y = Clamp32(int64_t{p->y} - w->view.clientY);
     return true;
 }
 
@@ -487,7 +505,8 @@ bool SetCursorPos(int x, int y) {
     C().cursor = POINT{x, y};
     if (HWND main = core::MainWindow()) {
         BackendWindow* v = core::FindBackendWindow(main);
-        core::ActiveBackend().WarpCursor(*v, x - v->clientX, y - v->clientY);
+        core::ActiveBackend().WarpCursor(*v, Clamp32(int64_t{x} - v->clientX),
+                                         Clamp32(int64_t{y} - v->clientY));
     }
     return true;
 }
@@ -547,9 +566,8 @@ void OnSysCommand(HWND window, uint32_t command) {
 void OnMoved(HWND window, int clientX, int clientY) {
     WindowRecord* w = Find(window);
     if (!w || (w->view.clientX == clientX && w->view.clientY == clientY)) return;
-    int dx = clientX - w->view.clientX, dy = clientY - w->view.clientY;
-    w->outer =
-        RECT{w->outer.left + dx, w->outer.top + dy, w->outer.right + dx, w->outer.bottom + dy};
+    int64_t dx = int64_t{clientX} - w->view.clientX, dy = int64_t{clientY} - w->view.clientY;
+    w->outer = PlaceRect(w->outer.left + dx, w->outer.top + dy, Width(w->outer), Height(w->outer));
     UpdateView(*w);
     PostMessage(window, WM_MOVE, 0, MAKELPARAM(clientX, clientY));
 }
