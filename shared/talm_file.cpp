@@ -171,6 +171,8 @@ bool TalmFile::VWrite(const char* format, va_list args, bool force_text) {
         }
         out = std::move(crlf);
     }
+    // Positions are 32 bits wide: content past 4 GiB would land in the middle of the file.
+    if (content_.size() + out.size() > UINT32_MAX) return false;
     Insert(out);
     return true;
 }

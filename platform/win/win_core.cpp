@@ -1,8 +1,11 @@
 // The window core: window classes, windows and their procedures, the message queue, the
 // default window procedure and the input functions that the back ends feed. Everything here
 // runs on the main thread except PostMessage and cross-thread SendMessage.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -58,7 +61,7 @@ struct Core {
     bool buttonDown[3] = {false, false, false};
     bool quitPending = false;
     int quitCode = 0;
-    bool signalsInstalled = false;
+    bool quitSignalDelivered = false;  // the quit signal's WM_CLOSE has been posted
     // Shared with other threads.
     std::mutex lock;
     std::deque<MSG> posted;
@@ -71,7 +74,8 @@ Core& C() {
     return core;
 }
 
-volatile std::sig_atomic_t g_signalPending = 0;
+volatile std::sig_atomic_t g_quitSignal = 0;   // the first quit signal's number, 0 before
+volatile std::sig_atomic_t g_quitSeconds = 0;  // when it came (CLOCK_MONOTONIC seconds)
 
 std::string Lower(const char* s) {
     std::string out = s ? s : "";
@@ -141,25 +145,24 @@ LRESULT CallProcedure(WindowRecord* w, uint32_t message, WPARAM wParam, LPARAM l
                 : DefWindowProc(handle, message, wParam, lParam);
 }
 
-// SIGINT and SIGTERM only raise a flag (nothing else is safe inside a handler); PeekMessage
-// turns it into WM_CLOSE for the main window. A second signal before that ends the process.
+// The quit signals only record the first one and its time (nothing else is safe inside a
+// handler); PeekMessage and the engine act on it. A repeat after the grace time ends the
+// process, so a run stuck elsewhere can still be stopped.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr time_t kForceQuitSeconds = 5;
+
 void OnSignal(int sig) {
-    if (g_signalPending) {
+    const int savedErrno = errno;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (g_quitSignal == 0) {
+        g_quitSeconds = static_cast<std::sig_atomic_t>(now.tv_sec);
+        g_quitSignal = sig;
+    } else if (now.tv_sec - g_quitSeconds >= kForceQuitSeconds) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
-        return;
     }
-    g_signalPending = 1;
-}
-
-void InstallSignals() {
-    if (C().signalsInstalled) return;
-    C().signalsInstalled = true;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    errno = savedErrno;
 }
 
 // The MK_ flags of the buttons held now, as mouse messages carry them.
@@ -221,7 +224,6 @@ HWND CreateWindowEx(uint32_t, const char* className, const char* title, uint32_t
         return nullptr;
     WindowRecord* w = rec.get();
     C().windows[w->id] = std::move(rec);
-    InstallSignals();
     HWND handle = reinterpret_cast<HWND>(w->id);
     if (CallProcedure(w, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(handle);
@@ -355,8 +357,8 @@ HINSTANCE GetModuleHandle(const char* name) {
 
 bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
     Core& c = C();
-    if (g_signalPending) {
-        g_signalPending = 0;
+    if (g_quitSignal && !c.quitSignalDelivered && core::MainWindow()) {
+        c.quitSignalDelivered = true;
         core::OnCloseRequest(core::MainWindow());
     }
     core::DeliverDuePosts();
@@ -526,6 +528,19 @@ const char* BackendName() {
     return core::ActiveBackend().Name();
 }
 
+void InstallQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kQuitSignals) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kQuitSignals) sigaction(sig, &sa, nullptr);
+}
+
+bool QuitSignalled() {
+    return g_quitSignal != 0;
+}
+
 // ---- core functions for the back ends and the test host ----
 
 namespace core {
@@ -625,7 +640,8 @@ void ResetCore() {
     c.quitPending = false;
     c.quitCode = 0;
     c.mainThread = std::this_thread::get_id();
-    g_signalPending = 0;
+    g_quitSignal = 0;
+    c.quitSignalDelivered = false;
     std::lock_guard<std::mutex> guard(c.lock);
     c.posted.clear();
     c.sent.clear();
