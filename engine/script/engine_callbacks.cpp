@@ -82,7 +82,8 @@ void Vesk::Main(int, char**) {
         if (status != 1) break;
         SystemShutdown(false);
         if (!Vesk::PreMain()) {
-            ReportError("%s コマンドの実行に失敗しました\n", "reset");
+            // A quit signal during the restart ends it on purpose: no failure to report.
+            if (!win::QuitSignalled()) ReportError("%s コマンドの実行に失敗しました\n", "reset");
             break;
         }
     }
