@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/d3dx/d3dx_save.h"
 #include "tests/platform/d3d_test_util.h"
@@ -173,6 +174,23 @@ TEST_F(Around, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(Slurp(target), "old");
     EXPECT_EQ(Names(dir_), std::set<std::string>{"save.dat"});
+}
+
+// Two writers of one file at once: each works on its own temporary file, so the file always
+// holds one whole content, never a mix.
+TEST_F(Around, ConcurrentWritersNeverMix) {
+    fs::path target = dir_ / "shot.png";
+    const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+    auto writer = [&](const std::string& content) {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(PlatformFile::ReplaceFile(target.c_str(), content), 0);
+    };
+    std::thread first(writer, std::cref(a)), second(writer, std::cref(b));
+    first.join();
+    second.join();
+    std::string now = Slurp(target);
+    EXPECT_TRUE(now == a || now == b);
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"shot.png"});
 }
 
 // A replaced file keeps its permission bits.
