@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/file_write.h"
 #include "shared/path_resolver.h"
 #include "shared/text_utils.h"
 
@@ -146,35 +147,11 @@ bool TalmFile::WriteOut() {
     return WriteFile(content_);
 }
 
-// The new bytes go to a temporary file beside the target, which is renamed over the old file
-// only after every byte reached the disk.
+// The new bytes go to a fresh temporary file beside the target, which is renamed over the old
+// file only after every byte reached the disk; a target that is no regular file is refused.
 bool TalmFile::WriteFile(std::string_view data) const {
-    std::string os;
-    if (!QVPath::ToOsPath(name_, &os) || os.empty()) return false;
-    std::string tmp = os + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), os.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    write_error_ = QVWriteWholeFile(name_, data, &write_path_);
+    return write_error_ == 0;
 }
 
 void TalmFile::Insert(std::string_view bytes) {
@@ -216,6 +193,8 @@ bool TalmFile::VWrite(const char* format, va_list args, bool force_text) {
         }
         out = std::move(crlf);
     }
+    // Positions are 32 bits wide: content past 4 GiB would land in the middle of the file.
+    if (content_.size() + out.size() > UINT32_MAX) return false;
     Insert(out);
     return true;
 }

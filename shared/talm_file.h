@@ -81,11 +81,17 @@ class TalmFile {
     uint32_t GetPosition() const { return position_; }
     const std::string& GetName() const { return name_; }
     const std::string& GetContent() const { return content_; }
+    // The errno value of the last failed write (0 after a successful one) and the system path
+    // it went to.
+    int GetWriteError() const { return write_error_; }
+    const std::string& GetWritePath() const { return write_path_; }
 
   protected:
     // Replaces the whole content (position 0, line 1, line count from its LF bytes).
     void SetContent(std::string content);
-    // Writes `data` to the named file through a temporary file in the same folder.
+    // Writes `data` to the named file through a temporary file in the same folder
+    // (QVWriteWholeFile); a failure keeps its errno value and the system path for
+    // GetWriteError and GetWritePath.
     bool WriteFile(std::string_view data) const;
     // Inserts formatted bytes at the position.
     void Insert(std::string_view bytes);
@@ -100,6 +106,9 @@ class TalmFile {
     uint32_t line_ = 1;
 
   private:
+    mutable int write_error_ = 0;
+    mutable std::string write_path_;
+
     bool FormatBinary(const char* format, va_list args, std::string* out) const;
     int32_t ReadText(const char* format, va_list args);
     int32_t ReadBinary(const char* format, va_list args);

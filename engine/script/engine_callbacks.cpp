@@ -31,7 +31,8 @@ bool Vesk::PreMain() {
     if (!QVSystem::Init()) return false;
     WriteBanner("PreMain Script Begin!!");
     while (QVSystem::State().preMain) {
-        QVCommandId r = QVCommand::ReadCommand();
+        // A quit signal ends the phase like `end` (there is no window to close yet).
+        QVCommandId r = win::QuitSignalled() ? kCmdEnd : QVCommand::ReadCommand();
         if (r == kCmdError || r == kCmdEnd) {
             SystemShutdown(true);
             QVDebugLog::Close(QVSystem::State().systemLog);
@@ -81,7 +82,8 @@ void Vesk::Main(int, char**) {
         if (status != 1) break;
         SystemShutdown(false);
         if (!Vesk::PreMain()) {
-            ReportError("%s コマンドの実行に失敗しました\n", "reset");
+            // A quit signal during the restart ends it on purpose: no failure to report.
+            if (!win::QuitSignalled()) ReportError("%s コマンドの実行に失敗しました\n", "reset");
             break;
         }
     }
@@ -100,7 +102,8 @@ bool Vesk::MessageProc(uint32_t message, win::WPARAM wParam, win::LPARAM lParam)
             s.taskbarCreatedMessage = win::RegisterWindowMessage("TaskbarCreated");
             return true;
         case win::WM_CLOSE:
-            return QVInput::CheckCloseKey();
+            // The script may keep the window open on its close key, but not against a signal.
+            return win::QuitSignalled() || QVInput::CheckCloseKey();
         case win::WM_SETCURSOR:
             QVMenuMgr::OnSetCursor(LowWord(static_cast<uint64_t>(lParam)));
             return true;

@@ -4,7 +4,11 @@
 #ifndef QV_RELEASE
 
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/text/text_cp932.h"
 #include "shared/qv_file.h"
 
 namespace {
@@ -21,10 +25,39 @@ QVScriptPositionSource& PositionSource() {
     return source;
 }
 
+// The file class counts positions in 32 bits, so the log stops growing before 4 GiB: one notice
+// says so and what was written before stays.
+constexpr uint64_t kLogLimit = UINT32_MAX;
+const char kLogFullNotice[] =
+    "内部エラー : デバッグログが大きさの上限に達したため、これより後のメッセージは書き込みません\n";
+
+struct LogLimitState {
+    uint64_t limit = kLogLimit;
+    bool full = false;
+};
+LogLimitState& Limit() {
+    static LogLimitState state;
+    return state;
+}
+
+// The bytes a text takes in the log: each LF is written as CR LF.
+uint64_t SizeInLog(const std::string& text) {
+    uint64_t n = text.size();
+    for (char c : text) n += (c == '\n');
+    return n;
+}
+
 // The formatted message goes in as one argument, so the path and the message are never read as
-// formats again.
+// formats again. Room for the notice is always kept below the limit.
 bool Append(const std::string& line) {
-    if (!Log().IsOpen()) return false;
+    if (!Log().IsOpen() || Limit().full) return false;
+    static const uint64_t notice = SizeInLog(kLogFullNotice);
+    const uint64_t room = Limit().limit > notice ? Limit().limit - notice : 0;
+    if (Log().GetContent().size() + SizeInLog(line) > room) {
+        Limit().full = true;
+        Log().Write("%s", kLogFullNotice);
+        return false;
+    }
     return Log().Write("%s", line.c_str());
 }
 
@@ -79,9 +112,10 @@ bool WriteLog(const char* format, ...) {
     if (!Log().IsOpen()) return false;
     va_list args;
     va_start(args, format);
-    bool ok = Log().VWrite(format, args, false);
+    std::string text;
+    bool ok = TalmFile::FormatText(format, args, &text);
     va_end(args);
-    return ok;
+    return ok && Append(text);
 }
 
 bool ReportError(const char* format, ...) {
@@ -139,11 +173,27 @@ namespace QVDebugLog {
 bool Open() {
     (void)kFileReporterInstalled;
     Log().Reset();
+    Limit().full = false;
     return Log().Open(kFileWrite | kFileCreate, kLogName);
 }
 
+// A log that cannot reach the disk is said on standard error, the one place left to say it;
+// the log is closed all the same.
 bool Close(bool write) {
-    return Log().FileClose(write);
+    if (Log().FileClose(write)) return true;
+    if (write) {
+        std::string message;
+        PlatformText::Cp932ToUtf8("デバッグログを書き込めませんでした", &message);
+        std::string path = Log().GetWritePath().empty() ? kLogName : Log().GetWritePath();
+        std::fprintf(stderr, "QuorvelD: %s: %s (%s)\n", message.c_str(), path.c_str(),
+                     std::strerror(Log().GetWriteError()));
+    }
+    Log().Reset();
+    return false;
+}
+
+void SetSizeLimit(uint64_t bytes) {
+    Limit().limit = bytes;
 }
 
 bool IsOpen() {

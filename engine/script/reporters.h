@@ -42,8 +42,12 @@ namespace QVDebugLog {
 // Opens "DebugLog.txt" in memory (write + create, text mode), dropping any text of an earlier
 // open (a reset). False when it cannot be opened.
 bool Open();
-// Closes the log, writing it to disk only when `write` (the system-log flag) is set.
+// Closes the log, writing it to disk only when `write` (the system-log flag) is set. A write
+// that fails is said in one line on standard error (the log is closed all the same) and false.
 bool Close(bool write);
+// The log's largest size on disk (4 GiB less one byte unless set): a message that would pass it
+// is refused, and the first refused one leaves a notice instead. Tests set a smaller limit.
+void SetSizeLimit(uint64_t bytes);
 bool IsOpen();
 // The text written so far, for tests and the end of the run.
 const std::string& GetText();

@@ -2,6 +2,9 @@
 // driver with its gates, the draw step, the status and the release of everything at the end.
 #include "engine/script/system.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/display/animation.h"
 #include "engine/display/image.h"
 #include "engine/display/layer.h"
@@ -61,13 +64,14 @@ void MovePointerImage() {
     float rect[4];
     QVImage::GetRect(g_pointer, rect);
     if (in.mouseX >= 0 && in.mouseX <= s.width && in.mouseY >= 0 && in.mouseY <= s.height) {
-        rect[0] = static_cast<float>(in.mouseX - s.pointerOffsetX);
-        rect[1] = static_cast<float>(in.mouseY - s.pointerOffsetY);
+        // Offsets and sizes come from scripts: the sums are taken in 64 bits.
+        rect[0] = static_cast<float>(int64_t{in.mouseX} - s.pointerOffsetX);
+        rect[1] = static_cast<float>(int64_t{in.mouseY} - s.pointerOffsetY);
         QVImage::SetRect(g_pointer, rect);
         QVSystem::ShowSystemCursor(false);
     } else {
         QVSystem::ShowSystemCursor(true);
-        rect[0] = static_cast<float>(s.width + s.pointerOffsetX + 10);
+        rect[0] = static_cast<float>(int64_t{s.width} + s.pointerOffsetX + 10);
         QVImage::SetRect(g_pointer, rect);
     }
 }
@@ -188,6 +192,15 @@ bool QVSystem::Begin() {
 void QVSystem::ExeScript() {
     auto& s = State();
     auto stop = [&s] { s.running = false; };
+    // A quit signal ends the run at the next frame, whatever the script waits for; a reset
+    // asked in the same frame is dropped, since the process is to end.
+    auto quitAsked = [&s] {
+        if (!win::QuitSignalled()) return false;
+        s.resetFlag = false;
+        s.running = false;
+        return true;
+    };
+    if (quitAsked()) return;
     if (s.inputUpdate && !QVInput::Execute()) return stop();
     bool textGate = QVText::Execute();
     bool keyGate = QVCommand::CheckWaitKey();
@@ -212,7 +225,7 @@ void QVSystem::ExeScript() {
     if (textGate && keyGate && effectGate && selectGate) {
         do {
             r = QVCommand::ReadCommand();
-        } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 &&
+        } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 && !quitAsked() &&
                  (!s.oneCommand || r == kCmdSkipped));
     }
     if (!QVCommand::ExeCommand(r)) stop();
@@ -364,4 +377,16 @@ bool SystemShutdown(bool atExit) {
     QVCommand::ResetReader();
     g_pointer = QVImage{};
     return true;
+}
+
+void EndAfterAllocationFailure() {
+    // Whatever else fails now, the process must still end without aborting.
+    try {
+        ReportInternalError("メモリの割り当てに失敗したため実行を終了します\n");
+        if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+    } catch (...) {
+        std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
 }

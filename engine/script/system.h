@@ -87,5 +87,9 @@ bool SetToolTipText(const std::string& tip);
 
 // Releases every engine object; with the at-exit flag each leftover is reported.
 bool SystemShutdown(bool atExit);
+// The end of a run that met an allocation failure (an uncaught std::bad_alloc): the failure goes
+// into the debug log as an internal error, the log is written under its usual rule and the
+// process ends with exit code 1 at once, running nothing of the engine's state again.
+[[noreturn]] void EndAfterAllocationFailure();
 
 std::string MakeMainScriptPath(const std::string& base);

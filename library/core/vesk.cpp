@@ -78,6 +78,9 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
     app.instance = instance;
     CopyName(app.name, kBanner);
 
+    // The quit signals end the run cleanly from here on (the debug log is written).
+    win::InstallQuitSignals();
+
     // 2. One thread does everything, on processor 0.
     win::SetThreadIdealProcessor(0);
     win::SetThreadAffinityMask(1);

@@ -1,6 +1,8 @@
 // The library's window: its class and creation, the window procedure, the message pump that
 // takes one message a frame, the screen-mode toggle, the end request and the message box.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "library/core/log.h"
@@ -21,18 +23,26 @@ constexpr uint32_t kToggleFullScreenStyle = win::WS_VISIBLE;  // 0x10000000
 constexpr uint32_t kToggleWindowedStyle =
     0x10CA0000;  // visible, caption, system menu, minimize box
 
-// The outer size of the windowed window around the client size.
+// A sum of script-given sizes and positions, held within what a window coordinate can take.
+int Clamped(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The outer size of the windowed window around the client size (at most INT32_MAX).
 void OuterSize(int& width, int& height) {
-    width = App().width + win::GetSystemMetrics(win::SM_CXEDGE) +
-            win::GetSystemMetrics(win::SM_CXFIXEDFRAME) + win::GetSystemMetrics(win::SM_CXBORDER);
-    height = App().height + win::GetSystemMetrics(win::SM_CYEDGE) +
-             win::GetSystemMetrics(win::SM_CYFIXEDFRAME) + win::GetSystemMetrics(win::SM_CYBORDER) +
-             win::GetSystemMetrics(win::SM_CYCAPTION);
+    width = Clamped(int64_t{App().width} + win::GetSystemMetrics(win::SM_CXEDGE) +
+                    win::GetSystemMetrics(win::SM_CXFIXEDFRAME) +
+                    win::GetSystemMetrics(win::SM_CXBORDER));
+    height =
+        Clamped(int64_t{App().height} + win::GetSystemMetrics(win::SM_CYEDGE) +
+                win::GetSystemMetrics(win::SM_CYFIXEDFRAME) +
+                win::GetSystemMetrics(win::SM_CYBORDER) + win::GetSystemMetrics(win::SM_CYCAPTION));
 }
 
 // x or y as given, or centred on the screen when 0.
 int Centred(int given, int screenMetric, int outer) {
-    return given != 0 ? given : win::GetSystemMetrics(screenMetric) / 2 - outer / 2;
+    return given != 0 ? given
+                      : Clamped(int64_t{win::GetSystemMetrics(screenMetric)} / 2 - outer / 2);
 }
 
 // Window style and placement for the current screen mode, as the toggle sets them.

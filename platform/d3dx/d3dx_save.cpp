@@ -7,10 +7,12 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/d3d/d3d_format.h"
+#include "platform/file/file_replace.h"
 
 namespace d3dx {
 
@@ -169,18 +171,19 @@ d3d::HRESULT SaveSurfaceToFile(const char* path, uint32_t format, d3d::Surface* 
             img.argb[size_t(y) * img.width + x] =
                 px[size_t(r.top + y) * surface->Width() + size_t(r.left + x)] | orMask;
 
-    // Written beside the target and renamed over it only when complete.
-    std::string temp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return d3d::D3DERR_INVALIDCALL;
+    // The picture is encoded in memory and then put on disk whole, so a failed encode or a
+    // target that may not be replaced leaves the old file as it was.
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* f = ::open_memstream(&bytes, &size);
+    if (!f) return d3d::E_FAIL;
     bool ok = format == IFF_BMP   ? WriteBmp(f, img)
               : format == IFF_PNG ? WritePng(f, img)
                                   : WriteJpeg(f, img);
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        return d3d::E_FAIL;
-    }
+    ok = ok && PlatformFile::ReplaceFile(path, std::string_view(bytes, bytes ? size : 0)) == 0;
+    std::free(bytes);
+    if (!ok) return d3d::E_FAIL;
     return d3d::D3D_OK;
 }
 

@@ -19,8 +19,10 @@ enum ImageFileFormat : uint32_t {
     IFF_PFM = 8,
 };
 
-// Writes the surface (or a rectangle of it) to the file; an existing file is replaced only
-// once the new one is complete. Formats other than BMP, JPG and PNG answer D3DERR_INVALIDCALL.
+// Writes the surface (or a rectangle of it) to the file (a system path) through
+// PlatformFile::ReplaceFile: an existing file is replaced only once the new one is complete, and
+// a target that is no regular file is refused (E_FAIL). Formats other than BMP, JPG and PNG answer
+// D3DERR_INVALIDCALL.
 d3d::HRESULT SaveSurfaceToFile(const char* path, uint32_t format, d3d::Surface* surface,
                                const void* palette, const d3d::Rect* rect);
 // Writes level 0 of a texture the same way (its pixels as they are stored: a render target's

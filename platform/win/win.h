@@ -274,4 +274,14 @@ bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int 
 // Which back end runs the windows ("sdl" or "headless"); picked at the first window or box.
 const char* BackendName();
 
+// ---- the end of the run asked from outside (no Windows counterpart) ------------------------
+// From this call on, SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the run to end instead of killing
+// the process: the handler only records the request. PeekMessage turns it into WM_CLOSE for the
+// main window (once, as soon as there is one), and QuitSignalled lets the engine notice it
+// where no message is taken (before the window, commands run back to back). A signal repeated
+// five seconds or more after the first ends the process at once, for a run that hangs.
+void InstallQuitSignals();
+// True once such a signal arrived.
+bool QuitSignalled();
+
 }  // namespace win

@@ -1,10 +1,14 @@
 // The window core: window classes, windows and their procedures, the message queue, the
 // default window procedure and the input functions that the back ends feed. Everything here
 // runs on the main thread except PostMessage and cross-thread SendMessage.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -57,7 +61,7 @@ struct Core {
     bool buttonDown[3] = {false, false, false};
     bool quitPending = false;
     int quitCode = 0;
-    bool signalsInstalled = false;
+    bool quitSignalDelivered = false;  // the quit signal's WM_CLOSE has been posted
     // Shared with other threads.
     std::mutex lock;
     std::deque<MSG> posted;
@@ -70,7 +74,8 @@ Core& C() {
     return core;
 }
 
-volatile std::sig_atomic_t g_signalPending = 0;
+volatile std::sig_atomic_t g_quitSignal = 0;   // the first quit signal's number, 0 before
+volatile std::sig_atomic_t g_quitSeconds = 0;  // when it came (CLOCK_MONOTONIC seconds)
 
 std::string Lower(const char* s) {
     std::string out = s ? s : "";
@@ -99,14 +104,37 @@ void FrameInsets(uint32_t style, RECT& insets) {
     insets.top = dy - dy / 2 + GetSystemMetrics(SM_CYCAPTION);
 }
 
+// Window coordinates come from scripts and may be anything a 32-bit integer holds: sums are
+// taken in 64 bits and held within the 32-bit range.
+int Clamp32(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The rectangle at (x, y) of the size (a negative size counts as 0); a position too near the
+// end of the range moves back so that the whole rectangle fits and keeps its size.
+RECT PlaceRect(int64_t x, int64_t y, int64_t width, int64_t height) {
+    width = std::clamp<int64_t>(width, 0, INT32_MAX);
+    height = std::clamp<int64_t>(height, 0, INT32_MAX);
+    x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX - width);
+    y = std::clamp<int64_t>(y, INT32_MIN, INT32_MAX - height);
+    return RECT{int(x), int(y), int(x + width), int(y + height)};
+}
+
+int64_t Width(const RECT& r) {
+    return int64_t{r.right} - r.left;
+}
+int64_t Height(const RECT& r) {
+    return int64_t{r.bottom} - r.top;
+}
+
 // Recomputes what the back end sees from the outer rectangle and the style.
 void UpdateView(WindowRecord& w) {
     RECT in;
     FrameInsets(w.style, in);
-    w.view.clientX = w.outer.left + in.left;
-    w.view.clientY = w.outer.top + in.top;
-    w.view.clientWidth = std::max(0, int(w.outer.right - w.outer.left - in.left - in.right));
-    w.view.clientHeight = std::max(0, int(w.outer.bottom - w.outer.top - in.top - in.bottom));
+    w.view.clientX = Clamp32(int64_t{w.outer.left} + in.left);
+    w.view.clientY = Clamp32(int64_t{w.outer.top} + in.top);
+    w.view.clientWidth = Clamp32(std::max<int64_t>(0, Width(w.outer) - in.left - in.right));
+    w.view.clientHeight = Clamp32(std::max<int64_t>(0, Height(w.outer) - in.top - in.bottom));
     w.view.fullScreen = !(w.style & WS_CAPTION);
 }
 
@@ -117,25 +145,24 @@ LRESULT CallProcedure(WindowRecord* w, uint32_t message, WPARAM wParam, LPARAM l
                 : DefWindowProc(handle, message, wParam, lParam);
 }
 
-// SIGINT and SIGTERM only raise a flag (nothing else is safe inside a handler); PeekMessage
-// turns it into WM_CLOSE for the main window. A second signal before that ends the process.
+// The quit signals only record the first one and its time (nothing else is safe inside a
+// handler); PeekMessage and the engine act on it. A repeat after the grace time ends the
+// process, so a run stuck elsewhere can still be stopped.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr time_t kForceQuitSeconds = 5;
+
 void OnSignal(int sig) {
-    if (g_signalPending) {
+    const int savedErrno = errno;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (g_quitSignal == 0) {
+        g_quitSeconds = static_cast<std::sig_atomic_t>(now.tv_sec);
+        g_quitSignal = sig;
+    } else if (now.tv_sec - g_quitSeconds >= kForceQuitSeconds) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
-        return;
     }
-    g_signalPending = 1;
-}
-
-void InstallSignals() {
-    if (C().signalsInstalled) return;
-    C().signalsInstalled = true;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    errno = savedErrno;
 }
 
 // The MK_ flags of the buttons held now, as mouse messages carry them.
@@ -190,14 +217,13 @@ HWND CreateWindowEx(uint32_t, const char* className, const char* title, uint32_t
     rec->className = it->second->name;
     rec->title = title ? title : "";
     rec->style = style & ~WS_VISIBLE;
-    rec->outer = RECT{x, y, x + width, y + height};
+    rec->outer = PlaceRect(x, y, width, height);
     rec->view.handle = reinterpret_cast<HWND>(rec->id);
     UpdateView(*rec);
     if (!core::ActiveBackend().CreateWindow(rec->view, core::Cp932ToUtf8(rec->title).c_str()))
         return nullptr;
     WindowRecord* w = rec.get();
     C().windows[w->id] = std::move(rec);
-    InstallSignals();
     HWND handle = reinterpret_cast<HWND>(w->id);
     if (CallProcedure(w, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(handle);
@@ -276,14 +302,8 @@ bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
                   uint32_t flags) {
     WindowRecord* w = Find(window);
     if (!w) return false;
-    if (!(flags & SWP_NOMOVE)) {
-        int ow = w->outer.right - w->outer.left, oh = w->outer.bottom - w->outer.top;
-        w->outer = RECT{x, y, x + ow, y + oh};
-    }
-    if (!(flags & SWP_NOSIZE)) {
-        w->outer.right = w->outer.left + width;
-        w->outer.bottom = w->outer.top + height;
-    }
+    if (!(flags & SWP_NOMOVE)) w->outer = PlaceRect(x, y, Width(w->outer), Height(w->outer));
+    if (!(flags & SWP_NOSIZE)) w->outer = PlaceRect(w->outer.left, w->outer.top, width, height);
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST) w->view.topmost = true;
         if (insertAfter == HWND_NOTOPMOST) w->view.topmost = false;
@@ -311,16 +331,16 @@ bool GetClientRect(HWND window, RECT* rect) {
 bool ClientToScreen(HWND window, POINT* p) {
     WindowRecord* w = Find(window);
     if (!w || !p) return false;
-    p->x += w->view.clientX;
-    p->y += w->view.clientY;
+    p->x = Clamp32(int64_t{p->x} + w->view.clientX);
+    p->y = Clamp32(int64_t{p->y} + w->view.clientY);
     return true;
 }
 
 bool ScreenToClient(HWND window, POINT* p) {
     WindowRecord* w = Find(window);
     if (!w || !p) return false;
-    p->x -= w->view.clientX;
-    p->y -= w->view.clientY;
+    p->x = Clamp32(int64_t{p->x} - w->view.clientX);
+    p->y = Clamp32(int64_t{p->y} - w->view.clientY);
     return true;
 }
 
@@ -337,8 +357,8 @@ HINSTANCE GetModuleHandle(const char* name) {
 
 bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
     Core& c = C();
-    if (g_signalPending) {
-        g_signalPending = 0;
+    if (g_quitSignal && !c.quitSignalDelivered && core::MainWindow()) {
+        c.quitSignalDelivered = true;
         core::OnCloseRequest(core::MainWindow());
     }
     core::DeliverDuePosts();
@@ -487,7 +507,8 @@ bool SetCursorPos(int x, int y) {
     C().cursor = POINT{x, y};
     if (HWND main = core::MainWindow()) {
         BackendWindow* v = core::FindBackendWindow(main);
-        core::ActiveBackend().WarpCursor(*v, x - v->clientX, y - v->clientY);
+        core::ActiveBackend().WarpCursor(*v, Clamp32(int64_t{x} - v->clientX),
+                                         Clamp32(int64_t{y} - v->clientY));
     }
     return true;
 }
@@ -505,6 +526,19 @@ bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int 
 
 const char* BackendName() {
     return core::ActiveBackend().Name();
+}
+
+void InstallQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kQuitSignals) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kQuitSignals) sigaction(sig, &sa, nullptr);
+}
+
+bool QuitSignalled() {
+    return g_quitSignal != 0;
 }
 
 // ---- core functions for the back ends and the test host ----
@@ -547,9 +581,8 @@ void OnSysCommand(HWND window, uint32_t command) {
 void OnMoved(HWND window, int clientX, int clientY) {
     WindowRecord* w = Find(window);
     if (!w || (w->view.clientX == clientX && w->view.clientY == clientY)) return;
-    int dx = clientX - w->view.clientX, dy = clientY - w->view.clientY;
-    w->outer =
-        RECT{w->outer.left + dx, w->outer.top + dy, w->outer.right + dx, w->outer.bottom + dy};
+    int64_t dx = int64_t{clientX} - w->view.clientX, dy = int64_t{clientY} - w->view.clientY;
+    w->outer = PlaceRect(w->outer.left + dx, w->outer.top + dy, Width(w->outer), Height(w->outer));
     UpdateView(*w);
     PostMessage(window, WM_MOVE, 0, MAKELPARAM(clientX, clientY));
 }
@@ -607,7 +640,8 @@ void ResetCore() {
     c.quitPending = false;
     c.quitCode = 0;
     c.mainThread = std::this_thread::get_id();
-    g_signalPending = 0;
+    g_quitSignal = 0;
+    c.quitSignalDelivered = false;
     std::lock_guard<std::mutex> guard(c.lock);
     c.posted.clear();
     c.sent.clear();

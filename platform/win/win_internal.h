@@ -31,7 +31,7 @@ void OnMouseWheel(HWND window, int delta);
 // Typed text (UTF-8): one WM_CHAR per Shift-JIS byte, lead byte first.
 void OnText(HWND window, const char* utf8);
 void OnChar(HWND window, uint8_t code);
-// What the SIGINT/SIGTERM handler does (the test host calls it directly).
+// What the quit-signal handler does (the test host calls it directly).
 void SignalArrived(int signalNumber);
 
 // Shift-JIS (CP932) and UTF-8; characters that do not convert are dropped.

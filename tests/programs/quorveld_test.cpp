@@ -1,12 +1,16 @@
 // QuorvelD as a program: it runs headless until SIGTERM and ends with 0; a second copy with the
-// same title shows the multi-boot box and ends with 0 without a window.
+// same title shows the multi-boot box and ends with 0 without a window. Whatever ends a run
+// from outside (the quit signals at any phase, an allocation failure) still writes the debug
+// log, and a log that cannot be written is said on standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,6 +100,172 @@ TEST_F(QuorvelDTest, SecondCopyShowsTheMultiBootBoxAndBothEndWithZero) {
     kill(first, SIGTERM);  // closes the window like the close button
     EXPECT_EQ(ExitCode(first), 0);
     EXPECT_EQ(Read(dir_ / "first.txt").find("ERROR"), std::string::npos);
+}
+
+// A copy of QuorvelD in a folder of its own (it runs the main.txt beside it), so cases can run
+// side by side.
+class OwnFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qv_program_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        program_ = dir_ / "QuorvelD";
+        std::error_code ec;
+        fs::create_hard_link(QV_QUORVELD, program_, ec);
+        if (ec) fs::copy_file(QV_QUORVELD, program_);
+        env_ = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                "XDG_RUNTIME_DIR=" + dir_.string()};
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Writes main.txt (";" added to each line) and starts the program, standard error to
+    // err.txt.
+    pid_t Start(const std::string& script) {
+        std::ofstream out(dir_ / "main.txt", std::ios::binary);
+        for (char c : script) {
+            if (c == '\n') out << ';';
+            out << c;
+        }
+        out.close();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        std::vector<char*> envp;
+        for (auto& e : env_) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = program_.string();
+        char* argv[] = {path.data(), nullptr};
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0 ? pid : -1;
+    }
+    // True once the process has its title's lock file open (the pre-main phase is over).
+    static bool HoldsLock(pid_t pid) {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            auto target = fs::read_symlink(fd.path(), ec);
+            if (!ec && target.string().find(".lock") != std::string::npos) return true;
+        }
+        return false;
+    }
+    // True once the process catches `sig` (its handlers are in place).
+    static bool Catches(pid_t pid, int sig) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+        }
+        return false;
+    }
+    // The wait status once the process ended; a process still running after a generous while
+    // is killed (and the status says so), so a fault cannot hang the suite.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            usleep(10'000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return status;
+    }
+    std::string Log() const { return ReadFile(dir_ / "DebugLog.txt"); }
+    static std::string ReadFile(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir_, program_;
+    std::vector<std::string> env_;
+};
+
+// Every quit signal, before the window (a pre-main loop that never ends) and while commands run
+// back to back in the main phase: the run ends normally and the log is on disk.
+TEST_F(OwnFolder, QuitSignalsEndTheRunWithItsLog) {
+    const struct {
+        const char* phase;
+        const char* script;
+        bool main;  // the signal waits until the pre-main phase is over (the title's lock held)
+        const char* logged;
+    } phases[] = {
+        {"pre-main", "value i\nloop 1\ni = i + 1\nloop_end\n", false, "PreMain Script Begin!!"},
+        {"main, back to back",
+         "value i\ncreate_window\nstop_command_execute\nloop 1\ni = i + 1\nloop_end\n", true,
+         "Main Script End!!"},
+    };
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (const auto& p : phases) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + ", " + p.phase);
+            fs::remove(dir_ / "DebugLog.txt");
+            pid_t pid = Start(p.script);
+            ASSERT_GT(pid, 0);
+            for (int i = 0; i < 500 && !(p.main ? HoldsLock(pid) : Catches(pid, sig)); ++i)
+                usleep(10'000);
+            kill(pid, sig);
+            int status = Wait(pid);
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_NE(Log().find(p.logged), std::string::npos) << Log();
+        }
+    }
+}
+
+// A log that cannot reach the disk (a folder or a link under its name) is said in one line.
+TEST_F(OwnFolder, UnwritableLogIsSaid) {
+    const char* kinds[] = {"folder", "link"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dir_ / "DebugLog.txt");
+        if (std::string(kind) == "folder")
+            fs::create_directory(dir_ / "DebugLog.txt");
+        else
+            fs::create_symlink(dir_ / "elsewhere.txt", dir_ / "DebugLog.txt");
+        pid_t pid = Start("end\n");
+        ASSERT_GT(pid, 0);
+        int status = Wait(pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        std::string err = ReadFile(dir_ / "err.txt");
+        EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"デバッグログを書き込めませんでした")),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
+    }
+}
+
+// An allocation that fails (a data limit stands in for a full machine) is an internal error in
+// the log and a clean end with exit code 1, not an abort. The address sanitizer's allocator
+// ends the process itself on a failed allocation, so that build cannot show it.
+TEST_F(OwnFolder, AllocationFailureIsLoggedAndEndsCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer aborts on a failed allocation";
+#else
+    std::string script = "string a, b, c, d, e, f, g, h\ncreate_window\n";
+    for (char v : std::string("abcdefgh"))
+        script += std::string(1, v) + " = \"" + std::string(8, v) + "\" * 8388608\n";
+    script += "end\n";
+    struct rlimit old_limit, small;
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &old_limit), 0);
+    small = old_limit;
+    small.rlim_cur = 256u << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_DATA, &small), 0);
+    pid_t pid = Start(script);  // the limit is inherited
+    setrlimit(RLIMIT_DATA, &old_limit);
+    ASSERT_GT(pid, 0);
+    int status = Wait(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(Log().find("内部エラー : "), std::string::npos) << Log();
+    EXPECT_NE(Log().find("メモリの割り当てに失敗したため実行を終了します"), std::string::npos)
+        << Log();
+#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,33 @@ TEST_F(FileTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(f.FileClose(true));
     EXPECT_EQ(Slurp("keep.txt"), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// Only a regular file is replaced: a link, a pipe or a folder under the name is refused with
+// its reason and stays as it was (a link would otherwise lead the write out of the folder).
+TEST_F(FileTest, WriteReplacesOnlyARegularFile) {
+    Put("victim", "precious");
+    fs::create_symlink(dir_ / "victim", "link.sav");
+    ASSERT_EQ(::mkfifo("pipe.sav", 0600), 0);
+    fs::create_directory("dir.sav");
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"link.sav", ELOOP}, {"pipe.sav", EINVAL}, {"dir.sav", EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVFile f;
+        ASSERT_TRUE(f.Open(34, c.name));
+        ASSERT_TRUE(f.Write("new"));
+        EXPECT_FALSE(f.FileClose(true));
+        EXPECT_EQ(f.GetWriteError(), c.error);
+        EXPECT_EQ(f.GetWritePath(), c.name);
+    }
+    EXPECT_TRUE(fs::is_symlink("link.sav"));
+    EXPECT_TRUE(fs::is_fifo("pipe.sav"));
+    EXPECT_TRUE(fs::is_directory("dir.sav"));
+    EXPECT_EQ(Slurp("victim"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4);
 }
 
 TEST_F(FileTest, SeekAndLines) {

@@ -1,5 +1,7 @@
 // SDL windows: creation (declining when SDL has no real display), placement, full screen and
 // the present through a streaming texture scaled to the client area.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,7 +139,12 @@ void SdlBackend::WarpCursor(BackendWindow& w, int clientX, int clientY) {
     if (!rec || w.clientWidth <= 0 || w.clientHeight <= 0) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(rec->window, &ww, &wh);
-    SDL_WarpMouseInWindow(rec->window, clientX * ww / w.clientWidth, clientY * wh / w.clientHeight);
+    // Client coordinates may be anything a script gave: scaled in 64 bits.
+    auto scale = [](int v, int to, int from) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} * to / from, INT32_MIN, INT32_MAX));
+    };
+    SDL_WarpMouseInWindow(rec->window, scale(clientX, ww, w.clientWidth),
+                          scale(clientY, wh, w.clientHeight));
 }
 
 void SdlBackend::AllowScreenSaver() {
@@ -160,8 +167,8 @@ void SdlBackend::ToClient(HWND handle, int& x, int& y) {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(Rec(*w)->window, &ww, &wh);
     if (ww > 0 && wh > 0) {
-        x = x * w->clientWidth / ww;
-        y = y * w->clientHeight / wh;
+        x = static_cast<int>(int64_t{x} * w->clientWidth / ww);
+        y = static_cast<int>(int64_t{y} * w->clientHeight / wh);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,6 +133,53 @@ TEST_F(ReportersTest, FileClassMessagesReachTheLog) {
     f.FileClose(false);
     EXPECT_EQ(QVDebugLog::GetText(),
               "内部エラー : QVFile::FileClose(2) 閉じられたファイルをさらに閉じようとした\r\n");
+}
+
+// The log stops before the file class's 32-bit positions would wrap (a smaller limit stands
+// in for 4 GiB): what was written stays, one notice takes the place of the first refused
+// message, and nothing follows it. A reset starts a fresh log under the same limit.
+TEST_F(ReportersTest, LogRefusesMessagesPastItsLimit) {
+    const std::string notice =
+        "内部エラー : "
+        "デバッグログが大きさの上限に達したため、これより後のメッセージは書き込みません\r\n";
+    const uint64_t limit = 64 + notice.size();
+    QVDebugLog::SetSizeLimit(limit);
+    std::string expected;
+    int written = 0;
+    for (int i = 0; i < 20; ++i) {
+        bool ok = WriteLog("line %i\n", i);  // 8 bytes on disk each
+        if (ok) {
+            expected += "line " + std::to_string(i) + "\r\n";
+            ++written;
+        }
+        EXPECT_EQ(ok, i < 8) << i;
+    }
+    EXPECT_FALSE(ReportError("after\n"));
+    EXPECT_EQ(written, 8);
+    EXPECT_EQ(QVDebugLog::GetText(), expected + notice);
+    EXPECT_LE(QVDebugLog::GetText().size(), limit);
+    ASSERT_TRUE(QVDebugLog::Close(true));
+    std::ifstream in("DebugLog.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected + notice);
+    ASSERT_TRUE(QVDebugLog::Open());
+    EXPECT_TRUE(WriteLog("again\n"));
+    QVDebugLog::SetSizeLimit(UINT32_MAX);
+}
+
+// A log that cannot be written says so on standard error and the run goes on.
+TEST_F(ReportersTest, UnwritableLogIsSaidOnStandardError) {
+    fs::create_directory("DebugLog.txt");
+    WriteLog("lost\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(QVDebugLog::Close(true));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"デバッグログを書き込めませんでした")),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("DebugLog.txt"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(QVDebugLog::IsOpen());
+    ASSERT_TRUE(QVDebugLog::Open());
 }
 
 }  // namespace
