@@ -228,8 +228,10 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 int MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
 
 // ---- single-instance lock (the named mutex) ------------------------------------------------
-// A lock file named by the name (bytes outside [A-Za-z0-9 ._-] written as %XX) in the runtime
-// directory ($XDG_RUNTIME_DIR, else /tmp/quorvel-<uid>). Null when the file cannot be made.
+// A lock file named by the name (bytes outside [A-Za-z0-9 ._-] written as %XX) in a folder
+// private to this user: $XDG_RUNTIME_DIR, else "quorvel" in the cache folder ($XDG_CACHE_HOME,
+// else ~/.cache), made with mode 0700. The folder must be a real directory of this user that
+// nobody else may write to. Null when no such folder can be had or the file cannot be made.
 HANDLE CreateMutex(void* attributes, bool initialOwner, const char* name);
 // Timeout 0 only: WAIT_OBJECT_0 when this handle holds the lock (taken now or before),
 // WAIT_TIMEOUT when another handle or process holds it.

@@ -70,4 +70,57 @@ TEST(ProgramStart, TitleRunsWhileTheUserRunsOneWithTheSameName) {
     EXPECT_EQ(ExitCode(user), 0);
 }
 
+// With no runtime folder and no private cache folder to be had, no lock can be made: the box
+// says so instead of taking the program for a second copy.
+TEST(ProgramStart, NoLockFolderIsReportedAsSuch) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+    Write(dir / "main.txt", kRunsAndEnds);
+    fs::create_directories(scratch.path() / "cache");
+    Write(scratch.path() / "cache/quorvel", "not a folder");
+
+    pid_t pid = Spawn(
+        program, dir,
+        Environment({"XDG_RUNTIME_DIR", "XDG_CACHE_HOME=" + (scratch.path() / "cache").string()}),
+        scratch.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitCode(pid), 0);
+    EXPECT_EQ(Read(scratch.path() / "err.txt"),
+              U8(u8"[ERROR] 多重起動の確認に使うフォルダを用意できないため起動できません\n"));
+}
+
+// A program folder that cannot be named in engine form (not Shift-JIS, or a path of 260 bytes or
+// more) ends the start with a box, wherever the program is started from: the folder it was
+// started from is not used instead, so its main.txt does not run and no log appears there.
+TEST(ProgramStart, ProgramFolderThatCannotBeNamedEndsTheStart) {
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path other = scratch.path() / "other";
+    fs::create_directories(other);
+    Write(other / "main.txt", kRunsAndEnds);
+    struct Case {
+        fs::path folder;
+        std::string box;
+    };
+    const Case cases[] = {
+        {scratch.path() / U8(u8"한국\U0001F600"),
+         U8(u8"[ERROR] プログラムのフォルダの名前を Shift-JIS で表せないため起動できません\n")},
+        {scratch.path() / std::string(120, 'a') / std::string(120, 'b') / std::string(30, 'c'),
+         U8(u8"[ERROR] プログラムのフォルダのパスが長すぎるため起動できません\n")},
+    };
+    ASSERT_GE(cases[1].folder.string().size(), 260u);
+    for (const Case& c : cases) {
+        fs::path program = CopyQuorvelD(c.folder);
+        Write(c.folder / "main.txt", kRunsAndEnds);
+        for (const fs::path& from : {other, c.folder}) {
+            pid_t pid = Spawn(program, from, Environment(), scratch.path() / "err.txt");
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(ExitCode(pid), 0) << from;
+            EXPECT_EQ(Read(scratch.path() / "err.txt"), c.box) << from;
+            EXPECT_FALSE(fs::exists(from / "DebugLog.txt")) << from;
+        }
+    }
+}
+
 }  // namespace
