@@ -253,7 +253,8 @@ uint32_t GetModuleFileName(HINSTANCE module, char* buffer, uint32_t size);
 // The working directory in engine form; 0 when it does not fit or cannot be written in CP932.
 uint32_t GetCurrentDirectory(uint32_t size, char* buffer);
 bool SetCurrentDirectory(const char* path);  // engine form
-// Pins the calling thread (later threads of the process start with the same mask).
+// Pins the calling thread. Threads started later by the calling thread would inherit the mask;
+// the platform layer's own threads start unpinned (win_thread.h).
 uintptr_t SetThreadAffinityMask(uintptr_t mask);
 uint32_t SetThreadIdealProcessor(uint32_t processor);
 int32_t CoInitializeEx(void* reserved, uint32_t flags);  // succeeds, carries nothing

@@ -1,9 +1,7 @@
-// Process services: the program's path and the working directory in engine form, thread
-// affinity, the single-instance lock file, system metrics and the calls that carry nothing.
+// Process services: the program's path and the working directory in engine form, the
+// single-instance lock file, system metrics and the calls that carry nothing.
 #include <fcntl.h>
-#include <pthread.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,23 +113,6 @@ bool SetCurrentDirectory(const char* path) {
     std::string native;
     return path && *path && core::ToNativePath(path, native) && chdir(native.c_str()) == 0;
 }
-
-uintptr_t SetThreadAffinityMask(uintptr_t mask) {
-    cpu_set_t old, set;
-    if (pthread_getaffinity_np(pthread_self(), sizeof old, &old) != 0) return 0;
-    CPU_ZERO(&set);
-    for (unsigned i = 0; i < sizeof(mask) * 8; ++i)
-        if (mask & (uintptr_t(1) << i)) CPU_SET(i, &set);
-    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return 0;
-    uintptr_t previous = 0;
-    for (unsigned i = 0; i < sizeof(previous) * 8; ++i)
-        if (CPU_ISSET(i, &old)) previous |= uintptr_t(1) << i;
-    return previous;
-}
-
-uint32_t SetThreadIdealProcessor(uint32_t) {
-    return 0;
-}  // the affinity mask decides here
 
 int32_t CoInitializeEx(void*, uint32_t) {
     return 0;
