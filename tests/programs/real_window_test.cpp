@@ -166,10 +166,18 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
           "screen_clear_color 255, 128, 0;\n"
           "wait 600000;\n"
           "end;\n");
-    pid_t pid =
-        Spawn(program, dir,
-              Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display()}),
-              scratch.path() / "err.txt");
+    // libdbus, which SDL uses under X, keeps global state until a shutdown that SDL does not
+    // call, and a sanitizer build's leak check would report it at the end. Its blocks cannot be
+    // told apart by a suppression (libdbus has no frame pointers for the fast unwinder, and the
+    // full unwinder makes the engine far too slow), so this one run checks no leaks; the headless
+    // runs of the engine still do.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions =
+        "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    pid_t pid = Spawn(program, dir,
+                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+                                   "DISPLAY=" + server.display(), asanOptions}),
+                      scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     auto stop = [&] {
         kill(pid, SIGKILL);
