@@ -154,6 +154,9 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     Display* x = XOpenDisplay(server.display().c_str());
     ASSERT_NE(x, nullptr);
+    // A window that goes away while it is looked at gives an X error; the calls here then fail
+    // and are tried again instead of Xlib ending the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -212,11 +215,14 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     // may use all that this process may.
     const std::string all = AllowedProcessors("/proc/self/status");
     const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    EXPECT_EQ(AllowedProcessors(tasks / std::to_string(pid) / "status").find_first_of(",-"),
-              std::string::npos);
-    for (const auto& task : fs::directory_iterator(tasks))
-        if (task.path().filename() != std::to_string(pid))
-            EXPECT_EQ(AllowedProcessors(task.path() / "status"), all) << task.path();
+    const std::string main = AllowedProcessors(tasks / std::to_string(pid) / "status");
+    EXPECT_FALSE(main.empty());
+    EXPECT_EQ(main.find_first_of(",-"), std::string::npos) << main;
+    for (const auto& task : fs::directory_iterator(tasks)) {
+        if (task.path().filename() == std::to_string(pid)) continue;
+        const std::string mask = AllowedProcessors(task.path() / "status");
+        if (!mask.empty()) EXPECT_EQ(mask, all) << task.path();  // empty: the thread has ended
+    }
 
     // A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message.
     XEvent close{};
