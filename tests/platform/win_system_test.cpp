@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
@@ -53,10 +54,22 @@ TEST_F(WinSystemTest, LockFolderIsPrivateToTheUser) {
     std::string pattern = (fs::temp_directory_path() / "qv_lockdir_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path s = pattern;
-    const char* const vars[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
-    std::optional<std::string> saved[3];
-    for (int i = 0; i < 3; ++i)
-        if (const char* v = std::getenv(vars[i])) saved[i] = v;
+    // The variables and the scratch folder come back however the test ends.
+    struct Restore {
+        const char* vars[3] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+        std::optional<std::string> saved[3];
+        fs::path scratch;
+        explicit Restore(fs::path dir) : scratch(std::move(dir)) {
+            for (int i = 0; i < 3; ++i)
+                if (const char* v = std::getenv(vars[i])) saved[i] = v;
+        }
+        ~Restore() {
+            for (int i = 0; i < 3; ++i)
+                saved[i] ? setenv(vars[i], saved[i]->c_str(), 1) : unsetenv(vars[i]);
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+        }
+    } restore(s);
 
     auto privateDir = [](const fs::path& p, fs::perms mode = fs::perms::owner_all) {
         fs::create_directories(p);
@@ -131,15 +144,12 @@ TEST_F(WinSystemTest, LockFolderIsPrivateToTheUser) {
             EXPECT_NE(lock, nullptr) << c.what;
             fs::path folder = d / c.lockFolder;
             EXPECT_TRUE(fs::exists(folder / (name + ".lock"))) << c.what;
-            struct stat st;
-            ASSERT_EQ(lstat(folder.c_str(), &st), 0) << c.what;
+            struct stat st {};
+            EXPECT_EQ(lstat(folder.c_str(), &st), 0) << c.what;
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
         }
         if (lock) win::CloseHandle(lock);
     }
-    for (int i = 0; i < 3; ++i)
-        saved[i] ? setenv(vars[i], saved[i]->c_str(), 1) : unsetenv(vars[i]);
-    fs::remove_all(s);
 }
 
 TEST_F(WinSystemTest, VirtualClockAdvancesBySleepsAndReads) {
