@@ -187,27 +187,25 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
         waitpid(pid, nullptr, 0);
     };
 
+    // The window with the title whose frames show the clear colour, once the main phase has set
+    // it. It is looked up again each time: SDL may replace the first X window by another of the
+    // same title when it makes the window's renderer.
     const std::string title = U8(u8"窓のテスト");
+    const uint32_t orange = 0xFF8000;
     Window w = 0;
-    for (Patience patience; !w && patience.Left();) {
+    uint32_t centre = 0;
+    for (Patience patience; centre != orange && patience.Left();) {
         w = FindWindow(x, title);
-        if (!w) usleep(20'000);
+        centre = w ? PixelAt(x, w, 160, 120) : 0;
+        if (centre != orange) usleep(20'000);
     }
-    if (!w) stop();
+    if (centre != orange) stop();
     ASSERT_NE(w, 0u) << Read(scratch.path() / "err.txt");
+    ASSERT_EQ(centre, orange);
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(x, w, &a));
     EXPECT_EQ(a.width, 320);
     EXPECT_EQ(a.height, 240);
-
-    // The frames show the clear colour once the main phase has set it.
-    const uint32_t orange = 0xFF8000;
-    uint32_t centre = 0;
-    for (Patience patience; centre != orange && patience.Left();) {
-        centre = PixelAt(x, w, 160, 120);
-        if (centre != orange) usleep(20'000);
-    }
-    EXPECT_EQ(centre, orange);
     EXPECT_EQ(PixelAt(x, w, 0, 0), orange);
     EXPECT_EQ(PixelAt(x, w, 319, 239), orange);
 
