@@ -126,15 +126,26 @@ function(qv_program name)
 endfunction()
 
 include(GoogleTest)
+# The tests' own main (tests/support/test_main.cpp): every test process gets private lock
+# folders, so an engine running on the machine or another test run never holds a test's lock.
+# Test programs not made by qv_test call qv_test_main_library() and link qv_test_main.
+macro(qv_test_main_library)
+  find_package(GTest REQUIRED)
+  if(NOT TARGET qv_test_main)
+    add_library(qv_test_main STATIC "${QV_ROOT}/tests/support/test_main.cpp")
+    target_link_libraries(qv_test_main PUBLIC qv_options GTest::gtest)
+  endif()
+endmacro()
+
 function(qv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
-  find_package(GTest REQUIRED)
+  qv_test_main_library()
   add_executable(${name} ${ARG_SOURCES})
   qv_link_group(${name} ${ARG_LIBS})
-  target_link_libraries(${name} PRIVATE qv_options GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE qv_options GTest::gtest qv_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

@@ -51,10 +51,16 @@ bool IsLead(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// The program's directory: its path cut at the last real backslash (not a trail byte).
-bool ProgramDirectory(char (&dir)[260]) {
+// The program's directory: its path cut at the last real backslash (not a trail byte). Null,
+// or the text of the box that says why the folder cannot be had in engine form.
+const char* ProgramDirectory(char (&dir)[260]) {
     char path[260];
-    if (win::GetModuleFileName(nullptr, path, sizeof path) == 0) return false;
+    if (win::GetModuleFileName(nullptr, path, sizeof path) == 0) {
+        char longer[4096];
+        return win::GetModuleFileName(nullptr, longer, sizeof longer) != 0
+                   ? "プログラムのフォルダのパスが長すぎるため起動できません"
+                   : "プログラムのフォルダの名前を Shift-JIS で表せないため起動できません";
+    }
     size_t cut = 0;
     for (size_t i = 0; path[i]; ++i) {
         if (IsLead(static_cast<unsigned char>(path[i])) && path[i + 1])
@@ -64,7 +70,7 @@ bool ProgramDirectory(char (&dir)[260]) {
     }
     path[cut == 0 ? 1 : cut] = 0;  // the root keeps its backslash
     CopyName(dir, path);
-    return true;
+    return nullptr;
 }
 
 }  // namespace
@@ -85,9 +91,19 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
     win::SetThreadIdealProcessor(0);
     win::SetThreadAffinityMask(1);
 
-    // 3. The program's directory becomes the base and the current directory.
-    if (!app.baseDirectory[0] && ProgramDirectory(app.baseDirectory))
-        win::SetCurrentDirectory(app.baseDirectory);
+    // 3. The program's directory becomes the base and the current directory. The engine takes
+    // its scripts from the current directory, so when the program's folder cannot be named or
+    // entered the boot ends here, whatever folder the program was started from: going on would
+    // run that folder's scripts and leave the log there.
+    if (!app.baseDirectory[0]) {
+        const char* problem = ProgramDirectory(app.baseDirectory);
+        if (!problem && !win::SetCurrentDirectory(app.baseDirectory))
+            problem = "プログラムのフォルダに移動できないため起動できません";
+        if (problem) {
+            ErrorBox(problem);
+            return 0;
+        }
+    }
 
     bool ok = true;
     if (!VeskFile::Initialize()) {  // 4
@@ -108,7 +124,11 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
     }
     if (ok && !app.multiBoot) {  // 8: the single-instance lock, never released before the end
         app.mutex = win::CreateMutex(nullptr, false, app.name);
-        if (!app.mutex || win::WaitForSingleObject(app.mutex, 0) != win::WAIT_OBJECT_0) {
+        if (!app.mutex) {
+            // No lock could be made at all (no private folder for it): that is not a second copy.
+            ErrorBox("多重起動の確認に使うフォルダを用意できないため起動できません");
+            ok = false;
+        } else if (win::WaitForSingleObject(app.mutex, 0) != win::WAIT_OBJECT_0) {
             ErrorBox("多重起動は許可されてません");
             ok = false;
         }

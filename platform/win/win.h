@@ -228,8 +228,10 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 int MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
 
 // ---- single-instance lock (the named mutex) ------------------------------------------------
-// A lock file named by the name (bytes outside [A-Za-z0-9 ._-] written as %XX) in the runtime
-// directory ($XDG_RUNTIME_DIR, else /tmp/quorvel-<uid>). Null when the file cannot be made.
+// A lock file named by the name (bytes outside [A-Za-z0-9 ._-] written as %XX) in a folder
+// private to this user: $XDG_RUNTIME_DIR, else "quorvel" in the cache folder ($XDG_CACHE_HOME,
+// else ~/.cache), made with mode 0700. The folder must be a real directory of this user that
+// nobody else may write to. Null when no such folder can be had or the file cannot be made.
 HANDLE CreateMutex(void* attributes, bool initialOwner, const char* name);
 // Timeout 0 only: WAIT_OBJECT_0 when this handle holds the lock (taken now or before),
 // WAIT_TIMEOUT when another handle or process holds it.
@@ -251,7 +253,8 @@ uint32_t GetModuleFileName(HINSTANCE module, char* buffer, uint32_t size);
 // The working directory in engine form; 0 when it does not fit or cannot be written in CP932.
 uint32_t GetCurrentDirectory(uint32_t size, char* buffer);
 bool SetCurrentDirectory(const char* path);  // engine form
-// Pins the calling thread (later threads of the process start with the same mask).
+// Pins the calling thread. Threads started later by the calling thread would inherit the mask;
+// the platform layer's own threads start unpinned (win_thread.h).
 uintptr_t SetThreadAffinityMask(uintptr_t mask);
 uint32_t SetThreadIdealProcessor(uint32_t processor);
 int32_t CoInitializeEx(void* reserved, uint32_t flags);  // succeeds, carries nothing

@@ -1,8 +1,7 @@
-// Process services: the program's path and the working directory in engine form, thread
-// affinity, the single-instance lock file, system metrics and the calls that carry nothing.
+// Process services: the program's path and the working directory in engine form, the
+// single-instance lock file, system metrics and the calls that carry nothing.
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,15 +30,46 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t size) {
     return uint32_t(text.size());
 }
 
-// The folder of the lock files: the session's runtime directory, else a private folder in /tmp.
+// True when `dir` is a real directory (not a symbolic link) of this user that nobody else may
+// write to: only then can no other user take or block the lock files inside.
+bool PrivateDirectory(const std::string& dir) {
+    struct stat st;
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+std::string CacheHome() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    std::string dir;
+    if (home && home[0] == '/') {
+        dir = home;
+    } else {
+        struct passwd entry, *found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found ||
+            !found->pw_dir || found->pw_dir[0] != '/')
+            return "";
+        dir = found->pw_dir;
+    }
+    return dir + "/.cache";
+}
+
+// The folder of the lock files: the session's runtime folder, else a folder of our own in the
+// user's cache folder (made with mode 0700). Both must be private to this user (a runtime folder
+// that is not is passed over); empty when no such folder can be had. A shared place such as /tmp is
+// never used, since another user could make our folder there first.
 std::string RuntimeDirectory() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (xdg && *xdg && stat(xdg, &st) == 0 && S_ISDIR(st.st_mode)) return xdg;
-    std::string dir = "/tmp/quorvel-" + std::to_string(getuid());
+    if (xdg && xdg[0] == '/' && PrivateDirectory(xdg)) return xdg;
+    std::string cache = CacheHome();
+    if (cache.empty()) return "";
+    mkdir(cache.c_str(), 0700);  // may exist already
+    std::string dir = cache + "/quorvel";
     mkdir(dir.c_str(), 0700);
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
-    return dir;
+    return PrivateDirectory(dir) ? dir : "";
 }
 
 // The lock name becomes one file name: bytes other than letters, digits, space, '.', '_' and '-'
@@ -84,23 +114,6 @@ bool SetCurrentDirectory(const char* path) {
     return path && *path && core::ToNativePath(path, native) && chdir(native.c_str()) == 0;
 }
 
-uintptr_t SetThreadAffinityMask(uintptr_t mask) {
-    cpu_set_t old, set;
-    if (pthread_getaffinity_np(pthread_self(), sizeof old, &old) != 0) return 0;
-    CPU_ZERO(&set);
-    for (unsigned i = 0; i < sizeof(mask) * 8; ++i)
-        if (mask & (uintptr_t(1) << i)) CPU_SET(i, &set);
-    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return 0;
-    uintptr_t previous = 0;
-    for (unsigned i = 0; i < sizeof(previous) * 8; ++i)
-        if (CPU_ISSET(i, &old)) previous |= uintptr_t(1) << i;
-    return previous;
-}
-
-uint32_t SetThreadIdealProcessor(uint32_t) {
-    return 0;
-}  // the affinity mask decides here
-
 int32_t CoInitializeEx(void*, uint32_t) {
     return 0;
 }
@@ -111,7 +124,7 @@ HANDLE CreateMutex(void*, bool initialOwner, const char* name) {
     std::string dir = RuntimeDirectory();
     if (dir.empty()) return nullptr;
     std::string path = dir + "/" + LockFileName(name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
     auto* lock = new LockHandle{fd, false};
     if (initialOwner) WaitForSingleObject(lock, 0);

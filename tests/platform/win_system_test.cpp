@@ -1,9 +1,16 @@
 // Process services of the window module: the single-instance lock, the virtual clock, paths in
 // engine form and the metrics.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
@@ -38,6 +45,111 @@ TEST_F(WinSystemTest, LockNameCannotLeaveTheFolder) {
     ASSERT_NE(lock, nullptr);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "qv-escape"));
     win::CloseHandle(lock);
+}
+
+// Where the lock file goes: a folder that only this user can own. Another user must not be
+// able to take or block the folder first, as one could with a fixed name under /tmp.
+TEST_F(WinSystemTest, LockFolderIsPrivateToTheUser) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "qv_lockdir_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path s = pattern;
+    // The variables and the scratch folder come back however the test ends.
+    struct Restore {
+        const char* vars[3] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
+        std::optional<std::string> saved[3];
+        fs::path scratch;
+        explicit Restore(fs::path dir) : scratch(std::move(dir)) {
+            for (int i = 0; i < 3; ++i)
+                if (const char* v = std::getenv(vars[i])) saved[i] = v;
+        }
+        ~Restore() {
+            for (int i = 0; i < 3; ++i)
+                saved[i] ? setenv(vars[i], saved[i]->c_str(), 1) : unsetenv(vars[i]);
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+        }
+    } restore(s);
+
+    auto privateDir = [](const fs::path& p, fs::perms mode = fs::perms::owner_all) {
+        fs::create_directories(p);
+        fs::permissions(p, mode);
+    };
+    struct Case {
+        const char* what;
+        // The three variables: null unset, "=x" as it is, else a path in the case's folder.
+        const char* runtime;
+        const char* cache;
+        const char* home;
+        std::function<void(const fs::path&)> prepare;
+        const char* lockFolder;  // null: no lock can be made
+    };
+    const Case cases[] = {
+        {"no runtime folder: the cache folder, made", nullptr, "c", "h", nullptr, "c/quorvel"},
+        {"no cache folder set: ~/.cache", nullptr, nullptr, "h",
+         [&](const fs::path& d) { privateDir(d / "h"); }, "h/.cache/quorvel"},
+        {"a relative cache folder is not used", nullptr, "=rel", "h",
+         [&](const fs::path& d) { privateDir(d / "h"); }, "h/.cache/quorvel"},
+        {"the runtime folder", "r", "c", "h", [&](const fs::path& d) { privateDir(d / "r"); }, "r"},
+        {"a runtime folder others may write to is passed over", "r", "c", "h",
+         [&](const fs::path& d) { privateDir(d / "r", fs::perms::all); }, "c/quorvel"},
+        {"a runtime folder that is a link is passed over", "r", "c", "h",
+         [&](const fs::path& d) {
+             privateDir(d / "real");
+             fs::create_directory_symlink(d / "real", d / "r");
+         },
+         "c/quorvel"},
+        {"our folder is a link", nullptr, "c", "h",
+         [&](const fs::path& d) {
+             privateDir(d / "real");
+             privateDir(d / "c");
+             fs::create_directory_symlink(d / "real", d / "c/quorvel");
+         },
+         nullptr},
+        {"our folder is a file", nullptr, "c", "h",
+         [&](const fs::path& d) {
+             privateDir(d / "c");
+             std::ofstream(d / "c/quorvel") << "x";
+         },
+         nullptr},
+        {"others may write to our folder", nullptr, "c", "h",
+         [&](const fs::path& d) { privateDir(d / "c/quorvel", fs::perms::all); }, nullptr},
+        {"another user made our folder", nullptr, "c", "h",
+         [&](const fs::path& d) {
+             privateDir(d / "c/quorvel");
+             if (chown((d / "c/quorvel").c_str(), 65534, 65534) != 0)
+                 fs::permissions(d / "c/quorvel", fs::perms::all);  // not root: same refusal
+         },
+         nullptr},
+    };
+    const std::string name = "qv-lockdir " + std::to_string(getpid());
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path d = s / std::to_string(n++);
+        fs::create_directory(d);
+        if (c.prepare) c.prepare(d);
+        auto set = [&](const char* var, const char* value) {
+            if (!value)
+                unsetenv(var);
+            else
+                setenv(var, value[0] == '=' ? value + 1 : (d / value).c_str(), 1);
+        };
+        set("XDG_RUNTIME_DIR", c.runtime);
+        set("XDG_CACHE_HOME", c.cache);
+        set("HOME", c.home);
+        win::HANDLE lock = win::CreateMutex(nullptr, true, name.c_str());
+        if (!c.lockFolder) {
+            EXPECT_EQ(lock, nullptr) << c.what;
+        } else {
+            EXPECT_NE(lock, nullptr) << c.what;
+            fs::path folder = d / c.lockFolder;
+            EXPECT_TRUE(fs::exists(folder / (name + ".lock"))) << c.what;
+            struct stat st {};
+            EXPECT_EQ(lstat(folder.c_str(), &st), 0) << c.what;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        }
+        if (lock) win::CloseHandle(lock);
+    }
 }
 
 TEST_F(WinSystemTest, VirtualClockAdvancesBySleepsAndReads) {

@@ -7,12 +7,22 @@
 
 #include "platform/win/sdl/win_sdl.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_thread.h"
 
 namespace win {
 
 namespace {
 SdlWindow* Rec(BackendWindow& w) {
     return static_cast<SdlWindow*>(w.data);
+}
+
+// SDL and the GL driver start threads of their own while the video starts, a window is made and
+// a renderer is made (the software rasteriser's workers, for one); made while the main thread is
+// pinned, they would all inherit its single processor.
+SDL_Renderer* MakeRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer = nullptr;
+    RunUnpinned([&] { renderer = SDL_CreateRenderer(window, -1, 0); });
+    return renderer;
 }
 }  // namespace
 
@@ -25,7 +35,9 @@ Backend* CreateSdlBackend() {
     if ((!asked || !*asked) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    int started = -1;
+    RunUnpinned([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); });
+    if (started != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen") ||
         SDL_GetNumVideoDisplays() < 1) {
@@ -43,9 +55,12 @@ SdlBackend::~SdlBackend() {
 
 bool SdlBackend::CreateWindow(BackendWindow& w, const char* titleUtf8) {
     uint32_t flags = SDL_WINDOW_HIDDEN | (w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window =
-        SDL_CreateWindow(titleUtf8, w.clientX, w.clientY, w.clientWidth > 0 ? w.clientWidth : 1,
-                         w.clientHeight > 0 ? w.clientHeight : 1, flags);
+    SDL_Window* window = nullptr;
+    RunUnpinned([&] {
+        window =
+            SDL_CreateWindow(titleUtf8, w.clientX, w.clientY, w.clientWidth > 0 ? w.clientWidth : 1,
+                             w.clientHeight > 0 ? w.clientHeight : 1, flags);
+    });
     if (!window) return false;
     auto* rec = new SdlWindow;
     rec->window = window;
@@ -72,7 +87,7 @@ void SdlBackend::ShowWindow(BackendWindow& w, bool show) {
         SDL_ShowWindow(rec->window);
         SDL_RaiseWindow(rec->window);
         // The class's black background until the first frame is presented.
-        if (!rec->renderer) rec->renderer = SDL_CreateRenderer(rec->window, -1, 0);
+        if (!rec->renderer) rec->renderer = MakeRenderer(rec->window);
         if (rec->renderer && !rec->texture) {
             SDL_SetRenderDrawColor(rec->renderer, 0, 0, 0, 255);
             SDL_RenderClear(rec->renderer);
@@ -111,7 +126,7 @@ bool SdlBackend::Present(BackendWindow& w, const uint32_t* argb, int width, int 
     SdlWindow* rec = Rec(w);
     if (!rec) return false;
     if (!rec->renderer) {
-        rec->renderer = SDL_CreateRenderer(rec->window, -1, 0);
+        rec->renderer = MakeRenderer(rec->window);
         if (!rec->renderer) return false;
     }
     if (!rec->texture || rec->textureWidth != width || rec->textureHeight != height) {

@@ -1,0 +1,51 @@
+// The platform layer's threads run on every processor the process may use, while the main
+// thread stays pinned for the frame loop (a Linux thread otherwise inherits its creator's mask).
+#include "platform/win/win_thread.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <thread>
+
+#include "platform/win/win.h"
+
+namespace {
+
+cpu_set_t Mask() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(pthread_self(), sizeof set, &set);
+    return set;
+}
+
+TEST(WinThreadTest, PlatformThreadsRunOnEveryProcessorWhileTheMainThreadStaysPinned) {
+    const cpu_set_t all = Mask();
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "the process may use one processor only";
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    ASSERT_NE(win::SetThreadAffinityMask(uintptr_t(1) << first), 0u);
+    const cpu_set_t pinned = Mask();
+    ASSERT_EQ(CPU_COUNT(&pinned), 1);
+
+    cpu_set_t started, inherited, insideCall;
+    std::thread platformThread = win::StartThread([&] { started = Mask(); });
+    platformThread.join();
+    std::thread plain([&] { inherited = Mask(); });  // what a library's thread would get
+    plain.join();
+    win::RunUnpinned([&] {
+        std::thread library([&] { insideCall = Mask(); });
+        library.join();
+    });
+
+    EXPECT_TRUE(CPU_EQUAL(&started, &all));
+    EXPECT_TRUE(CPU_EQUAL(&inherited, &pinned));
+    EXPECT_TRUE(CPU_EQUAL(&insideCall, &all));
+    const cpu_set_t after = Mask();
+    EXPECT_TRUE(CPU_EQUAL(&after, &pinned));  // the main thread is pinned again
+    ASSERT_TRUE(win::UnpinThread());
+    const cpu_set_t restored = Mask();
+    EXPECT_TRUE(CPU_EQUAL(&restored, &all));
+}
+
+}  // namespace

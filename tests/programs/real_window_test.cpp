@@ -1,0 +1,249 @@
+// QuorvelD in a real SDL window on an X server of the test's own (Xvfb): the window's title and
+// size as X sees them, a frame's pixels read back from the window, the threads that SDL and the
+// GL driver start running unpinned, and a close from the window manager ending the engine with 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runner.h"
+
+// Last: Xlib's macros (None, Bool, Status ...) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace programs;
+// A bound on every wait below, so that a fault fails the test instead of hanging it; the waits
+// themselves end as soon as what they wait for is there. (<chrono> does not build with the
+// Shift-JIS execution character set.)
+class Patience {
+  public:
+    Patience() : end_(Now() + 20.0) {}
+    bool Left() const { return Now() < end_; }
+
+  private:
+    static double Now() {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    double end_;
+};
+
+std::string FindProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
+}
+
+// An Xvfb of our own; it picks a free display number and tells it through a pipe once it
+// accepts clients.
+class Xvfb {
+  public:
+    explicit Xvfb(const std::string& program) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+                  "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+std::string Utf8Name(Display* x, Window w) {
+    Atom netName = XInternAtom(x, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(x, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// The mapped top-level window with this title; 0 while there is none.
+Window FindWindow(Display* x, const std::string& title) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) return 0;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+            Utf8Name(x, children[i]) == title)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The window's pixel at (px, py) as 0xRRGGBB, read from the screen.
+uint32_t PixelAt(Display* x, Window w, int px, int py) {
+    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFF;
+    unsigned long p = XGetPixel(image, 0, 0);
+    auto channel = [&](unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) mask >>= 1, ++shift;
+        return uint32_t(((p >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    uint32_t rgb = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+                   channel(image->blue_mask);
+    XDestroyImage(image);
+    return rgb;
+}
+
+std::string AllowedProcessors(const fs::path& status) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find(':') + 1);
+    return "";
+}
+
+TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    // A window that goes away while it is looked at gives an X error; the calls here then fail
+    // and are tried again instead of Xlib ending the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+    // The script is Shift-JIS (narrow literals are); the window's title reaches X as UTF-8.
+    Write(dir / "main.txt",
+          "window_title \"窓のテスト\";\n"
+          "window_size 320, 240;\n"
+          "create_window;\n"
+          "screen_clear_color 255, 128, 0;\n"
+          "wait 600000;\n"
+          "end;\n");
+    // libdbus, which SDL uses under X, keeps global state until a shutdown that SDL does not
+    // call, and a sanitizer build's leak check would report it at the end. Its blocks cannot be
+    // told apart by a suppression (libdbus has no frame pointers for the fast unwinder, and the
+    // full unwinder makes the engine far too slow), so this one run checks no leaks; the headless
+    // runs of the engine still do.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions =
+        "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    pid_t pid = Spawn(program, dir,
+                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+                                   "DISPLAY=" + server.display(), asanOptions}),
+                      scratch.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    auto stop = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+
+    // The window with the title whose frames show the clear colour, once the main phase has set
+    // it. It is looked up again each time: SDL may replace the first X window by another of the
+    // same title when it makes the window's renderer.
+    const std::string title = U8(u8"窓のテスト");
+    const uint32_t orange = 0xFF8000;
+    Window w = 0;
+    uint32_t centre = 0;
+    for (Patience patience; centre != orange && patience.Left();) {
+        w = FindWindow(x, title);
+        centre = w ? PixelAt(x, w, 160, 120) : 0;
+        if (centre != orange) usleep(20'000);
+    }
+    if (centre != orange) stop();
+    ASSERT_NE(w, 0u) << Read(scratch.path() / "err.txt");
+    ASSERT_EQ(centre, orange);
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(x, w, &a));
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 240);
+    EXPECT_EQ(PixelAt(x, w, 0, 0), orange);
+    EXPECT_EQ(PixelAt(x, w, 319, 239), orange);
+
+    // The main thread is pinned to one processor; every thread SDL and the GL driver started
+    // may use all that this process may.
+    const std::string all = AllowedProcessors("/proc/self/status");
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    const std::string main = AllowedProcessors(tasks / std::to_string(pid) / "status");
+    EXPECT_FALSE(main.empty());
+    EXPECT_EQ(main.find_first_of(",-"), std::string::npos) << main;
+    for (const auto& task : fs::directory_iterator(tasks)) {
+        if (task.path().filename() == std::to_string(pid)) continue;
+        const std::string mask = AllowedProcessors(task.path() / "status");
+        if (!mask.empty()) EXPECT_EQ(mask, all) << task.path();  // empty: the thread has ended
+    }
+
+    // A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    ASSERT_TRUE(XSendEvent(x, w, False, NoEventMask, &close));
+    XFlush(x);
+    int status = 0;
+    pid_t ended = 0;
+    for (Patience patience; ended == 0 && patience.Left();) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(10'000);
+    }
+    if (ended != pid) stop();
+    ASSERT_EQ(ended, pid) << "the close did not end the engine";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(scratch.path() / "err.txt"), "");
+    XCloseDisplay(x);
+}
+
+}  // namespace
