@@ -46,12 +46,6 @@ inline std::string Banner(const char* words) {
 class Title : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A lock folder of our own, so that another run of the engine does not hold the title.
-        static std::string lockDir = [] {
-            char pattern[] = "/tmp/qv_e2e_XXXXXX";
-            return std::string(mkdtemp(pattern) ? pattern : "/tmp");
-        }();
-        setenv("XDG_RUNTIME_DIR", lockDir.c_str(), 1);
         dir_ = ProgramDir();
         std::string engine;
         ASSERT_TRUE(QVPath::ToEnginePath(dir_ + "/main.txt", &engine));

@@ -1,7 +1,8 @@
 // The main of every test program. Each test process gets folders of its own for the
 // single-instance lock (the session's runtime folder and the cache folder), so a title that runs
-// on this machine, or another test run, never holds the lock a test needs; the engine processes
-// that tests start inherit them. The folders go when the tests are done.
+// on this machine, or another test run, never holds the lock a test needs, and a temporary folder
+// (TMPDIR) for its scratch files; the engine processes that tests start inherit them. The folders
+// go when the tests are done.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,13 +23,14 @@ class PrivateFolders {
         std::string pattern = (ec ? fs::path("/tmp") : tmp) / "qv_test_XXXXXX";
         if (!mkdtemp(pattern.data())) return;
         root_ = pattern;
-        fs::path runtime = root_ / "runtime", cache = root_ / "cache";
-        fs::create_directory(runtime, ec);
-        fs::create_directory(cache, ec);
-        fs::permissions(runtime, fs::perms::owner_all, ec);
-        fs::permissions(cache, fs::perms::owner_all, ec);
+        fs::path runtime = root_ / "runtime", cache = root_ / "cache", scratch = root_ / "tmp";
+        for (const fs::path& dir : {runtime, cache, scratch}) {
+            fs::create_directory(dir, ec);
+            fs::permissions(dir, fs::perms::owner_all, ec);
+        }
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        setenv("TMPDIR", scratch.c_str(), 1);
     }
     ~PrivateFolders() {
         // A forked child that leaves through here must not take the parent's folders along.

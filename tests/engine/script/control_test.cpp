@@ -12,6 +12,7 @@
 #include "engine/script/variable.h"
 #include "script_run_fixture.h"
 #include "tests/engine/script/case_name.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -328,9 +329,8 @@ TEST_F(Control, FailedCallLeavesNoFrame) {
 // A function whose file is removed after its declaration: the call names the file, fails, and
 // leaves nothing of itself behind, so the caller's own blocks close as written.
 TEST_F(Control, CallIntoARemovedFileStops) {
-    char pattern[] = "/tmp/qv_removed_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const std::string dir = MakeTempFolder("qv_removed_");
+    ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/lib.txt", std::ios::binary) << "function f;\nfunction_end;\n";
     QVSystem::State().scriptPath = dir + "/";
     Load(
@@ -372,9 +372,8 @@ TEST_F(Control, FailedArgumentEvaluationStillCalls) {
 // A script that script_load cannot load is named twice: by the path that the loader looked for
 // (or failed to open), then as the script gave it.
 TEST_F(Control, ScriptLoadNamesTheFileAsGiven) {
-    char pattern[] = "/tmp/qv_script_load_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const std::string dir = MakeTempFolder("qv_script_load_");
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(mkdir((dir + "/folder.txt").c_str(), 0700), 0);
     QVSystem::State().scriptPath = dir + "/";
     const std::string missing = "ファイル \"missing.txt\" が見つかりませんでした\n";

@@ -14,6 +14,7 @@
 #include "engine/script/script.h"
 #include "engine/script/system.h"
 #include "shared/path_resolver.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ class Start : public ::testing::Test {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         home_ = cwd;
-        char pattern[] = "/tmp/qv_start_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = MakeTempFolder("qv_start_");
+        ASSERT_FALSE(dir_.empty());
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         std::ofstream("main.txt", std::ios::binary) << "end;\n";
         ASSERT_TRUE(QVPath::CurrentDirectory(&engineDir_));
