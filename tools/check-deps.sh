@@ -15,7 +15,8 @@ listed=$(awk '/^packages=\(/,/^\)/' "$root/tools/deps.sh" | tr -s ' \t()' '\n' |
 allowed="$listed"
 level="$listed"
 for _ in 1 2; do
-  next=$(for p in $level; do dpkg-query -W -f='${Depends},${Pre-Depends}\n' "$p" 2>/dev/null; done \
+  # shellcheck disable=SC2086
+  next=$(dpkg-query -W -f='${Depends},${Pre-Depends}\n' $level 2>/dev/null \
          | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:any//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
   allowed=$(printf '%s\n%s\n' "$allowed" "$next" | sort -u)
   level="$next"
