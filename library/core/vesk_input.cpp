@@ -88,8 +88,6 @@ void ClearAllJoysticks() {
 
 void SetUpKeyboard(win::HWND window) {
     Module& m = M();
-    Vesk::LogBold("　キーボード");
-    Vesk::LogLineBreak();
     dinput::HDEVICE kb = nullptr;
     if (dinput::Failed(dinput::CreateKeyboard(&kb))) {
         LogLine(Vesk::LogRed, "　　エラー : キーボードデバイスの生成に失敗");
@@ -166,8 +164,6 @@ void SetUpJoystick(const dinput::DeviceInstance& instance, win::HWND window) {
 
 void SetUpJoysticks(win::HWND window) {
     Module& m = M();
-    Vesk::LogBold("　ジョイスティック");
-    Vesk::LogLineBreak();
     m.possibleJoysticks = int(std::min<uint32_t>(dinput::JoyGetNumDevs(), kMaxJoysticks));
     std::vector<dinput::DeviceInstance> found;
     if (dinput::Failed(dinput::EnumJoysticks(CollectJoystick, &found))) {
@@ -270,7 +266,6 @@ bool Initialize() {
     Module& m = M();
     if (m.started) return true;
     Vesk::LogTitle("VeskInputクラスの初期化");
-    Vesk::LogLineBreak();
     void* block = Vesk::MemAlloc(sizeof(Joystick) * kMaxJoysticks);
     if (!block) {
         LogLine(Vesk::LogRed, "　エラー : ジョイスティック用メモリの確保に失敗");
@@ -302,21 +297,20 @@ void Finalize() {
     Module& m = M();
     if (!m.started) return;
     Vesk::LogTitle("VeskInputクラスの解放");
-    Vesk::LogLineBreak();
     for (int i = 0; i < m.createdJoysticks; ++i) {
         if (!m.joysticks[i].device) continue;
         dinput::Unacquire(m.joysticks[i].device);
         dinput::ReleaseDevice(m.joysticks[i].device);
-        Vesk::Log("　ジョイスティック用デバイスの解放 [ %d ]", i);
+        Vesk::Log("ジョイスティック用デバイスの解放 [ %d ]", i);
         Vesk::LogLineBreak();
     }
     if (m.keyboard) {
         dinput::Unacquire(m.keyboard);
         dinput::ReleaseDevice(m.keyboard);
-        LogLine(Vesk::Log, "　キーボード用デバイスの解放");
+        LogLine(Vesk::Log, "キーボード用デバイスの解放");
     }
     dinput::Release();
-    LogLine(Vesk::Log, "　DirectInputオブジェクトの解放");
+    LogLine(Vesk::Log, "DirectInputオブジェクトの解放");
     Vesk::MemFree(m.joysticks);
     m = Module{};
 }

@@ -4,9 +4,15 @@
 #include "library/core/vesk_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "library/core/log.h"
 #include "platform/dinput/dinput_test.h"
 #include "tests/library/core/vesk_test_fixture.h"
 
@@ -283,6 +289,85 @@ TEST_F(JoystickTest, FocusLossReleasesKeysAndCentresJoysticks) {
     Frame();
     EXPECT_TRUE(VeskInput::IsKeyDown(dinput::DIK_SPACE));
     EXPECT_EQ(Joy(0).axis[dinput::AXIS_X], 65535);
+}
+
+// At most 16 joysticks are set up; the ones after that are left alone.
+class ManyJoysticksTest : public InputTest {
+  protected:
+    ManyJoysticksTest() {
+        for (int i = 0; i < 17; ++i) {
+            dinput::test::Controller pad;
+            pad.key = "pad-" + std::to_string(i);
+            controllers_.push_back(pad);
+        }
+    }
+};
+
+TEST_F(ManyJoysticksTest, SixteenAreSetUp) {
+    EXPECT_EQ(VeskInput::GetJoystickCount(), 16);
+    dinput::test::SetButton(instances_[15], 0, true);
+    Frame();
+    EXPECT_EQ(Joy(15).buttons[0], 1);
+}
+
+// What the start and the stop write to the library log, in order.
+class InputLogTest : public InputTest {
+  protected:
+    InputLogTest() {
+        dinput::test::Controller pad;
+        pad.name = "Log Pad";
+        pad.axes = 3;
+        pad.minimum = -1000;
+        pad.maximum = 1000;
+        pad.buttons = 10;
+        pad.povs = 2;
+        pad.forceFeedback = true;
+        controllers_ = {pad};
+    }
+};
+
+TEST_F(InputLogTest, StartAndStopAreLogged) {
+    VeskInput::Finalize();
+    namespace fs = std::filesystem;
+    fs::path log =
+        fs::temp_directory_path() / ("qv_input_log_" + std::to_string(getpid()) + ".html");
+    Vesk::SetLogFileName(log.c_str());
+    ASSERT_TRUE(Vesk::LogOpen("input"));
+    ASSERT_TRUE(VeskInput::Initialize());
+    VeskInput::Finalize();
+    Vesk::LogClose();
+    Vesk::SetLogFileName("");
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove(log);
+    const std::string s = text.str();
+    const std::vector<std::string> order = {
+        "VeskInputクラスの初期化",
+        "　　256キー キーボード",
+        "Log Pad",
+        "　　　3軸 10ボタン 2Pov",
+        "　　　ForceFeedback　[ YES ]",
+        "　　　Polling　[ NO ]",
+        "　　　( -1000 ～ 1000 )",
+        "　　　( -1000 ～ 1000 )",
+        "　　　( -1000 ～ 1000 )",
+        "VeskInputクラスの解放",
+        "ジョイスティック用デバイスの解放 [ 0 ]",
+        "キーボード用デバイスの解放",
+        "DirectInputオブジェクトの解放",
+    };
+    size_t at = 0;
+    for (const std::string& step : order) {
+        size_t found = s.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step.size();
+        at = found + step.size();
+    }
+    // One range line for each axis the pad has.
+    const std::string range = "( -1000 ～ 1000 )";
+    size_t ranges = 0;
+    for (size_t p = s.find(range); p != std::string::npos; p = s.find(range, p + 1)) ++ranges;
+    EXPECT_EQ(ranges, 3u);
 }
 
 }  // namespace
