@@ -9,8 +9,9 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libvorbis-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the X server of the real-window test and Xlib, which reads the window back
-  xvfb libx11-dev
+  # the X server of the real-window tests, Xlib, which reads the window back, and xdotool, which
+  # sends keys and pointer moves through the XTEST extension
+  xvfb libx11-dev xdotool
 )
 # The benchmarks' anchors (bench/<name>/packages) come only with QV_BENCH_DEPS=1, as bench/run asks.
 if [ "${QV_BENCH_DEPS:-0}" = 1 ]; then

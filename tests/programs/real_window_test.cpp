@@ -14,115 +14,12 @@
 #include <vector>
 
 #include "tests/programs/program_runner.h"
-
 // Last: Xlib's macros (None, Bool, Status ...) would break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/programs/x_server.h"
 
 namespace {
 
 using namespace programs;
-// A bound on every wait below, so that a fault fails the test instead of hanging it; the waits
-// themselves end as soon as what they wait for is there. (<chrono> does not build with the
-// Shift-JIS execution character set.)
-class Patience {
-  public:
-    Patience() : end_(Now() + 20.0) {}
-    bool Left() const { return Now() < end_; }
-
-  private:
-    static double Now() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    double end_;
-};
-
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
-// An Xvfb of our own; it picks a free display number and tells it through a pipe once it
-// accepts clients.
-class Xvfb {
-  public:
-    explicit Xvfb(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0), dup2(null, 1), dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                  "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-std::string Utf8Name(Display* x, Window w) {
-    Atom netName = XInternAtom(x, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(x, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        name.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return name;
-}
-
-// The mapped top-level window with this title; 0 while there is none.
-Window FindWindow(Display* x, const std::string& title) {
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) return 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
-            Utf8Name(x, children[i]) == title)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // The window's pixel at (px, py) as 0xRRGGBB, read from the screen.
 uint32_t PixelAt(Display* x, Window w, int px, int py) {
     XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
@@ -219,7 +116,9 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     for (const auto& task : fs::directory_iterator(tasks)) {
         if (task.path().filename() == std::to_string(pid)) continue;
         const std::string mask = AllowedProcessors(task.path() / "status");
-        if (!mask.empty()) EXPECT_EQ(mask, all) << task.path();  // empty: the thread has ended
+        if (!mask.empty()) {  // empty: the thread has ended
+            EXPECT_EQ(mask, all) << task.path();
+        }
     }
 
     // A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message.

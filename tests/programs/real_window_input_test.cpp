@@ -1,0 +1,116 @@
+// The input module in a real SDL window on an X server of the test's own: a key pressed through
+// the XTEST extension (xdotool) reaches the library's key state under its DirectInput code, and
+// the mouse over a window stretched to twice the back buffer reads in back-buffer pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/programs/program_runner.h"
+// Last: Xlib's macros would break the headers above.
+#include "tests/programs/x_server.h"
+
+namespace {
+
+using namespace programs;
+
+// Waits until the probe's report holds `line`; false when it never does.
+bool WaitForLine(const fs::path& report, const std::string& line) {
+    for (Patience patience; patience.Left(); usleep(10'000))
+        if (Read(report).find(line + "\n") != std::string::npos) return true;
+    return false;
+}
+
+TEST(RealWindowInput, KeysAndTheMouseReachTheInputModule) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string title = "qv-input-probe-" + std::to_string(getpid());
+    const fs::path report = scratch.path() / "report.txt";
+    // libdbus, which SDL uses under X, keeps global state that a leak check would report.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions =
+        "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    pid_t pid =
+        Spawn(QV_INPUT_PROBE, scratch.path(),
+              Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
+                           "QV_PROBE_TITLE=" + title, asanOptions}),
+              report);
+    ASSERT_GT(pid, 0);
+    auto stop = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+    if (!WaitForLine(report, "ready sdl")) {
+        stop();
+        FAIL() << "the probe did not run in an SDL window: " << Read(report);
+    }
+    Window w = 0;
+    for (Patience patience; !w && patience.Left(); usleep(10'000)) w = FindWindow(x, title);
+    if (!w) stop();
+    ASSERT_NE(w, 0u);
+    // Without a window manager the window gets the keyboard only when given it.
+    XSetInputFocus(x, w, RevertToParent, CurrentTime);
+    XSync(x, False);
+
+    struct KeyCase {
+        const char* key;  // xdotool's name (an X keysym)
+        int code;         // the DirectInput code the library reports
+    };
+    const KeyCase keys[] = {{"a", 30}, {"Return", 28}, {"space", 57}, {"Left", 203}};
+    for (const KeyCase& k : keys) {
+        const std::string code = std::to_string(k.code);
+        bool seen = RunWithDisplay({"xdotool", "keydown", k.key}, server.display()) == 0 &&
+                    WaitForLine(report, "key " + code + " down") &&
+                    RunWithDisplay({"xdotool", "keyup", k.key}, server.display()) == 0 &&
+                    WaitForLine(report, "key " + code + " up");
+        if (!seen) {
+            stop();
+            FAIL() << k.key << " did not arrive as key " << code << ":\n" << Read(report);
+        }
+    }
+
+    // Stretched to 640 x 480, the window still shows the 320 x 240 back buffer: a pointer at
+    // (400, 200) of the window is at (200, 100) of the back buffer.
+    XResizeWindow(x, w, 640, 480);
+    XSync(x, False);
+    for (Patience patience; patience.Left(); usleep(10'000)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, w, &a) && a.width == 640) break;
+    }
+    usleep(100'000);  // SDL hears of the new size through its event queue
+    ASSERT_EQ(RunWithDisplay({"xdotool", "mousemove", "--window", std::to_string(w), "400", "200"},
+                             server.display()),
+              0);
+    if (!WaitForLine(report, "mouse 200 100")) {
+        stop();
+        FAIL() << Read(report);
+    }
+
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, w, False, NoEventMask, &close);
+    XFlush(x);
+    int status = 0;
+    pid_t ended = 0;
+    for (Patience patience; ended == 0 && patience.Left(); usleep(10'000))
+        ended = waitpid(pid, &status, WNOHANG);
+    if (ended != pid) stop();
+    ASSERT_EQ(ended, pid) << "the close did not end the probe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(report);
+    XCloseDisplay(x);
+}
+
+}  // namespace
