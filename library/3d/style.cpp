@@ -60,26 +60,16 @@ void CStyle::Rotate(uint32_t angle) {
 }
 
 void CStyle::UpdateMatrix() {
-    const CVector3* axes[3] = {&right_, &up_, &front_};
-    const float scale[3] = {scale_.x, scale_.y, scale_.z};
-    rotation_.Identity();
-    inverseRotation_.Identity();
-    world_.Identity();
-    view_.Identity();
-    for (int row = 0; row < 3; ++row) {
-        const float axis[3] = {axes[row]->x, axes[row]->y, axes[row]->z};
-        for (int column = 0; column < 3; ++column) {
-            rotation_.At(row, column) = axis[column];
-            inverseRotation_.At(column, row) = axis[column];
-            view_.At(column, row) = axis[column];
-            // Scaling(scale) x (axes, position) scales each axis row by its own factor.
-            world_.At(row, column) = axis[column] * scale[row];
-        }
-    }
-    world_.At(3, 0) = position_.x;
-    world_.At(3, 1) = position_.y;
-    world_.At(3, 2) = position_.z;
-    view_.At(3, 0) = -position_.Dot(right_);
-    view_.At(3, 1) = -position_.Dot(up_);
-    view_.At(3, 2) = -position_.Dot(front_);
+    const CVector3& r = right_;
+    const CVector3& u = up_;
+    const CVector3& f = front_;
+    const CVector3& p = position_;
+    rotation_.Set(r.x, r.y, r.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, 0, 0, 0, 1);
+    inverseRotation_.Set(r.x, u.x, f.x, 0, r.y, u.y, f.y, 0, r.z, u.z, f.z, 0, 0, 0, 0, 1);
+    CMatrix placed(r.x, r.y, r.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, p.x, p.y, p.z, 1);
+    CMatrix scaling;
+    scaling.Scaling(scale_.x, scale_.y, scale_.z);
+    scaling.Multiply(&world_, placed);
+    view_.Set(r.x, u.x, f.x, 0, r.y, u.y, f.y, 0, r.z, u.z, f.z, 0, -p.Dot(r), -p.Dot(u), -p.Dot(f),
+              1);
 }

@@ -34,7 +34,8 @@ class CStyle {
     const CVector3& GetPosition() const { return position_; }
     const CVector3& GetScale() const { return scale_; }
 
-  private:
+  protected:
+    // The objects built on a pose (primitives, models) work on these directly.
     CMatrix rotation_;         // rows right, up, front; no translation
     CMatrix inverseRotation_;  // its transpose
     CMatrix world_;            // scale x rotation x translation: object to world

@@ -112,4 +112,144 @@ TEST(CStyle, CopiedPoseTurnedTwiceByHalfATurnComesBack) {
     EXPECT_EQ(caller.GetPosition().z, 7);
 }
 
+// A pose whose scale is set directly, as the objects built on a pose do.
+class ScaledStyle : public CStyle {
+  public:
+    void SetScale(float x, float y, float z) { scale_.Set(x, y, z); }
+};
+
+// Move, turn about up and scale, then check where local points land: position + (x sx) right +
+// (y sy) up + (z sz) front, with right and front turned by the exact angle; the view matrix takes
+// the world point back to the scaled local coordinates (it carries no scale).
+TEST(CStyle, DerivedMatricesAfterMovingTurningAndScaling) {
+    struct Case {
+        uint32_t angle;
+        CVector3 position, scale;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0}, {1, 1, 1}},
+        {0x4000, {1, 2, 3}, {1, 1, 1}},
+        {0x2000, {-4, 0.5f, 9}, {2, 3, 4}},
+        {0xA000, {10, -20, 30}, {0.5f, 1, -2}},
+        {0x10000 + 0x1000, {0, 0, -1}, {1, 5, 1}},
+    };
+    const CVector3 locals[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, -3, 0.5f}};
+    for (const Case& c : cases) {
+        ScaledStyle style;
+        style.SetPosition(c.position.x, c.position.y, c.position.z);
+        style.SetScale(c.scale.x, c.scale.y, c.scale.z);
+        style.Rotate(c.angle);
+        style.UpdateMatrix();
+        const double a = 2 * M_PI * (c.angle & 0xFFFF) / 65536.0;
+        const double right[3] = {std::cos(a), 0, -std::sin(a)};
+        const double front[3] = {std::sin(a), 0, std::cos(a)};
+        for (const CVector3& p : locals) {
+            const double lx = p.x * c.scale.x, ly = p.y * c.scale.y, lz = p.z * c.scale.z;
+            const double world[3] = {c.position.x + lx * right[0] + lz * front[0],
+                                     c.position.y + ly,
+                                     c.position.z + lx * right[2] + lz * front[2]};
+            CVector3 w;
+            w.TransformCoord(p, style.GetWorldMatrix());
+            EXPECT_NEAR(w.x, world[0], 1e-4) << c.angle;
+            EXPECT_NEAR(w.y, world[1], 1e-4) << c.angle;
+            EXPECT_NEAR(w.z, world[2], 1e-4) << c.angle;
+            CVector3 back;
+            back.TransformCoord(w, style.GetViewMatrix());
+            EXPECT_NEAR(back.x, lx, 1e-4) << c.angle;
+            EXPECT_NEAR(back.y, ly, 1e-4) << c.angle;
+            EXPECT_NEAR(back.z, lz, 1e-4) << c.angle;
+            // The rotation matrices turn without moving or scaling; the inverse turns back.
+            CVector3 turned, unturned;
+            turned.TransformCoord(p, style.GetRotationMatrix());
+            EXPECT_NEAR(turned.x, p.x * right[0] + p.z * front[0], 1e-5) << c.angle;
+            EXPECT_NEAR(turned.y, p.y, 1e-5) << c.angle;
+            EXPECT_NEAR(turned.z, p.x * right[2] + p.z * front[2], 1e-5) << c.angle;
+            unturned.TransformCoord(turned, style.GetInverseRotationMatrix());
+            EXPECT_NEAR(unturned.x, p.x, 1e-5) << c.angle;
+            EXPECT_NEAR(unturned.y, p.y, 1e-5) << c.angle;
+            EXPECT_NEAR(unturned.z, p.z, 1e-5) << c.angle;
+        }
+        for (const CMatrix* m : {&style.GetRotationMatrix(), &style.GetInverseRotationMatrix(),
+                                 &style.GetWorldMatrix(), &style.GetViewMatrix()}) {
+            for (int i : {3, 7, 11}) EXPECT_EQ(m->m[i], 0) << c.angle;
+            EXPECT_EQ(m->m[15], 1) << c.angle;
+        }
+        // Taking the world matrix apart gives the pose back, with the reciprocal scale.
+        CVector3 position, reciprocal;
+        CMatrix rotation;
+        style.GetWorldMatrix().Decompose(&position, &reciprocal, &rotation);
+        EXPECT_EQ(position.x, c.position.x);
+        EXPECT_EQ(position.z, c.position.z);
+        EXPECT_NEAR(reciprocal.x, 1 / std::fabs(c.scale.x), 1e-6) << c.angle;
+        EXPECT_NEAR(reciprocal.y, 1 / std::fabs(c.scale.y), 1e-6) << c.angle;
+        EXPECT_NEAR(reciprocal.z, 1 / std::fabs(c.scale.z), 1e-6) << c.angle;
+    }
+}
+
+// With scale 1 the view matrix is the world matrix's inverse.
+TEST(CStyle, ViewIsTheInverseOfAnUnscaledWorld) {
+    CStyle style;
+    style.Rotate(0x1357);
+    style.SetPosition(3, -7, 11);
+    style.UpdateMatrix();
+    CMatrix inverse;
+    ASSERT_TRUE(inverse.Inverse(style.GetWorldMatrix()));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(inverse.m[i], style.GetViewMatrix().m[i], 1e-5) << i;
+}
+
+TEST(CStyle, ResetSetAndGetCopyWholePoses) {
+    ScaledStyle moved;
+    moved.SetScale(2, 2, 2);
+    moved.Rotate(0x3000);
+    moved.SetPosition(1, 2, 3);
+    moved.UpdateMatrix();
+
+    CStyle out;
+    moved.Get(&out);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out.GetWorldMatrix().m[i], moved.GetWorldMatrix().m[i]);
+    EXPECT_EQ(out.GetScale().x, 2);
+    EXPECT_EQ(out.GetRight().z, moved.GetRight().z);
+    // The copy owns its matrices: resetting the source leaves it as it was.
+    const float kept = out.GetWorldMatrix().At(3, 1);
+    moved.Reset();
+    EXPECT_EQ(out.GetWorldMatrix().At(3, 1), kept);
+    EXPECT_EQ(kept, 2);
+
+    // Reset gives the identity pose; Set copies it over the moved one.
+    for (const CMatrix* m : {&moved.GetRotationMatrix(), &moved.GetInverseRotationMatrix(),
+                             &moved.GetWorldMatrix(), &moved.GetViewMatrix()}) {
+        ExpectRows(*m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0);
+    }
+    EXPECT_EQ(moved.GetScale().z, 1);
+    EXPECT_EQ(moved.GetPosition().y, 0);
+    EXPECT_EQ(moved.GetRight().x, 1);
+    EXPECT_EQ(moved.GetUp().y, 1);
+    EXPECT_EQ(moved.GetFront().z, 1);
+    out.Set(moved);
+    ExpectRows(out.GetWorldMatrix(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0);
+    EXPECT_EQ(out.GetScale().x, 1);
+}
+
+// Turning accumulates on the current axes: four quarter turns come back, and a whole turn is no
+// turn at all.
+TEST(CStyle, TurnsAccumulateAndWrapAtAWholeTurn) {
+    CStyle quarters;
+    for (int i = 0; i < 4; ++i) quarters.Rotate(0x4000);
+    EXPECT_NEAR(quarters.GetRight().x, 1, 1e-6);
+    EXPECT_NEAR(quarters.GetRight().z, 0, 1e-6);
+    EXPECT_NEAR(quarters.GetFront().z, 1, 1e-6);
+    EXPECT_NEAR(quarters.GetFront().x, 0, 1e-6);
+    EXPECT_EQ(quarters.GetUp().y, 1);
+
+    CStyle once, twice;
+    once.Rotate(0x0400);
+    twice.Rotate(0x0400 + 0x10000);
+    EXPECT_EQ(once.GetRight().x, twice.GetRight().x);
+    EXPECT_EQ(once.GetFront().x, twice.GetFront().x);
+    // One turn of 0x0400 then another is a turn of 0x0800.
+    once.Rotate(0x0400);
+    EXPECT_NEAR(once.GetRight().x, std::cos(2 * M_PI * 0x0800 / 65536), 1e-6);
+    EXPECT_NEAR(once.GetRight().z, -std::sin(2 * M_PI * 0x0800 / 65536), 1e-6);
+}
+
 }  // namespace
