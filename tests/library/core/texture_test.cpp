@@ -332,10 +332,8 @@ TEST_F(TextureTest, OneToOneDrawIntoARenderTargetIsExact) {
     VTEXTURE target = VeskTexture::CreateRenderTarget(w, h, 12);
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(target, nullptr);
-    for (bool filter : {true, false}) {
-        Vesk3D::EnableFilter(filter);
-        EXPECT_EQ(VeskTexture::GetTexelOffset(), filter ? 0.5f : 0.0f);
-    }
+    // The device's start-up states: bilinear filtering with no texel offset.
+    EXPECT_EQ(VeskTexture::GetTexelOffset(), 0.0f);
     ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
     ASSERT_TRUE(Vesk3D::Clear(CLEAR_TARGET, 0, 1.0f, 0, nullptr));
     Vesk3D::SetBlendMode(0);
@@ -354,6 +352,12 @@ TEST_F(TextureTest, OneToOneDrawIntoARenderTargetIsExact) {
     VeskTexture::Release(copy);
     VeskTexture::Release(target);
     VeskTexture::Release(picture);
+
+    // Switching filtering sets the texel offset that the quads add.
+    for (bool filter : {true, false}) {
+        Vesk3D::EnableFilter(filter);
+        EXPECT_EQ(VeskTexture::GetTexelOffset(), filter ? 0.5f : 0.0f);
+    }
 }
 
 // Across a device loss and reset a managed texture keeps its pixels; a render-target texture is
