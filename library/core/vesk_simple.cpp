@@ -5,7 +5,6 @@
 
 #include "library/core/log.h"
 #include "library/core/log_texts.h"
-#include "library/core/primitive2d_texture.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
 #include "library/core/vesk_math.h"
@@ -60,7 +59,7 @@ void OnResetDevice() {
 void DrawQuad(const VESKRECT& dst, uint32_t angle, const VESKRECT* uvRects, uint32_t colour,
               CTexture* const* textures, uint32_t stages, int32_t pivotX, int32_t pivotY) {
     if (stages > 4) return;
-    const float hw = dst.width * 0.5f, hh = dst.height * 0.5f;
+    const float hw = dst.w * 0.5f, hh = dst.h * 0.5f;
     const float px = float(pivotX), py = float(pivotY);
     const float cx = dst.x + hw + px, cy = dst.y + hh + py;
     // Top-left, top-right, bottom-right, bottom-left: the order of the fan.
@@ -77,10 +76,10 @@ void DrawQuad(const VESKRECT& dst, uint32_t angle, const VESKRECT* uvRects, uint
         v[i].rhw = 1.0f;
         v[i].diffuse = colour;
     }
-    const float o = Primitive2DTexture::TexelOffset();
+    const float o = VeskTexture::GetTexelOffset();
     for (uint32_t s = 0; s < stages && uvRects; ++s) {
         const VESKRECT& r = uvRects[s];
-        const float l = r.x + o, t = r.y + o, rt = r.x + r.width - o, b = r.y + r.height - o;
+        const float l = r.x + o, t = r.y + o, rt = r.x + r.w - o, b = r.y + r.h - o;
         v[0].uv[s][0] = l, v[0].uv[s][1] = t;
         v[1].uv[s][0] = rt, v[1].uv[s][1] = t;
         v[2].uv[s][0] = rt, v[2].uv[s][1] = b;
@@ -99,16 +98,15 @@ void DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* text
     for (uint32_t i = 0; i < count; ++i) {
         VESKVERTEX2D& v = vertices[i];
         for (uint32_t s = 0; s < stages; ++s) {
-            v.uv[s][0] = Primitive2DTexture::ToTexelU(stageTexture(s), v.uv[s][0]);
-            v.uv[s][1] = Primitive2DTexture::ToTexelV(stageTexture(s), v.uv[s][1]);
+            v.uv[s][0] = VeskTexture::PixelToTexelU(stageTexture(s), v.uv[s][0]);
+            v.uv[s][1] = VeskTexture::PixelToTexelV(stageTexture(s), v.uv[s][1]);
         }
         v.x = Vesk::GetScaleX(v.x) - 0.5f;
         v.y = Vesk::GetScaleY(v.y) - 0.5f;
         std::memcpy(static_cast<uint8_t*>(data) + i * sizeof(VESKVERTEX2D), &v, sizeof v);
     }
     g_buffer->Unlock();
-    for (uint32_t s = 0; s < 4; ++s)
-        Primitive2DTexture::Bind(s, s < stages ? stageTexture(s) : nullptr);
+    for (uint32_t s = 0; s < 4; ++s) Vesk3D::SetTexture(s, s < stages ? stageTexture(s) : nullptr);
     Vesk3D::SetRenderState(RS_ZENABLE, 0);
     Vesk3D::SetRenderState(RS_CULLMODE, CULL_NONE);
     Vesk3D::SelectVertexProcessing(0, 0);

@@ -3,9 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "library/core/vesk_texture.h"
 #include "library/core/vesk_vertex2d.h"
-
-class CTexture;
 
 namespace VeskSimple {
 

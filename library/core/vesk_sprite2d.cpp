@@ -5,7 +5,6 @@
 
 #include "library/3d/matrix.h"
 #include "library/core/log.h"
-#include "library/core/primitive2d_texture.h"
 #include "library/core/vesk_facade.h"
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_math.h"
@@ -14,7 +13,7 @@ CSprite2D::~CSprite2D() {
     Vesk::LogRed("CSprite2D Destruct");
     Vesk::LogLineBreak();
     for (CTexture*& texture : textures_) {
-        if (CBaseObject* object = Primitive2DTexture::AsObject(texture)) object->Release();
+        if (texture) texture->Release();
         texture = nullptr;
     }
 }
@@ -22,7 +21,7 @@ CSprite2D::~CSprite2D() {
 void CSprite2D::AttachTexture(uint32_t stage, CTexture* texture) {
     if (stage >= 4) return;
     textures_[stage] = texture;
-    if (CBaseObject* object = Primitive2DTexture::AsObject(texture)) object->AddRef();
+    if (texture) texture->AddRef();
 }
 
 void CSprite2D::Render() {
@@ -33,16 +32,16 @@ void CSprite2D::Render() {
 // The texel offset and the texture's own conversion are applied here, at build time.
 void CSprite2D::BuildUV(const VESKRECT* uvRects, uint32_t stages, float vScale,
                         StageUV* out) const {
-    const float o = Primitive2DTexture::TexelOffset();
+    const float o = VeskTexture::GetTexelOffset();
     for (uint32_t s = 0; s < 4; ++s) {
         out[s] = {0.0f, 0.0f, 0.0f, 0.0f};
         CTexture* texture = textures_[s];
         if (s >= stages || !texture || !uvRects) continue;
         const VESKRECT& r = uvRects[s];
-        out[s].l = Primitive2DTexture::ToTexelU(texture, r.x + o);
-        out[s].t = Primitive2DTexture::ToTexelV(texture, (r.y + o) * vScale);
-        out[s].r = Primitive2DTexture::ToTexelU(texture, r.x + r.width - o);
-        out[s].b = Primitive2DTexture::ToTexelV(texture, (r.y + r.height - o) * vScale);
+        out[s].l = VeskTexture::PixelToTexelU(texture, r.x + o);
+        out[s].t = VeskTexture::PixelToTexelV(texture, (r.y + o) * vScale);
+        out[s].r = VeskTexture::PixelToTexelU(texture, r.x + r.w - o);
+        out[s].b = VeskTexture::PixelToTexelV(texture, (r.y + r.h - o) * vScale);
     }
 }
 
@@ -108,8 +107,7 @@ bool CSprite2D::DrawSquare(const VESKRECT& rect, float z, const VESKRECT* uvRect
                            uint32_t stages) {
     StageUV uv[4];
     BuildUV(uvRects, stages, 1.0f, uv);
-    const float left = rect.x, top = rect.y, right = rect.x + rect.width,
-                bottom = rect.y + rect.height;
+    const float left = rect.x, top = rect.y, right = rect.x + rect.w, bottom = rect.y + rect.h;
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     const float zs[4] = {z, z, z, z};
     return PushSquare(xs, ys, zs, colour, uv);
@@ -120,8 +118,7 @@ bool CSprite2D::DrawSquareRotate(const VESKRECT& rect, float z, const VESKRECT* 
                                  float pivotY) {
     StageUV uv[4];
     BuildUV(uvRects, stages, 1.0f, uv);
-    const float left = rect.x, top = rect.y, right = rect.x + rect.width,
-                bottom = rect.y + rect.height;
+    const float left = rect.x, top = rect.y, right = rect.x + rect.w, bottom = rect.y + rect.h;
     const float cx = (left + right) / 2 + pivotX, cy = (top + bottom) / 2 + pivotY;
     float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     const float zs[4] = {z, z, z, z};
@@ -139,8 +136,8 @@ bool CSprite2D::DrawSquareRotateXYZ(const VESKRECT& rect, float z, const VESKREC
                                     uint32_t angleZ, uint32_t stages) {
     StageUV uv[4];
     BuildUV(uvRects, stages, 1.0f, uv);
-    const float cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
-    const float hw = rect.width / 2, hh = rect.height / 2;
+    const float cx = rect.x + rect.w / 2, cy = rect.y + rect.h / 2;
+    const float hw = rect.w / 2, hh = rect.h / 2;
     const CMatrix m = RotationOf(angleX, angleY, angleZ);
     // Top-left, top-right, bottom-right, bottom-left.
     const float dx[4] = {-hw, hw, hw, -hw}, dy[4] = {-hh, -hh, hh, hh};
@@ -159,8 +156,7 @@ bool CSprite2D::DrawSquareMatrix(const CMatrix& matrix, const VESKRECT* uvRects,
                                  uint32_t stages) {
     StageUV uv[4];
     BuildUV(uvRects, stages, 1.0f, uv);
-    const float hw = uvRects ? uvRects[0].width / 2 : 0.0f,
-                hh = uvRects ? uvRects[0].height / 2 : 0.0f;
+    const float hw = uvRects ? uvRects[0].w / 2 : 0.0f, hh = uvRects ? uvRects[0].h / 2 : 0.0f;
     const float dx[4] = {-hw, hw, hw, -hw}, dy[4] = {-hh, -hh, hh, hh};
     float xs[4], ys[4], zs[4];
     for (int i = 0; i < 4; ++i) {
@@ -297,8 +293,8 @@ bool CSprite2D::PushTriangle(const VESKVERTEX2D* in, const CMatrix& rotation) {
         p.TransformCoord(rotation);
         out[i] = Vertex(p.x + gx, p.y + gy, p.z + in[i].z, in[i].diffuse);
         if (textures_[0]) {
-            out[i].uv[0][0] = Primitive2DTexture::ToTexelU(textures_[0], in[i].uv[0][0]);
-            out[i].uv[0][1] = Primitive2DTexture::ToTexelV(textures_[0], in[i].uv[0][1]);
+            out[i].uv[0][0] = VeskTexture::PixelToTexelU(textures_[0], in[i].uv[0][0]);
+            out[i].uv[0][1] = VeskTexture::PixelToTexelV(textures_[0], in[i].uv[0][1]);
         }
     }
     return Push(out, 1);

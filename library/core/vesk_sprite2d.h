@@ -3,9 +3,9 @@
 // the module over it.
 #pragma once
 #include "library/core/vesk_primitive2d.h"
+#include "library/core/vesk_texture.h"
 
 class CMatrix;
-class CTexture;
 
 class CSprite2D : public CPrimitive2D {
   public:

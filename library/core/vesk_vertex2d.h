@@ -1,5 +1,4 @@
-// The one vertex record of all flat 2D rendering (pre-transformed screen pixels), and the
-// rectangle of floats that the 2D draws take for destinations and source cuts.
+// The one vertex record of all flat 2D rendering (pre-transformed screen pixels).
 #pragma once
 #include <cstdint>
 
@@ -23,8 +22,3 @@ constexpr uint32_t VeskVertex2DFvf(int32_t t) {
 constexpr uint32_t VeskVertex2DSize(int32_t t) {
     return 20u + 8u * uint32_t(t);
 }
-
-// x, y, width, height.
-struct VESKRECT {
-    float x, y, width, height;
-};
