@@ -17,6 +17,7 @@
 #include "library/core/vesk_primitive2d.h"
 #include "library/core/vesk_simple.h"
 #include "library/core/vesk_sprite2d.h"
+#include "library/core/vesk_texture.h"
 #include "platform/d3d/d3d_test_hooks.h"
 #include "platform/win/win_test.h"
 #include "tests/library/core/engine_stub.h"
@@ -41,6 +42,7 @@ class Draw2DTest : public ::testing::Test {
         win::test::AnswerMessageBoxes(0);
         ASSERT_TRUE(Vesk3D::Initialize());
         ASSERT_TRUE(Vesk3D::Start(window_, true));
+        ASSERT_TRUE(VeskTexture::Initialize());
         ASSERT_TRUE(VeskSimple::Initialize());
         ASSERT_TRUE(VeskPoint2D::Initialize());
         ASSERT_TRUE(VeskLine2D::Initialize());
@@ -55,6 +57,7 @@ class Draw2DTest : public ::testing::Test {
         VeskLine2D::Finalize();
         VeskPoint2D::Finalize();
         VeskSimple::Finalize();
+        VeskTexture::Finalize();
         Vesk3D::Finalize();
         d3d::ResetTestHooks();
         Vesk::App().started = true;
@@ -113,6 +116,24 @@ class Draw2DTest : public ::testing::Test {
         v.rhw = 1.0f;
         v.diffuse = colour;
         return v;
+    }
+
+    // A w x h A8R8G8B8 texture whose texel (x, y) is the colour the function gives.
+    static VTEXTURE MakeTexture(uint32_t w, uint32_t h,
+                                const std::function<uint32_t(int x, int y)>& texel) {
+        VTEXTURE t = VeskTexture::Create(w, h, 12);
+        EXPECT_NE(t, nullptr);
+        void* bits = nullptr;
+        int32_t pitch = 0;
+        if (!t || !VeskTexture::Lock(t, &bits, &pitch, nullptr, nullptr, nullptr, nullptr))
+            return t;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t v = texel(int(x), int(y));
+                std::memcpy(static_cast<uint8_t*>(bits) + y * pitch + x * 4, &v, 4);
+            }
+        VeskTexture::Unlock(t, true);
+        return t;
     }
 
     win::HWND window_ = nullptr;
