@@ -201,6 +201,38 @@ TEST_F(Sprite2DTest, StageTexturesHoldReferences) {
     EXPECT_EQ(texture_->GetRefCount(), refs);
 }
 
+// Turned in space about the rectangle's centre: a half turn about y mirrors it left to right, a
+// quarter turn about x lays it flat, its rows at the depths z - h / 2 and z + h / 2; a matrix
+// places a rectangle of stage 0's source size centred on the origin.
+TEST_F(Sprite2DTest, SquaresTurnedInSpaceAndByAMatrix) {
+    Inspect* sprite = NewSprite(30, 1);
+    const VESKRECT uv{0, 0, 8, 4};
+    sprite->Begin();
+    ASSERT_TRUE(sprite->DrawSquareRotateXYZ({10, 20, 8, 4}, 1000, &uv, kWhite, 0, 0x8000, 0, 1));
+    // The first vertex is the top-left corner, now at the right.
+    EXPECT_NEAR(sprite->At(0).x, 18 - 0.5f, 1e-4f);
+    EXPECT_NEAR(sprite->At(0).y, 20 - 0.5f, 1e-4f);
+    EXPECT_NEAR(sprite->At(0).z, 1000 / 65535.0f, 1e-6f);
+    EXPECT_NEAR(sprite->At(1).x, 10 - 0.5f, 1e-4f);
+    sprite->Begin();
+    ASSERT_TRUE(sprite->DrawSquareRotateXYZ({10, 20, 8, 4}, 1000, &uv, kWhite, 0x4000, 0, 0, 1));
+    for (uint32_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(sprite->At(i).y, 22 - 0.5f, 1e-4f) << i;
+        EXPECT_NEAR(std::fabs(sprite->At(i).z * 65535.0f - 1000), 2.0f, 1e-2f) << i;
+    }
+    EXPECT_NEAR(sprite->At(0).z + sprite->At(2).z, 2000 / 65535.0f, 1e-6f);  // top and bottom
+    CMatrix move(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 30, 20, 500, 1);
+    sprite->Begin();
+    ASSERT_TRUE(sprite->DrawSquareMatrix(move, &uv, kWhite, 1));
+    const float xs[6] = {26, 34, 34, 34, 26, 26}, ys[6] = {18, 18, 22, 22, 22, 18};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(sprite->At(i).x, xs[i] - 0.5f, 1e-4f) << i;
+        EXPECT_NEAR(sprite->At(i).y, ys[i] - 0.5f, 1e-4f) << i;
+        EXPECT_NEAR(sprite->At(i).z, 500 / 65535.0f, 1e-6f) << i;
+    }
+    sprite->Release();
+}
+
 // The builders answer their Push: the triangle builder keeps each vertex's colour, and a
 // rectangle that does not fit any more is refused.
 TEST_F(Sprite2DTest, BuildersAnswerTheirPush) {
