@@ -147,7 +147,6 @@ TEST_F(Sprite2DTest, QuadPathTexelOffsetFollowsTheFilter) {
     uint32_t grey = Frame()[0] & 0xFF;
     EXPECT_GT(grey, 0x20u);
     EXPECT_LT(grey, 0x60u);
-    Vesk3D::SetTexture(0, nullptr);
     Vesk3D::SetSamplerState(0, d3d::SAMP_ADDRESSU, d3d::TADDRESS_CLAMP);
     VeskTexture::SetTexelOffset(0.0f);  // linear filtering, no offset
     VeskSimple::DrawQuad(dst, 0, &src, kWhite, stages, 1, 0, 0);
