@@ -360,6 +360,39 @@ TEST_F(TextureTest, OneToOneDrawIntoARenderTargetIsExact) {
     }
 }
 
+// A stretching copy between render targets, with image coordinates, and a render target saved
+// to a file that loads back as the same picture.
+TEST_F(TextureTest, StretchingCopiesAndSavedTargets) {
+    VTEXTURE source = VeskTexture::CreateRenderTarget(4, 4, 12);
+    VTEXTURE target = VeskTexture::CreateRenderTarget(4, 4, 12);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(source));
+    Rect left{0, 0, 2, 4};
+    Vesk3D::Clear(CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0, nullptr);
+    Vesk3D::Clear(CLEAR_TARGET, 0xFFFF0000u, 1.0f, 0, &left);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
+    Vesk3D::Clear(CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0, nullptr);
+    Vesk3D::SetRenderTarget(nullptr);
+
+    Rect dst{2, 0, 4, 4}, src{0, 0, 2, 4};
+    EXPECT_TRUE(target->StretchFrom(&dst, source, &src, true));
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 4; ++y)
+        for (uint32_t v : {0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u, 0xFFFF0000u})
+            expected.push_back(v);
+    EXPECT_EQ(Pixels(target), expected);
+    VTEXTURE plain = VeskTexture::Create(4, 4, 12);
+    EXPECT_FALSE(target->StretchFrom(nullptr, plain, nullptr, false));  // not in device memory
+
+    std::string file = (dir_ / "saved.bmp").string();
+    ASSERT_TRUE(target->SaveToFile(file.c_str(), d3dx::IFF_BMP));
+    VTEXTURE loaded = VeskTexture::CreateFromFile(file.c_str(), 12, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Pixels(loaded), expected);
+    for (VTEXTURE t : {source, target, plain, loaded}) VeskTexture::Release(t);
+}
+
 // Across a device loss and reset a managed texture keeps its pixels; a render-target texture is
 // built again, empty, stays the current target and can be drawn to; a copy becomes a render
 // target. The reset itself succeeds, so nothing kept a default-pool resource alive.
