@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +286,51 @@ TEST_F(TextureTest, BadFilesGiveNullAndTheirLogLines) {
     std::string bytes = std::string(10, 'x');
     EXPECT_EQ(VeskTexture::CreateFromMemory(bytes.data(), uint32_t(bytes.size()), 12, 0), nullptr);
     EXPECT_EQ(VeskTexture::CreateFromMemory(nullptr, 0, 12, 0), nullptr);
+}
+
+// What the creations and a refused lock write to the library log.
+TEST_F(TextureTest, CreationsWriteTheirLogLines) {
+    OpenLog();
+    std::string file = Write("p.bmp", Bmp24(3, 2, Pattern(3, 2)));
+    struct Case {
+        const char* what;
+        std::function<VTEXTURE()> create;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain",
+         [] { return VeskTexture::Create(3, 2, 12); },
+         {"CTexture::Create", " : SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] : "}},
+        {"target",
+         [] { return VeskTexture::CreateRenderTarget(3, 2, 12); },
+         {"CTexture::CreateRenderTarget", " : SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] : ", "Success!"}},
+        {"file",
+         [&file] { return VeskTexture::CreateFromFile(file.c_str(), 12, 0); },
+         {"CTexture::CreateFromFile", " : [ " + file + " ] : ",
+          "SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] MIPMAP [ 1 ] : ", "Success!"}},
+        {"beyond the device's limit: halved until it fits",
+         [] { return VeskTexture::Create(100000, 2, 12); },
+         {"CTexture::Create", " : SIZE [ 3125 x 2 ] FORMAT [ A8R8G8B8 ] : "}},
+        {"empty",
+         [] { return VeskTexture::Create(0, 2, 12); },
+         {"CTexture::Create", " テクスチャの生成に失敗しました [ 0 x 2 ] [ "}},
+    };
+    for (const Case& c : cases) {
+        logStart_ = ReadAll(dir_ / "VeskLog.html").size();
+        VTEXTURE t = c.create();
+        std::string log = LogText();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << " in " << log;
+        }
+        if (!t) continue;
+        ASSERT_TRUE(VeskTexture::Lock(t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        logStart_ = ReadAll(dir_ / "VeskLog.html").size();
+        EXPECT_FALSE(VeskTexture::Lock(t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_NE(LogText().find("テクスチャは既にロックされています"), std::string::npos);
+        VeskTexture::Unlock(t, false);
+        VeskTexture::Release(t);
+    }
 }
 
 // A second lock fails and leaves the first in force and the out values untouched; fills write
