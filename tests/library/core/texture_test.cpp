@@ -63,6 +63,19 @@ std::vector<uint32_t> Pattern(int width, int height) {
     return p;
 }
 
+// An image pack of one entry of B, G, R, A bytes (format 1).
+std::string Pack(const std::string& entry, int width, int height,
+                 const std::vector<uint32_t>& argb) {
+    std::string out("PKF\0\1\2\3\4", 8);
+    std::string name = entry;
+    name.resize(16, '\0');
+    out += name;
+    uint32_t fields[4] = {uint32_t(width), uint32_t(height), 1, uint32_t(argb.size() * 4)};
+    out.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    out.append(reinterpret_cast<const char*>(argb.data()), argb.size() * 4);
+    return out;
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -437,6 +450,35 @@ TEST_F(TextureTest, StretchingCopiesAndSavedTargets) {
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Pixels(loaded), expected);
     for (VTEXTURE t : {source, target, plain, loaded}) VeskTexture::Release(t);
+}
+
+// An image-pack entry becomes a texture of its own size with its exact pixels, shared under
+// "pack[entry]"; a missing entry or pack gives null.
+TEST_F(TextureTest, PackEntriesLoadExactlyAndAreShared) {
+    std::vector<uint32_t> pixels = Pattern(3, 2);
+    pixels[4] = 0x40112233u;
+    std::string pack = Write("images.pkf", Pack("face", 3, 2, pixels));
+    VTEXTURE t = VeskTexture::CreateFromPKF(pack.c_str(), "face", 12);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->GetName()), pack + "[face]");
+    EXPECT_EQ(VeskTexture::GetWidth(t), 3u);
+    EXPECT_EQ(Pixels(t), pixels);
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), "FACE", 12), t);
+    EXPECT_EQ(t->GetRefCount(), 2);
+
+    OpenLog();
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), "other", 12), nullptr);
+    std::string log = LogText();
+    EXPECT_NE(log.find("CTexture::CreateFromPKF"), std::string::npos);
+    EXPECT_NE(log.find("ファイルの読み込みに失敗しました [ Can't Load PKF File ]"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(VeskTexture::CreateFromPKF((dir_ / "none.pkf").string().c_str(), "face", 12),
+              nullptr);
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), nullptr, 12), nullptr);
+    VeskTexture::Release(t);
+    VeskTexture::Release(t);
+    EXPECT_EQ(VeskTexture::GetManager()->GetCount(), 0);
 }
 
 // Across a device loss and reset a managed texture keeps its pixels; a render-target texture is
