@@ -15,8 +15,29 @@ void Finalize() {
     Vesk::LogTitle("VeskInputクラスの解放");
 }
 
+bool IsStarted() {
+    return false;
+}
 void Update() {}
 void UpdatePads() {}
 void OnMouseWheel(int) {}
 void OnDoubleClick(int) {}
+bool IsKeyDown(uint32_t) {
+    return false;
+}
+const uint8_t* GetKeyStates() {
+    static const uint8_t none[kKeyCount] = {};
+    return none;
+}
+void GetMouseData(VESKMOUSEDATA* data) {
+    if (data) *data = VESKMOUSEDATA{};
+}
+void SetMousePos(int, int) {}
+int GetJoystickCount() {
+    return 0;
+}
+bool GetJoystickData(int, VESKJOYDATA* data) {
+    if (data) *data = VESKJOYDATA{};
+    return false;
+}
 }  // namespace VeskInput

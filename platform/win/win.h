@@ -269,6 +269,10 @@ int ShowCursor(bool show);
 bool GetCursorPos(POINT* point);  // screen coordinates
 bool SetCursorPos(int x, int y);
 int16_t GetKeyState(int virtualKey);  // mouse buttons: high bit set while down
+// The window that has the focus (the main window while the program is active); null when none.
+HWND GetForegroundWindow();
+// True while the window is minimised.
+bool IsIconic(HWND window);
 int GetSystemMetrics(int index);
 
 // ---- present hook (the software device's output) -------------------------------------------

@@ -41,6 +41,7 @@ struct WindowRecord {
     RECT outer;  // screen coordinates
     bool visible = false;
     HICON iconSmall = nullptr, iconBig = nullptr;
+    bool minimized = false;  // SC_MINIMIZE took effect, until SC_RESTORE
     BackendWindow view;
 };
 
@@ -463,9 +464,11 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
                     SendMessage(window, WM_CLOSE, 0, 0);
                     break;
                 case SC_MINIMIZE:
+                    w->minimized = true;
                     core::ActiveBackend().Minimize(w->view);
                     break;
                 case SC_RESTORE:
+                    w->minimized = false;
                     core::ActiveBackend().Restore(w->view);
                     break;
                 case SC_SCREENSAVE:
@@ -516,6 +519,15 @@ bool SetCursorPos(int x, int y) {
 int16_t GetKeyState(int vk) {
     int button = vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : vk == VK_MBUTTON ? 2 : -1;
     return (button >= 0 && C().buttonDown[button]) ? int16_t(0x8000) : int16_t(0);
+}
+
+HWND GetForegroundWindow() {
+    return C().active ? core::MainWindow() : nullptr;
+}
+
+bool IsIconic(HWND window) {
+    WindowRecord* w = Find(window);
+    return w && w->minimized;
 }
 
 bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
