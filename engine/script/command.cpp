@@ -10,7 +10,6 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
-#include "engine/widgets/key_group.h"
 
 namespace {
 
@@ -350,25 +349,14 @@ void QVCommand::PushFrontParameter(const QVParameter& parameter) {
 bool QVCommand::CheckWaitKey() {
     auto& r = R();
     if (!r.keyWaitActive) return true;
-    for (const QVWaitKey& k : r.waitKeys) {
-        if (k.group && (k.group->state & 0xCF) == k.state) {
-            r.keyWaitActive = false;
-            if (r.keyWaitHold) QVSystem::State().inputUpdate = false;
-            return true;
-        }
-    }
-    return false;
+    if (r.waitKeys.Match() < 0) return false;
+    r.keyWaitActive = false;
+    if (r.keyWaitHold) QVSystem::State().inputUpdate = false;
+    return true;
 }
 
 bool QVCommand::DeleteWaitKey(const QVKeyGroup* group) {
-    auto& keys = R().waitKeys;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        if (it->group == group) {
-            keys.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return R().waitKeys.Remove(group);
 }
 
 void QVCommand::ClearWaitKey() {
@@ -377,7 +365,7 @@ void QVCommand::ClearWaitKey() {
 
 void QVCommand::GetWaitKeyState(bool& active, std::vector<QVWaitKey>& list, bool& hold) {
     active = R().keyWaitActive;
-    list = R().waitKeys;
+    list.assign(R().waitKeys.begin(), R().waitKeys.end());
     hold = R().keyWaitHold;
 }
 

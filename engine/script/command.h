@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "engine/script/script.h"
+#include "engine/widgets/key_group.h"
 #include "shared/command_table.h"
-
-struct QVKeyGroup;
 
 // One parameter: the elements of one expression between commas.
 using QVParameter = std::vector<QVElement>;
@@ -28,10 +27,7 @@ struct QVParameterList {
 };
 
 // One entry of the key-wait list: a key group and the state it must reach.
-struct QVWaitKey {
-    QVKeyGroup* group = nullptr;
-    uint8_t state = 0;
-};
+using QVWaitKey = QVKeyBinding;
 
 // Block kinds on the block-kind stack.
 enum : uint32_t {
@@ -59,7 +55,7 @@ struct QVReaderState {
     uint32_t waitCounter = 0;
     bool keyWaitActive = false;
     bool keyWaitHold = false;
-    std::vector<QVWaitKey> waitKeys;
+    QVKeySet waitKeys;            // a released group leaves it by itself
     std::deque<uint32_t> blocks;  // block-kind stack
     std::deque<uint32_t> loops;   // loop-position stack
     bool labelSearch = false;

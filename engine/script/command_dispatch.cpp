@@ -136,7 +136,39 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_no_operation] = ReadCmdNoOperation;
     t[CMD_reset] = ReadCmdReset;
     t[CMD_end] = ReadCmdEnd;
-    // 443-467 sounds and movies, 468-497 keys and mouse, 498-512 save and load: not built
+    // 443-467 sounds and movies: not built
+    // 468-497 key groups, the key wait and the mouse
+    t[CMD_key_group] = ReadCmdKeyGroup;
+    t[CMD_set_key] = ReadCmdSetKey;
+    t[CMD_delete_key] = ReadCmdDeleteKey;
+    t[CMD_set_and_key] = ReadCmdSetAndKey;
+    t[CMD_reset_and_key] = ReadCmdResetAndKey;
+    t[CMD_set_wait_key] = ReadCmdSetWaitKey;
+    t[CMD_delete_wait_key] = ReadCmdDeleteWaitKey;
+    t[CMD_key_wait] = ReadCmdKeyWait;
+    t[CMD_key_wait_hold] = ReadCmdKeyWaitHold;
+    t[CMD_key_hold_release] = ReadCmdKeyHoldRelease;
+    t[CMD_key_set_function] = ReadCmdKeySetFunction;
+    t[CMD_key_reset_function] = ReadCmdKeyResetFunction;
+    t[CMD_key_valid] = ReadCmdKeyValid;
+    t[CMD_key_invalid] = ReadCmdKeyInvalid;
+    t[CMD_left_click_valid] = ReadCmdLeftClickValid;
+    t[CMD_left_click_invalid] = ReadCmdLeftClickInvalid;
+    t[CMD_right_click_valid] = ReadCmdRightClickValid;
+    t[CMD_right_click_invalid] = ReadCmdRightClickInvalid;
+    t[CMD_wheel_click_valid] = ReadCmdWheelClickValid;
+    t[CMD_wheel_click_invalid] = ReadCmdWheelClickInvalid;
+    t[CMD_key_lock_interval] = ReadCmdKeyLockInterval;
+    t[CMD_key_dpush_interval] = ReadCmdKeyDPushInterval;
+    t[CMD_get_key_state] = ReadCmdGetKeyState;
+    t[CMD_input_key] = ReadCmdInputKey;
+    t[CMD_free_key] = ReadCmdFreeKey;
+    t[CMD_key_group_release] = ReadCmdKeyGroupRelease;
+    t[CMD_get_mouse_x] = ReadCmdGetMouseX;
+    t[CMD_get_mouse_y] = ReadCmdGetMouseY;
+    t[CMD_set_mouse_x] = ReadCmdSetMouseX;
+    t[CMD_set_mouse_y] = ReadCmdSetMouseY;
+    // 498-512 save and load: not built
     // 513-521 time events
     t[CMD_time_event] = ReadCmdTimeEvent;
     t[CMD_time_event_set] = ReadCmdTimeEventSet;
@@ -172,7 +204,14 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_clear_menu] = ReadCmdClearMenu;
     t[CMD_clear_tool_hint] = ReadCmdClearToolHint;
     t[CMD_clear_all] = ReadCmdClearAll;
-    // 587-593 date and time: not built
+    // 587-593 date and time
+    t[CMD_year] = ReadCmdYear;
+    t[CMD_month] = ReadCmdMonth;
+    t[CMD_day] = ReadCmdDay;
+    t[CMD_week] = ReadCmdWeek;
+    t[CMD_hour] = ReadCmdHour;
+    t[CMD_minute] = ReadCmdMinute;
+    t[CMD_second] = ReadCmdSecond;
     // 594-603 debug and release settings
     t[CMD_debug_error_ignore] = ReadCmdDebugErrorIgnore;
     t[CMD_debug_error_stop] = ReadCmdDebugErrorStop;

@@ -134,3 +134,44 @@ bool ReadCmdTaskTrayIconSet();
 bool ReadCmdTaskTrayToolTip();
 bool ReadCmdTaskTrayIconDelete();
 bool ReadCmdTaskTrayMenuShow();
+
+// Key groups, the key wait, keyboard and mouse switches and the mouse position (ids 468-497).
+bool ReadCmdKeyGroup();
+bool ReadCmdSetKey();
+bool ReadCmdDeleteKey();
+bool ReadCmdSetAndKey();
+bool ReadCmdResetAndKey();
+bool ReadCmdSetWaitKey();
+bool ReadCmdDeleteWaitKey();
+bool ReadCmdKeyWait();
+bool ReadCmdKeyWaitHold();
+bool ReadCmdKeyHoldRelease();
+bool ReadCmdKeySetFunction();
+bool ReadCmdKeyResetFunction();
+bool ReadCmdKeyValid();
+bool ReadCmdKeyInvalid();
+bool ReadCmdLeftClickValid();
+bool ReadCmdLeftClickInvalid();
+bool ReadCmdRightClickValid();
+bool ReadCmdRightClickInvalid();
+bool ReadCmdWheelClickValid();
+bool ReadCmdWheelClickInvalid();
+bool ReadCmdKeyLockInterval();
+bool ReadCmdKeyDPushInterval();
+bool ReadCmdGetKeyState();
+bool ReadCmdInputKey();
+bool ReadCmdFreeKey();
+bool ReadCmdKeyGroupRelease();
+bool ReadCmdGetMouseX();
+bool ReadCmdGetMouseY();
+bool ReadCmdSetMouseX();
+bool ReadCmdSetMouseY();
+
+// Date and time (ids 587-593).
+bool ReadCmdYear();
+bool ReadCmdMonth();
+bool ReadCmdDay();
+bool ReadCmdWeek();
+bool ReadCmdHour();
+bool ReadCmdMinute();
+bool ReadCmdSecond();

@@ -246,6 +246,9 @@ void Sleep(uint32_t milliseconds);
 uint32_t timeGetTime();                     // milliseconds since an arbitrary start
 uint32_t timeBeginPeriod(uint32_t period);  // succeeds (0); our sleeps are precise already
 uint32_t timeEndPeriod(uint32_t period);
+// The calendar time as the C library's time() gives it (seconds since 1970, UTC); the test host
+// can fix it (win::test::FixCalendarTime).
+int64_t GetCalendarTime();
 
 // ---- process ------------------------------------------------------------------------------
 // The program's full path in engine form (Shift-JIS, '\' separators); the length, 0 on failure.

@@ -27,6 +27,9 @@ std::vector<uint32_t> Sleeps();
 void ClearSleeps();
 // Counter reads since the last ClearSleeps.
 uint64_t CounterReads();
+// From now on GetCalendarTime starts at `seconds` and runs on with the counter (virtual or
+// real) until the next Reset.
+void FixCalendarTime(int64_t seconds);
 
 // ---- messages and input ----
 // Posts the message once the virtual clock reaches `tick` (checked by PeekMessage). A null

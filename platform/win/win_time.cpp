@@ -21,6 +21,9 @@ struct Clock {
     std::atomic<int64_t> ticksPerRead{0};
     std::atomic<uint64_t> reads{0};
     std::atomic<bool> recording{false};  // only the test host keeps the sleep record
+    std::atomic<bool> calendarFixed{false};
+    std::atomic<int64_t> calendarBase{0};   // seconds at the fix
+    std::atomic<int64_t> calendarTicks{0};  // counter at the fix
     std::mutex lock;
     std::vector<uint32_t> sleeps;
 };
@@ -86,6 +89,15 @@ uint32_t timeGetTime() {
     return uint32_t(MonotonicNs() / 1'000'000);
 }
 
+int64_t GetCalendarTime() {
+    Clock& k = K();
+    if (!k.calendarFixed) return static_cast<int64_t>(::time(nullptr));
+    int64_t now = 0, frequency = 1;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return k.calendarBase + (now - k.calendarTicks) / frequency;
+}
+
 uint32_t timeBeginPeriod(uint32_t) {
     return 0;
 }
@@ -98,6 +110,7 @@ void ResetTime() {
     Clock& k = K();
     k.virtualMode = false;
     k.recording = true;
+    k.calendarFixed = false;
     std::lock_guard<std::mutex> guard(k.lock);
     k.sleeps.clear();
     k.reads = 0;
@@ -139,6 +152,15 @@ void ClearSleeps() {
 
 uint64_t CounterReads() {
     return K().reads;
+}
+
+void FixCalendarTime(int64_t seconds) {
+    Clock& k = K();
+    int64_t now = 0;
+    QueryPerformanceCounter(&now);
+    k.calendarTicks = now;
+    k.calendarBase = seconds;
+    k.calendarFixed = true;
 }
 
 }  // namespace test

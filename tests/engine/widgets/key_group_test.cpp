@@ -1,0 +1,206 @@
+// Key groups frame by frame over a key-state table, the key-set match rule, the key names and
+// the release of a group out of every key set.
+#include "engine/widgets/key_group.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/script/command.h"
+#include "engine/script/system.h"
+#include "engine/widgets/frame_time.h"
+#include "engine/widgets/input.h"
+
+namespace {
+
+constexpr uint8_t kA = 30, kB = 48;  // KEY_A, KEY_B
+
+struct Frames {
+    const char* name;
+    uint8_t allKeys;
+    uint32_t lockInterval, dpushInterval;
+    std::vector<std::string> keys;  // per frame: the keys down ("A", "B", "AB", "")
+    std::vector<int> states;        // per frame: the state after the update
+};
+
+// Each case runs a group of KEY_A and KEY_B through its frames.
+const Frames kFrames[] = {
+    {"press hold release", 0, 0, 0, {"", "A", "A", "A", "", "", ""}, {1, 10, 2, 2, 9, 1, 1}},
+    // D = 0: only a press in the very frame after the release frame is a double push.
+    {"double push at once", 0, 0, 0, {"A", "", "A", "A", ""}, {10, 9, 14, 2, 9}},
+    {"no double push later", 0, 0, 0, {"A", "", "", "A"}, {10, 9, 1, 10}},
+    // D = 3: a press within three frames of the release frame.
+    {"double push within", 0, 0, 3, {"A", "", "", "", "A", ""}, {10, 9, 1, 1, 14, 9}},
+    {"double push outside", 0, 0, 3, {"A", "", "", "", "", "A"}, {10, 9, 1, 1, 1, 10}},
+    {"any key of two", 0, 0, 0, {"A", "AB", "B", "", "B"}, {10, 2, 2, 9, 14}},
+    {"all keys of two", 1, 0, 0, {"A", "AB", "AB", "B", ""}, {1, 10, 2, 9, 1}},
+    // L = 3: a push every third frame while held, locked out in between; a release at once.
+    {"lock interval", 0, 3, 0, {"A", "A", "A", "A", "A", ""}, {0x2a, 0x21, 0x21, 0x2a, 0x21, 9}},
+    // L = 1: never locked out, so a held key reads push (with the lock bit) after its first frame.
+    {"lock interval 1", 0, 1, 0, {"A", "A", "A"}, {0x2a, 0x22, 0x22}},
+};
+
+class KeyGroupFrames : public ::testing::TestWithParam<Frames> {};
+
+TEST_P(KeyGroupFrames, StateAfterEachFrame) {
+    const Frames& c = GetParam();
+    QVKeyGroup g;
+    g.AddKey(kA);
+    g.AddKey(kB);
+    g.allKeys = c.allKeys;
+    g.lockInterval = c.lockInterval;
+    g.dpushInterval = c.dpushInterval;
+    uint8_t down[256] = {};
+    for (size_t f = 0; f < c.keys.size(); ++f) {
+        down[kA] = c.keys[f].find('A') != std::string::npos;
+        down[kB] = c.keys[f].find('B') != std::string::npos;
+        g.Update(down);
+        EXPECT_EQ(g.state, c.states[f]) << c.name << ", frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyGroupFrames, ::testing::ValuesIn(kFrames));
+
+// A hold freezes the state whatever the keys do; released, the group goes on from there: held
+// in push with its keys up it reads now_pull next. Held in dpush and freed, it is released like
+// any push instead of reading dpush for ever.
+TEST(KeyGroup, HoldFreezesAndFreeGoesOn) {
+    uint8_t down[256] = {};
+    QVKeyGroup g;
+    g.AddKey(kA);
+    ASSERT_TRUE(g.SetHold(kKeyPush));
+    EXPECT_EQ(g.state, 0x12);
+    g.Update(down);
+    EXPECT_EQ(g.state, 0x12);
+    g.ReleaseHold();
+    g.Update(down);
+    EXPECT_EQ(g.state, kKeyNowPull);
+
+    ASSERT_TRUE(g.SetHold(kKeyDPush));
+    g.Update(down);
+    g.ReleaseHold();
+    g.Update(down);
+    EXPECT_EQ(g.state, kKeyNowPull);
+    g.Update(down);
+    EXPECT_EQ(g.state, kKeyPull);
+
+    EXPECT_FALSE(g.SetHold(0x22));
+}
+
+// A group whose keys are all gone never reads down; the mouse buttons mark the press.
+TEST(KeyGroup, NoKeysAndMouseKeys) {
+    uint8_t down[256] = {};
+    std::memset(down, 1, sizeof down);
+    QVKeyGroup g;
+    g.AddKey(kA);
+    EXPECT_TRUE(g.DeleteKey(kA));
+    EXPECT_FALSE(g.DeleteKey(kA));
+    g.Update(down);
+    EXPECT_EQ(g.state, kKeyPull);
+
+    QVKeyGroup m;
+    m.AddKey(kKeyMouseLeft);
+    m.AddKey(kA);
+    m.Update(down);
+    EXPECT_EQ(m.pressedByMouse, 0);  // KEY_A (30) comes first
+    down[kA] = 0;
+    m.Update(down);
+    EXPECT_EQ(m.pressedByMouse, 1);
+}
+
+struct MatchCase {
+    uint8_t state, wanted;
+    bool matches;
+};
+
+// The held and lock bits do not count; a double push counts as a dpush.
+TEST(KeySet, MatchRule) {
+    const MatchCase cases[] = {
+        {1, 1, true},    {9, 9, true},    {9, 1, false},    {2, 2, true},     {10, 10, true},
+        {10, 2, false},  {0x21, 1, true}, {0x2a, 10, true}, {0x12, 2, true},  {14, 4, true},
+        {14, 10, false}, {0x14, 4, true}, {4, 4, true},     {0x21, 2, false}, {0, 1, false},
+    };
+    for (const MatchCase& c : cases)
+        EXPECT_EQ(KeyStateMatches(c.state, c.wanted), c.matches)
+            << int(c.state) << " for " << int(c.wanted);
+}
+
+TEST(KeyNames, TableAndLookup) {
+    EXPECT_EQ(GetKeyCode("KEY_ESC"), 1);
+    EXPECT_EQ(GetKeyCode("KEY_SPACE"), 57);
+    EXPECT_EQ(GetKeyCode("MOUSE_LEFT"), 240);
+    EXPECT_EQ(GetKeyCode("WIN_CLOSE"), 255);
+    EXPECT_EQ(GetKeyCode("key_space"), 0);
+    EXPECT_EQ(GetKeyCode(""), 0);
+    EXPECT_STREQ(GetKeyName(254), "WIN_MINIMIZE");
+    EXPECT_EQ(GetKeyName(0), nullptr);
+    bool seen[256] = {};
+    for (const QVKeyName& k : kKeyNameTable) {
+        EXPECT_NE(k.code, 0) << k.name;
+        EXPECT_FALSE(seen[k.code]) << k.name;
+        seen[k.code] = true;
+    }
+}
+
+// Every key name is a group at start; a released group leaves every key set, the reader's
+// wait-key set among them, and copies of sets too.
+TEST(KeyGroups, InitAndReleaseOutOfEveryKeySet) {
+    QVInput::Init();
+    EXPECT_EQ(QVInput::Groups().size(), kKeyNameCount);
+    QVKeyGroup* space = QVInput::SearchKeyGroup("KEY_SPACE");
+    ASSERT_NE(space, nullptr);
+    EXPECT_TRUE(space->HasKey(57));
+    EXPECT_EQ(space->state, kKeyPull);
+
+    QVKeyGroup* esc = QVInput::SearchKeyGroup("KEY_ESC");
+    QVKeySet set;
+    ASSERT_TRUE(set.Add(space, kKeyNowPush));
+    ASSERT_TRUE(set.Add(esc, kKeyPush));
+    QVKeySet copy = set;
+    QVCommand::ResetReader();
+    ASSERT_TRUE(QVCommand::State().waitKeys.Add(space, kKeyNowPush));
+    EXPECT_TRUE(QVInput::ReleaseKeyGroup("KEY_SPACE"));
+    EXPECT_EQ(QVInput::SearchKeyGroup("KEY_SPACE"), nullptr);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].group, esc);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_TRUE(QVCommand::State().waitKeys.empty());
+
+    QVInput::ReleaseAll(true);
+    EXPECT_TRUE(set.empty());
+    EXPECT_TRUE(QVInput::Groups().empty());
+}
+
+// Milliseconds to frames at 60 and at 30 frames a second, and the per-frame step.
+TEST(FrameTime, CountsAndSteps) {
+    struct Row {
+        int32_t fps;
+        uint32_t ms, frames;
+    };
+    const Row rows[] = {{60, 1, 0},
+                        {60, 16, 0},
+                        {60, 17, 1},
+                        {60, 100, 6},
+                        {60, 1000, 60},
+                        {60, 10, 0},
+                        {30, 33, 0},
+                        {30, 34, 1},
+                        {30, 100, 3},
+                        {30, 1000, 30},
+                        {60, 0xFFFFFFFFu, 257698037u}};
+    for (const Row& r : rows) {
+        QVSystem::State().frameRate = r.fps;
+        EXPECT_EQ(GetFrameCount(r.ms), r.frames) << r.fps << " fps, " << r.ms << " ms";
+    }
+    QVSystem::State().frameRate = 60;
+    EXPECT_FLOAT_EQ(GetFrameStep(0, 12.5f), 12.5f);
+    EXPECT_FLOAT_EQ(GetFrameStep(1000, 120.0f), 2.0f);
+    EXPECT_FLOAT_EQ(GetFrameStep(500, 60.0f), 2.0f);
+    QVSystem::State().frameRate = 30;
+    EXPECT_FLOAT_EQ(GetFrameStep(1000, 120.0f), 4.0f);
+    QVSystem::State().frameRate = 60;
+}
+
+}  // namespace
