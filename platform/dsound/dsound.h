@@ -4,6 +4,7 @@
 // whose positions advance with the high-resolution counter when no audio device exists).
 // Results and constants keep DirectSound's numeric values, since callers test them.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace dsound {
@@ -201,6 +202,27 @@ class DirectSound : public Unknown {
     // frequency and status.
     virtual HRESULT DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** duplicate) = 0;
 };
+
+// The library's percent scales to hundredths of a decibel: the square of the distance from full
+// (volume) or from the centre (pan), computed in single precision as 100 raised to its log10 and
+// truncated (volume 50 gives -2499, not -2500). A NaN is silence, or the centre.
+inline int32_t SquareOfPercent(float magnitude) {
+    const float l = std::log10(magnitude);
+    const float q = std::pow(100.0f, l);
+    return static_cast<int32_t>(q);
+}
+inline int32_t VolumeFromPercent(float v) {
+    if (std::isnan(v)) return DSBVOLUME_MIN;
+    if (v > 100.0f) return 0;
+    if (v < 0.0f) return DSBVOLUME_MIN;
+    return -SquareOfPercent(100.0f - v);
+}
+inline int32_t PanFromPercent(float p) {
+    if (std::isnan(p) || p == 0.0f) return 0;
+    if (p > 100.0f) return DSBPAN_RIGHT;
+    if (p < -100.0f) return DSBPAN_LEFT;
+    return p > 0.0f ? SquareOfPercent(p) : -SquareOfPercent(-p);
+}
 
 // The COM creation of the device object (not yet initialized).
 HRESULT CreateDirectSound8(DirectSound** out);
