@@ -360,7 +360,8 @@ bool Initialize() {
         Vesk::LogLineBreak();
     }
     LogCaps();
-    Vesk::SetBaseDirectory();
+    // The module is loaded by its full path in the program's folder, so the current directory
+    // is left as the title has it.
     LoadLibrary();
     Vesk::LogLineBreak();
     return true;

@@ -1,6 +1,8 @@
 // SDL audio output: one device at 44.1 kHz stereo float whose callback pulls the mixer. Declines
 // when SDL has no audio, or only its dummy or disk driver, or the device does not open.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -31,11 +33,32 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
+// ALSA reports a machine without a sound card on stderr while SDL probes it; the null device
+// takes over then, so the probe runs with stderr pointed at /dev/null.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+
+  private:
+    int saved_;
+};
+
 Backend* OpenSdlBackend() {
     SDL_AudioDeviceID device = 0;
     bool started = false;
     // SDL's audio thread starts inside these calls and inherits the caller's processor mask.
     win::RunUnpinned([&] {
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         started = true;
         const char* driver = SDL_GetCurrentAudioDriver();
