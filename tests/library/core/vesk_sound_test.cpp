@@ -161,6 +161,36 @@ TEST(VeskSoundRules, VolumeAndPanPercentGiveTheseHundredthsOfADecibel) {
     }
 }
 
+TEST_F(VeskSoundTest, StartAndEndLogTheDeviceInOrder) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    Write("a.wav", Wave({1, 2}));
+    ASSERT_EQ(VeskSound::CreateFromFile("a.wav", 0, false, false, 1), 0u);
+    VeskSound::Finalize();
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {
+             "VeskSoundクラスの初期化",
+             "サウンド用メモリ確保",
+             "　■ DirectSound8オブジェクトを生成",
+             "　■ DirectSoundオブジェクトを取得",
+             "　■ DirectSoundオブジェクトを初期化",
+             "　■ 協調レベルを 優先レベル に設定",
+             "　■ メモリのコンパクションを実行",
+             "　■ プライマリサウンドバッファを生成",
+             "　■ DirectSoundデバイスの性能をチェック",
+             "　　・１６ビット サンプリングのプライマリ バッファをサポートする",
+             "　　　最小サンプリング レート [0.098KHz]",
+             "　　　最大サンプリング レート [195.312KHz]",
+             "　　　ソフトウェアミキシングの必要なプロセッサ時間 [0%] ",
+             "VeskSoundクラスの解放",
+             "Sound Destroy [ No.0 ]",
+         }) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+        at = found;
+    }
+}
+
 TEST_F(VeskSoundTest, AWaveFilePlaysPausesResumesAndStopsWhereItShould) {
     ASSERT_TRUE(VeskSound::Initialize());
     std::vector<int16_t> samples(1000);
