@@ -1,0 +1,667 @@
+// The mixer core: device and buffer objects, the parameter lock shared with the output thread,
+// the mixing loop, and the table that picks an output. Buffers of 8- or 16-bit PCM, mono or
+// stereo, at any rate from 100 Hz to 200 kHz, are resampled (linear) to 44.1 kHz stereo float,
+// summed and clipped to [-1, 1].
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "platform/dsound/dsound.h"
+#include "platform/dsound/dsound_backend.h"
+#include "platform/dsound/dsound_internal.h"
+#include "platform/dsound/dsound_test.h"
+#include "platform/win/win.h"
+
+namespace dsound {
+namespace {
+
+class Buffer;
+
+// A lock held only to copy a few fields; both sides spin, neither sleeps.
+class SpinLock {
+  public:
+    void lock() {
+        while (flag_.test_and_set(std::memory_order_acquire)) {
+            while (flag_.test(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+  private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+// What the mixing loop needs of one buffer, copied under the lock.
+struct Voice {
+    Buffer* buffer;
+    const uint8_t* data;
+    uint32_t frames;
+    uint16_t channels, bits;
+    uint64_t pos, step;  // 32.32 frames
+    float gainLeft, gainRight;
+    bool looping, playing;
+    uint32_t seq;
+};
+
+inline constexpr uint32_t kMaxVoices = 256;
+
+struct Mixer {
+    SpinLock lock;
+    Buffer* head = nullptr;          // every secondary buffer, linked through Buffer::next/prev
+    std::atomic<uint64_t> epoch{0};  // odd while the output thread mixes
+    Backend* backend = nullptr;
+    uint32_t devices = 0;  // initialized device objects sharing the output
+    int64_t lastTicks = 0;
+    int64_t tickRemainder = 0;
+    uint32_t liveBuffers = 0;
+    Voice voices[kMaxVoices];  // the output thread's copy; only MixOutput touches it
+};
+
+Mixer& M() {
+    static Mixer* mixer = new Mixer;  // never destroyed: the output thread may outlive statics
+    return *mixer;
+}
+
+// Hundredths of a decibel to an amplitude factor; the minimum is silence.
+float Attenuation(int32_t hundredths) {
+    if (hundredths <= DSBVOLUME_MIN) return 0.0f;
+    if (hundredths >= 0) return 1.0f;
+    return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+}
+
+bool ValidPcm(const WaveFormat& f) {
+    return f.formatTag == WAVE_FORMAT_PCM && (f.channels == 1 || f.channels == 2) &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
+           f.blockAlign == f.channels * f.bitsPerSample / 8 &&
+           f.samplesPerSec >= DSBFREQUENCY_MIN && f.samplesPerSec <= DSBFREQUENCY_MAX;
+}
+
+void AdvanceByClock();
+
+class Buffer final : public SoundBuffer {
+  public:
+    Buffer(bool primary, uint32_t flags) : primary_(primary), flags_(flags) {
+        std::lock_guard<SpinLock> g(M().lock);
+        ++M().liveBuffers;
+    }
+
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override {
+        const uint32_t left = --refs_;
+        if (left == 0) Destroy();
+        return left;
+    }
+
+    HRESULT GetCaps(BufferCaps* caps) override {
+        if (!caps || caps->size < sizeof(BufferCaps)) return DSERR_INVALIDPARAM;
+        caps->flags = flags_ | (primary_ ? 0 : DSBCAPS_LOCSOFTWARE);
+        caps->flags &= ~DSBCAPS_LOCHARDWARE;
+        caps->bufferBytes = bytes_;
+        caps->unlockTransferRate = 0;
+        caps->playCpuOverhead = 0;
+        return DS_OK;
+    }
+
+    HRESULT GetCurrentPosition(uint32_t* play, uint32_t* write) override {
+        if (primary_) {
+            if (play) *play = 0;
+            if (write) *write = 0;
+            return DS_OK;
+        }
+        AdvanceByClock();
+        uint64_t pos;
+        bool playing;
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            pos = pos_;
+            playing = playing_;
+        }
+        const uint32_t playByte = static_cast<uint32_t>(pos >> 32) * format_.blockAlign;
+        uint32_t writeByte = playByte;
+        if (playing) {
+            // The write cursor runs 10 ms ahead, as far as the mixer may already have read.
+            const uint32_t lead = (format_.samplesPerSec / 100) * format_.blockAlign;
+            writeByte = static_cast<uint32_t>((uint64_t(playByte) + lead) % bytes_);
+        }
+        if (play) *play = playByte;
+        if (write) *write = writeByte;
+        return DS_OK;
+    }
+
+    HRESULT GetFormat(WaveFormat* format, uint32_t size, uint32_t* written) override {
+        if (!format) {
+            if (!written) return DSERR_INVALIDPARAM;
+            *written = sizeof(WaveFormat);
+            return DS_OK;
+        }
+        const uint32_t n = std::min<uint32_t>(size, sizeof(WaveFormat));
+        std::memcpy(format, &format_, n);
+        if (written) *written = n;
+        return DS_OK;
+    }
+
+    HRESULT GetVolume(int32_t* volume) override {
+        if (!volume) return DSERR_INVALIDPARAM;
+        if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        *volume = volume_;
+        return DS_OK;
+    }
+    HRESULT GetPan(int32_t* pan) override {
+        if (!pan) return DSERR_INVALIDPARAM;
+        if (!(flags_ & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
+        *pan = pan_;
+        return DS_OK;
+    }
+    HRESULT GetFrequency(uint32_t* frequency) override {
+        if (!frequency) return DSERR_INVALIDPARAM;
+        if (!(flags_ & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
+        *frequency = frequency_;
+        return DS_OK;
+    }
+
+    HRESULT GetStatus(uint32_t* status) override {
+        if (!status) return DSERR_INVALIDPARAM;
+        if (primary_) {
+            *status = 0;
+            return DS_OK;
+        }
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        *status = playing_ ? (DSBSTATUS_PLAYING | (looping_ ? DSBSTATUS_LOOPING : 0)) : 0;
+        return DS_OK;
+    }
+
+    HRESULT Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                 uint32_t* secondBytes, uint32_t flags) override {
+        if (primary_) return DSERR_INVALIDCALL;
+        if (!first || !firstBytes) return DSERR_INVALIDPARAM;
+        if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
+        if (flags & DSBLOCK_ENTIREBUFFER) bytes = bytes_;
+        if (offset >= bytes_ || bytes == 0 || bytes > bytes_) return DSERR_INVALIDPARAM;
+        uint8_t* base = data_->data();
+        const uint32_t head = std::min(bytes, bytes_ - offset);
+        *first = base + offset;
+        *firstBytes = head;
+        if (second) *second = bytes > head ? base : nullptr;
+        if (secondBytes) *secondBytes = bytes - head;
+        return DS_OK;
+    }
+    HRESULT Unlock(void*, uint32_t, void*, uint32_t) override {
+        return primary_ ? DSERR_INVALIDCALL : DS_OK;
+    }
+
+    HRESULT Play(uint32_t, uint32_t, uint32_t flags) override {
+        if (primary_) return DS_OK;
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        playing_ = true;
+        looping_ = (flags & DSBPLAY_LOOPING) != 0;
+        ++seq_;
+        return DS_OK;
+    }
+    HRESULT Stop() override {
+        if (primary_) return DS_OK;
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        playing_ = false;
+        ++seq_;
+        return DS_OK;
+    }
+    HRESULT SetCurrentPosition(uint32_t position) override {
+        if (primary_) return DSERR_INVALIDCALL;
+        if (position >= bytes_) return DSERR_INVALIDPARAM;
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        pos_ = uint64_t(position / format_.blockAlign) << 32;
+        ++seq_;
+        return DS_OK;
+    }
+
+    HRESULT SetFormat(const WaveFormat* format) override {
+        if (!primary_) return DSERR_INVALIDCALL;
+        if (!format || !ValidPcm(*format)) return DSERR_BADFORMAT;
+        format_ = *format;
+        return DS_OK;
+    }
+    HRESULT SetVolume(int32_t volume) override {
+        if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
+        if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+        std::lock_guard<SpinLock> g(M().lock);
+        volume_ = volume;
+        UpdateGains();
+        return DS_OK;
+    }
+    HRESULT SetPan(int32_t pan) override {
+        if (!(flags_ & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
+        if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
+        std::lock_guard<SpinLock> g(M().lock);
+        pan_ = pan;
+        UpdateGains();
+        return DS_OK;
+    }
+    HRESULT SetFrequency(uint32_t frequency) override {
+        if (primary_) return DSERR_INVALIDCALL;
+        if (!(flags_ & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
+        if (frequency == DSBFREQUENCY_ORIGINAL) frequency = format_.samplesPerSec;
+        if (frequency < DSBFREQUENCY_MIN || frequency > DSBFREQUENCY_MAX) return DSERR_INVALIDPARAM;
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        frequency_ = frequency;
+        step_ = (uint64_t(frequency) << 32) / kOutputRate;
+        return DS_OK;
+    }
+    HRESULT Restore() override { return DS_OK; }
+
+    // A secondary buffer of `bytes` bytes of `format`, silent, linked into the mixer.
+    bool InitSecondary(const WaveFormat& format, uint32_t bytes) {
+        data_ = std::make_shared<std::vector<uint8_t>>();
+        data_->assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
+        format_ = format;
+        format_.extraSize = 0;
+        bytes_ = bytes;
+        frames_ = bytes / format.blockAlign;
+        frequency_ = format.samplesPerSec;
+        step_ = (uint64_t(frequency_) << 32) / kOutputRate;
+        Link();
+        return true;
+    }
+    bool InitDuplicate(const Buffer& original) {
+        data_ = original.data_;
+        format_ = original.format_;
+        bytes_ = original.bytes_;
+        frames_ = original.frames_;
+        frequency_ = original.frequency_;
+        step_ = original.step_;
+        std::lock_guard<SpinLock> g(M().lock);
+        volume_ = original.volume_;
+        pan_ = original.pan_;
+        UpdateGains();
+        LinkLocked();
+        return true;
+    }
+    void InitPrimary() { format_ = WaveFormat{WAVE_FORMAT_PCM, 2, 22050, 88200, 4, 16, 0}; }
+    bool primary() const { return primary_; }
+    uint32_t Flags() const { return flags_; }
+
+    // The mixer's view; these are read and written under the lock only.
+    Buffer* next = nullptr;
+    Buffer* prev = nullptr;
+    void Snapshot(Voice& v) {
+        v.buffer = this;
+        v.data = data_->data();
+        v.frames = frames_;
+        v.channels = format_.channels;
+        v.bits = format_.bitsPerSample;
+        v.pos = pos_;
+        v.step = step_;
+        v.gainLeft = gainLeft_;
+        v.gainRight = gainRight_;
+        v.looping = looping_;
+        v.playing = playing_;
+        v.seq = seq_;
+    }
+    void WriteBack(const Voice& v) {
+        if (v.seq != seq_) return;  // the main thread moved or stopped it meanwhile
+        pos_ = v.pos;
+        playing_ = v.playing;
+    }
+    bool playing() const { return playing_; }
+
+  private:
+    ~Buffer() override = default;
+
+    void UpdateGains() {
+        const float g = Attenuation(volume_);
+        gainLeft_ = g * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);
+        gainRight_ = g * (pan_ < 0 ? Attenuation(pan_) : 1.0f);
+    }
+    void Link() {
+        std::lock_guard<SpinLock> g(M().lock);
+        LinkLocked();
+    }
+    void LinkLocked() {
+        linked_ = true;
+        next = M().head;
+        prev = nullptr;
+        if (next) next->prev = this;
+        M().head = this;
+    }
+    // Unlinks the buffer, waits until the output thread has finished a mix that may still read
+    // its data, then frees it.
+    void Destroy() {
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            if (linked_) {
+                if (prev)
+                    prev->next = next;
+                else
+                    M().head = next;
+                if (next) next->prev = prev;
+            }
+            --M().liveBuffers;
+        }
+        const uint64_t e = M().epoch.load(std::memory_order_acquire);
+        if (e & 1) {
+            while (M().epoch.load(std::memory_order_acquire) == e) std::this_thread::yield();
+        }
+        delete this;
+    }
+
+    std::atomic<uint32_t> refs_{1};
+    const bool primary_;
+    const uint32_t flags_;
+    bool linked_ = false;
+    std::shared_ptr<std::vector<uint8_t>> data_;
+    WaveFormat format_{};
+    uint32_t bytes_ = 0, frames_ = 0;
+    uint32_t frequency_ = 0;
+    uint64_t step_ = 1ull << 32;
+    int32_t volume_ = 0, pan_ = 0;
+    float gainLeft_ = 1.0f, gainRight_ = 1.0f;
+    uint64_t pos_ = 0;
+    bool playing_ = false, looping_ = false;
+    uint32_t seq_ = 0;
+};
+
+inline float SampleAt(const Voice& v, uint32_t frame, uint32_t channel) {
+    if (v.bits == 16) {
+        int16_t s;
+        std::memcpy(&s, v.data + (size_t(frame) * v.channels + channel) * 2, 2);
+        return s * (1.0f / 32768.0f);
+    }
+    return (int(v.data[size_t(frame) * v.channels + channel]) - 128) * (1.0f / 128.0f);
+}
+
+// Adds `frames` output frames of one voice into `acc` (null: only moves the position), stopping
+// a one-shot voice at its end (its position goes back to 0) and wrapping a looping one.
+void MixVoice(Voice& v, float* acc, uint32_t frames) {
+    if (v.frames == 0) {
+        v.playing = false;
+        return;
+    }
+    const uint64_t end = uint64_t(v.frames) << 32;
+    if (!acc || (v.gainLeft == 0.0f && v.gainRight == 0.0f)) {
+        const uint64_t moved = v.pos + v.step * frames;
+        if (moved < end) {
+            v.pos = moved;
+        } else if (v.looping) {
+            v.pos = moved % end;
+        } else {
+            v.pos = 0;
+            v.playing = false;
+        }
+        return;
+    }
+    const float gl = v.gainLeft, gr = v.gainRight;
+    uint32_t i = 0;
+    // The common case, a buffer at the output rate: whole frames, no interpolation.
+    if (v.step == (1ull << 32) && (v.pos & 0xFFFFFFFFu) == 0 && v.bits == 16) {
+        while (i < frames) {
+            uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
+            const uint32_t run = std::min(frames - i, v.frames - frame);
+            const int16_t* s =
+                reinterpret_cast<const int16_t*>(v.data) + size_t(frame) * v.channels;
+            float* o = acc + size_t(i) * 2;
+            if (v.channels == 2) {
+                for (uint32_t k = 0; k < run; ++k) {
+                    o[2 * k] += s[2 * k] * (1.0f / 32768.0f) * gl;
+                    o[2 * k + 1] += s[2 * k + 1] * (1.0f / 32768.0f) * gr;
+                }
+            } else {
+                for (uint32_t k = 0; k < run; ++k) {
+                    const float x = s[k] * (1.0f / 32768.0f);
+                    o[2 * k] += x * gl;
+                    o[2 * k + 1] += x * gr;
+                }
+            }
+            i += run;
+            frame += run;
+            if (frame >= v.frames) {
+                if (v.looping) {
+                    frame = 0;
+                } else {
+                    v.pos = 0;
+                    v.playing = false;
+                    return;
+                }
+            }
+            v.pos = uint64_t(frame) << 32;
+        }
+        return;
+    }
+    for (; i < frames; ++i) {
+        if (v.pos >= end) {
+            if (!v.looping) {
+                v.pos = 0;
+                v.playing = false;
+                return;
+            }
+            v.pos %= end;
+        }
+        const uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
+        const float t = static_cast<float>(v.pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+        uint32_t nextFrame = frame + 1;
+        if (nextFrame >= v.frames) nextFrame = v.looping ? 0 : frame;
+        for (uint32_t c = 0; c < 2; ++c) {
+            const uint32_t ch = v.channels == 2 ? c : 0;
+            const float a = SampleAt(v, frame, ch);
+            const float x = t == 0.0f ? a : a + (SampleAt(v, nextFrame, ch) - a) * t;
+            acc[size_t(i) * 2 + c] += x * (c == 0 ? gl : gr);
+        }
+        v.pos += v.step;
+    }
+    if (v.pos >= end) {
+        if (v.looping) {
+            v.pos %= end;
+        } else {
+            v.pos = 0;
+            v.playing = false;
+        }
+    }
+}
+
+// Copies the playing voices, mixes them without the lock, and writes their positions back.
+void Mix(float* out, uint32_t frames) {
+    Mixer& m = M();
+    uint32_t count = 0;
+    {
+        std::lock_guard<SpinLock> g(m.lock);
+        for (Buffer* b = m.head; b && count < kMaxVoices; b = b->next) {
+            if (b->playing()) b->Snapshot(m.voices[count++]);
+        }
+    }
+    if (out) std::fill(out, out + size_t(frames) * kOutputChannels, 0.0f);
+    for (uint32_t k = 0; k < count; ++k) MixVoice(m.voices[k], out, frames);
+    if (out) {
+        for (size_t k = 0; k < size_t(frames) * kOutputChannels; ++k)
+            out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    }
+    std::lock_guard<SpinLock> g(m.lock);
+    for (uint32_t k = 0; k < count; ++k) m.voices[k].buffer->WriteBack(m.voices[k]);
+}
+
+// The null device: frames that the clock says have played since the last look are "mixed"
+// into nothing, so positions and end-of-play follow time as on a device.
+void AdvanceByClock() {
+    Mixer& m = M();
+    if (!m.backend || !m.backend->ClockDriven()) return;
+    int64_t now = 0, frequency = 0;
+    if (!win::QueryPerformanceCounter(&now) || !win::QueryPerformanceFrequency(&frequency) ||
+        frequency <= 0)
+        return;
+    if (now < m.lastTicks) {  // the clock was switched (virtual clock in tests): start again
+        m.lastTicks = now;
+        m.tickRemainder = 0;
+        return;
+    }
+    const __int128 scaled = __int128(now - m.lastTicks) * kOutputRate + m.tickRemainder;
+    m.lastTicks = now;
+    const int64_t frames = static_cast<int64_t>(scaled / frequency);
+    m.tickRemainder = static_cast<int64_t>(scaled % frequency);
+    // A long gap is taken in one step per voice; MixVoice is arithmetic without output.
+    int64_t left = frames;
+    while (left > 0) {
+        const uint32_t step = static_cast<uint32_t>(std::min<int64_t>(left, 1 << 30));
+        Mix(nullptr, step);
+        left -= step;
+    }
+}
+
+Backend* OpenOutput() {
+    if (Backend* b = OpenSdlBackend()) return b;
+    return OpenHeadlessBackend();
+}
+
+class Device final : public DirectSound {
+  public:
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override {
+        const uint32_t left = --refs_;
+        if (left == 0) {
+            if (initialized_) CloseOutput();
+            delete this;
+        }
+        return left;
+    }
+
+    HRESULT Initialize(const void*) override {
+        if (initialized_) return DSERR_ALREADYINITIALIZED;
+        Mixer& m = M();
+        if (m.devices == 0) {
+            Backend* b = OpenOutput();
+            if (!b) return DSERR_NODRIVER;
+            m.backend = b;
+            m.lastTicks = 0;
+            m.tickRemainder = 0;
+            win::QueryPerformanceCounter(&m.lastTicks);
+        }
+        ++m.devices;
+        initialized_ = true;
+        return DS_OK;
+    }
+    HRESULT SetCooperativeLevel(void*, uint32_t level) override {
+        if (!initialized_) return DSERR_UNINITIALIZED;
+        if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
+        level_ = level;
+        return DS_OK;
+    }
+    HRESULT Compact() override {
+        if (!initialized_) return DSERR_UNINITIALIZED;
+        return level_ >= DSSCL_PRIORITY ? DS_OK : DSERR_PRIOLEVELNEEDED;
+    }
+    HRESULT GetCaps(DeviceCaps* caps) override {
+        if (!caps || caps->size < sizeof(DeviceCaps)) return DSERR_INVALIDPARAM;
+        if (!initialized_) return DSERR_UNINITIALIZED;
+        const uint32_t size = caps->size;
+        std::memset(caps, 0, sizeof(DeviceCaps));
+        caps->size = size;
+        // A software mixer: every primary format, any rate, nothing in hardware.
+        caps->flags = DSCAPS_PRIMARYMONO | DSCAPS_PRIMARYSTEREO | DSCAPS_PRIMARY8BIT |
+                      DSCAPS_PRIMARY16BIT | DSCAPS_CONTINUOUSRATE;
+        caps->minSecondarySampleRate = DSBFREQUENCY_MIN;
+        caps->maxSecondarySampleRate = DSBFREQUENCY_MAX;
+        caps->primaryBuffers = 1;
+        return DS_OK;
+    }
+    HRESULT CreateSoundBuffer(const BufferDesc* desc, SoundBuffer** out, void* outer) override {
+        if (!out) return DSERR_INVALIDPARAM;
+        *out = nullptr;
+        if (!desc || outer) return DSERR_INVALIDPARAM;
+        if (desc->size != kBufferDescSize32 && desc->size != sizeof(BufferDesc))
+            return DSERR_INVALIDPARAM;
+        if (!initialized_) return DSERR_UNINITIALIZED;
+        if (desc->flags & DSBCAPS_PRIMARYBUFFER) {
+            if (desc->bufferBytes != 0 || desc->format) return DSERR_INVALIDPARAM;
+            Buffer* b = new (std::nothrow) Buffer(true, desc->flags);
+            if (!b) return DSERR_OUTOFMEMORY;
+            b->InitPrimary();
+            *out = b;
+            return DS_OK;
+        }
+        if (!desc->format) return DSERR_INVALIDPARAM;
+        if (desc->format->formatTag != WAVE_FORMAT_PCM || !ValidPcm(*desc->format))
+            return DSERR_BADFORMAT;
+        if (desc->bufferBytes < DSBSIZE_MIN || desc->bufferBytes > DSBSIZE_MAX ||
+            desc->bufferBytes < desc->format->blockAlign)
+            return DSERR_INVALIDPARAM;
+        if ((desc->flags & DSBCAPS_LOCHARDWARE) && (desc->flags & DSBCAPS_LOCSOFTWARE))
+            return DSERR_INVALIDPARAM;
+        if (desc->flags & DSBCAPS_LOCHARDWARE) return DSERR_UNSUPPORTED;  // nothing in hardware
+        Buffer* b = new (std::nothrow) Buffer(false, desc->flags);
+        if (!b) return DSERR_OUTOFMEMORY;
+        try {
+            b->InitSecondary(*desc->format, desc->bufferBytes);
+        } catch (const std::bad_alloc&) {
+            b->Release();
+            return DSERR_OUTOFMEMORY;
+        }
+        *out = b;
+        return DS_OK;
+    }
+    HRESULT DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** out) override {
+        if (!out) return DSERR_INVALIDPARAM;
+        *out = nullptr;
+        if (!original) return DSERR_INVALIDPARAM;
+        if (!initialized_) return DSERR_UNINITIALIZED;
+        Buffer* source = static_cast<Buffer*>(original);
+        if (source->primary()) return DSERR_INVALIDCALL;
+        Buffer* b = new (std::nothrow) Buffer(false, source->Flags());
+        if (!b) return DSERR_OUTOFMEMORY;
+        b->InitDuplicate(*source);
+        *out = b;
+        return DS_OK;
+    }
+
+  private:
+    ~Device() override = default;
+    void CloseOutput() {
+        Mixer& m = M();
+        if (--m.devices == 0) {
+            delete m.backend;  // joins the output thread
+            m.backend = nullptr;
+        }
+    }
+    std::atomic<uint32_t> refs_{1};
+    bool initialized_ = false;
+    uint32_t level_ = 0;
+};
+
+}  // namespace
+
+void MixOutput(float* out, uint32_t frames) {
+    Mixer& m = M();
+    m.epoch.fetch_add(1, std::memory_order_acq_rel);
+    Mix(out, frames);
+    m.epoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
+HRESULT CreateDirectSound8(DirectSound** out) {
+    if (!out) return DSERR_INVALIDPARAM;
+    *out = new (std::nothrow) Device;
+    return *out ? DS_OK : DSERR_OUTOFMEMORY;
+}
+
+namespace test {
+
+const char* OutputName() {
+    return M().backend ? M().backend->Name() : "";
+}
+
+bool PullFrames(float* out, uint32_t frames) {
+    if (!M().backend || !M().backend->ClockDriven()) return false;
+    MixOutput(out, frames);
+    return true;
+}
+
+uint32_t LiveBuffers() {
+    std::lock_guard<SpinLock> g(M().lock);
+    return M().liveBuffers;
+}
+
+}  // namespace test
+}  // namespace dsound

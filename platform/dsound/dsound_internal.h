@@ -1,0 +1,15 @@
+// What the mixer core offers its outputs.
+#pragma once
+#include <cstdint>
+
+namespace dsound {
+
+inline constexpr uint32_t kOutputRate = 44100;
+inline constexpr uint32_t kOutputChannels = 2;
+
+// Mixes every playing buffer into `frames` interleaved stereo float frames (overwriting `out`)
+// and moves their positions on. Called from the output's thread: takes the core's spin lock only
+// to copy parameters and to write positions back, and never allocates.
+void MixOutput(float* out, uint32_t frames);
+
+}  // namespace dsound

@@ -1,0 +1,84 @@
+// SDL audio output: one device at 44.1 kHz stereo float whose callback pulls the mixer. Declines
+// when SDL has no audio, or only its dummy or disk driver, or the device does not open.
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/dsound/dsound_backend.h"
+#include "platform/dsound/dsound_internal.h"
+#include "platform/win/win_thread.h"
+
+namespace dsound {
+namespace {
+
+void SDLCALL Pull(void*, Uint8* stream, int length) {
+    MixOutput(reinterpret_cast<float*>(stream),
+              static_cast<uint32_t>(length) / (sizeof(float) * kOutputChannels));
+}
+
+class SdlBackend final : public Backend {
+  public:
+    explicit SdlBackend(SDL_AudioDeviceID device) : device_(device) {}
+    ~SdlBackend() override {
+        SDL_CloseAudioDevice(device_);  // waits for a callback that is running
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    const char* Name() const override { return "sdl"; }
+
+  private:
+    SDL_AudioDeviceID device_;
+};
+
+}  // namespace
+
+// ALSA reports a machine without a sound card on stderr while SDL probes it; the null device
+// takes over then, so the probe runs with stderr pointed at /dev/null.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+
+  private:
+    int saved_;
+};
+
+Backend* OpenSdlBackend() {
+    SDL_AudioDeviceID device = 0;
+    bool started = false;
+    // SDL's audio thread starts inside these calls and inherits the caller's processor mask.
+    win::RunUnpinned([&] {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        started = true;
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)
+            return;
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(kOutputRate);
+        want.format = AUDIO_F32SYS;
+        want.channels = static_cast<Uint8>(kOutputChannels);
+        want.samples = 1024;
+        want.callback = Pull;
+        SDL_AudioSpec have{};
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device != 0) SDL_PauseAudioDevice(device, 0);
+    });
+    if (device == 0) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return new SdlBackend(device);
+}
+
+}  // namespace dsound

@@ -1,0 +1,42 @@
+// The sound library module's interface (libOrsel.so, loaded at run time from the program's
+// folder): its five entry points and the instance object they create. Shared by the module and
+// its loader so both agree on the layout.
+#pragma once
+#include <cstdint>
+
+namespace dsound {
+class DirectSound;
+}
+
+// One sound of the module. The operations are virtual, in this slot order, because the loader
+// calls them through the object alone.
+class OrselInstance {
+  public:
+    virtual bool IsPlay() = 0;
+    // Plays from the start; `loops` other than 0 repeats for ever, `reserved` is unused.
+    virtual void Play(int32_t loops, int32_t reserved) = 0;
+    virtual void Reserved() = 0;
+    virtual void Stop() = 0;  // and rewinds
+    // Pauses a playing sound, or resumes a paused one where it stopped.
+    virtual void Pause() = 0;
+    virtual void SetVolume(float percent) = 0;  // 0 silent .. 100 full
+    virtual void SetPan(float percent) = 0;     // -100 left .. 100 right
+    virtual void Release() = 0;                 // destroys the instance
+
+  protected:
+    virtual ~OrselInstance() = default;
+};
+
+// The entry points, looked up by these names.
+extern "C" {
+using OrselInitializeFn = bool (*)(int32_t, dsound::DirectSound**, int32_t, int32_t);
+using OrselUninitializeFn = void (*)();
+using OrselCreateInstanceFromFileExFn = OrselInstance* (*)(const char* path, uint32_t offset,
+                                                           uint32_t size, int32_t flag);
+using OrselCreateInstanceFromMemoryFn = OrselInstance* (*)(const void* block, uint32_t size,
+                                                           int32_t flag);
+using OrselGetLastErrorFn = void (*)(char* buffer);
+}
+
+// The error text's room, terminator included.
+inline constexpr uint32_t kOrselErrorSize = 512;

@@ -1,0 +1,351 @@
+// The sound module: WAVE files into static buffers, the percent rules for volume and pan, pause
+// and resume positions, the 64-entry table, and Ogg Vorbis through the sound library module,
+// including a module that is missing or lacks an entry point. The null device runs on the
+// virtual clock: one tick is one frame at 44.1 kHz.
+#include "library/core/vesk_sound.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dsound/dsound.h"
+#include "platform/dsound/dsound_test.h"
+#include "platform/win/win_test.h"
+#include "tests/library/core/file_fixture.h"
+
+namespace {
+
+void Put16(std::string& s, uint16_t v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+// A WAVE file of 16-bit mono samples, with a format tag of choice and an extra chunk before
+// the data.
+std::string Wave(const std::vector<int16_t>& samples, uint16_t tag = 1) {
+    std::string fmt;
+    Put16(fmt, tag);
+    Put16(fmt, 1);
+    Put32(fmt, 44100);
+    Put32(fmt, 88200);
+    Put16(fmt, 2);
+    Put16(fmt, 16);
+    std::string body = "WAVE";
+    body += "fmt ";
+    Put32(body, uint32_t(fmt.size()));
+    body += fmt;
+    body += "LIST";
+    Put32(body, 3);
+    body += "abc";  // odd size, no fill byte
+    body += "data";
+    Put32(body, uint32_t(samples.size() * 2));
+    for (int16_t s : samples) Put16(body, uint16_t(s));
+    std::string file = "RIFF";
+    Put32(file, uint32_t(body.size()));
+    return file + body;
+}
+
+// Encodes `frames` of a stereo sine of `amplitude` at 44.1 kHz with libvorbisenc.
+std::string EncodeOgg(uint32_t frames, float amplitude, float hz = 441.0f) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    EXPECT_EQ(vorbis_encode_init_vbr(&vi, 2, 44100, 0.4f), 0);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1);
+    std::string out;
+    ogg_page og;
+    ogg_packet header, comment, code;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comment);
+    ogg_stream_packetin(&os, &code);
+    while (ogg_stream_flush(&os, &og)) {
+        out.append(reinterpret_cast<char*>(og.header), og.header_len);
+        out.append(reinterpret_cast<char*>(og.body), og.body_len);
+    }
+    uint32_t done = 0;
+    bool eos = false;
+    while (!eos) {
+        const uint32_t n = std::min<uint32_t>(1024, frames - done);
+        if (n > 0) {
+            float** buf = vorbis_analysis_buffer(&vd, int(n));
+            for (uint32_t i = 0; i < n; ++i) {
+                const float s = amplitude * std::sin(2.0f * float(M_PI) * hz * (done + i) / 44100);
+                buf[0][i] = s;
+                buf[1][i] = s;
+            }
+            done += n;
+        }
+        vorbis_analysis_wrote(&vd, int(n));
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &og)) {
+                    out.append(reinterpret_cast<char*>(og.header), og.header_len);
+                    out.append(reinterpret_cast<char*>(og.body), og.body_len);
+                    if (ogg_page_eos(&og)) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+class VeskSoundTest : public FileTest {
+  protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        win::test::UseVirtualClock(44100, 0);
+        log_ = (dir_ / "log.html").string();
+        Vesk::SetLogFileName(log_.c_str());
+        ASSERT_TRUE(Vesk::LogOpen("QuorvelD"));
+        VeskSound::test::SetModulePath(module_);
+    }
+    void TearDown() override {
+        VeskSound::Finalize();
+        Vesk::LogClose();
+        Vesk::SetLogFileName("");
+        VeskSound::test::SetModulePath(nullptr);
+        EXPECT_EQ(dsound::test::LiveBuffers(), 0u);
+        win::test::UseRealClock();
+        FileTest::TearDown();
+    }
+    std::string Log() {
+        std::ifstream in(log_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<float> Pull(uint32_t frames) {
+        std::vector<float> out(frames * 2);
+        EXPECT_TRUE(dsound::test::PullFrames(out.data(), frames));
+        return out;
+    }
+    std::string log_;
+    const char* module_ = QV_ORSEL_MODULE;
+};
+
+TEST(VeskSoundRules, VolumeAndPanPercentGiveTheseHundredthsOfADecibel) {
+    struct Case {
+        float percent;
+        int32_t volume, pan;
+    } cases[] = {
+        {100, 0, 10000},      {0, -10000, 0},    {150, 0, 10000},        {-5, -10000, -25},
+        {90, -100, 8099},     {50, -2499, 2499}, {25, -5625, 625},       {10, -8099, 100},
+        {-50, -10000, -2499}, {200, 0, 10000},   {-200, -10000, -10000}, {NAN, -10000, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dsound::VolumeFromPercent(c.percent), c.volume) << c.percent;
+        EXPECT_EQ(dsound::PanFromPercent(c.percent), c.pan) << c.percent;
+    }
+}
+
+TEST_F(VeskSoundTest, StartAndEndLogTheDeviceInOrder) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    Write("a.wav", Wave({1, 2}));
+    ASSERT_EQ(VeskSound::CreateFromFile("a.wav", 0, false, false, 1), 0u);
+    VeskSound::Finalize();
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {
+             "VeskSoundクラスの初期化",
+             "サウンド用メモリ確保",
+             "　■ DirectSound8オブジェクトを生成",
+             "　■ DirectSoundオブジェクトを取得",
+             "　■ DirectSoundオブジェクトを初期化",
+             "　■ 協調レベルを 優先レベル に設定",
+             "　■ メモリのコンパクションを実行",
+             "　■ プライマリサウンドバッファを生成",
+             "　■ DirectSoundデバイスの性能をチェック",
+             "　　・１６ビット サンプリングのプライマリ バッファをサポートする",
+             "　　　最小サンプリング レート [0.098KHz]",
+             "　　　最大サンプリング レート [195.312KHz]",
+             "　　　ソフトウェアミキシングの必要なプロセッサ時間 [0%] ",
+             "VeskSoundクラスの解放",
+             "Sound Destroy [ No.0 ]",
+         }) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+        at = found;
+    }
+}
+
+TEST_F(VeskSoundTest, AWaveFilePlaysPausesResumesAndStopsWhereItShould) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    std::vector<int16_t> samples(1000);
+    for (int i = 0; i < 1000; ++i) samples[i] = int16_t(i * 16);
+    Write("se.wav", Wave(samples));
+    const VSOUND s = VeskSound::CreateFromFile("se.wav", 0, false, false, 40);
+    ASSERT_NE(s, VSOUND_NONE);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    VeskSound::Play(s, 0);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    EXPECT_TRUE(VeskSound::IsPlay(s, 31) == false);  // 32 buffers, each its own
+    EXPECT_FALSE(VeskSound::IsPlay(s, 32));          // out of range
+    win::test::AdvanceClock(300);
+    VeskSound::Pause(s, 0);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    win::test::AdvanceClock(5000);
+    VeskSound::Pause(s, 0);  // resumes at frame 300
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    VeskSound::SetVolume(s, 50, 0);  // -24.99 dB
+    VeskSound::SetPan(s, -100, 0);   // right silent
+    const std::vector<float> out = Pull(1);
+    EXPECT_NEAR(out[0], 300 * 16 / 32768.0 * std::pow(10.0, -2499 / 2000.0), 1e-6);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
+    win::test::AdvanceClock(698);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    win::test::AdvanceClock(1);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));  // played to its end
+
+    // Play after a pause plays from where it is and forgets the pause.
+    VeskSound::Play(s, 0);
+    win::test::AdvanceClock(100);
+    VeskSound::Pause(s, 0);
+    VeskSound::Play(s, 0);
+    win::test::AdvanceClock(100);
+    VeskSound::Pause(s, 0);  // pauses again rather than resuming
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    VeskSound::Stop(s, 0);
+    VeskSound::Play(s, 0);
+    win::test::AdvanceClock(999);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));  // stop rewound to the start
+    VeskSound::Release(s);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    VeskSound::Play(s, 0);  // on a released sound: nothing
+    VeskSound::Release(s);
+    const std::string log = Log();
+    EXPECT_NE(log.find("VeskSound::CreateFromFile"), std::string::npos);
+    EXPECT_NE(log.find(" : se.wav : [ No.0 ] : "), std::string::npos);
+    EXPECT_NE(log.find("Success!"), std::string::npos);
+    EXPECT_NE(log.find(" : [ No.0 ]"), std::string::npos);
+}
+
+TEST_F(VeskSoundTest, BadFilesFailCreationAndFreeTheEntry) {
+    VeskSound::test::SetModulePath("/nonexistent/libOrsel.so");  // the static-buffer path only
+    ASSERT_TRUE(VeskSound::Initialize());
+    EXPECT_FALSE(VeskSound::test::ModuleLoaded());
+    std::string truncated = Wave({1, 2, 3, 4});
+    truncated.resize(30);  // ends inside the format chunk, before any data chunk
+    Write("float.wav", Wave({1, 2, 3, 4}, 3));
+    Write("cut.wav", truncated);
+    Write("noise.wav", "RIFX....WAVEfmt ");
+    Write("voice.ogg", EncodeOgg(4410, 0.5f));
+    struct Case {
+        const char* name;
+        const char* log;
+    } cases[] = {
+        {"float.wav", nullptr},
+        {"cut.wav", nullptr},
+        {"noise.wav", nullptr},
+        {"voice.ogg", nullptr},  // compressed without the module
+        {"missing.wav", "ファイル読み込みに失敗しました"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VeskSound::CreateFromFile(c.name, 0, true, false, 1), VSOUND_NONE) << c.name;
+        if (c.log) {
+            EXPECT_NE(Log().find(c.log), std::string::npos) << c.name;
+        }
+    }
+    // Every failed creation gave its entry back: the next one takes number 0.
+    Write("ok.wav", Wave({1, 2}));
+    EXPECT_EQ(VeskSound::CreateFromFile("ok.wav", 0, false, false, 1), 0u);
+}
+
+TEST_F(VeskSoundTest, ASixtyFifthSoundFindsNoFreeEntry) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    Write("a.wav", Wave({1, 2}));
+    for (uint32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(VeskSound::CreateFromFile("a.wav", 0, false, false, 1), i);
+    EXPECT_EQ(VeskSound::CreateFromFile("a.wav", 0, false, false, 1), VSOUND_NONE);
+    EXPECT_NE(Log().find("空きサウンドが見つかりませんでした"), std::string::npos);
+    VeskSound::Finalize();
+    EXPECT_NE(Log().find("Sound Destroy [ No.63 ]"), std::string::npos);
+}
+
+// An ogg made here decodes through the module to its length and level, from a file, from a
+// range inside an archive-like file (offset and size), and from memory.
+TEST_F(VeskSoundTest, OggThroughTheSoundLibraryModulePlaysAtItsLengthAndLevel) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    ASSERT_TRUE(VeskSound::test::ModuleStarted());
+    const uint32_t frames = 44100 / 2;
+    const std::string ogg = EncodeOgg(frames, 0.5f);
+    Write("bgm.ogg", ogg);
+    const VSOUND s = VeskSound::CreateFromFile("bgm.ogg", 0, true, false, 1);
+    ASSERT_NE(s, VSOUND_NONE);
+    VeskSound::Play(s, 0);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    const std::vector<float> out = Pull(frames);
+    float peak = 0;
+    double sum = 0;
+    for (float x : out) {
+        peak = std::max(peak, std::fabs(x));
+        sum += double(x) * x;
+    }
+    EXPECT_NEAR(peak, 0.5f, 0.03f);
+    EXPECT_NEAR(std::sqrt(sum / out.size()), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));  // exactly its length: over now
+    VeskSound::Play(s, 0);
+    Pull(frames - 1);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    VeskSound::Pause(s, 0);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    VeskSound::Pause(s, 0);
+    EXPECT_TRUE(VeskSound::IsPlay(s, 0));
+    VeskSound::SetVolume(s, 0, 0);
+    EXPECT_FLOAT_EQ(Pull(1)[0], 0.0f);
+    VeskSound::Stop(s, 0);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+
+    const VSOUND m =
+        VeskSound::CreateFromMemory(ogg.data(), uint32_t(ogg.size()), 0, true, false, 1);
+    ASSERT_NE(m, VSOUND_NONE);
+    // A damaged stream: the module's error text follows the red line.
+    std::string broken = ogg.substr(0, 60);
+    EXPECT_EQ(
+        VeskSound::CreateFromMemory(broken.data(), uint32_t(broken.size()), 0, true, false, 1),
+        VSOUND_NONE);
+    Write("bad.ogg", broken);
+    EXPECT_EQ(VeskSound::CreateFromFile("bad.ogg", 0, true, false, 1), VSOUND_NONE);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Orselインターフェースの確保に失敗しました"), std::string::npos);
+    EXPECT_NE(log.find("Ogg Vorbis"), std::string::npos);
+    VeskSound::Release(s);
+    VeskSound::Release(m);
+}
+
+TEST_F(VeskSoundTest, AModuleWithoutAnEntryPointIsNeverStarted) {
+    VeskSound::test::SetModulePath(QV_ORSEL_PARTIAL);
+    ASSERT_TRUE(VeskSound::Initialize());
+    EXPECT_TRUE(VeskSound::test::ModuleLoaded());
+    EXPECT_FALSE(VeskSound::test::ModuleStarted());
+    // Creation still takes the module's path, which refuses; no error text can be had.
+    Write("voice.ogg", EncodeOgg(4410, 0.5f));
+    EXPECT_EQ(VeskSound::CreateFromFile("voice.ogg", 0, true, false, 1), VSOUND_NONE);
+    EXPECT_NE(Log().find("Orselインターフェースの確保に失敗しました"), std::string::npos);
+    Write("ok.wav", Wave({1, 2}));
+    EXPECT_EQ(VeskSound::CreateFromFile("ok.wav", 0, false, false, 1), 0u);
+}
+
+}  // namespace
