@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/core/log_texts.h"
+#include "library/core/vesk_texture.h"
 
 CDeviceObject::CDeviceObject(CBaseMgr* manager) : manager_(manager) {
     if (!manager_) return;
@@ -18,12 +19,11 @@ CDeviceObject::~CDeviceObject() {
     manager_ = nullptr;
 }
 
-// None unbinds the stage. A texture object cannot hand out its Direct3D texture until the
-// texture class exists, so binding one fails rather than pretend.
+// None unbinds the stage; a texture object binds the Direct3D texture it has now.
 d3d::HRESULT CDeviceObject::SetTexture(uint32_t stage, CTexture* texture) {
     d3d::Device* device = GetDevice();
-    if (!device || texture) return d3d::D3DERR_INVALIDCALL;
-    return device->SetTexture(stage, nullptr);
+    if (!device) return d3d::D3DERR_INVALIDCALL;
+    return device->SetTexture(stage, texture ? texture->GetTexturePtr() : nullptr);
 }
 
 const char* CDeviceObject::GetErrorText(d3d::HRESULT result) {

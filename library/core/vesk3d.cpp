@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/core/vesk3d_state.h"
+#include "library/core/vesk_texture.h"
 #include "platform/d3d/d3d_states.h"
 #include "platform/d3dx/d3dx_save.h"
 #include "shared/path_resolver.h"
@@ -224,7 +225,7 @@ void EnableFilter(bool on) {
         SetSamplerState(st, SAMP_MAGFILTER, on ? TEXF_LINEAR : TEXF_POINT);
         SetSamplerState(st, SAMP_MINFILTER, on ? TEXF_LINEAR : TEXF_POINT);
     }
-    // TODO(lead): VeskTexture::SetTexelOffset (on ? 0.5f : 0.0f) once the texture module has it.
+    VeskTexture::SetTexelOffset(on ? 0.5f : 0.0f);
 }
 
 void EnableAlpha(bool on) {
@@ -267,6 +268,14 @@ void SetTexture(uint32_t stage, BaseTexture* texture) {
     s.device->SetTexture(stage, texture);
 }
 
+void SetTexture(uint32_t stage, CTexture* texture) {
+    SetTexture(stage, static_cast<BaseTexture*>(texture ? texture->GetTexturePtr() : nullptr));
+}
+
+void SetTexture(uint32_t stage, std::nullptr_t) {
+    SetTexture(stage, static_cast<BaseTexture*>(nullptr));
+}
+
 // ---- scene, targets, viewport -------------------------------------------------------------------
 
 // Depth and stencil are cleared only where a depth surface exists; none does in this system,
@@ -301,6 +310,14 @@ bool SetRenderTarget(VeskRenderTarget* target) {
     s.device->SetViewport(&s.viewport);
     BindDepthForTarget();
     return true;
+}
+
+bool SetRenderTarget(CTexture* texture) {
+    return SetRenderTarget(static_cast<VeskRenderTarget*>(texture));
+}
+
+bool SetRenderTarget(std::nullptr_t) {
+    return ResetRenderTarget();
 }
 
 bool ResetRenderTarget() {

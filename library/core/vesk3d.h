@@ -1,6 +1,7 @@
 // The library's device module: the Direct3D object, the device, its cached states, clears,
 // presents, screenshots and the lost-device cycle.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/d3d/d3d_device.h"
@@ -38,6 +39,8 @@ struct VESKRENDERSTATESET {
     uint32_t blendMode;             // as Vesk3D::SetBlendMode
     bool alpha, filter, zBuffer, zWrite;
 };
+
+class CTexture;
 
 // The format request codes (see Vesk3D::GetFormat).
 using VESKFORMAT = uint32_t;
@@ -101,6 +104,9 @@ void GetDefaultRenderStateSet(VESKRENDERSTATESET* set);
 void SetRenderStateSet(const VESKRENDERSTATESET* set);
 // Binds a Direct3D texture (a texture object's own, or none) to stage 0 to 3.
 void SetTexture(uint32_t stage, d3d::BaseTexture* texture);
+// Binds a texture object's Direct3D texture (none while the device is lost, or for null).
+void SetTexture(uint32_t stage, CTexture* texture);
+void SetTexture(uint32_t stage, std::nullptr_t);
 
 // ---- scene, targets, viewport ----
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil, const d3d::Rect* rect);
@@ -109,6 +115,9 @@ void EndScene();
 // Makes the object the current render target with a viewport of its size; null goes back to the
 // back buffer. After a device reset the current target and viewport are set again.
 bool SetRenderTarget(VeskRenderTarget* target);
+// A render-target texture object as the current target (kept as the target across a reset).
+bool SetRenderTarget(CTexture* texture);
+bool SetRenderTarget(std::nullptr_t);
 bool ResetRenderTarget();
 // Viewport (left, top, right, bottom) or, for null, the whole screen.
 void SetViewport(const d3d::Rect* rect);

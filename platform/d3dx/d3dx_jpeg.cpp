@@ -1,0 +1,103 @@
+// JPEG through libjpeg: grey and colour pictures, baseline and progressive. CMYK and YCCK
+// files are refused. libjpeg's errors jump back here instead of ending the process, and a file
+// that ends early or whose coded data is damaged is refused rather than patched up.
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <csetjmp>
+
+#include "platform/d3dx/d3dx_decode.h"
+
+namespace d3dx::decode {
+
+namespace {
+
+using d3d::D3D_OK;
+using d3d::D3DXERR_INVALIDDATA;
+using d3d::HRESULT;
+
+struct ErrorManager {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+    bool truncated = false;
+};
+
+void Fail(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void Emit(j_common_ptr cinfo, int level) {
+    // Level -1 is a warning; those that matter say the data ran out or is damaged, where
+    // libjpeg would carry on with made-up pixels.
+    int code = cinfo->err->msg_code;
+    if (level < 0 &&
+        (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE))
+        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
+void Quiet(j_common_ptr) {}
+
+// Everything that must survive a jump out of libjpeg lives here, outside the jumping frame.
+struct State {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    bool created = false;
+    State() {
+        cinfo.err = jpeg_std_error(&err.mgr);
+        err.mgr.error_exit = Fail;
+        err.mgr.emit_message = Emit;
+        err.mgr.output_message = Quiet;
+    }
+    ~State() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Picture* out) {
+    jpeg_decompress_struct& c = st.cinfo;
+    if (setjmp(st.err.jump)) return D3DXERR_INVALIDDATA;
+    jpeg_create_decompress(&c);
+    st.created = true;
+    jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) return D3DXERR_INVALIDDATA;
+    if (!SizeAcceptable(c.image_width, c.image_height)) return D3DXERR_INVALIDDATA;
+    if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK ||
+        (c.num_components != 1 && c.num_components != 3))
+        return D3DXERR_INVALIDDATA;
+    bool grey = c.num_components == 1;
+    *info = ImageInfo{};
+    info->Width = c.image_width;
+    info->Height = c.image_height;
+    info->Depth = 1;
+    info->MipLevels = 1;
+    info->Format = grey ? d3d::FMT_L8 : d3d::FMT_R8G8B8;
+    info->ResourceType = d3d::RTYPE_TEXTURE;
+    info->ImageFileFormat = IFF_JPG;
+    if (!out) return D3D_OK;
+
+    // B, G, R, A bytes are one little-endian ARGB word a pixel, alpha 255.
+    c.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&c);
+    if (c.output_width != c.image_width || c.output_height != c.image_height ||
+        c.output_components != 4 || !out->Allocate(c.output_width, c.output_height))
+        return D3DXERR_INVALIDDATA;
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out->Row(c.output_scanline));
+        if (jpeg_read_scanlines(&c, &row, 1) != 1 || st.err.truncated) return D3DXERR_INVALIDDATA;
+    }
+    if (st.err.truncated) return D3DXERR_INVALIDDATA;
+    jpeg_abort_decompress(&c);
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT DecodeJpeg(const uint8_t* data, size_t size, ImageInfo* info, Picture* out) {
+    if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
+        return D3DXERR_INVALIDDATA;
+    State st;
+    return Run(st, data, size, info, out);
+}
+
+}  // namespace d3dx::decode

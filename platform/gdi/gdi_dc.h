@@ -1,0 +1,28 @@
+// Our stand-in for the few GDI device-context calls the library draws with: a memory device
+// context over 32-bit X8R8G8B8 / A8R8G8B8 pixels that someone else owns (a locked surface).
+#pragma once
+#include <cstdint>
+
+namespace gdi {
+
+struct DeviceContext;
+using HDC = DeviceContext*;
+// 0x00BBGGRR, as GDI spells colours.
+using COLORREF = uint32_t;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+    return COLORREF(r) | COLORREF(g) << 8 | COLORREF(b) << 16;
+}
+
+// A context over width x height pixels whose rows are pitch bytes apart; the pixels stay the
+// caller's and must outlive the context. Null for a size or pitch that cannot hold the pixels.
+HDC CreateMemoryDC(void* bits, int32_t width, int32_t height, int32_t pitch);
+void DeleteDC(HDC dc);
+
+// Writes an opaque pixel (GDI has no alpha: the top byte becomes 0xFF); the colour written, or
+// CLR_INVALID outside the pixels or without a context.
+COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour);
+COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+
+}  // namespace gdi
