@@ -216,9 +216,8 @@ bool Start() {
     if (app.useFlags & USE_SOUND) VeskSound::Initialize();  // a missing sound device is no failure
     if ((app.useFlags & USE_MUSIC) && !VeskMusic::Initialize()) return false;
     if ((app.useFlags & USE_INPUT) && !VeskInput::Initialize()) return false;
-    // TODO(lead): Vesk3D::SetPrimitive2DZoom (off, width * 0.5, height * 0.5, 1.0) and
-    // Vesk3D::SetPrimitive2DPerspective (off, width * 0.5, height * 0.5, 100.0) once the device
-    // module has them.
+    Vesk3D::SetPrimitive2DZoom(false, app.width * 0.5f, app.height * 0.5f, 1.0f);
+    Vesk3D::SetPrimitive2DPerspective(false, app.width * 0.5f, app.height * 0.5f, 100.0f);
     LogTitle("アプリケーション開始");
     VeskMicroThread::StartMain();
     VeskRand::Seed(uint32_t(std::time(nullptr)) * win::timeGetTime());

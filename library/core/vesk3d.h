@@ -136,4 +136,10 @@ void GetFogParameter(float* nearValue, float* farValue, float* third);
 bool NeedSoftwareVertexProcessing(uint32_t major, uint32_t minor);
 void SelectVertexProcessing(uint32_t major, uint32_t minor);
 
+// ---- 2D primitives ----
+// The zoom (centre, scale) and the perspective (vanishing point, depth factor) of every 2D point,
+// line, sprite and triangle batch; they apply to vertices pushed afterwards.
+void SetPrimitive2DZoom(bool on, float x, float y, float scale);
+void SetPrimitive2DPerspective(bool on, float x, float y, float factor);
+
 }  // namespace Vesk3D
