@@ -63,3 +63,34 @@ TEST_F(LayerTable, ReleasePrunesTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moves count frames at 60 a second: the value after n frames, and the end lands exactly.
+TEST_F(LayerTable, MovesStepByFrameAndEndOnTheirTargets) {
+    QVLayerHandle a = Empty("a", 0);
+    QVTexture& t = *a->second;
+    QVLayer::MoveAlpha(t, 500, 0.0, 255.0);  // 8.5 a frame
+    QVLayer::MovePosition(a, 1000, VESKRECT{60, -30, 0, 0});
+    QVLayer::Rotate(a, 90, 1000, false);  // 16383 units over 60 frames
+    for (int f = 0; f < 10; ++f) t.Execute();
+    EXPECT_DOUBLE_EQ(t.alpha, 85.0);
+    EXPECT_FLOAT_EQ(t.position.x, 10.0f);
+    EXPECT_FLOAT_EQ(t.position.y, -5.0f);
+    for (int f = 10; f < 61; ++f) t.Execute();
+    EXPECT_DOUBLE_EQ(t.alpha, 255.0);
+    EXPECT_FLOAT_EQ(t.position.x, 60.0f);
+    EXPECT_FLOAT_EQ(t.position.y, -30.0f);
+    EXPECT_DOUBLE_EQ(t.angle, 16383.0);
+    EXPECT_FALSE(t.IsMoving());
+    // No time, or a time shorter than a frame: at once.
+    for (int32_t time : {0, 10}) {
+        QVLayer::MoveAlpha(t, time, 255.0, 0.0);
+        QVLayer::MovePosition(a, time, VESKRECT{1, 2, 3, 4});
+        EXPECT_DOUBLE_EQ(t.alpha, 0.0);
+        EXPECT_FLOAT_EQ(t.position.w, 3.0f);
+        EXPECT_FALSE(t.alphaMove || t.positionMove);
+    }
+}
+
+}  // namespace
