@@ -2,11 +2,13 @@
 #include "library/core/vesk_sheet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "library/core/log.h"
-#include "library/core/picture_file.h"
 #include "library/core/vesk_facade.h"
+#include "library/core/vesk_file.h"
+#include "library/core/vesk_image_pack.h"
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_math.h"
 #include "library/core/vesk_memory.h"
@@ -94,7 +96,7 @@ bool CSheet::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colo
     Vesk::Log(" : [ %s ] : ", fileName ? fileName : "");
     void* data = nullptr;
     uint32_t size = 0;
-    if (!PictureFile::Load(fileName, &data, &size)) {
+    if (!VeskFile::Load(fileName, &data, &size)) {
         Vesk::LogRed("ファイルの読み込みに失敗しました");
         Vesk::LogLineBreak();
         return false;
@@ -114,6 +116,28 @@ bool CSheet::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colo
 bool CSheet::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey) {
     Vesk::LogBlue("CSheet::CreateFromMemory");
     if (!CreateFromImage(data, size, code, colorKey)) {
+        Vesk::LogRed("データの展開に失敗しました");
+        Vesk::LogLineBreak();
+        return false;
+    }
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return true;
+}
+
+bool CSheet::CreateFromPKF(const char* packPath, const char* entryName, VESKFORMAT code) {
+    Vesk::LogBlue("CSheet::CreateFromPKF");
+    Vesk::Log(": [ %s / %s ] : ", packPath ? packPath : "", entryName ? entryName : "");
+    CPkfLoader loader;
+    const char* message = packPath && entryName ? loader.Load(packPath, entryName) : "";
+    if (message) {
+        Vesk::LogRed("ファイルの読み込みに失敗しました [ %s ]", message);
+        Vesk::LogLineBreak();
+        return false;
+    }
+    bool ok = CreateFromImage(loader.GetImageData(), loader.GetImageSize(), code, 0);
+    loader.FreeImage();
+    if (!ok) {
         Vesk::LogRed("データの展開に失敗しました");
         Vesk::LogLineBreak();
         return false;
@@ -219,8 +243,8 @@ CSheet* CSheetMgr::FindByName(const char* name) {
 }
 
 CSheet* CSheetMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
-    char path[CBaseObject::kNameSize];
-    if (!PictureFile::GetFilePath(path, fileName)) return nullptr;
+    char path[VeskFile::kPathSize];
+    if (!VeskFile::GetFilePath(path, fileName)) return nullptr;
     if (CSheet* shared = FindByName(path)) {
         shared->AddRef();
         return shared;
@@ -231,6 +255,26 @@ CSheet* CSheetMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_
         return nullptr;
     }
     sheet->SetName(path);
+    return sheet;
+}
+
+CSheet* CSheetMgr::CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code) {
+    char path[VeskFile::kPathSize];
+    if (!entryName || !VeskFile::GetFilePath(path, packName)) return nullptr;
+    char name[CBaseObject::kNameSize];
+    // A name cut short would share with another entry: such a name is refused.
+    int length = std::snprintf(name, sizeof name, "%s[%s]", path, entryName);
+    if (length < 0 || size_t(length) >= sizeof name) return nullptr;
+    if (CSheet* shared = FindByName(name)) {
+        shared->AddRef();
+        return shared;
+    }
+    auto* sheet = new CSheet(this);
+    if (!sheet->CreateFromPKF(path, entryName, code)) {
+        sheet->Release();
+        return nullptr;
+    }
+    sheet->SetName(name);
     return sheet;
 }
 

@@ -41,6 +41,8 @@ class CSheet : public CDeviceObject {
     virtual bool CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey);
     virtual bool CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
                                   uint32_t colorKey);
+    // From one entry of an image pack (no colour key).
+    virtual bool CreateFromPKF(const char* packPath, const char* entryName, VESKFORMAT code);
     virtual int32_t GetWidth() { return width_; }
     virtual int32_t GetHeight() { return height_; }
     virtual bool Draw(float x, float y, uint32_t argb);
@@ -75,6 +77,8 @@ class CSheetMgr : public CBaseMgr {
     // Shared by resolved path: a sheet of that name already listed comes back with one more
     // reference. Null without a log line when no file of that name exists.
     CSheet* CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey);
+    // Shared the same way by the name "resolved pack path[entry name]".
+    CSheet* CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code);
     // Never shared.
     CSheet* CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey);
 };

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "library/core/log.h"
-#include "library/core/picture_file.h"
 #include "library/core/vesk_facade.h"
+#include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_memory.h"
 
@@ -69,7 +69,7 @@ bool CSurface::CreateFromFile(const char* fileName, VESKFORMAT code) {
     Vesk::LogBlue("CSurface::CreateFromFile");
     void* data = nullptr;
     uint32_t size = 0;
-    if (!PictureFile::Load(fileName, &data, &size)) {
+    if (!VeskFile::Load(fileName, &data, &size)) {
         Vesk::LogRed("ファイルがみつかりません");
         Vesk::Log(" : ");
         return false;
@@ -260,8 +260,8 @@ CSurface* CSurfaceMgr::Create(uint32_t width, uint32_t height, VESKFORMAT code) 
 }
 
 CSurface* CSurfaceMgr::CreateFromFile(const char* fileName, VESKFORMAT code) {
-    char path[CBaseObject::kNameSize];
-    if (!PictureFile::GetFilePath(path, fileName)) return nullptr;
+    char path[VeskFile::kPathSize];
+    if (!VeskFile::GetFilePath(path, fileName)) return nullptr;
     auto* surface = new CSurface(this);
     bool ok = surface->CreateFromFile(path, code);
     return Named(surface, ok, path);

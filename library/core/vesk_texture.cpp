@@ -7,9 +7,10 @@
 
 #include "library/core/log.h"
 #include "library/core/log_texts.h"
-#include "library/core/picture_file.h"
 #include "library/core/texture_quad.h"
 #include "library/core/vesk_facade.h"
+#include "library/core/vesk_file.h"
+#include "library/core/vesk_image_pack.h"
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_math.h"
 #include "library/core/vesk_memory.h"
@@ -230,6 +231,22 @@ bool CTexture::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t co
     return ok;
 }
 
+bool CTexture::CreateFromPKF(const char* packPath, const char* entryName, VESKFORMAT code) {
+    Vesk::LogBlue("CTexture::CreateFromPKF");
+    Vesk::Log(": [ %s / %s ] : ", packPath ? packPath : "", entryName ? entryName : "");
+    CPkfLoader loader;
+    const char* message = packPath && entryName ? loader.Load(packPath, entryName) : "";
+    if (message) {
+        Vesk::LogRed("ファイルの読み込みに失敗しました [ %s ]", message);
+        LogResult(false);
+        return false;
+    }
+    bool ok = LoadFromMemory(loader.GetImageData(), loader.GetImageSize(), code, 0);
+    loader.FreeImage();
+    LogResult(ok);
+    return ok;
+}
+
 bool CTexture::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
                                 uint32_t colorKey) {
     Vesk::LogBlue("CTexture::CreateFromMemory");
@@ -260,7 +277,7 @@ bool CTexture::LoadFromFile(const char* fileName, VESKFORMAT code, uint32_t colo
     ReleaseTextures();
     void* data = nullptr;
     uint32_t size = 0;
-    if (!PictureFile::Load(fileName, &data, &size)) {
+    if (!VeskFile::Load(fileName, &data, &size)) {
         Vesk::LogRed("ファイルがみつかりません");
         Vesk::Log(" : ");
         return false;
@@ -623,8 +640,8 @@ CTexture* CTextureMgr::CreateCopy(CTexture* source) {
 }
 
 CTexture* CTextureMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
-    char path[CBaseObject::kNameSize];
-    if (!PictureFile::GetFilePath(path, fileName)) return nullptr;
+    char path[VeskFile::kPathSize];
+    if (!VeskFile::GetFilePath(path, fileName)) return nullptr;
     if (CTexture* shared = FindByName(path)) {
         shared->AddRef();
         return shared;
@@ -632,6 +649,22 @@ CTexture* CTextureMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uin
     auto* texture = new CTexture(this);
     bool ok = texture->CreateFromFile(fileName, code, colorKey);
     return Finish(texture, ok, path);
+}
+
+CTexture* CTextureMgr::CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code) {
+    char path[VeskFile::kPathSize];
+    if (!entryName || !VeskFile::GetFilePath(path, packName)) return nullptr;
+    char name[CBaseObject::kNameSize];
+    // A name cut short would share with another entry: such a name is refused.
+    int length = std::snprintf(name, sizeof name, "%s[%s]", path, entryName);
+    if (length < 0 || size_t(length) >= sizeof name) return nullptr;
+    if (CTexture* shared = FindByName(name)) {
+        shared->AddRef();
+        return shared;
+    }
+    auto* texture = new CTexture(this);
+    bool ok = texture->CreateFromPKF(path, entryName, code);
+    return Finish(texture, ok, name);
 }
 
 CTexture* CTextureMgr::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
@@ -668,6 +701,10 @@ VTEXTURE Create(uint32_t width, uint32_t height, VESKFORMAT code) {
 
 VTEXTURE CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
     return Created([&](CTextureMgr* m) { return m->CreateFromFile(fileName, code, colorKey); });
+}
+
+VTEXTURE CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code) {
+    return Created([&](CTextureMgr* m) { return m->CreateFromPKF(packName, entryName, code); });
 }
 
 VTEXTURE CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey) {

@@ -73,6 +73,8 @@ class CTexture : public CBaseSurface {
     virtual bool CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT code);
     // A copy of a render-target texture's pixels, itself a render target.
     virtual bool CreateCopy(CTexture* source);
+    // From one entry of an image pack (no colour key).
+    virtual bool CreateFromPKF(const char* packPath, const char* entryName, VESKFORMAT code);
     virtual bool CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey);
     virtual bool CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
                                   uint32_t colorKey);
@@ -140,6 +142,8 @@ class CTextureMgr : public CDeviceObjectMgr {
     // Shared by resolved path: a texture of that name already listed (ASCII case ignored) is
     // returned with one more reference, whatever format and key this request asks for.
     CTexture* CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey);
+    // Shared the same way by the name "resolved pack path[entry name]".
+    CTexture* CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code);
     // Never shared.
     CTexture* CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey);
     // The first listed texture of that name, ASCII case ignored; null when none.
@@ -162,6 +166,7 @@ CTextureMgr* GetManager();
 // Creations under the module lock; each handle carries one reference, null on failure.
 VTEXTURE Create(uint32_t width, uint32_t height, VESKFORMAT code);
 VTEXTURE CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey);
+VTEXTURE CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code);
 VTEXTURE CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey);
 VTEXTURE CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT code);
 // One reference less (under the lock) or more; null is ignored.

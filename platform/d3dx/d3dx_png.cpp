@@ -73,6 +73,11 @@ HRESULT Run(State& st, Source& src, ImageInfo* info, Picture* out) {
     info->ResourceType = d3d::RTYPE_TEXTURE;
     info->ImageFileFormat = IFF_PNG;
     if (!out) return D3D_OK;
+    // Deflate packs at most 1032 bytes into one, so a file too small to hold its rows is
+    // refused before the picture is allocated.
+    uint64_t channels = png_get_channels(st.png, st.info);
+    uint64_t raw = uint64_t(h) * ((uint64_t(w) * channels * uint64_t(depth) + 7) / 8 + 1);
+    if (uint64_t(src.size) * 1040 < raw) return D3DXERR_INVALIDDATA;
 
     // Everything becomes 8-bit B, G, R, A bytes: one little-endian ARGB word a pixel.
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(st.png);

@@ -427,7 +427,7 @@ std::vector<FormatCase> PngCases() {
 
 // A picture of flat 8 x 8 squares, which JPEG keeps almost exactly.
 Bytes Jpeg(uint32_t w, uint32_t h, bool grey, const std::function<uint32_t(uint32_t, uint32_t)>& c,
-           bool progressive = false) {
+           bool progressive = false, bool cmyk = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -437,20 +437,22 @@ Bytes Jpeg(uint32_t w, uint32_t h, bool grey, const std::function<uint32_t(uint3
     jpeg_mem_dest(&cinfo, &mem, &size);
     cinfo.image_width = w;
     cinfo.image_height = h;
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.input_components = grey ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 98, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
     // No chroma subsampling, so colour edges stay where they are.
     cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(w) * 3);
+    Bytes row(size_t(w) * 4);
     while (cinfo.next_scanline < h) {
         for (uint32_t x = 0; x < w; ++x) {
             uint32_t v = c(x, cinfo.next_scanline);
             if (grey) {
                 row[x] = uint8_t(v);
+            } else if (cmyk) {
+                for (int k = 0; k < 4; ++k) row[x * 4 + k] = uint8_t(v >> 8 * k);
             } else {
                 row[x * 3] = uint8_t(v >> 16);
                 row[x * 3 + 1] = uint8_t(v >> 8);
@@ -622,7 +624,6 @@ Bytes Dds(const DdsSpec& s, const Bytes& data) {
     Set32(b, 84, s.fourCC);
     Set32(b, 88, s.bits);
     for (int i = 0; i < 4; ++i) Set32(b, 92 + 4 * i, s.masks[i]);
-    Set32(b, 108, 0x1000);
     Set32(b, 112, s.caps2);
     b.insert(b.end(), data.begin(), data.end());
     return b;
@@ -652,6 +653,7 @@ std::vector<FormatCase> DdsCases() {
     DdsSpec s;
     Pixels alpha = kPicture;
     alpha[0] = 0x7FFF0000;
+    // The header the image-pack reader rebuilds: no caps, no pitch, flags 0x1007.
     cases.push_back({"A8R8G8B8",
                      Dds(s, DdsRows(4, [&](uint32_t x, uint32_t y) { return alpha[Index(x, y)]; })),
                      FMT_A8R8G8B8, alpha});
@@ -1108,6 +1110,7 @@ TEST(ImageDamage, LyingHeadersAreRefused) {
     }
     cases.push_back({"JPEG 65000 x 65000", JpegWithSize(65000, 65000)});
     cases.push_back({"JPEG 0 x 16", JpegWithSize(0, 16)});
+    cases.push_back({"JPEG CMYK", Jpeg(16, 16, false, Squares, false, true)});
     {
         Bytes b = Jpeg(16, 16, false, Squares);
         for (size_t i = b.size() / 2; i < b.size() - 2; ++i) b[i] = 0xFF;  // data turned to markers

@@ -270,6 +270,25 @@ TEST_F(SurfaceTest, SheetsCutPicturesIntoTiles) {
     b->Release();
     a->Release();
     EXPECT_EQ(manager->GetCount(), 0);
+
+    // An image-pack entry (B, G, R, A bytes) makes a sheet, shared under "pack[entry]".
+    std::vector<uint32_t> pixels = Pattern(2, 300);
+    std::string bytes("PKF\0\1\2\3\4tile", 12);
+    bytes.resize(24, '\0');
+    uint32_t fields[4] = {2, 300, 1, uint32_t(pixels.size() * 4)};
+    bytes.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    std::string pack = Write("sheets.pkf", bytes);
+    CSheet* packed = manager->CreateFromPKF(pack.c_str(), "tile", 12);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(std::string(packed->GetName()), pack + "[tile]");
+    EXPECT_EQ(packed->GetRowCount(), 2);
+    EXPECT_EQ(packed->GetTile(1, 0)->height, 44);
+    EXPECT_EQ(manager->CreateFromPKF(pack.c_str(), "tile", 12), packed);
+    EXPECT_EQ(manager->CreateFromPKF(pack.c_str(), "none", 12), nullptr);
+    packed->Release();
+    packed->Release();
+    EXPECT_EQ(manager->GetCount(), 0);
 }
 
 // A sheet drawn 1:1 reproduces the picture exactly across its tile seams; scaling by 1 leaves

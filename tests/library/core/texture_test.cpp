@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,19 @@ std::vector<uint32_t> Pattern(int width, int height) {
             p.push_back(0xFF000000u | uint32_t(x * 40 + 3) << 16 | uint32_t(y * 50 + 7) << 8 |
                         uint32_t((x * 13 + y * 29) & 0xFF));
     return p;
+}
+
+// An image pack of one entry of B, G, R, A bytes (format 1).
+std::string Pack(const std::string& entry, int width, int height,
+                 const std::vector<uint32_t>& argb) {
+    std::string out("PKF\0\1\2\3\4", 8);
+    std::string name = entry;
+    name.resize(16, '\0');
+    out += name;
+    uint32_t fields[4] = {uint32_t(width), uint32_t(height), 1, uint32_t(argb.size() * 4)};
+    out.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    out.append(reinterpret_cast<const char*>(argb.data()), argb.size() * 4);
+    return out;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -287,6 +301,51 @@ TEST_F(TextureTest, BadFilesGiveNullAndTheirLogLines) {
     EXPECT_EQ(VeskTexture::CreateFromMemory(nullptr, 0, 12, 0), nullptr);
 }
 
+// What the creations and a refused lock write to the library log.
+TEST_F(TextureTest, CreationsWriteTheirLogLines) {
+    OpenLog();
+    std::string file = Write("p.bmp", Bmp24(3, 2, Pattern(3, 2)));
+    struct Case {
+        const char* what;
+        std::function<VTEXTURE()> create;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain",
+         [] { return VeskTexture::Create(3, 2, 12); },
+         {"CTexture::Create", " : SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] : "}},
+        {"target",
+         [] { return VeskTexture::CreateRenderTarget(3, 2, 12); },
+         {"CTexture::CreateRenderTarget", " : SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] : ", "Success!"}},
+        {"file",
+         [&file] { return VeskTexture::CreateFromFile(file.c_str(), 12, 0); },
+         {"CTexture::CreateFromFile", " : [ " + file + " ] : ",
+          "SIZE [ 3 x 2 ] FORMAT [ A8R8G8B8 ] MIPMAP [ 1 ] : ", "Success!"}},
+        {"beyond the device's limit: halved until it fits",
+         [] { return VeskTexture::Create(100000, 2, 12); },
+         {"CTexture::Create", " : SIZE [ 3125 x 2 ] FORMAT [ A8R8G8B8 ] : "}},
+        {"empty",
+         [] { return VeskTexture::Create(0, 2, 12); },
+         {"CTexture::Create", " テクスチャの生成に失敗しました [ 0 x 2 ] [ "}},
+    };
+    for (const Case& c : cases) {
+        logStart_ = ReadAll(dir_ / "VeskLog.html").size();
+        VTEXTURE t = c.create();
+        std::string log = LogText();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = log.find(line, at);
+            EXPECT_NE(at, std::string::npos) << c.what << ": " << line << " in " << log;
+        }
+        if (!t) continue;
+        ASSERT_TRUE(VeskTexture::Lock(t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        logStart_ = ReadAll(dir_ / "VeskLog.html").size();
+        EXPECT_FALSE(VeskTexture::Lock(t, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_NE(LogText().find("テクスチャは既にロックされています"), std::string::npos);
+        VeskTexture::Unlock(t, false);
+        VeskTexture::Release(t);
+    }
+}
+
 // A second lock fails and leaves the first in force and the out values untouched; fills write
 // the format's word across every row.
 TEST_F(TextureTest, LocksAlternateAndFillsWriteTheFormatsWord) {
@@ -358,6 +417,68 @@ TEST_F(TextureTest, OneToOneDrawIntoARenderTargetIsExact) {
         Vesk3D::EnableFilter(filter);
         EXPECT_EQ(VeskTexture::GetTexelOffset(), filter ? 0.5f : 0.0f);
     }
+}
+
+// A stretching copy between render targets, with image coordinates, and a render target saved
+// to a file that loads back as the same picture.
+TEST_F(TextureTest, StretchingCopiesAndSavedTargets) {
+    VTEXTURE source = VeskTexture::CreateRenderTarget(4, 4, 12);
+    VTEXTURE target = VeskTexture::CreateRenderTarget(4, 4, 12);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(source));
+    Rect left{0, 0, 2, 4};
+    Vesk3D::Clear(CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0, nullptr);
+    Vesk3D::Clear(CLEAR_TARGET, 0xFFFF0000u, 1.0f, 0, &left);
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
+    Vesk3D::Clear(CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0, nullptr);
+    Vesk3D::SetRenderTarget(nullptr);
+
+    Rect dst{2, 0, 4, 4}, src{0, 0, 2, 4};
+    EXPECT_TRUE(target->StretchFrom(&dst, source, &src, true));
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 4; ++y)
+        for (uint32_t v : {0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u, 0xFFFF0000u})
+            expected.push_back(v);
+    EXPECT_EQ(Pixels(target), expected);
+    VTEXTURE plain = VeskTexture::Create(4, 4, 12);
+    EXPECT_FALSE(target->StretchFrom(nullptr, plain, nullptr, false));  // not in device memory
+
+    std::string file = (dir_ / "saved.bmp").string();
+    ASSERT_TRUE(target->SaveToFile(file.c_str(), d3dx::IFF_BMP));
+    VTEXTURE loaded = VeskTexture::CreateFromFile(file.c_str(), 12, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Pixels(loaded), expected);
+    for (VTEXTURE t : {source, target, plain, loaded}) VeskTexture::Release(t);
+}
+
+// An image-pack entry becomes a texture of its own size with its exact pixels, shared under
+// "pack[entry]"; a missing entry or pack gives null.
+TEST_F(TextureTest, PackEntriesLoadExactlyAndAreShared) {
+    std::vector<uint32_t> pixels = Pattern(3, 2);
+    pixels[4] = 0x40112233u;
+    std::string pack = Write("images.pkf", Pack("face", 3, 2, pixels));
+    VTEXTURE t = VeskTexture::CreateFromPKF(pack.c_str(), "face", 12);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(std::string(t->GetName()), pack + "[face]");
+    EXPECT_EQ(VeskTexture::GetWidth(t), 3u);
+    EXPECT_EQ(Pixels(t), pixels);
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), "FACE", 12), t);
+    EXPECT_EQ(t->GetRefCount(), 2);
+
+    OpenLog();
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), "other", 12), nullptr);
+    std::string log = LogText();
+    EXPECT_NE(log.find("CTexture::CreateFromPKF"), std::string::npos);
+    EXPECT_NE(log.find("ファイルの読み込みに失敗しました [ Can't Load PKF File ]"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(VeskTexture::CreateFromPKF((dir_ / "none.pkf").string().c_str(), "face", 12),
+              nullptr);
+    EXPECT_EQ(VeskTexture::CreateFromPKF(pack.c_str(), nullptr, 12), nullptr);
+    VeskTexture::Release(t);
+    VeskTexture::Release(t);
+    EXPECT_EQ(VeskTexture::GetManager()->GetCount(), 0);
 }
 
 // Across a device loss and reset a managed texture keeps its pixels; a render-target texture is
