@@ -171,3 +171,30 @@ TEST_F(Title, LayerCommandsReportBadInput) {
         EXPECT_NE(log_.find(Crlf(want)), std::string::npos) << c.lines << log_;
     }
 }
+
+// A rectangle layer shares its source's picture: releasing the source first leaves the picture
+// for the rectangle layer, which still draws it whole.
+TEST_F(Title, RectLayerKeepsItsPictureAfterTheSourceGoes) {
+    WriteBmp(dir_ + "/bg.bmp", 640, 480, Background);
+    std::string shot = dir_ + "/layers3.bmp";
+    unlink(shot.c_str());
+    Run("create_window\n"
+        "layer \"src\", 0, \"bg.bmp\"\n"
+        "rect_layer \"r\", \"src\", 1, 0, 0, 640, 480\n"
+        "layer_release \"src\"\n"
+        "layer_show \"r\", 0, 0, 0, 0\n"
+        "save_screen \"layers3.bmp\", \"bmp\"\n"
+        "layer_release \"r\"\n"
+        "end\n");
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(ReadBmp(shot, w, h, px));
+    ASSERT_EQ(w * h, 640 * 480);
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<size_t>(y) * w + x] != Background(x, y)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+    for (const std::string& f : {shot, dir_ + "/bg.bmp"}) unlink(f.c_str());
+}
