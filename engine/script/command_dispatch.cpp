@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/display/animation.h"
+#include "engine/display/layer.h"
 #include "engine/script/command.h"
 #include "engine/script/handlers.h"
 #include "engine/script/reporters.h"
@@ -44,6 +45,20 @@ bool ReadCmdClearAnimation() {
     return true;
 }
 
+// layer_use_color_key / layer_unused_color_key: whether file layers made from now on are loaded
+// with the key colour.
+bool ReadCmdLayerUseColorKey() {
+    if (!CheckNoParameter()) return false;
+    QVLayer::State().useColorKey = true;
+    return true;
+}
+
+bool ReadCmdLayerUnusedColorKey() {
+    if (!CheckNoParameter()) return false;
+    QVLayer::State().useColorKey = false;
+    return true;
+}
+
 // [SECTION] table
 
 constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
@@ -65,7 +80,39 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_to_integer] = ReadCmdToInteger;
     t[CMD_variable_release] = ReadCmdVariableRelease;
     // 15-136 text commands and the default text style: not built
-    // 137-144 click-wait, 145-150 text log, 151-193 layers: not built
+    // 137-144 click-wait, 145-150 text log: not built
+    // 151-193 layers; the pixel effects 179-190 are not built
+    t[CMD_layer] = ReadCmdLayer;
+    t[CMD_rect_layer] = ReadCmdRectLayer;
+    t[CMD_copy_layer] = ReadCmdCopyLayer;
+    t[CMD_screen_copy_layer] = ReadCmdScreenCopyLayer;
+    t[CMD_layer_show] = ReadCmdLayerShow;
+    t[CMD_layer_hide] = ReadCmdLayerHide;
+    t[CMD_layer_color_fill] = ReadCmdLayerColorFill;
+    t[CMD_layer_rotate] = ReadCmdLayerRotate;
+    t[CMD_layer_loop_rotate] = ReadCmdLayerLoopRotate;
+    t[CMD_layer_stop_rotate] = ReadCmdLayerStopRotate;
+    t[CMD_layer_move_position] = ReadCmdLayerMovePosition;
+    t[CMD_layer_stop_position] = ReadCmdLayerStopPosition;
+    t[CMD_layer_move_cut] = ReadCmdLayerMoveCut;
+    t[CMD_layer_stop_cut] = ReadCmdLayerStopCut;
+    t[CMD_layer_get_position_x] = ReadCmdLayerGetPositionX;
+    t[CMD_layer_get_position_y] = ReadCmdLayerGetPositionY;
+    t[CMD_layer_get_position_w] = ReadCmdLayerGetPositionW;
+    t[CMD_layer_get_position_h] = ReadCmdLayerGetPositionH;
+    t[CMD_layer_get_cut_x] = ReadCmdLayerGetCutX;
+    t[CMD_layer_get_cut_y] = ReadCmdLayerGetCutY;
+    t[CMD_layer_get_cut_w] = ReadCmdLayerGetCutW;
+    t[CMD_layer_get_cut_h] = ReadCmdLayerGetCutH;
+    t[CMD_layer_get_angle] = ReadCmdLayerGetAngle;
+    t[CMD_layer_change_depth] = ReadCmdLayerChangeDepth;
+    t[CMD_layer_alpha] = ReadCmdLayerAlpha;
+    t[CMD_layer_color_key] = ReadCmdLayerColorKey;
+    t[CMD_layer_save] = ReadCmdLayerSave;
+    t[CMD_layer_reset] = ReadCmdLayerReset;
+    t[CMD_layer_release] = ReadCmdLayerRelease;
+    t[CMD_layer_use_color_key] = ReadCmdLayerUseColorKey;
+    t[CMD_layer_unused_color_key] = ReadCmdLayerUnusedColorKey;
     // 194-203 animations: not built, 204-262 text layers, 263-275 bars: not built
     // 276-287 labels, jumps, scripts, if and loop
     t[CMD_goto] = ReadCmdGoto;

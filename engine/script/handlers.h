@@ -27,6 +27,37 @@ bool ReadCmdStopCommandExecute();
 bool ReadCmdSystemLogOn();
 bool ReadCmdSystemLogOff();
 
+// Layers (ids 151-193 but the pixel effects 179-190; 176 and 177 run inline).
+bool ReadCmdLayer();
+bool ReadCmdRectLayer();
+bool ReadCmdCopyLayer();
+bool ReadCmdScreenCopyLayer();
+bool ReadCmdLayerShow();
+bool ReadCmdLayerHide();
+bool ReadCmdLayerColorFill();
+bool ReadCmdLayerRotate();
+bool ReadCmdLayerLoopRotate();
+bool ReadCmdLayerStopRotate();
+bool ReadCmdLayerMovePosition();
+bool ReadCmdLayerStopPosition();
+bool ReadCmdLayerMoveCut();
+bool ReadCmdLayerStopCut();
+bool ReadCmdLayerGetPositionX();
+bool ReadCmdLayerGetPositionY();
+bool ReadCmdLayerGetPositionW();
+bool ReadCmdLayerGetPositionH();
+bool ReadCmdLayerGetCutX();
+bool ReadCmdLayerGetCutY();
+bool ReadCmdLayerGetCutW();
+bool ReadCmdLayerGetCutH();
+bool ReadCmdLayerGetAngle();
+bool ReadCmdLayerChangeDepth();
+bool ReadCmdLayerAlpha();
+bool ReadCmdLayerColorKey();
+bool ReadCmdLayerSave();
+bool ReadCmdLayerReset();
+bool ReadCmdLayerRelease();
+
 // Labels, jumps, script files, if chains and loops (ids 276-287, the label line 605).
 bool ReadCmdGoto();
 bool ReadCmdJump();

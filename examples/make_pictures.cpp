@@ -1,0 +1,65 @@
+// Writes the sample title's pictures: a 640 x 480 background and a 96 x 128 character on black
+// (the title loads it with black as the colour key), as 24-bit BMP files in the given folder.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+template <typename Pixel>
+bool WriteBmp(const std::string& path, int w, int h, Pixel pixel) {
+    int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> out = {'B', 'M'};
+    Put32(out, static_cast<uint32_t>(54 + stride * h));
+    Put32(out, 0);
+    Put32(out, 54);
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(w));
+    Put32(out, static_cast<uint32_t>(h));
+    Put32(out, 1 | 24 << 16);
+    for (int k = 0; k < 6; ++k) Put32(out, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        size_t start = out.size();
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            out.push_back(static_cast<uint8_t>(p));
+            out.push_back(static_cast<uint8_t>(p >> 8));
+            out.push_back(static_cast<uint8_t>(p >> 16));
+        }
+        out.resize(start + static_cast<size_t>(stride), 0);
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_pictures <folder>\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    // A sky fading to a green ground below the horizon.
+    bool ok = WriteBmp(dir + "/bg.bmp", 640, 480, [](int x, int y) -> uint32_t {
+        if (y < 320) return uint32_t(40 + y / 4) << 16 | uint32_t(90 + y / 3) << 8 | 230;
+        return uint32_t(30 + (x % 40)) << 16 | uint32_t(140 + (y - 320) / 4) << 8 | 40;
+    });
+    // A round-headed figure: an orange head over a blue body, black around it.
+    ok = WriteBmp(dir + "/chara.bmp", 96, 128,
+                  [](int x, int y) -> uint32_t {
+                      int dx = x - 48, dy = y - 32;
+                      if (dx * dx + dy * dy < 26 * 26) return 0xF0A050;
+                      if (y >= 60 && y < 124 && x >= 20 && x < 76) return 0x3050C0;
+                      return 0x000000;
+                  }) &&
+         ok;
+    return ok ? 0 : 1;
+}

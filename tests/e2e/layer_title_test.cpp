@@ -1,0 +1,200 @@
+// Layers in a whole title: pictures from files shown 1:1 come back pixel for pixel through
+// save_screen, layers stack by depth, and released layers leave no leftover report.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "title_fixture.h"
+
+namespace {
+
+using Pixel = std::function<uint32_t(int, int)>;
+
+void Put32(std::string& s, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+// A 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) as 0xRRGGBB.
+void WriteBmp(const std::string& path, int w, int h, const Pixel& pixel) {
+    int stride = (w * 3 + 3) & ~3;
+    std::string s = "BM";
+    Put32(s, 54 + stride * h);
+    Put32(s, 0);
+    Put32(s, 54);
+    Put32(s, 40);
+    Put32(s, w);
+    Put32(s, h);
+    s += '\x01';
+    s += '\0';
+    s += '\x18';
+    s += '\0';
+    for (int k = 0; k < 6; ++k) Put32(s, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = pixel(x, y);
+            row += static_cast<char>(p & 0xFF);
+            row += static_cast<char>((p >> 8) & 0xFF);
+            row += static_cast<char>((p >> 16) & 0xFF);
+        }
+        row.resize(stride, '\0');
+        s += row;
+    }
+    std::ofstream(path, std::ios::binary) << s;
+}
+
+uint32_t Get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(s[at + k]);
+    return v;
+}
+
+// The screenshot's pixels as 0xRRGGBB, top row first (24- or 32-bit BMP).
+bool ReadBmp(const std::string& path, int& w, int& h, std::vector<uint32_t>& out) {
+    std::string s = ReadAll(path);
+    if (s.size() < 54 || s[0] != 'B' || s[1] != 'M') return false;
+    uint32_t offset = Get32(s, 10);
+    w = static_cast<int32_t>(Get32(s, 18));
+    int32_t rawH = static_cast<int32_t>(Get32(s, 22));
+    int bpp = static_cast<uint8_t>(s[28]);
+    h = rawH < 0 ? -rawH : rawH;
+    int bytes = bpp / 8;
+    size_t stride = (static_cast<size_t>(w) * bytes + 3) & ~size_t{3};
+    if (s.size() < offset + stride * h) return false;
+    out.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        int row = rawH < 0 ? y : h - 1 - y;
+        const char* p = s.data() + offset + stride * row;
+        for (int x = 0; x < w; ++x) {
+            const auto* q = reinterpret_cast<const uint8_t*>(p + x * bytes);
+            out[static_cast<size_t>(y) * w + x] = uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0];
+        }
+    }
+    return true;
+}
+
+uint32_t Background(int x, int y) {
+    return static_cast<uint32_t>((x * 7) & 0xFF) << 16 |
+           static_cast<uint32_t>((y * 5) & 0xFF) << 8 | static_cast<uint32_t>((x ^ y) & 0xFF);
+}
+uint32_t Character(int x, int y) {
+    return 0x800000u | static_cast<uint32_t>(x * 6) << 8 | static_cast<uint32_t>(y * 9);
+}
+
+constexpr int kCharX = 101, kCharY = 57, kCharW = 37, kCharH = 23;
+
+}  // namespace
+
+// A 640 x 480 background at (0, 0) and a 37 x 23 character at an odd offset, each shown 1:1:
+// every screenshot pixel is the file's. A red fill layer under the background shows nowhere,
+// and moved over it by a depth change covers its rectangle.
+TEST_F(Title, LayersFromFilesReproduceTheirPixelsAndStackByDepth) {
+    WriteBmp(dir_ + "/bg.bmp", 640, 480, Background);
+    WriteBmp(dir_ + "/ch.bmp", kCharW, kCharH, Character);
+    std::string shot1 = dir_ + "/layers1.bmp", shot2 = dir_ + "/layers2.bmp";
+    unlink(shot1.c_str());
+    unlink(shot2.c_str());
+    std::string script =
+        "create_window\n"
+        "layer \"red\", 0, 20, 10\n"
+        "layer_color_fill \"red\", 255, 0, 0\n"
+        "layer_show \"red\", 5, 6, 0, 0\n"
+        "layer \"bg\", 1, \"" +
+        std::string("bg.bmp") +
+        "\"\n"
+        "layer_show \"bg\", 0, 0, 0, 0\n"
+        "layer \"ch\", 10, \"" +
+        std::string("ch.bmp") +
+        "\"\n"
+        "layer_show \"ch\", 101, 57, 0, 0\n"
+        "save_screen \"" +
+        std::string("layers1.bmp") +
+        "\", \"bmp\"\n"
+        "layer_change_depth \"red\", 20\n"
+        "save_screen \"" +
+        std::string("layers2.bmp") +
+        "\", \"bmp\"\n"
+        "layer_release \"red\", \"bg\", \"ch\"\n"
+        "end\n";
+    Run(script);
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));  // no error, no leftover
+
+    for (int pass = 0; pass < 2; ++pass) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(ReadBmp(pass == 0 ? shot1 : shot2, w, h, px));
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t want = Background(x, y);
+                if (x >= kCharX && x < kCharX + kCharW && y >= kCharY && y < kCharY + kCharH)
+                    want = Character(x - kCharX, y - kCharY);
+                if (pass == 1 && x >= 5 && x < 25 && y >= 6 && y < 16) want = 0xFF0000u;
+                if (px[static_cast<size_t>(y) * w + x] != want && mismatches++ < 5)
+                    ADD_FAILURE() << "pass " << pass << " (" << x << ", " << y << ") " << std::hex
+                                  << px[static_cast<size_t>(y) * w + x] << " != " << want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "pass " << pass;
+    }
+    for (const std::string& f : {shot1, shot2, dir_ + "/bg.bmp"}) unlink(f.c_str());
+    unlink((dir_ + "/ch.bmp").c_str());
+}
+
+// Bad input gives the command's error with file and line and stops the script.
+TEST_F(Title, LayerCommandsReportBadInput) {
+    struct Case {
+        const char* lines;
+        const char* message;
+        const char* command;
+    } cases[] = {
+        {"layer \"a\", 0\nlayer \"a\", 1\n", "レイヤー \"a\" は既に定義されています\n", "layer"},
+        {"layer_show \"nope\", \"center\"\n", "レイヤー \"nope\" は未定義です\n", "layer_show"},
+        {"layer \"a\", -1\n", "深さに指定する数値は 0 以上でなければなりません\n", "layer"},
+        {"layer \"a\", 0\nlayer_alpha \"a\", 256\n",
+         "不透明度に指定する数値は 0 以上 255 以下でなければなりません\n", "layer_alpha"},
+        {"layer \"a\", 0\nlayer_hide \"a\", -5\n",
+         "時間に指定する数値は 0 以上でなければなりません\n", "layer_hide"},
+        {"layer_use_color_key 1\n", "コマンドパラメータの指定数が間違っています\n",
+         "layer_use_color_key"},
+    };
+    for (const Case& c : cases) {
+        std::string lines = c.lines;
+        int line = 1 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        Run("create_window\n" + lines + "layer_release \"a\"\nend\n");
+        std::string want = Error(line, c.message) +
+                           Error(line, std::string(c.command) + " コマンドの実行に失敗しました\n");
+        EXPECT_NE(log_.find(Crlf(want)), std::string::npos) << c.lines << log_;
+    }
+}
+
+// A rectangle layer shares its source's picture: releasing the source first leaves the picture
+// for the rectangle layer, which still draws it whole.
+TEST_F(Title, RectLayerKeepsItsPictureAfterTheSourceGoes) {
+    WriteBmp(dir_ + "/bg.bmp", 640, 480, Background);
+    std::string shot = dir_ + "/layers3.bmp";
+    unlink(shot.c_str());
+    Run("create_window\n"
+        "layer \"src\", 0, \"bg.bmp\"\n"
+        "rect_layer \"r\", \"src\", 1, 0, 0, 640, 480\n"
+        "layer_release \"src\"\n"
+        "layer_show \"r\", 0, 0, 0, 0\n"
+        "save_screen \"layers3.bmp\", \"bmp\"\n"
+        "layer_release \"r\"\n"
+        "end\n");
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(ReadBmp(shot, w, h, px));
+    ASSERT_EQ(w * h, 640 * 480);
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<size_t>(y) * w + x] != Background(x, y)) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+    for (const std::string& f : {shot, dir_ + "/bg.bmp"}) unlink(f.c_str());
+}
