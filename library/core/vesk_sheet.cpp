@@ -12,6 +12,7 @@
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_math.h"
 #include "library/core/vesk_memory.h"
+#include "library/core/vesk_simple.h"
 #include "library/core/vesk_texture.h"
 #include "platform/d3dx/d3dx_load.h"
 
@@ -155,9 +156,7 @@ void CSheet::SetPosition(float x, float y, uint32_t argb) {
             float r = l + float(t.width), b = tp + float(t.height);
             const float xs[4] = {l, r, r, l};
             const float ys[4] = {tp, tp, b, b};
-            for (int i = 0; i < 4; ++i) {
-                t.corners[i] = TextureQuadVertex{xs[i], ys[i], 0.0f, 1.0f, argb, 0.0f, 0.0f};
-            }
+            for (int i = 0; i < 4; ++i) t.corners[i] = {xs[i], ys[i], 0.0f, 1.0f, argb, {}};
         }
     }
 }
@@ -171,15 +170,15 @@ bool CSheet::Render() {
             float w = float(t.width), h = float(t.height);
             const float us[4] = {o, w - o, w - o, o};
             const float vs[4] = {o, o, h - o, h - o};
-            TextureQuadVertex fan[4];
+            VESKVERTEX2D fan[4];
             for (int i = 0; i < 4; ++i) {
                 fan[i] = t.corners[i];
                 fan[i].z = 0.0f;
                 fan[i].rhw = 1.0f;
-                fan[i].u = us[i];
-                fan[i].v = vs[i];
+                fan[i].uv[0][0] = us[i];
+                fan[i].uv[0][1] = vs[i];
             }
-            ok = TextureQuad::DrawFan(fan, 4, t.texture) && ok;
+            ok = VeskSimple::DrawPrimitive(fan, 4, &t.texture, 1) && ok;
         }
     }
     return ok;
@@ -208,7 +207,7 @@ bool CSheet::DrawRotateScale(float x, float y, uint32_t angle, float scale, uint
     float cx = x + offsetX, cy = y + offsetY;
     for (int32_t row = 0; row < rows_; ++row) {
         for (int32_t column = 0; column < columns_; ++column) {
-            for (TextureQuadVertex& v : tiles_[row][column].corners) {
+            for (VESKVERTEX2D& v : tiles_[row][column].corners) {
                 VESKPOINT p{v.x - cx, v.y - cy};
                 if (angle & 0xFFFF) VeskMath::RotatePoint(&p, angle);
                 v.x = p.x * scale + cx;

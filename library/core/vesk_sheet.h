@@ -5,8 +5,8 @@
 
 #include "library/core/base_mgr.h"
 #include "library/core/device_object.h"
-#include "library/core/texture_quad.h"
 #include "library/core/vesk3d.h"
+#include "library/core/vesk_vertex2d.h"
 
 class CSheetMgr;
 class CTexture;
@@ -16,7 +16,7 @@ class CTexture;
 struct SheetTile {
     int32_t left, top, width, height;
     CTexture* texture;
-    TextureQuadVertex corners[4];
+    VESKVERTEX2D corners[4];
 };
 
 class CSheet : public CDeviceObject {

@@ -56,9 +56,9 @@ void OnResetDevice() {
     Vesk::LogLineBreak();
 }
 
-void DrawQuad(const VESKRECT& dst, uint32_t angle, const VESKRECT* uvRects, uint32_t colour,
+bool DrawQuad(const VESKRECT& dst, uint32_t angle, const VESKRECT* uvRects, uint32_t colour,
               CTexture* const* textures, uint32_t stages, int32_t pivotX, int32_t pivotY) {
-    if (stages > 4) return;
+    if (stages > 4) return false;
     const float hw = dst.w * 0.5f, hh = dst.h * 0.5f;
     const float px = float(pivotX), py = float(pivotY);
     const float cx = dst.x + hw + px, cy = dst.y + hh + py;
@@ -85,15 +85,16 @@ void DrawQuad(const VESKRECT& dst, uint32_t angle, const VESKRECT* uvRects, uint
         v[2].uv[s][0] = rt, v[2].uv[s][1] = b;
         v[3].uv[s][0] = l, v[3].uv[s][1] = b;
     }
-    DrawPrimitive(v, 4, textures, stages);
+    return DrawPrimitive(v, 4, textures, stages);
 }
 
-void DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* textures,
+bool DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* textures,
                    uint32_t stages) {
     Device* device = Vesk3D::GetDevice();
-    if (!g_buffer || !device || !vertices || count < 3 || count > kVertices || stages > 4) return;
+    if (!g_buffer || !device || !vertices || count < 3 || count > kVertices || stages > 4)
+        return false;
     void* data = nullptr;
-    if (Failed(g_buffer->Lock(0, kBytes, &data, LOCK_DISCARD)) || !data) return;
+    if (Failed(g_buffer->Lock(0, kBytes, &data, LOCK_DISCARD)) || !data) return false;
     auto stageTexture = [textures](uint32_t s) { return textures ? textures[s] : nullptr; };
     for (uint32_t i = 0; i < count; ++i) {
         VESKVERTEX2D& v = vertices[i];
@@ -112,8 +113,9 @@ void DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* text
     Vesk3D::SelectVertexProcessing(0, 0);
     device->SetStreamSource(0, g_buffer, 0, sizeof(VESKVERTEX2D));
     device->SetFVF(kVeskVertex2DFvf);
-    device->DrawPrimitive(PT_TRIANGLEFAN, 0, count - 2);
+    HRESULT hr = device->DrawPrimitive(PT_TRIANGLEFAN, 0, count - 2);
     Vesk::AddPolygonCount(count - 2);
+    return Succeeded(hr);
 }
 
 }  // namespace VeskSimple

@@ -19,12 +19,14 @@ void OnResetDevice();
 
 // One quad over the destination, turned by the 16-bit angle about the destination's centre
 // moved by (pivotX, pivotY), with one source rectangle (in pixels of that stage's texture) and
-// one texture (or none) per stage, 1 to 4 stages.
-void DrawQuad(const VESKRECT& destination, uint32_t angle, const VESKRECT* uvRects, uint32_t colour,
+// one texture (or none) per stage, 1 to 4 stages. True when it was drawn.
+bool DrawQuad(const VESKRECT& destination, uint32_t angle, const VESKRECT* uvRects, uint32_t colour,
               CTexture* const* textures, uint32_t stages, int32_t pivotX, int32_t pivotY);
 // count (3 to 256) vertices as one triangle fan; their positions and texture coordinates
-// (pixels of each stage's texture) are converted in place. Other counts draw nothing.
-void DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* textures,
+// (pixels of each stage's texture) are converted in place. Other counts draw nothing. True when
+// the fan was drawn; false without a device or shared buffer (the quad is dropped) or when the
+// buffer could not be locked or the draw failed.
+bool DrawPrimitive(VESKVERTEX2D* vertices, uint32_t count, CTexture* const* textures,
                    uint32_t stages);
 
 }  // namespace VeskSimple

@@ -7,13 +7,13 @@
 
 #include "library/core/log.h"
 #include "library/core/log_texts.h"
-#include "library/core/texture_quad.h"
 #include "library/core/vesk_facade.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_image_pack.h"
 #include "library/core/vesk_locks.h"
 #include "library/core/vesk_math.h"
 #include "library/core/vesk_memory.h"
+#include "library/core/vesk_simple.h"
 #include "platform/d3dx/d3dx_save.h"
 #include "shared/path_resolver.h"
 
@@ -755,7 +755,7 @@ bool Draw(VTEXTURE texture, const VESKRECT* dst, const VESKRECT* src, uint32_t a
 bool DrawRotate(VTEXTURE texture, const VESKRECT* dst, const VESKRECT* src, uint32_t argb,
                 uint32_t angle, int32_t centreX, int32_t centreY) {
     if (!dst || !src) return false;
-    return TextureQuad::DrawQuad(*dst, angle, *src, argb, texture, centreX, centreY);
+    return VeskSimple::DrawQuad(*dst, angle, src, argb, &texture, 1, centreX, centreY);
 }
 
 float PixelToTexelU(VTEXTURE texture, float x) {

@@ -309,7 +309,7 @@ TEST_F(SurfaceTest, SheetsDrawTheirPictureExactly) {
     std::vector<float> placed;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c)
-            for (const TextureQuadVertex& v : sheet->GetTile(r, c)->corners) {
+            for (const VESKVERTEX2D& v : sheet->GetTile(r, c)->corners) {
                 placed.push_back(v.x);
                 placed.push_back(v.y);
             }
@@ -323,7 +323,7 @@ TEST_F(SurfaceTest, SheetsDrawTheirPictureExactly) {
     std::vector<float> scaled;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c)
-            for (const TextureQuadVertex& v : sheet->GetTile(r, c)->corners) {
+            for (const VESKVERTEX2D& v : sheet->GetTile(r, c)->corners) {
                 scaled.push_back(v.x);
                 scaled.push_back(v.y);
             }

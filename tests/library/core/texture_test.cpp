@@ -13,6 +13,8 @@
 #include "library/core/log.h"
 #include "library/core/vesk3d.h"
 #include "library/core/vesk_modules.h"
+#include "library/core/vesk_sheet.h"
+#include "library/core/vesk_simple.h"
 #include "library/core/vesk_texture.h"
 #include "platform/d3d/d3d_test_hooks.h"
 #include "platform/d3dx/d3dx_save.h"
@@ -538,6 +540,47 @@ TEST_F(TextureTest, DeviceResetKeepsManagedTexturesAndRebuildsRenderTargets) {
     bound->Release();
 
     VeskTexture::Release(copy);
+    VeskTexture::Release(target);
+    VeskTexture::Release(picture);
+}
+
+// Textures and sheets draw through the library's shared quad buffer: while it is missing (after
+// a device loss, or a reset that could not create it again) their quads are dropped and the draw
+// reports false; once the buffer is back they draw exactly again.
+TEST_F(TextureTest, QuadsAreDroppedWhileTheSharedBufferIsMissing) {
+    const int w = 4, h = 3;
+    std::vector<uint32_t> pixels = Pattern(w, h);
+    std::string file = Write("q.bmp", Bmp24(w, h, pixels));
+    VTEXTURE picture = VeskTexture::CreateFromFile(file.c_str(), 12, 0);
+    CSheet* sheet = VeskSheet::GetManager()->CreateFromFile(file.c_str(), 12, 0);
+    VTEXTURE target = VeskTexture::CreateRenderTarget(w, h, 12);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(target, nullptr);
+    Vesk3D::SetBlendMode(0);
+    const VESKRECT rect{0, 0, float(w), float(h)};
+    const std::function<bool()> draws[] = {
+        [&] { return VeskTexture::Draw(picture, &rect, &rect, 0xFFFFFFFFu); },
+        [&] { return sheet->Draw(0, 0, 0xFFFFFFFFu); },
+    };
+    const std::vector<uint32_t> cleared(size_t(w * h), 0xFF000000u);
+    for (size_t i = 0; i < std::size(draws); ++i) {
+        SCOPED_TRACE(i);
+        for (bool buffer : {false, true}) {
+            if (buffer)
+                VeskSimple::OnResetDevice();
+            else
+                VeskSimple::Finalize();
+            ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
+            ASSERT_TRUE(Vesk3D::Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0, nullptr));
+            ASSERT_TRUE(Vesk3D::BeginScene());
+            EXPECT_EQ(draws[i](), buffer);
+            Vesk3D::EndScene();
+            EXPECT_EQ(Pixels(target), buffer ? pixels : cleared);
+        }
+    }
+    Vesk3D::SetRenderTarget(nullptr);
+    sheet->Release();
     VeskTexture::Release(target);
     VeskTexture::Release(picture);
 }
