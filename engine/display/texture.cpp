@@ -145,7 +145,10 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
     } else {
         fileName = file;
         colorKey = useKey ? key : 0;
-        VTEXTURE loaded = VeskTexture::CreateFromFile(file, kEngineFormat, colorKey);
+        // The library takes a key of 0 as none and compares the colour only, so the key goes
+        // down opaque: a script's black key (0, 0, 0) still cuts black out.
+        VTEXTURE loaded =
+            VeskTexture::CreateFromFile(file, kEngineFormat, useKey ? key | 0xFF000000u : 0);
         if (!loaded) {
             ReportInternalError("QVTexture::Create(2) テクスチャの作成に失敗\n");
             return false;

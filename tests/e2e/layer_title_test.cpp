@@ -2,6 +2,7 @@
 // save_screen, layers stack by depth, and released layers leave no leftover report.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -142,6 +143,60 @@ TEST_F(Title, LayersFromFilesReproduceTheirPixelsAndStackByDepth) {
         EXPECT_EQ(mismatches, 0) << "pass " << pass;
     }
     for (const std::string& f : {shot1, shot2, dir_ + "/bg.bmp"}) unlink(f.c_str());
+    unlink((dir_ + "/ch.bmp").c_str());
+}
+
+// The global colour key cuts its colour out of pictures loaded while it is in use, black
+// included (a key of 0 is still a key when the flag is set); without the flag nothing is cut.
+TEST_F(Title, ColourKeyCutsItsColourOutBlackIncluded) {
+    struct Case {
+        const char* name;
+        uint32_t key;  // 0xRRGGBB
+        bool use;
+    };
+    const Case cases[] = {
+        {"black", 0x000000, true},
+        {"green", 0x00FF00, true},
+        {"black_unused", 0x000000, false},
+    };
+    WriteBmp(dir_ + "/bg.bmp", 640, 480, Background);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The character's left half is the key colour, its right half its own colours.
+        const Pixel ch = [&](int x, int y) { return x < kCharW / 2 ? c.key : Character(x, y); };
+        WriteBmp(dir_ + "/ch.bmp", kCharW, kCharH, ch);
+        const std::string shot = dir_ + "/keyed.bmp";
+        unlink(shot.c_str());
+        char keyLine[64];
+        std::snprintf(keyLine, sizeof keyLine, "layer_color_key %u, %u, %u\n", c.key >> 16,
+                      (c.key >> 8) & 0xFF, c.key & 0xFF);
+        Run(std::string("create_window\n") + keyLine + (c.use ? "layer_use_color_key\n" : "") +
+            "layer \"bg\", 0, \"bg.bmp\"\n"
+            "layer \"ch\", 10, \"ch.bmp\"\n"
+            "layer_unused_color_key\n"
+            "layer_show \"bg\", 0, 0, 0, 0\n"
+            "layer_show \"ch\", 101, 57, 0, 0\n"
+            "save_screen \"keyed.bmp\", \"bmp\"\n"
+            "layer_release \"bg\", \"ch\"\n"
+            "end\n");
+        EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(ReadBmp(shot, w, h, px));
+        int mismatches = 0;
+        for (int y = kCharY; y < kCharY + kCharH; ++y) {
+            for (int x = kCharX; x < kCharX + kCharW; ++x) {
+                const bool cut = c.use && x - kCharX < kCharW / 2;
+                const uint32_t want = cut ? Background(x, y) : ch(x - kCharX, y - kCharY);
+                if (px[static_cast<size_t>(y) * w + x] != want && mismatches++ < 3)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex
+                                  << px[static_cast<size_t>(y) * w + x] << " != " << want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        unlink(shot.c_str());
+    }
+    unlink((dir_ + "/bg.bmp").c_str());
     unlink((dir_ + "/ch.bmp").c_str());
 }
 
