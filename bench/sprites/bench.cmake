@@ -1,6 +1,10 @@
 # The sprite benchmark draws through the library's sprite batch and compares with pixman
 # compositing the same transformed images.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(QV_PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+# bench/run installs it (this folder's packages file) before configuring with QV_BENCH_DEPS.
+pkg_check_modules(QV_PIXMAN IMPORTED_TARGET pixman-1)
+if(NOT QV_PIXMAN_FOUND)
+  message(FATAL_ERROR "pixman-1 is missing: run the benchmarks through bench/run")
+endif()
 qv_link_group(${target} library_core library_3d)
 target_link_libraries(${target} PRIVATE PkgConfig::QV_PIXMAN)

@@ -27,7 +27,7 @@ struct Device {
 };
 
 struct Joystick {
-    core::JoystickSpec spec;
+    core::JoystickShape shape;
     bool attached = true;
     JoyState state{};
 };
@@ -154,7 +154,7 @@ HRESULT EnumJoysticks(bool (*callback)(const DeviceInstance&, void*), void* cont
     std::vector<DeviceInstance> attached;
     for (uint32_t id : C().order) {
         const Joystick* j = FindJoystick(id);
-        if (j && j->attached) attached.push_back(DeviceInstance{id, j->spec.name});
+        if (j && j->attached) attached.push_back(DeviceInstance{id, j->shape.name});
     }
     for (const DeviceInstance& i : attached)
         if (!callback(i, context)) break;
@@ -204,7 +204,7 @@ HRESULT GetCapabilities(HDEVICE device, DeviceCaps* caps) {
     RefreshJoysticks();
     const Joystick* j = FindJoystick(d->instance);
     if (!j) return DIERR_INPUTLOST;
-    const core::JoystickSpec& s = j->spec;
+    const core::JoystickShape& s = j->shape;
     caps->flags = (j->attached ? uint32_t(DIDC_ATTACHED) : 0u) |
                   (s.polled ? uint32_t(DIDC_POLLEDDEVICE | DIDC_POLLEDDATAFORMAT) : 0u) |
                   (s.forceFeedback ? uint32_t(DIDC_FORCEFEEDBACK) : 0u);
@@ -223,7 +223,7 @@ HRESULT GetDeviceName(HDEVICE device, std::string* name) {
     }
     const Joystick* j = FindJoystick(d->instance);
     if (!j) return DIERR_INPUTLOST;
-    *name = j->spec.name;
+    *name = j->shape.name;
     return DI_OK;
 }
 
@@ -233,9 +233,9 @@ HRESULT GetAxisRange(HDEVICE device, int axis, int32_t* minimum, int32_t* maximu
         return DIERR_INVALIDPARAM;
     const Joystick* j = FindJoystick(d->instance);
     if (!j) return DIERR_INPUTLOST;
-    if (!j->spec.hasAxis[axis]) return DIERR_INVALIDPARAM;
-    *minimum = j->spec.minimum[axis];
-    *maximum = j->spec.maximum[axis];
+    if (!j->shape.hasAxis[axis]) return DIERR_INVALIDPARAM;
+    *minimum = j->shape.minimum[axis];
+    *maximum = j->shape.maximum[axis];
     return DI_OK;
 }
 
@@ -271,7 +271,7 @@ HRESULT Poll(HDEVICE device) {
     HRESULT r = Readable(*d);
     if (Failed(r)) return r;
     const Joystick* j = FindJoystick(d->instance);
-    if (!j->spec.polled) return DI_NOEFFECT;
+    if (!j->shape.polled) return DI_NOEFFECT;
     d->polledState = j->state;
     return DI_OK;
 }
@@ -293,7 +293,7 @@ HRESULT GetDeviceState(HDEVICE device, uint32_t size, void* data) {
     HRESULT r = Readable(*d);
     if (Failed(r)) return r;
     const Joystick* j = FindJoystick(d->instance);
-    std::memcpy(data, j->spec.polled ? &d->polledState : &j->state, sizeof(JoyState));
+    std::memcpy(data, j->shape.polled ? &d->polledState : &j->state, sizeof(JoyState));
     return DI_OK;
 }
 
@@ -339,19 +339,19 @@ void ReleaseKeys() {
     for (int i = 0; i < kKeyCount; ++i) SetKey(uint8_t(i), false);
 }
 
-uint32_t AttachJoystick(const JoystickSpec& spec) {
+uint32_t AttachJoystick(const JoystickShape& shape) {
     Core& c = C();
-    if (!spec.key.empty())
+    if (!shape.key.empty())
         for (auto& [id, j] : c.joysticks)
-            if (!j.attached && j.spec.key == spec.key) {
-                j.spec = spec;
+            if (!j.attached && j.shape.key == shape.key) {
+                j.shape = shape;
                 j.attached = true;
                 j.state = CentredState();
                 return id;
             }
     uint32_t id = c.nextInstance++;
     Joystick j;
-    j.spec = spec;
+    j.shape = shape;
     j.state = CentredState();
     c.joysticks[id] = j;
     c.order.push_back(id);

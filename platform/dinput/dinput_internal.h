@@ -18,7 +18,7 @@ void SetKey(uint8_t code, bool down);
 void ReleaseKeys();
 
 // What a controller offers. Axes the device lacks have `hasAxis` false.
-struct JoystickSpec {
+struct JoystickShape {
     std::string name;  // product name (UTF-8)
     std::string key;   // what names the same controller when it comes back (its GUID)
     bool hasAxis[AXIS_COUNT] = {};
@@ -29,7 +29,7 @@ struct JoystickSpec {
 };
 // A controller was plugged in; returns its instance. One that comes back (same key as a
 // detached one) gets its old instance again, so a device made for it reads again.
-uint32_t AttachJoystick(const JoystickSpec& spec);
+uint32_t AttachJoystick(const JoystickShape& shape);
 // The controller went away: its devices read as lost and cannot be acquired until it returns.
 void DetachJoystick(uint32_t instance);
 // Its state now (axes raw within its ranges, POVs in hundredths of a degree or kPovCentred,

@@ -33,7 +33,7 @@ void SetKey(uint8_t code, bool down) {
 }
 
 uint32_t PlugIn(const Controller& c) {
-    core::JoystickSpec s;
+    core::JoystickShape s;
     s.name = c.name;
     s.key = c.key;
     for (int a = 0; a < AXIS_COUNT && a < c.axes; ++a) {

@@ -36,8 +36,8 @@ uint32_t PovOf(Uint8 hat) {
     }
 }
 
-core::JoystickSpec SpecOf(SDL_Joystick* js) {
-    core::JoystickSpec s;
+core::JoystickShape ShapeOf(SDL_Joystick* js) {
+    core::JoystickShape s;
     const char* name = SDL_JoystickName(js);
     s.name = name ? name : "Joystick";
     char guid[64] = {};
@@ -90,7 +90,7 @@ void SdlBackend::RefreshJoysticks() {
         SDL_Joystick* js = nullptr;
         win::RunUnpinned([&] { js = SDL_JoystickOpen(i); });
         if (!js) continue;
-        open_[id] = Open{js, core::AttachJoystick(SpecOf(js))};
+        open_[id] = Open{js, core::AttachJoystick(ShapeOf(js))};
     }
     for (auto& [id, o] : open_) core::SetJoystickState(o.instance, StateOf(o.joystick));
 }
