@@ -110,7 +110,7 @@ void QVTokenGroups::Compact() {
 
 uint8_t QVTokenGroups::Group::Type(size_t i) const {
     const uint8_t type = static_cast<uint8_t>(tokens_[i].packed);
-    return type == kJoinedString ? kTypeText : type;
+    return type == kJoinedString ? static_cast<uint8_t>(kTypeText) : type;
 }
 
 QVElement QVTokenGroups::Group::operator[](size_t i) const {
