@@ -22,7 +22,6 @@ namespace {
 // [SECTION] helpers
 
 const char kUndefined[] = "レイヤー \"%s\" は未定義です\n";
-const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 const char kBadFile[] =
     "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
 const char kColorRange[] = "色に指定する数値は 0 以上 255 以下でなければなりません\n";

@@ -8,7 +8,7 @@
 
 #include "engine/script/script.h"
 
-struct QVVariable;
+class QVVariable;
 
 // Operator codes of the evaluator.
 enum : uint32_t {

@@ -9,7 +9,7 @@
 
 #include "engine/script/script.h"
 
-struct QVVariable;
+class QVVariable;
 
 // An integer rectangle in the order left, top, right, bottom.
 struct QVIntRect {

@@ -160,7 +160,9 @@ TEST(MatrixInverse, SingularMatrixFailsAndLeavesTheTargetAlone) {
         float determinant = 1;
         EXPECT_EQ(d3dx::MatrixInverse(out, &determinant, c.m), nullptr) << c.name;
         ExpectNear(out, kB, 0, c.name);
-        if (c.zeroDeterminant) EXPECT_EQ(determinant, 0) << c.name;
+        if (c.zeroDeterminant) {
+            EXPECT_EQ(determinant, 0) << c.name;
+        }
     }
 }
 

@@ -76,7 +76,9 @@ TEST_F(FileTest, OnlyRegularFilesAreRead) {
         for (uint32_t mode : {1u, 3u, 19u, 257u, 275u}) {
             QVFile f;
             EXPECT_EQ(f.Open(mode, c.name), c.opens) << c.name << " mode " << mode;
-            if (c.opens) EXPECT_EQ(f.GetContent(), mode & kFileBinary ? "abc\r\n" : "abc\n");
+            if (c.opens) {
+                EXPECT_EQ(f.GetContent(), mode & kFileBinary ? "abc\r\n" : "abc\n");
+            }
         }
     }
 }
