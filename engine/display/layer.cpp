@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/display/animation.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
+#include "engine/widgets/select.h"
+#include "engine/widgets/widgets.h"
 #include "library/core/vesk3d.h"
 
 namespace {
@@ -361,6 +364,13 @@ void QVLayer::MoveCut(QVLayerHandle handle, int32_t time, const VESKRECT& target
 void QVLayer::Delete(QVLayerHandle handle, bool, bool record) {
     // Text objects own no layers yet, so every layer may go.
     if (record) HistoryDeleteForRelease(handle);
+    // Nothing may go on naming the layer: animations over it stop, pictures naming it go.
+    const void* entry = &*handle;
+    QVAnimation::DetachLayer(handle);
+    QVBar::ClearImage(entry, true);
+    QVButton::ClearImage(entry, true);
+    QVSelectMgr::ClearImage(entry, true);
+    QVSystem::ResetMousePointer(entry, true);
     auto depth = SearchDepth(handle);
     if (depth == g_state.depths.end())
         ReportInternalError("QVLayer::Delete(2) 削除に失敗\n");
