@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/display/image.h"
+#include "engine/script/system.h"
 
 namespace {
 
@@ -142,6 +143,23 @@ TEST_F(Animation, DeletingClearsWhatNamesIt) {
     QVAnimation::Delete(a);
     EXPECT_TRUE(QVAnimation::Table().empty());
     EXPECT_TRUE(QVAnimation::Ids().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse pointer keeps its picture (and the system cursor stays hidden) when some other
+// layer goes; when its own goes, the system cursor comes back.
+TEST_F(Animation, PointerPictureGoesOnlyWithItsOwnLayer) {
+    QVLayerHandle other;
+    ASSERT_TRUE(QVLayer::CreateFromFile(other, "Q", nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(QVSystem::SetMousePointer("L"));
+    EXPECT_FALSE(QVSystem::State().systemCursorShown);
+    QVLayer::Delete(other, false, true);
+    EXPECT_FALSE(QVSystem::State().systemCursorShown);
+    QVLayer::Delete(layer_, false, true);
+    EXPECT_TRUE(QVSystem::State().systemCursorShown);
 }
 
 }  // namespace
