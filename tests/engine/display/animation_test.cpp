@@ -163,3 +163,34 @@ TEST_F(Animation, PointerPictureGoesOnlyWithItsOwnLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy cut from an animation draws through a layer of its own over the same picture, plays
+// on from where the source stood, and takes that layer with it when released; the source and
+// its layer stay.
+TEST_F(Animation, CopyFromAnAnimationHasItsOwnLayer) {
+    QVAnimationHandle a = Make("a", {0, 3});
+    QVAnimation::Play(*a->second, 0, 0);
+    QVAnimation::Execute();  // frame 1
+    QVImage source, copy;
+    ASSERT_TRUE(QVImage::Create("a", source));
+    const VESKRECT part{0, 0, 5, 5};
+    ASSERT_TRUE(QVImage::CreateFromImageRect(source, "b", &part, copy));
+    ASSERT_NE(copy.animation, nullptr);
+    QVAnimationRecord& b = *copy.animation->second;
+    EXPECT_EQ(b.current, 1u);
+    EXPECT_TRUE(b.playing);
+    ASSERT_TRUE(b.HasLayer());
+    EXPECT_NE(b.layer, layer_);
+    EXPECT_EQ(b.layer->first[0], '#');
+    EXPECT_EQ(QVLayer::State().layers.size(), 2u);
+    QVAnimation::Delete(QVImage::AnimationOf(copy));
+    EXPECT_EQ(QVLayer::State().layers.size(), 1u);
+    EXPECT_TRUE(a->second->HasLayer());
+    float rect[4];
+    QVImage::GetRect(source, rect);
+    EXPECT_EQ(rect[0], 100.0f);  // frame 1's position
+}
+
+}  // namespace
