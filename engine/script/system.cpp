@@ -298,7 +298,9 @@ bool QVSystem::SetMousePointer(const std::string& name) {
 
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
     bool names = !image || (isLayer ? g_pointer.layer == image : g_pointer.animation == image);
-    if (names) g_pointer = QVImage{};
+    // Deleting some other picture leaves the pointer as it is.
+    if (!names) return;
+    g_pointer = QVImage{};
     ShowSystemCursor(true);
 }
 

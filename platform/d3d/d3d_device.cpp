@@ -203,6 +203,8 @@ HRESULT Device::Reset(PresentParameters* params) {
 }
 
 HRESULT Device::Present(const Rect*, const Rect*, WindowHandle windowOverride, const void*) {
+    if (coop_ == Coop::Ok && GetTestHooks().loseAtPresent && GetTestHooks().loseAtPresent())
+        MarkLost();
     if (coop_ != Coop::Ok) return D3DERR_DEVICELOST;
     WindowHandle window = windowOverride         ? windowOverride
                           : params_.DeviceWindow ? params_.DeviceWindow

@@ -630,6 +630,13 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint3
         *direct = texRow;
         return;
     }
+    // A faded picture: the colours as they are, the alpha times the constant's.
+    bool alphaOnly = !identity && t.aMode == kMul &&
+                     (t.rgbMode == kTex || (t.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF));
+    if (alphaOnly && texRow) {
+        ScaleAlphaRow(out, texRow, n, diffuse >> 24, smp.alphaOr);
+        return;
+    }
     if (texRow) {
         for (int i = 0; i < n; ++i) out[i] = texRow[i] | smp.alphaOr;
     } else if (bilinear) {

@@ -237,6 +237,23 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
     }
 }
 
+// The faded-picture kernel keeps the colour bytes and rounds the alpha product as the per-pixel
+// modulate does, for every texel alpha and constant alpha (and with a forced opaque alpha).
+TEST(RasterBlend, FadedPictureKernelMatchesThePixelRule) {
+    std::vector<uint32_t> src;
+    for (uint32_t a = 0; a < 256; ++a) src.push_back(a << 24 | (a * 37 & 255) << 16 | a << 8 | 7);
+    std::vector<uint32_t> out(src.size());
+    for (uint32_t alphaOr : {0u, 0xFF000000u}) {
+        for (uint32_t c = 0; c < 256; ++c) {
+            ScaleAlphaRow(out.data(), src.data(), int(src.size()), c, alphaOr);
+            for (size_t i = 0; i < src.size(); ++i)
+                ASSERT_EQ(out[i],
+                          ApplyConstantColour(src[i] | alphaOr, c << 24 | 0xFFFFFF, false, true))
+                    << std::hex << src[i] << " " << c;
+        }
+    }
+}
+
 // Alpha test on "greater than 0": alpha-0 texels leave the target untouched under ADD/ONE/ONE.
 TEST_F(RasterTest, AlphaTestDropsPixels) {
     Texture* tex = MakeTexture(2, 1, {0x00FF0000u, 0xFF00FF00u});
