@@ -343,6 +343,16 @@ enum PrimitiveType : uint32_t {
     PT_TRIANGLEFAN = 6,
 };
 
+// ---- materials ---------------------------------------------------------------------------
+struct ColorValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+// The colours of a lit surface and the sharpness of its highlights.
+struct Material {
+    ColorValue Diffuse, Ambient, Specular, Emissive;
+    float Power = 0;
+};
+
 // ---- transforms --------------------------------------------------------------------------
 // The fixed-function matrices, sixteen floats each in row-vector form (the translation is the
 // fourth row).
