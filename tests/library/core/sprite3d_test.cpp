@@ -3,6 +3,8 @@
 // and its redraw after a device reset.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "library/3d/matrix.h"
 #include "library/3d/vesk_sprite3d.h"
 #include "tests/library/core/draw2d_fixture.h"
@@ -143,6 +145,40 @@ TEST_F(Sprite3DTest, FullBatchDropsAndResetRedraws) {
             return Texel(tx, ty) & 0xFFFFFF;
         },
         "after reset");
+    sprite->Release();
+}
+
+// With bilinear filtering the coordinates move half a texel inside the source rectangle; a
+// stage without a texture, or beyond the stage count, gets 0.
+TEST_F(Sprite3DTest, TexelOffsetAndEmptyStages) {
+    struct Inspect : CSprite3D {
+        using CSprite3D::CSprite3D;
+        VESKVERTEX3D At(uint32_t i) const {
+            VESKVERTEX3D v{};
+            std::memcpy(&v, store_ + i * vertexSize_, vertexSize_);
+            return v;
+        }
+    };
+    auto* sprite = new Inspect(VeskSprite3D::GetManager());
+    ASSERT_TRUE(sprite->Create(6, 3));
+    sprite->AttachTexture(0, texture_);
+    sprite->AttachTexture(2, texture_);
+    Vesk3D::EnableFilter(true);
+    const VESKRECT rects[3] = {{2, 0, 4, 8}, {0, 0, 8, 8}, {0, 0, 8, 8}};
+    sprite->Begin();
+    sprite->PushQuad(CMatrix().Identity(), 0, 0, 0, 4, 8, rects, 0xFFFFFFFFu, 2);
+    // Corner A (+2, +4) takes the left and top, corner C (-2, -4) the right and bottom.
+    const VESKVERTEX3D a = sprite->At(0), c = sprite->At(2);
+    EXPECT_FLOAT_EQ(a.x, 2.0f);
+    EXPECT_FLOAT_EQ(c.y, -4.0f);
+    EXPECT_FLOAT_EQ(a.uv[0][0], 2.5f / 8);
+    EXPECT_FLOAT_EQ(a.uv[0][1], 0.5f / 8);
+    EXPECT_FLOAT_EQ(c.uv[0][0], 5.5f / 8);
+    EXPECT_FLOAT_EQ(c.uv[0][1], 7.5f / 8);
+    for (const VESKVERTEX3D& v : {a, c}) {
+        EXPECT_EQ(v.uv[1][0], 0.0f);  // no texture
+        EXPECT_EQ(v.uv[2][1], 0.0f);  // beyond the stage count
+    }
     sprite->Release();
 }
 
