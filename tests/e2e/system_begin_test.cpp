@@ -27,6 +27,7 @@ class SystemBegin : public ::testing::Test {
     }
     void TearDown() override {
         Vesk::Finalize();
+        Vesk3D::Finalize();
         win::HWND window = Vesk::GetWindowHandle();
         if (win::IsWindow(window)) win::DestroyWindow(window);
         win::UnregisterClass(Vesk::App().name, nullptr);
