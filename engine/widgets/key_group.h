@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/key_names.h"
+
 // State values and bits of a key group. The five keyword values (pull, now_pull, push, now_push,
 // dpush) are what scripts name; the other bits ride on top of them.
 enum : uint8_t {
@@ -34,16 +36,6 @@ enum : uint8_t {
     kKeyWinMinimize = 254,
     kKeyWinClose = 255,
 };
-
-struct QVKeyName {
-    const char* name;
-    uint8_t code;
-};
-// The 117 named keys in their fixed order: 0-107 keyboard (DirectInput scan codes), 108-110 the
-// mouse buttons, 111-112 the wheel turned, 113-116 the pseudo-keys. Codes are unique and never 0.
-constexpr size_t kKeyNameCount = 117;
-constexpr size_t kKeyboardKeyCount = 108;
-extern const QVKeyName kKeyNameTable[kKeyNameCount];
 
 // The code of a key name (exact, case-sensitive), 0 when it is none.
 uint8_t GetKeyCode(const std::string& name);
