@@ -4,11 +4,52 @@
 #include <algorithm>
 
 #include "engine/script/reporters.h"
+#include "platform/win/win.h"
 
 uint8_t GetKeyCode(const std::string& name) {
     for (const QVKeyName& k : kKeyNameTable)
         if (name == k.name) return k.code;
     return 0;
+}
+
+namespace {
+struct FixedVirtualKey {
+    uint8_t code;
+    uint32_t vk;
+};
+// Keys whose code is no scan code that the layout knows: the keys of the E0 group (the arrows,
+// the block above them, right Ctrl and Alt, keypad /) and the left Ctrl and Alt, which the
+// layout would not tell from the right ones. Other keys of the E0 group (keypad Enter, Print
+// Screen, Pause, the Windows keys) and the codes that DirectInput gives the Japanese keyboard's
+// own keys (@, :, 半角/全角) have no virtual key here.
+constexpr FixedVirtualKey kFixedVirtualKeys[] = {
+    {200, win::VK_UP},        // KEY_UP
+    {208, win::VK_DOWN},      // KEY_DOWN
+    {203, win::VK_LEFT},      // KEY_LEFT
+    {205, win::VK_RIGHT},     // KEY_RIGHT
+    {210, win::VK_INSERT},    // KEY_INSERT
+    {199, win::VK_HOME},      // KEY_HOME
+    {201, win::VK_PRIOR},     // KEY_PAGE_UP
+    {211, win::VK_DELETE},    // KEY_DELETE
+    {207, win::VK_END},       // KEY_END
+    {209, win::VK_NEXT},      // KEY_PAGE_DOWN
+    {56, win::VK_LMENU},      // KEY_LALT
+    {184, win::VK_RMENU},     // KEY_RALT
+    {29, win::VK_LCONTROL},   // KEY_LCTRL
+    {157, win::VK_RCONTROL},  // KEY_RCTRL
+    {181, win::VK_DIVIDE},    // KEY_NUM_DEV
+};
+}  // namespace
+
+uint32_t GetVirtualKey(const std::string& name) {
+    for (size_t i = 0; i < kKeyboardKeyCount; ++i) {
+        const QVKeyName& k = kKeyNameTable[i];
+        if (name != k.name) continue;
+        for (const FixedVirtualKey& f : kFixedVirtualKeys)
+            if (f.code == k.code) return f.vk;
+        return win::MapVirtualKeyA(k.code, win::MAPVK_VSC_TO_VK);
+    }
+    return 0;  // a mouse key, a pseudo-key or no key name
 }
 
 const char* GetKeyName(uint8_t code) {

@@ -41,6 +41,10 @@ enum : uint8_t {
 uint8_t GetKeyCode(const std::string& name);
 // The name of a code, or null.
 const char* GetKeyName(uint8_t code);
+// The Windows virtual-key code of a keyboard key name, for menu shortcuts: fifteen keys by a
+// fixed table, the others through the layout's scan-code table (MapVirtualKeyA). 0 for mouse
+// keys, pseudo-keys, text that is no key name and keys the layout has no code for.
+uint32_t GetVirtualKey(const std::string& name);
 
 // The function slot of a state (0 pull, 1 now_pull, 2 push, 3 now_push, 4 dpush), or -1. The
 // held and lock bits do not count; a double push (now_push with the dpush bit) is a dpush.
