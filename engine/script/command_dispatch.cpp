@@ -81,7 +81,7 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_variable_release] = ReadCmdVariableRelease;
     // 15-136 text commands and the default text style: not built
     // 137-144 click-wait, 145-150 text log: not built
-    // 151-193 layers; the pixel effects 179-190 are not built
+    // 151-193 layers
     t[CMD_layer] = ReadCmdLayer;
     t[CMD_rect_layer] = ReadCmdRectLayer;
     t[CMD_copy_layer] = ReadCmdCopyLayer;
@@ -108,6 +108,18 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_layer_change_depth] = ReadCmdLayerChangeDepth;
     t[CMD_layer_alpha] = ReadCmdLayerAlpha;
     t[CMD_layer_color_key] = ReadCmdLayerColorKey;
+    t[CMD_layer_alpha_mask] = ReadCmdLayerAlphaMask;
+    t[CMD_layer_color_reverse] = ReadCmdLayerColorReverse;
+    t[CMD_layer_mosaic] = ReadCmdLayerMosaic;
+    t[CMD_layer_stop_mosaic] = ReadCmdLayerStopMosaic;
+    t[CMD_layer_blur] = ReadCmdLayerBlur;
+    t[CMD_layer_stop_blur] = ReadCmdLayerStopBlur;
+    t[CMD_layer_horizontal_quake] = ReadCmdLayerHorizontalQuake;
+    t[CMD_layer_vertical_quake] = ReadCmdLayerVerticalQuake;
+    t[CMD_layer_random_quake] = ReadCmdLayerRandomQuake;
+    t[CMD_layer_stop_quake] = ReadCmdLayerStopQuake;
+    t[CMD_layer_mapping] = ReadCmdLayerMapping;
+    t[CMD_layer_stop_mapping] = ReadCmdLayerStopMapping;
     t[CMD_layer_save] = ReadCmdLayerSave;
     t[CMD_layer_reset] = ReadCmdLayerReset;
     t[CMD_layer_release] = ReadCmdLayerRelease;
