@@ -190,6 +190,8 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
         ReportInternalError("QVLayer::ExeMapping(4) マッピング開始に失敗\n");
         return false;
     }
+    // All at once: the next frame takes every pixel and ends.
+    if (levelStep == 255.0f && alphaStep == 255) texture.mapping->frames = 0;
     return true;
 }
 
@@ -313,6 +315,21 @@ bool QVLayer::ScreenFade(int32_t time) {
 
 namespace {
 
+// The alphas of a circle or wave: both pictures shown, or with the fade flag the new screen
+// fading in over the old (in) or the old fading out over the new (out); at once for a time of 0.
+void SetFadeAlphas(bool in, int32_t time, bool fade) {
+    auto& st = QVLayer::State();
+    if (!fade) {
+        QVLayer::SetScreenAlpha(255.0, 255.0);
+    } else if (in) {
+        QVLayer::SetScreenAlpha(255.0, time == 0 ? 255.0 : 0.0);
+        if (st.afterScreen && time != 0) st.afterScreen->StartMoveAlpha(FadeStep(time), 255.0);
+    } else {
+        QVLayer::SetScreenAlpha(time == 0 ? 0.0 : 255.0, 255.0);
+        if (st.beforeScreen && time != 0) st.beforeScreen->StartMoveAlpha(-FadeStep(time), 0.0);
+    }
+}
+
 // The circle on one picture: kind 18 closes a hole on the after-screen, 19 opens one in the
 // before-screen; a radius of 0 where the hole is widest means one that covers the screen.
 bool ScreenCircleSub(QVTexture* picture, uint32_t kind, int32_t cx, int32_t cy, int32_t srx,
@@ -325,16 +342,8 @@ bool ScreenCircleSub(QVTexture* picture, uint32_t kind, int32_t cx, int32_t cy, 
         ReportInternalError("QVLayer::ScreenCircleSub(2) サークル開始に失敗\n");
         return false;
     }
-    auto& st = QVLayer::State();
-    if (!fade) {
-        QVLayer::SetScreenAlpha(255.0, 255.0);
-    } else if (kind == kHistCircleIn) {
-        QVLayer::SetScreenAlpha(255.0, 0.0);
-        if (st.afterScreen) st.afterScreen->StartMoveAlpha(FadeStep(time), 255.0);
-    } else {
-        QVLayer::SetScreenAlpha(255.0, 255.0);
-        if (st.beforeScreen) st.beforeScreen->StartMoveAlpha(-FadeStep(time), 0.0);
-    }
+    if (picture && time == 0) picture->circle->frames = 0;
+    SetFadeAlphas(kind == kHistCircleIn, time, fade);
     return true;
 }
 
@@ -347,16 +356,8 @@ bool ScreenWave(QVTexture* picture, uint32_t kind, const int32_t start[3], const
         ReportInternalError("QVLayer::ScreenWave(2) ウェーブ開始に失敗\n");
         return false;
     }
-    auto& st = QVLayer::State();
-    if (!fade) {
-        QVLayer::SetScreenAlpha(255.0, 255.0);
-    } else if (kind == kHistWaveIn) {
-        QVLayer::SetScreenAlpha(255.0, 0.0);
-        if (st.afterScreen) st.afterScreen->StartMoveAlpha(FadeStep(time), 255.0);
-    } else {
-        QVLayer::SetScreenAlpha(255.0, 255.0);
-        if (st.beforeScreen) st.beforeScreen->StartMoveAlpha(-FadeStep(time), 0.0);
-    }
+    if (picture && time == 0) picture->wave->frames = 0;
+    SetFadeAlphas(kind == kHistWaveIn, time, fade);
     return true;
 }
 
@@ -369,15 +370,17 @@ bool ScreenMosaic(QVTexture* picture, int32_t fromW, int32_t fromH, int32_t toW,
         ReportInternalError("QVLayer::ScreenMosaic(2) モザイク開始に失敗\n");
         return false;
     }
+    if (picture && time == 0) picture->mosaic->frames = 0;
     QVLayer::SetScreenAlpha(255.0, 255.0);
     return true;
 }
 
-bool ScreenBlur(QVTexture* picture, int32_t from, int32_t to, float step) {
+bool ScreenBlur(QVTexture* picture, int32_t from, int32_t to, float step, int32_t time) {
     if (picture && !picture->StartBlur(from, step, to, 0, 0, 0, 0)) {
         ReportInternalError("QVLayer::ScreenBlur(2) ぼかし開始に失敗\n");
         return false;
     }
+    if (picture && time == 0) picture->blur->frames = 0;
     QVLayer::SetScreenAlpha(255.0, 255.0);
     return true;
 }
@@ -471,7 +474,7 @@ bool QVLayer::ScreenBlurIn(int32_t strength, int32_t time) {
     BeginTransition(false);
     if (!SetAftScreen()) return false;
     float step = static_cast<float>(time == 0 ? -strength : -strength / TimeFrames(time));
-    if (!ScreenBlur(State().afterScreen, strength, 1, step)) return false;
+    if (!ScreenBlur(State().afterScreen, strength, 1, step, time)) return false;
     int32_t second[4] = {strength, 0, 0, 0};
     int32_t values[5] = {given, 0, 0, 0, 0};
     RecordScreen(kHistBlurIn, nullptr, second, values);
@@ -483,7 +486,7 @@ bool QVLayer::ScreenBlurOut(int32_t strength, int32_t time) {
     time = TransitionTime(time);
     BeginTransition(false);
     float step = static_cast<float>(time == 0 ? strength : strength / TimeFrames(time));
-    if (!ScreenBlur(State().beforeScreen, 1, strength, step)) return false;
+    if (!ScreenBlur(State().beforeScreen, 1, strength, step, time)) return false;
     int32_t second[4] = {strength, 0, 0, 0};
     int32_t values[5] = {given, 0, 0, 0, 0};
     RecordScreen(kHistBlurOut, nullptr, second, values);

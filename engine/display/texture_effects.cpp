@@ -399,7 +399,6 @@ bool QVTexture::ExeCircle() {
 bool QVTexture::ExeWave() {
     if (!wave) return false;
     const QVWaveEffect& v = *wave;
-    if (v.length == 0.0f) return true;
     Locked l;
     if (!Lock(image, l)) {
         ReportInternalError(kMosaicLock);
@@ -407,13 +406,15 @@ bool QVTexture::ExeWave() {
     }
     QVPixelRect r = Limit(Limit(v.rect, l.width, l.height), backupWidth, backupHeight);
     const int32_t width = r.right - r.left;
-    float step = 360.0f / v.length;
+    // A wave length of 0 is no wave: the rows as the backup shows them (an in-transition ends
+    // there, so its last frame is the still picture).
+    float step = v.length == 0.0f ? 0.0f : 360.0f / v.length;
     float angle = step * v.phase;
     for (int32_t y = r.top; y < r.bottom; ++y, angle += step) {
         double units = static_cast<double>(angle) * 182.04166666666666;
         int64_t u = std::fabs(units) < 9.0e18 ? static_cast<int64_t>(units) : 0;
         float s = VeskMath::Sin(static_cast<uint32_t>(u & 0xFFFF));
-        int32_t shift = Trunc(v.amplitude * s);
+        int32_t shift = v.length == 0.0f ? 0 : Trunc(v.amplitude * s);
         uint32_t* row = l.Row(y) + r.left;
         const uint32_t* src = backup.data() + static_cast<size_t>(y) * backupWidth + r.left;
         int64_t n = shift < 0 ? -int64_t{shift} : shift;

@@ -59,6 +59,12 @@ bool ReadCmdLayerUnusedColorKey() {
     return true;
 }
 
+// screen_stop_effect: ends the running screen transition and forgets the latest capture.
+bool ReadCmdScreenStopEffect() {
+    if (!CheckNoParameter()) return false;
+    return QVLayer::StopScreenEffect();
+}
+
 // [SECTION] table
 
 constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
@@ -149,7 +155,23 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_function_exit] = ReadCmdFunctionExit;
     t[CMD_function_end] = ReadCmdFunctionEnd;
     // 352-382 buttons: not built
-    // 383-398 screen transitions: not built
+    // 383-398 screen transitions
+    t[CMD_screen_start_effect] = ReadCmdScreenStartEffect;
+    t[CMD_screen_fade] = ReadCmdScreenFade;
+    t[CMD_screen_circle_in] = ReadCmdScreenCircleIn;
+    t[CMD_screen_circle_fade_in] = ReadCmdScreenCircleFadeIn;
+    t[CMD_screen_circle_out] = ReadCmdScreenCircleOut;
+    t[CMD_screen_circle_fade_out] = ReadCmdScreenCircleFadeOut;
+    t[CMD_screen_wave_in] = ReadCmdScreenWaveIn;
+    t[CMD_screen_wave_fade_in] = ReadCmdScreenWaveFadeIn;
+    t[CMD_screen_wave_out] = ReadCmdScreenWaveOut;
+    t[CMD_screen_wave_fade_out] = ReadCmdScreenWaveFadeOut;
+    t[CMD_screen_mosaic_in] = ReadCmdScreenMosaicIn;
+    t[CMD_screen_mosaic_out] = ReadCmdScreenMosaicOut;
+    t[CMD_screen_blur_in] = ReadCmdScreenBlurIn;
+    t[CMD_screen_blur_out] = ReadCmdScreenBlurOut;
+    t[CMD_screen_mapping] = ReadCmdScreenMapping;
+    t[CMD_screen_stop_effect] = ReadCmdScreenStopEffect;
     // 399-441 system and window commands
     t[CMD_create_window] = ReadCmdCreateWindow;
     t[CMD_window_size] = ReadCmdSetWindowSize;

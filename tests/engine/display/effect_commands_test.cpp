@@ -1,5 +1,5 @@
-// The pixel-effect layer commands read from a script: their parameter errors, their warnings,
-// and what a good line starts.
+// The pixel-effect layer commands and the screen transition commands read from a script: their
+// parameter errors, their warnings, and what a good line starts.
 #include "engine/script/command.h"
 #include "engine/script/command_lookup.h"
 #include "engine/script/script.h"
@@ -76,6 +76,15 @@ const LineError kLineErrors[] = {
     {"layer_alpha_mask \"p\"", "コマンドパラメータの指定数が間違っています\n"},
     {"layer_mapping \"p\", \"map\", 0, 0, 0, 0", "コマンドパラメータの指定数が間違っています\n"},
     {"layer_stop_blur \"gone\"", "レイヤー \"gone\" は未定義です\n"},
+    {"screen_stop_effect 1", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_start_effect 1", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_fade -1", "時間に指定する数値は 0 以上でなければなりません\n"},
+    {"screen_circle_in 1, 2", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_circle_fade_out 1, 2, 3, 4", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_wave_in 1, 2, 3", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_mosaic_out 4, 4", "コマンドパラメータの指定数が間違っています\n"},
+    {"screen_blur_in 4, -5", "時間に指定する数値は 0 以上でなければなりません\n"},
+    {"screen_mapping \"m\"", "コマンドパラメータの指定数が間違っています\n"},
 };
 
 TEST_F(EffectCommands, BadParametersFailWithTheirMessages) {
@@ -98,14 +107,15 @@ TEST_F(EffectCommands, ReleasedLayersMissingFilesAndIdleStops) {
     EXPECT_EQ(RunLine("layer_blur \"p\", 0, 0, 0, 0, 3"), kCmdError);
     EXPECT_NE(Log().find("レイヤー \"p\" は未定義です\n"), std::string::npos) << Log();
     Layer("p", 16, 12, [](int, int) { return 0xFF102030u; });
-    for (const char* line : {
-             "layer_alpha_mask \"p\", \"no_such_mask.png\"",
-             "layer_mapping \"p\", \"no_such_map.png\", 0, 0, 0, 0, 100",
-         }) {
+    for (const char* line : {"layer_alpha_mask \"p\", \"no_such_mask.png\"",
+                             "layer_mapping \"p\", \"no_such_map.png\", 0, 0, 0, 0, 100",
+                             "screen_mapping \"no_such_map.png\", 100"}) {
         Mark();
+        if (std::string(line).rfind("screen", 0) == 0) ASSERT_TRUE(QVLayer::StartScreenEffect());
         EXPECT_EQ(RunLine(line), kCmdError) << line;
         EXPECT_NE(Log().find("が見つかりませんでした"), std::string::npos) << Log();
     }
+    QVLayer::StopScreenEffect();
     struct Stop {
         const char* line;
         const char* warning;
@@ -179,6 +189,28 @@ TEST_F(EffectCommands, GoodLinesStartAndRecordTheirEffects) {
     EXPECT_EQ(t.mapping->alphaStep, 8u);  // trunc(255 / 30)
     ASSERT_EQ(RunLine("layer_stop_mapping \"p\""), kCmdDone);
     EXPECT_FALSE(t.mapping);
+}
+
+// screen_stop_effect runs inline: it ends a held capture and takes only the latest capture
+// record out of the history; without a transition it only does that.
+TEST_F(EffectCommands, ScreenStopEffectEndsTheTransition) {
+    ASSERT_EQ(RunLine("screen_start_effect"), kCmdDone);
+    ASSERT_EQ(RunLine("screen_start_effect"), kCmdDone);
+    ASSERT_TRUE(QVLayer::State().beforeScreen);
+    EXPECT_FALSE(QVSystem::State().present);
+    ASSERT_EQ(RunLine("screen_fade 1000"), kCmdDone);
+    EXPECT_TRUE(QVSystem::State().present);
+    EXPECT_TRUE(QVLayer::State().holdScreenEffect);
+    ASSERT_EQ(RunLine("screen_stop_effect"), kCmdDone);
+    EXPECT_FALSE(QVLayer::State().beforeScreen);
+    std::vector<uint32_t> kinds;
+    for (const auto& r : QVLayer::State().history) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{kHistScreenStart, kHistScreenFade}));
+    ASSERT_EQ(RunLine("screen_stop_effect"), kCmdDone);
+    ASSERT_EQ(RunLine("screen_stop_effect"), kCmdDone);
+    kinds.clear();
+    for (const auto& r : QVLayer::State().history) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds, (std::vector<uint32_t>{kHistScreenFade}));
 }
 
 }  // namespace

@@ -165,9 +165,16 @@ TEST_F(TextureEffects, WaveShiftsEachRowBySine) {
     t.Execute();  // the last frame: the targets again, and the end
     EXPECT_FALSE(t.wave);
 
+    // A wave settling to a length of 0 (as an in-transition does) ends on the still picture.
     QVLayerHandle flat = MakePicture("flat");
+    const float settle[3] = {0, -10, 0};
     const int32_t none[3] = {5, 0, 1};
-    ASSERT_TRUE(flat->second->StartWave(5, 0, 1, still, none, 0, 0, 0, 0));
+    ASSERT_TRUE(flat->second->StartWave(5, 10, 1, settle, none, 0, 0, 0, 0));
+    std::vector<uint32_t> still_picture;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) still_picture.push_back(Picture(x, y));
+    EXPECT_NE(Of(flat), still_picture);
+    flat->second->Execute();
     EXPECT_EQ(Mismatches(Of(flat), kW, kH, Picture, 0, "length 0"), 0);
     // An amplitude wider than the picture clears every moved row and reads nothing outside.
     const int32_t wide[3] = {1000000, 10, 1};
