@@ -82,6 +82,72 @@ int32_t Trunc(float v) {
 
 const char kMosaicLock[] = "QVTexture::ExeMosaic(2) テクスチャのロックに失敗\n";
 
+// The vertical half of the blur: a running sum of n rows of horizontal box sums (rows `lo` to
+// `hi` of the texture, `rw` pixels of four channels each) down every column of the rectangle,
+// divided by n x n exactly (a double estimate put right by one integer check).
+template <typename Sum>
+void BlurColumns(const std::vector<uint32_t>& rows, int64_t lo, int64_t hi, int32_t rw,
+                 const Locked& l, const QVPixelRect& r, int64_t A, int64_t n) {
+    const size_t width = static_cast<size_t>(rw) * 4;
+    const Sum area = static_cast<Sum>(n) * static_cast<Sum>(n);
+    const double inverse = 1.0 / static_cast<double>(area);
+    std::vector<Sum> column(width, 0);
+    Sum* sum = column.data();
+    auto add = [&](int64_t row) {
+        if (row < lo || row >= hi) return;
+        const uint32_t* s = rows.data() + static_cast<size_t>(row - lo) * width;
+        for (size_t k = 0; k < width; ++k) sum[k] += s[k];
+    };
+    auto remove = [&](int64_t row) {
+        if (row < lo || row >= hi) return;
+        const uint32_t* s = rows.data() + static_cast<size_t>(row - lo) * width;
+        for (size_t k = 0; k < width; ++k) sum[k] -= s[k];
+    };
+    for (int64_t row = std::max<int64_t>(r.top - A, lo - 1); row < r.top - A + n - 1; ++row) {
+        if (row >= hi) break;
+        add(row);
+    }
+    // Up to a box of 256 x 256 the division is a multiply and a shift: with m = ceil(2^k / area)
+    // and 2^k above 255 x area^2, floor(v x m / 2^k) is exact for every sum v <= 255 x area.
+    int shift = 0;
+    uint64_t magic = 0;
+    if (n <= 256) {
+        uint64_t limit = 255ull * static_cast<uint64_t>(area) * static_cast<uint64_t>(area);
+        while (shift < 63 && (1ull << shift) <= limit) ++shift;
+        magic = ((1ull << shift) + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area);
+    }
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        add(y - A + n - 1);
+        uint32_t* out = l.Row(y) + r.left;
+        if (magic) {
+            for (int32_t x = 0; x < rw; ++x) {
+                const Sum* v = sum + static_cast<size_t>(x) * 4;
+                uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c)
+                    pixel = pixel << 8 |
+                            (static_cast<uint32_t>((static_cast<uint64_t>(v[c]) * magic) >> shift) &
+                             0xFF);
+                out[x] = pixel;
+            }
+        } else {
+            for (int32_t x = 0; x < rw; ++x) {
+                const Sum* v = sum + static_cast<size_t>(x) * 4;
+                uint32_t pixel = 0;
+                for (int c = 0; c < 4; ++c) {
+                    Sum q = static_cast<Sum>(static_cast<double>(v[c]) * inverse);
+                    if ((q + 1) * area <= v[c])
+                        ++q;
+                    else if (q * area > v[c])
+                        --q;
+                    pixel = pixel << 8 | (static_cast<uint32_t>(q) & 0xFF);
+                }
+                out[x] = pixel;
+            }
+        }
+        remove(y - A);
+    }
+}
+
 }  // namespace
 
 // Copies the whole texture into the backup pixels.
@@ -548,34 +614,11 @@ bool QVTexture::ExeBlur() {
             for (int c = 0; c < 4; ++c) o[c] = pb[c] - pa[c];
         }
     }
-    const uint64_t area = static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
-    const double inverse = 1.0 / static_cast<double>(area);
-    std::vector<uint64_t> column(static_cast<size_t>(rw) * 4, 0);
-    auto addRow = [&](int64_t row, bool add) {
-        if (row < lo || row >= hi) return;
-        const uint32_t* sums = &b.rows[static_cast<size_t>(row - lo) * rw * 4];
-        if (add)
-            for (size_t k = 0; k < column.size(); ++k) column[k] += sums[k];
-        else
-            for (size_t k = 0; k < column.size(); ++k) column[k] -= sums[k];
-    };
-    for (int64_t row = r.top - A; row < r.top - A + n - 1; ++row) addRow(row, true);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        addRow(y - A + n - 1, true);
-        uint32_t* out = l.Row(y) + r.left;
-        for (int32_t x = 0; x < rw; ++x) {
-            const uint64_t* v = &column[static_cast<size_t>(x) * 4];
-            uint32_t ch[4];
-            for (int c = 0; c < 4; ++c) {
-                uint64_t q = static_cast<uint64_t>(static_cast<double>(v[c]) * inverse);
-                if ((q + 1) * area <= v[c]) ++q;
-                if (q * area > v[c]) --q;
-                ch[c] = static_cast<uint32_t>(q) & 0xFF;
-            }
-            out[x] = ch[0] << 24 | ch[1] << 16 | ch[2] << 8 | ch[3];
-        }
-        addRow(y - A, false);
-    }
+    // Sums of up to n x n bytes: 32 bits while they fit, else 64.
+    if (n < 4096)
+        BlurColumns<uint32_t>(b.rows, lo, hi, rw, l, r, A, n);
+    else
+        BlurColumns<uint64_t>(b.rows, lo, hi, rw, l, r, A, n);
     VeskTexture::Unlock(image, true);
     return true;
 }
