@@ -248,6 +248,46 @@ TEST_F(Transitions, EffectOffSwitchEndsEachTransitionInOneFrame) {
     }
 }
 
+// Sizes at and beyond their limits (negative or zero blocks, strengths and wave lengths, huge
+// amplitudes and radii) neither hang nor read outside the pictures, and every transition ends.
+TEST_F(Transitions, OutOfRangeValuesStillEnd) {
+    const int32_t negative[3] = {-7, -13, -2}, huge[3] = {1 << 30, 3, 1 << 30},
+                  still[3] = {0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        Prepare();
+        bool ok = false;
+        switch (k) {
+            case 0:
+                ok = QVLayer::ScreenMosaicIn(-5, -5, 100);
+                break;
+            case 1:
+                ok = QVLayer::ScreenMosaicOut(0, 0, 100);
+                break;
+            case 2:
+                ok = QVLayer::ScreenBlurIn(-3, 100);
+                break;
+            case 3:
+                ok = QVLayer::ScreenBlurOut(0, 100);
+                break;
+            case 4:
+                ok = QVLayer::ScreenWaveOut(still, negative, 100, true);
+                break;
+            case 5:
+                ok = QVLayer::ScreenWaveIn(huge, still, 100, false);
+                break;
+            case 6:
+                ok = QVLayer::ScreenCircleOut(-100, 9999, 0, 0, 1 << 30, 1, 100, false);
+                break;
+            default:
+                ok = QVLayer::ScreenMosaicOut(100000, 3, 100);
+                break;
+        }
+        ASSERT_TRUE(ok) << k;
+        EXPECT_LE(Finish(), 10) << k;
+        EXPECT_FALSE(QVLayer::State().beforeScreen || QVLayer::State().afterScreen) << k;
+    }
+}
+
 // What reset does to a transition half-way: both pictures and the history go, and the next
 // frame reads commands again.
 TEST_F(Transitions, ReleaseCutsATransitionShort) {
