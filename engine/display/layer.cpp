@@ -391,10 +391,16 @@ bool QVLayer::Execute(bool& mayRead) {
     for (auto& [name, texture] : g_state.layers) texture->Execute();
     mayRead = true;
     QVTexture* screens[2] = {g_state.beforeScreen, g_state.afterScreen};
+    if (!screens[0] && !screens[1]) return true;
     for (QVTexture* t : screens) {
         if (!t) continue;
         t->Execute();
         if (t->IsMoving()) mayRead = false;
+    }
+    // A finished transition ends unless screen_start_effect holds its pictures.
+    if (!g_state.holdScreenEffect && mayRead && !StopScreenEffect()) {
+        ReportInternalError("QVLayer::Execute(2) スクリーンエフェクトの終了に失敗\n");
+        return false;
     }
     return true;
 }

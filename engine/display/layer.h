@@ -38,9 +38,26 @@ enum : uint32_t {
     kHistScreen = 5,
     kHistFill = 6,
     kHistDepth = 7,
+    kHistColorReverse = 8,
+    kHistAlphaMask = 9,
+    kHistMosaic = 10,
+    kHistBlur = 11,
+    kHistMapping = 12,
     kHistBackup = 13,
     kHistRestore = 14,
     kHistRelease = 15,
+    // The screen transitions.
+    kHistScreenStart = 16,
+    kHistScreenFade = 17,
+    kHistCircleIn = 18,
+    kHistCircleOut = 19,
+    kHistWaveIn = 20,
+    kHistWaveOut = 21,
+    kHistMosaicIn = 22,
+    kHistMosaicOut = 23,
+    kHistBlurIn = 24,
+    kHistBlurOut = 25,
+    kHistScreenMapping = 26,
 };
 
 struct QVLayerState {
@@ -102,6 +119,52 @@ void Rotate(QVLayerHandle handle, int32_t degrees, int32_t time, bool loop);
 void MoveAlpha(QVTexture& texture, int32_t time, double from, double to);
 void MovePosition(QVLayerHandle handle, int32_t time, const VESKRECT& target);
 void MoveCut(QVLayerHandle handle, int32_t time, const VESKRECT& target);
+
+// Pixel effects on a layer over `time` ms (rectangles x, y, w, h in layer pixels, 0 for the
+// image's width or height), each recorded in the history.
+bool ColorReverse(QVLayerHandle handle, const int32_t* rect, int32_t time);
+// The alpha from the red of `mask`'s picture, or of the image file `name` when `mask` is End().
+bool SetAlphaMask(QVLayerHandle handle, QVLayerHandle mask, const std::string& name);
+bool StartMosaic(QVLayerHandle handle, const int32_t rect[4], int32_t blockW, int32_t blockH,
+                 int32_t time);
+bool StartBlur(QVLayerHandle handle, const int32_t rect[4], int32_t strength, int32_t time);
+// The picture vanishes in the order of the mapping picture (a layer's, else an image file's
+// red), over `total` ms of which the last `fade` fade each pixel out.
+bool ExeMapping(QVTexture& texture, const std::string& name, const int32_t rect[4], int32_t total,
+                int32_t fade);
+bool StartMappingSub(QVLayerHandle handle, const std::string& name, const int32_t rect[4],
+                     int32_t total, int32_t fade);
+// Stops leave the pixels as they are; without a running effect they warn.
+bool StopMosaic(QVLayerHandle handle);
+bool StopBlur(QVLayerHandle handle);
+bool StopMapping(QVLayerHandle handle);
+// The position returns to where the quake started from.
+void StopQuake(QVLayerHandle handle);
+
+// Screen transitions: the before-screen picture (the screen when the transition was prepared)
+// and the after-screen picture (the screen when an in-transition starts), drawn over every
+// layer. Times in ms; the effect-off switch makes them 0.
+bool StartScreenEffectSub();
+bool StartScreenEffect();
+bool SetAftScreen();
+void SetScreenAlpha(double before, double after);
+bool StopScreenEffect();
+bool ScreenFade(int32_t time);
+bool ScreenCircleIn(int32_t centerX, int32_t centerY, int32_t startRX, int32_t startRY,
+                    int32_t endRX, int32_t endRY, int32_t time, bool fade);
+bool ScreenCircleOut(int32_t centerX, int32_t centerY, int32_t startRX, int32_t startRY,
+                     int32_t endRX, int32_t endRY, int32_t time, bool fade);
+bool ScreenWaveIn(const int32_t start[3], const int32_t end[3], int32_t time, bool fade);
+bool ScreenWaveOut(const int32_t start[3], const int32_t end[3], int32_t time, bool fade);
+bool ScreenMosaicIn(int32_t blockW, int32_t blockH, int32_t time);
+bool ScreenMosaicOut(int32_t blockW, int32_t blockH, int32_t time);
+bool ScreenBlurIn(int32_t strength, int32_t time);
+bool ScreenBlurOut(int32_t strength, int32_t time);
+bool ScreenMapping(const std::string& name, int32_t total, int32_t fade);
+
+// Runs one history record of an effect (kinds 8 to 12) or a screen transition (16 to 26)
+// again, as a load does; false for other kinds or when the operation fails.
+bool ReplayEffect(const QVLayerHistoryRecord& record);
 
 // Deletes one layer; a text object's layer only with the text flag; with the record flag the
 // history forgets it.

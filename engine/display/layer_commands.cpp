@@ -1,11 +1,12 @@
 // Layer commands: creation, show and hide, alpha, fill and colour key, rotation and moves,
-// read-back, depth, the saved copy and release.
+// read-back, depth, pixel effects, the saved copy and release.
 //
 // Index
 //   [SECTION] helpers
 //   [SECTION] creation
 //   [SECTION] show, hide, alpha and fill
 //   [SECTION] rotation, moves and read-back
+//   [SECTION] pixel effects
 //   [SECTION] saved copy and release
 #include "engine/display/layer.h"
 #include "engine/script/command.h"
@@ -448,6 +449,174 @@ bool ReadCmdLayerChangeDepth() {
     if (!LayerOf("ReadCmdLayerChangeDepth(1)", 0, h)) return false;
     if (!Depth("ReadCmdLayerChangeDepth(2)", 1, depth)) return false;
     return QVLayer::SetDepth(h, depth);
+}
+
+// [SECTION] pixel effects
+
+namespace {
+
+const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
+
+// An integer parameter of at least `least`, else the minimum error with `label`.
+bool AtLeast(const char* tag, uint32_t index, int32_t least, const char* label, int32_t& out) {
+    if (!QVFuncSet::GetLongElement(nullptr, out, index, tag)) return false;
+    if (out < least) {
+        ReportError(kMinimum, label, least);
+        return false;
+    }
+    return true;
+}
+
+// A command of one parameter, the layer that `stop` acts on.
+bool StopCommand(const char* tag, bool (*stop)(QVLayerHandle)) {
+    if (!ParamCountIs(1)) return false;
+    QVLayerHandle h;
+    if (!LayerOf(tag, 0, h)) return false;
+    return stop(h);
+}
+
+// layer_horizontal_quake, layer_vertical_quake, layer_random_quake:
+//   name, amplitude, time | name, amplitude, end amplitude, passes, time
+bool QuakeCommand(uint8_t kind) {
+    uint32_t n = Count();
+    if (n != 3 && n != 5) return CountError();
+    QVLayerHandle h;
+    float amplitude, end = 0.0f;
+    int32_t passes = 0, time;
+    if (!LayerOf("LayerHVRQuake(7)", 0, h)) return false;
+    if (!QVFuncSet::GetFloatElement(amplitude, "LayerHVRQuake(8)", 1)) return false;
+    if (n == 5) {
+        if (!QVFuncSet::GetFloatElement(end, "LayerHVRQuake(1)", 2)) return false;
+        if (end < 0.0f) {
+            ReportError(kMinimum, "最小揺れサイズ", 0);
+            return false;
+        }
+        if (!AtLeast("LayerHVRQuake(2)", 3, 1, "振動回数", passes)) return false;
+    }
+    if (!QVFuncSet::GetTimeElement(time, "LayerHVRQuake(5)", n - 1)) return false;
+    if (QVSystem::State().effectsOff) return true;
+    h->second->StartQuake(time, amplitude, end,
+                          n == 5 ? static_cast<uint32_t>(passes) : kEndlessQuake, kind);
+    return true;
+}
+
+}  // namespace
+
+// layer_alpha_mask name, mask : the mask is a layer, else an image file under the image path.
+bool ReadCmdLayerAlphaMask() {
+    if (!ParamCountIs(2)) return false;
+    QVLayerHandle h, mask;
+    std::string name;
+    if (!LayerOf("ReadCmdLayerAlphaMask(1)", 0, h)) return false;
+    if (!QVFuncSet::GetStringElement(name, "ReadCmdLayerAlphaMask(2)", 1)) return false;
+    if (QVLayer::Search(name, mask)) {
+        if (!QVLayer::SetAlphaMask(h, mask, "")) {
+            ReportError(kBadFile, name.c_str());
+            return false;
+        }
+        return true;
+    }
+    std::string full;
+    if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetImagePath().c_str())) return false;
+    if (!QVLayer::SetAlphaMask(h, QVLayer::End(), full)) {
+        ReportError(kBadFile, full.c_str());
+        return false;
+    }
+    return true;
+}
+
+// layer_color_reverse name, time | name, x, y, w, h [, time]
+bool ReadCmdLayerColorReverse() {
+    uint32_t n = Count();
+    if (n != 2 && n != 5 && n != 6) return CountError();
+    QVLayerHandle h;
+    int32_t rect[4], time = 0;
+    if (!LayerOf("ReadCmdLayerColorReverse(5)", 0, h)) return false;
+    if (n == 2) {
+        if (!QVFuncSet::GetTimeElement(time, "ReadCmdLayerColorReverse(3)", 1)) return false;
+    } else {
+        if (!IntRect("ReadCmdLayerColorReverse(2)", 1, rect)) return false;
+        if (!OptionalTime("ReadCmdLayerColorReverse(1)", 5, time)) return false;
+    }
+    return QVLayer::ColorReverse(h, n == 2 ? nullptr : rect, time);
+}
+
+// layer_mosaic name, x, y, w, h, block width, block height [, time]
+bool ReadCmdLayerMosaic() {
+    uint32_t n = Count();
+    if (n != 7 && n != 8) return CountError();
+    QVLayerHandle h;
+    int32_t rect[4], bw, bh, time;
+    const char* label = "最終的なブロック高さまたは幅";
+    if (!LayerOf("ReadCmdLayerMosaic(2)", 0, h)) return false;
+    if (!IntRect("ReadCmdLayerMosaic(3)", 1, rect)) return false;
+    if (!AtLeast("ReadCmdLayerMosaic(4)", 5, 1, label, bw)) return false;
+    if (!AtLeast("ReadCmdLayerMosaic(5)", 6, 1, label, bh)) return false;
+    if (!OptionalTime("ReadCmdLayerMosaic(1)", 7, time)) return false;
+    return QVLayer::StartMosaic(h, rect, bw, bh, time);
+}
+
+// layer_stop_mosaic name
+bool ReadCmdLayerStopMosaic() {
+    return StopCommand("ReadCmdLayerStopMosaic(1)", QVLayer::StopMosaic);
+}
+
+// layer_blur name, x, y, w, h, strength [, time]
+bool ReadCmdLayerBlur() {
+    uint32_t n = Count();
+    if (n != 6 && n != 7) return CountError();
+    QVLayerHandle h;
+    int32_t rect[4], strength, time;
+    if (!LayerOf("ReadCmdLayerBlur(2)", 0, h)) return false;
+    if (!IntRect("ReadCmdLayerBlur(3)", 1, rect)) return false;
+    if (!AtLeast("ReadCmdLayerBlur(4)", 5, 1, "最終的なサイズ", strength)) return false;
+    if (!OptionalTime("ReadCmdLayerBlur(1)", 6, time)) return false;
+    return QVLayer::StartBlur(h, rect, strength, time);
+}
+
+// layer_stop_blur name
+bool ReadCmdLayerStopBlur() {
+    return StopCommand("ReadCmdLayerStopBlur(1)", QVLayer::StopBlur);
+}
+
+// layer_horizontal_quake name, amplitude [, end amplitude, passes], time
+bool ReadCmdLayerHorizontalQuake() {
+    return QuakeCommand(kQuakeHorizontal);
+}
+
+// layer_vertical_quake name, amplitude [, end amplitude, passes], time
+bool ReadCmdLayerVerticalQuake() {
+    return QuakeCommand(kQuakeVertical);
+}
+
+// layer_random_quake name, amplitude [, end amplitude, passes], time
+bool ReadCmdLayerRandomQuake() {
+    return QuakeCommand(kQuakeRandom);
+}
+
+// layer_stop_quake name
+bool ReadCmdLayerStopQuake() {
+    return OnLayer("ReadCmdLayerStopQuake(1)", [](QVTexture& t) { t.EndQuake(); });
+}
+
+// layer_mapping name, mapping picture, x, y, w, h, total time [, fade time]
+bool ReadCmdLayerMapping() {
+    uint32_t n = Count();
+    if (n != 7 && n != 8) return CountError();
+    QVLayerHandle h;
+    std::string map;
+    int32_t rect[4], total, fade;
+    if (!LayerOf("ReadCmdLayerMapping(2)", 0, h)) return false;
+    if (!QVFuncSet::GetStringElement(map, "ReadCmdLayerMapping(3)", 1)) return false;
+    if (!IntRect("ReadCmdLayerMapping(4)", 2, rect)) return false;
+    if (!QVFuncSet::GetTimeElement(total, "ReadCmdLayerMapping(5)", 6)) return false;
+    if (!OptionalTime("ReadCmdLayerMapping(1)", 7, fade)) return false;
+    return QVLayer::StartMappingSub(h, map, rect, total, fade);
+}
+
+// layer_stop_mapping name
+bool ReadCmdLayerStopMapping() {
+    return StopCommand("ReadCmdLayerStopMapping(1)", QVLayer::StopMapping);
 }
 
 // [SECTION] saved copy and release

@@ -371,25 +371,58 @@ void QVTexture::Release(bool keepImage) {
     alphaMove.reset();
     cutMove.reset();
     positionMove.reset();
+    circle.reset();
+    wave.reset();
+    colorReverse.reset();
+    mosaic.reset();
+    blur.reset();
+    quake.reset();
+    mapping.reset();
+    backup.clear();
+    backup.shrink_to_fit();
+    backupWidth = backupHeight = 0;
 }
 
 // [SECTION] moves, frame step and draw
 
 bool QVTexture::IsMoving() const {
-    return rotate || alphaMove || cutMove || positionMove;
+    return rotate || alphaMove || cutMove || positionMove || circle || wave || colorReverse ||
+           mosaic || blur || quake || mapping;
 }
 
 namespace {
 
-void StepRect(VESKRECT& rect, std::unique_ptr<QVRectMove>& move) {
+// One frame of a rectangle move. A running quake's base moves along with the position, and
+// when the move lands on its target the base lands there too, the quake's swing kept on top.
+void StepRect(VESKRECT& rect, std::unique_ptr<QVRectMove>& move, VESKRECT* base = nullptr) {
     float* v[4] = {&rect.x, &rect.y, &rect.w, &rect.h};
-    for (int k = 0; k < 4; ++k) *v[k] += move->step[k];
-    if (move->frames > 0) {
-        --move->frames;
-    } else {
-        rect = move->target;
-        move.reset();
+    float* b[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (base) {
+        b[0] = &base->x;
+        b[1] = &base->y;
+        b[2] = &base->w;
+        b[3] = &base->h;
     }
+    if (move->frames > 0) {
+        for (int k = 0; k < 4; ++k) {
+            *v[k] += move->step[k];
+            if (base) *b[k] += move->step[k];
+        }
+        --move->frames;
+        return;
+    }
+    VESKRECT offset{0, 0, 0, 0};
+    if (base)
+        offset = VESKRECT{rect.x - base->x, rect.y - base->y, rect.w - base->w, rect.h - base->h};
+    rect = move->target;
+    if (base) {
+        *base = move->target;
+        rect.x += offset.x;
+        rect.y += offset.y;
+        rect.w += offset.w;
+        rect.h += offset.h;
+    }
+    move.reset();
 }
 
 // Frames to reach `target` from `current` at `step` a frame, of the first moving component.
@@ -436,9 +469,9 @@ uint32_t QVTexture::Execute() {
     }
     if (positionMove) {
         bits |= kTexPosition;
-        StepRect(position, positionMove);
+        StepRect(position, positionMove, quake ? &quake->base : nullptr);
     }
-    return bits;
+    return bits | ExecuteEffects();
 }
 
 bool QVTexture::Draw() const {

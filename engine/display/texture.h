@@ -1,12 +1,12 @@
 // The engine's picture object: one library texture with its sizes, colour key, angle, alpha, the
-// cut (source) and position (destination) rectangles, the running moves and the saved copy that
-// layer_save / layer_reset work with. Every layer owns one; the pixel effects plug in beside the
-// moves (their states are not built yet).
+// cut (source) and position (destination) rectangles, the running moves and pixel effects, and
+// the saved copy that layer_save / layer_reset work with. Every layer owns one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/core/vesk_texture.h"
 
@@ -31,12 +31,77 @@ struct QVRectMove {
     uint32_t frames = 0;
 };
 
+// The pixel effects. Rectangles are in texture pixels; the values that change each frame are
+// f32 and end exactly on their (whole-number) targets.
+struct QVCircleEffect {
+    QVPixelRect rect;
+    int32_t centerX = 0, centerY = 0;
+    float radiusX = 0, radiusY = 0, stepX = 0, stepY = 0;
+    int32_t targetX = 0, targetY = 0;
+    uint32_t frames = 0;
+};
+struct QVWaveEffect {
+    QVPixelRect rect;
+    float amplitude = 0, length = 0, phase = 0;
+    float step[3] = {0, 0, 0};
+    int32_t target[3] = {0, 0, 0};
+    uint32_t frames = 0;
+};
+struct QVColorReverseEffect {
+    QVPixelRect rect;
+    int32_t table[256];  // entry c = 255 - 2c, the full change of byte c
+    uint32_t frame = 0, total = 0;
+};
+struct QVMosaicEffect {
+    QVPixelRect rect;
+    float width = 0, height = 0, stepW = 0, stepH = 0;
+    int32_t targetW = 0, targetH = 0;
+    uint32_t frames = 0;
+};
+struct QVBlurEffect {
+    QVPixelRect rect;
+    float strength = 0, step = 0;
+    int32_t target = 0;
+    uint32_t frames = 0;
+    std::vector<uint32_t> rows;  // scratch: horizontal box sums, kept between frames
+};
+struct QVQuakeEffect {
+    VESKRECT base{0, 0, 0, 0};
+    float stepX = 0, stepY = 0;
+    float change = 0;  // amplitude change per pass
+    float amplitude = 0;
+    uint32_t half = 0;     // frames of half a pass as computed
+    uint32_t halfMin = 1;  // the same, at least 1
+    uint32_t framesLeft = 0;
+    uint32_t passes = 0;  // 0xFFFFFFFF: endless
+    uint8_t quadrant = 0;
+    uint8_t kind = 0;  // 1 horizontal, 2 vertical, 4 random
+};
+struct QVMappingEffect {
+    QVPixelRect rect;
+    float level = 0, levelStep = 0;
+    uint32_t alphaStep = 0;
+    uint32_t frames = 0;
+    std::vector<uint32_t> map;  // the mapping picture's pixels
+    int32_t mapWidth = 0, mapHeight = 0;
+};
+
+inline constexpr uint32_t kEndlessQuake = 0xFFFFFFFFu;
+enum : uint8_t { kQuakeHorizontal = 1, kQuakeVertical = 2, kQuakeRandom = 4 };
+
 // The bits of QVTexture::Execute's result, one per running state.
 enum : uint32_t {
     kTexRotate = 1,
     kTexAlpha = 2,
     kTexCut = 4,
     kTexPosition = 8,
+    kTexCircle = 16,
+    kTexWave = 32,
+    kTexColorReverse = 64,
+    kTexMosaic = 128,
+    kTexBlur = 256,
+    kTexQuake = 512,
+    kTexMapping = 1024,
 };
 
 // The engine creates every library texture with this request code (32-bit ARGB).
@@ -63,6 +128,17 @@ class QVTexture {
     std::unique_ptr<QVRectMove> cutMove;
     VESKRECT position{0, 0, 0, 0};
     std::unique_ptr<QVRectMove> positionMove;
+    std::unique_ptr<QVCircleEffect> circle;
+    std::unique_ptr<QVWaveEffect> wave;
+    std::unique_ptr<QVColorReverseEffect> colorReverse;
+    std::unique_ptr<QVMosaicEffect> mosaic;
+    std::unique_ptr<QVBlurEffect> blur;
+    std::unique_ptr<QVQuakeEffect> quake;
+    std::unique_ptr<QVMappingEffect> mapping;
+    // The whole texture as it was when the running pixel effect started; every frame of it
+    // reads from here, never from the picture it is writing.
+    std::vector<uint32_t> backup;
+    int32_t backupWidth = 0, backupHeight = 0;
 
     // From a file (optionally a rectangle of it, x y w h in picture pixels), else an empty
     // texture of width x height filled with opaque black (none when either is 0).
@@ -92,6 +168,49 @@ class QVTexture {
     void StartMoveAlpha(double step, double target);
     void StartMoveCut(const float step[4], const VESKRECT& target);
     void StartMovePosition(const float step[4], const VESKRECT& target);
+
+    // Pixel effects. Sizes are layer pixels and rectangles (x, y, w, h) layer pixels with 0 for
+    // the image's width or height; each start but the colour reversal and the quake runs its
+    // first frame at once. A start replaces a running effect of its kind.
+    bool StartCircle(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY,
+                     float stepX, float stepY, int32_t targetX, int32_t targetY, int32_t x,
+                     int32_t y, int32_t w, int32_t h);
+    bool StartWave(int32_t amplitude, int32_t length, int32_t phase, const float step[3],
+                   const int32_t target[3], int32_t x, int32_t y, int32_t w, int32_t h);
+    // Over `total` frames; 0 reverses at the first frame.
+    bool ColorReverse(QVPixelRect* out, const int32_t* rect, uint32_t total);
+    bool StartMosaic(int32_t blockW, int32_t blockH, float stepW, float stepH, int32_t targetW,
+                     int32_t targetH, int32_t x, int32_t y, int32_t w, int32_t h);
+    bool StartBlur(int32_t strength, float step, int32_t target, int32_t x, int32_t y, int32_t w,
+                   int32_t h);
+    // `time` ms over `passes` passes (kEndlessQuake: each pass lasts `time`), kind 1, 2 or 4.
+    void StartQuake(int32_t time, float amplitude, float endAmplitude, uint32_t passes,
+                    uint8_t kind);
+    bool StartMapping(VTEXTURE map, float levelStep, uint32_t alphaStep, int32_t x, int32_t y,
+                      int32_t w, int32_t h);
+    // Alpha from the mask's red channel over the overlap of the two pictures.
+    bool SetAlphaMask(VTEXTURE mask);
+
+    bool ExeCircle();
+    bool ExeWave();
+    bool ExeColorReverse();
+    bool ExeMosaic();
+    bool ExeBlur();
+    void ExeQuake();
+    void ExeRandomQuake();
+    bool ExeMapping();
+    bool EndCircle();
+    bool EndWave();
+    bool EndColorReverse();
+    bool EndMosaic();
+    bool EndBlur();
+    bool EndQuake();
+    bool EndMapping();
+
+  private:
+    // The effect steps of Execute, after the four moves.
+    uint32_t ExecuteEffects();
+    bool TakeBackup();
 };
 
 namespace QVTextureOps {

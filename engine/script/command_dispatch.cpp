@@ -59,6 +59,12 @@ bool ReadCmdLayerUnusedColorKey() {
     return true;
 }
 
+// screen_stop_effect: ends the running screen transition and forgets the latest capture.
+bool ReadCmdScreenStopEffect() {
+    if (!CheckNoParameter()) return false;
+    return QVLayer::StopScreenEffect();
+}
+
 // [SECTION] table
 
 constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
@@ -81,7 +87,7 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_variable_release] = ReadCmdVariableRelease;
     // 15-136 text commands and the default text style: not built
     // 137-144 click-wait, 145-150 text log: not built
-    // 151-193 layers; the pixel effects 179-190 are not built
+    // 151-193 layers
     t[CMD_layer] = ReadCmdLayer;
     t[CMD_rect_layer] = ReadCmdRectLayer;
     t[CMD_copy_layer] = ReadCmdCopyLayer;
@@ -108,6 +114,18 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_layer_change_depth] = ReadCmdLayerChangeDepth;
     t[CMD_layer_alpha] = ReadCmdLayerAlpha;
     t[CMD_layer_color_key] = ReadCmdLayerColorKey;
+    t[CMD_layer_alpha_mask] = ReadCmdLayerAlphaMask;
+    t[CMD_layer_color_reverse] = ReadCmdLayerColorReverse;
+    t[CMD_layer_mosaic] = ReadCmdLayerMosaic;
+    t[CMD_layer_stop_mosaic] = ReadCmdLayerStopMosaic;
+    t[CMD_layer_blur] = ReadCmdLayerBlur;
+    t[CMD_layer_stop_blur] = ReadCmdLayerStopBlur;
+    t[CMD_layer_horizontal_quake] = ReadCmdLayerHorizontalQuake;
+    t[CMD_layer_vertical_quake] = ReadCmdLayerVerticalQuake;
+    t[CMD_layer_random_quake] = ReadCmdLayerRandomQuake;
+    t[CMD_layer_stop_quake] = ReadCmdLayerStopQuake;
+    t[CMD_layer_mapping] = ReadCmdLayerMapping;
+    t[CMD_layer_stop_mapping] = ReadCmdLayerStopMapping;
     t[CMD_layer_save] = ReadCmdLayerSave;
     t[CMD_layer_reset] = ReadCmdLayerReset;
     t[CMD_layer_release] = ReadCmdLayerRelease;
@@ -148,7 +166,23 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_function_exit] = ReadCmdFunctionExit;
     t[CMD_function_end] = ReadCmdFunctionEnd;
     // 352-382 buttons: not built
-    // 383-398 screen transitions: not built
+    // 383-398 screen transitions
+    t[CMD_screen_start_effect] = ReadCmdScreenStartEffect;
+    t[CMD_screen_fade] = ReadCmdScreenFade;
+    t[CMD_screen_circle_in] = ReadCmdScreenCircleIn;
+    t[CMD_screen_circle_fade_in] = ReadCmdScreenCircleFadeIn;
+    t[CMD_screen_circle_out] = ReadCmdScreenCircleOut;
+    t[CMD_screen_circle_fade_out] = ReadCmdScreenCircleFadeOut;
+    t[CMD_screen_wave_in] = ReadCmdScreenWaveIn;
+    t[CMD_screen_wave_fade_in] = ReadCmdScreenWaveFadeIn;
+    t[CMD_screen_wave_out] = ReadCmdScreenWaveOut;
+    t[CMD_screen_wave_fade_out] = ReadCmdScreenWaveFadeOut;
+    t[CMD_screen_mosaic_in] = ReadCmdScreenMosaicIn;
+    t[CMD_screen_mosaic_out] = ReadCmdScreenMosaicOut;
+    t[CMD_screen_blur_in] = ReadCmdScreenBlurIn;
+    t[CMD_screen_blur_out] = ReadCmdScreenBlurOut;
+    t[CMD_screen_mapping] = ReadCmdScreenMapping;
+    t[CMD_screen_stop_effect] = ReadCmdScreenStopEffect;
     // 399-441 system and window commands
     t[CMD_create_window] = ReadCmdCreateWindow;
     t[CMD_window_size] = ReadCmdSetWindowSize;

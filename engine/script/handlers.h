@@ -27,7 +27,7 @@ bool ReadCmdStopCommandExecute();
 bool ReadCmdSystemLogOn();
 bool ReadCmdSystemLogOff();
 
-// Layers (ids 151-193 but the pixel effects 179-190; 176 and 177 run inline).
+// Layers (ids 151-193; 176 and 177 run inline).
 bool ReadCmdLayer();
 bool ReadCmdRectLayer();
 bool ReadCmdCopyLayer();
@@ -57,6 +57,35 @@ bool ReadCmdLayerColorKey();
 bool ReadCmdLayerSave();
 bool ReadCmdLayerReset();
 bool ReadCmdLayerRelease();
+bool ReadCmdLayerAlphaMask();
+bool ReadCmdLayerColorReverse();
+bool ReadCmdLayerMosaic();
+bool ReadCmdLayerStopMosaic();
+bool ReadCmdLayerBlur();
+bool ReadCmdLayerStopBlur();
+bool ReadCmdLayerHorizontalQuake();
+bool ReadCmdLayerVerticalQuake();
+bool ReadCmdLayerRandomQuake();
+bool ReadCmdLayerStopQuake();
+bool ReadCmdLayerMapping();
+bool ReadCmdLayerStopMapping();
+
+// Screen transitions (ids 383-397; 398 runs inline).
+bool ReadCmdScreenStartEffect();
+bool ReadCmdScreenFade();
+bool ReadCmdScreenCircleIn();
+bool ReadCmdScreenCircleFadeIn();
+bool ReadCmdScreenCircleOut();
+bool ReadCmdScreenCircleFadeOut();
+bool ReadCmdScreenWaveIn();
+bool ReadCmdScreenWaveFadeIn();
+bool ReadCmdScreenWaveOut();
+bool ReadCmdScreenWaveFadeOut();
+bool ReadCmdScreenMosaicIn();
+bool ReadCmdScreenMosaicOut();
+bool ReadCmdScreenBlurIn();
+bool ReadCmdScreenBlurOut();
+bool ReadCmdScreenMapping();
 
 // Animations (ids 194-203).
 bool ReadCmdAnimation();

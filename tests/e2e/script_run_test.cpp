@@ -71,9 +71,9 @@ TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
         "end\n");
     EXPECT_EQ(log_, MainRun(Error(2, "text コマンドの実行に失敗しました\n")));
     Run("create_window\n"
-        "layer_stop_mosaic \"a\"\n"
+        "tool_hint_hide \"a\"\n"
         "end\n");
-    EXPECT_EQ(log_, MainRun(Error(2, "layer_stop_mosaic コマンドの実行に失敗しました\n")));
+    EXPECT_EQ(log_, MainRun(Error(2, "tool_hint_hide コマンドの実行に失敗しました\n")));
 }
 
 // A script that runs past its last line stops with the end-of-file error, in either phase.
