@@ -1,5 +1,7 @@
 // What a graph's decoder thread reads from: a source that decodes one file into 44.1 kHz stereo
-// float frames, whatever the file holds (FFmpeg, or FluidSynth for MIDI).
+// float frames, whatever the file holds (FFmpeg, or FluidSynth for MIDI). A source that also
+// carries pictures (HasVideo) is where a video renderer takes its frames from; the audio
+// position stays the graph's clock.
 #pragma once
 #include <cstdint>
 #include <memory>
