@@ -237,3 +237,60 @@ std::unique_ptr<GlyphSource> CreateFreeTypeSource(const char* face, int32_t heig
 }
 
 }  // namespace gdi
+
+#include "platform/gdi/gdi_bare.h"
+
+namespace gdi::bench {
+
+struct BareRenderer::State {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::vector<FT_UInt> glyphs;
+};
+
+BareRenderer::BareRenderer(const char* face, int32_t height) : state_(new State) {
+    std::string file;
+    int index = 0;
+    if (!FindFontFile(face, &file, &index) && !FindFallbackFontFile(&file, &index)) return;
+    if (FT_Init_FreeType(&state_->library) != 0) return;
+    if (FT_New_Face(state_->library, file.c_str(), index, &state_->face) != 0) {
+        state_->face = nullptr;
+        return;
+    }
+    FT_Select_Charmap(state_->face, FT_ENCODING_UNICODE);
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, FT_Long(height) * 64, 0, 0};
+    FT_Request_Size(state_->face, &request);
+}
+
+BareRenderer::~BareRenderer() {
+    if (state_->face) FT_Done_Face(state_->face);
+    if (state_->library) FT_Done_FreeType(state_->library);
+}
+
+bool BareRenderer::IsOpen() const {
+    return state_->face != nullptr;
+}
+
+void BareRenderer::Prepare(const uint16_t* codes, size_t count) {
+    state_->glyphs.clear();
+    if (!state_->face) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (size_t i = 0; i < count; ++i)
+        state_->glyphs.push_back(FT_Get_Char_Index(state_->face, ToUnicode(codes[i])));
+}
+
+uint64_t BareRenderer::RenderAll(bool grey) {
+    uint64_t pixels = 0;
+    if (!state_->face) return 0;
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+    for (FT_UInt glyph : state_->glyphs) {
+        if (FT_Load_Glyph(state_->face, glyph, flags) != 0) continue;
+        if (FT_Render_Glyph(state_->face->glyph,
+                            grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+            continue;
+        pixels += uint64_t(state_->face->glyph->bitmap.width) * state_->face->glyph->bitmap.rows;
+    }
+    return pixels;
+}
+
+}  // namespace gdi::bench
