@@ -1,13 +1,13 @@
 // Writes the sample title's sounds into the given folder: a short melody as Ogg Vorbis (the
 // music, looped by the title) and a click as a 16-bit PCM WAVE file (the effect).
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/dsound/dsound_ogg_encode.h"
 
 namespace {
 
@@ -35,61 +35,10 @@ bool Write(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-void Append(std::string& out, const ogg_page& page) {
-    out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
-    out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
-}
-
-// Mono samples as Ogg Vorbis at a middle quality.
 bool WriteOgg(const std::string& path, const std::vector<float>& samples) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) return false;
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-    ogg_packet header, comment, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comment);
-    ogg_stream_packetin(&os, &code);
-    std::string out;
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page)) Append(out, page);
-    size_t done = 0;
-    bool eos = false;
-    while (!eos) {
-        const size_t n = std::min<size_t>(1024, samples.size() - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (size_t i = 0; i < n; ++i) buffer[0][i] = samples[done + i];
-            done += n;
-        }
-        vorbis_analysis_wrote(&vd, int(n));  // 0 marks the end
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
-                    Append(out, page);
-                    if (ogg_page_eos(&page)) eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return Write(path, out);
+    std::string bytes;
+    return dsound::EncodeOgg(samples.data(), samples.size(), 1, kRate, 0.3f, &bytes) &&
+           Write(path, bytes);
 }
 
 void Put(std::string& out, uint32_t v, int bytes) {
