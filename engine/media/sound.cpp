@@ -1,7 +1,6 @@
 // Sound records and the sound table: players, playing, loops, fades and release.
 //
 // Index
-//   [SECTION] media route
 //   [SECTION] record
 //   [SECTION] fades
 //   [SECTION] table
@@ -14,38 +13,6 @@
 #include "engine/script/system.h"
 #include "library/core/vesk_memory.h"
 
-namespace {
-
-// [SECTION] media route
-
-// wav, mid, mp3 and wma play through the library's media module. Until that module offers its
-// audio media, creation answers none, so such a file fails to load with the load's own message
-// and every other call does nothing, as on a none handle.
-namespace Media {
-QVMediaHandle CreateFromAudio(const char*) {
-    return kNoMedia;
-}
-void Release(QVMediaHandle) {}
-void Play(QVMediaHandle, bool) {}
-void Stop(QVMediaHandle) {}
-void Pause(QVMediaHandle) {}
-void SetVolume(QVMediaHandle, float) {}
-void SetPan(QVMediaHandle, float) {}
-void SetSpeed(QVMediaHandle, float) {}
-bool IsPlay(QVMediaHandle) {
-    return false;
-}
-int64_t GetTotalTime(QVMediaHandle media) {
-    return media == kNoMedia ? -1 : 0;
-}
-int64_t GetPlayPosition(QVMediaHandle) {
-    return 0;
-}
-void SetPlayPosition(QVMediaHandle, int64_t) {}
-}  // namespace Media
-
-}  // namespace
-
 // [SECTION] record
 
 void QVSound::Init() {
@@ -55,8 +22,8 @@ void QVSound::Init() {
 bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
     VeskSound::Release(buffer);
     buffer = VSOUND_NONE;
-    Media::Release(media);
-    media = kNoMedia;
+    VeskMedia::Release(media);
+    media = VMEDIA_NONE;
     Vesk::MemFree(memory);
     memory = nullptr;
     switch (kind) {
@@ -71,8 +38,8 @@ bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
         case kSoundKindMp3:
         case kSoundKindWma:
             player = kSoundPlayerMedia;
-            media = Media::CreateFromAudio(file);
-            if (media == kNoMedia) return false;
+            media = VeskMedia::CreateFromAudio(file);
+            if (media == VMEDIA_NONE) return false;
             break;
         default:  // "mpa": no player; whatever the sound had stays its kind
             break;
@@ -89,10 +56,10 @@ void QVSound::Play(int32_t loopCount) {
         VeskSound::SetVolume(buffer, volume.value, 0);
         VeskSound::SetPan(buffer, pan.value, 0);
     } else if (player == kSoundPlayerMedia) {
-        Media::Play(media, false);
-        Media::SetVolume(media, volume.value);
-        Media::SetPan(media, pan.value);
-        Media::SetSpeed(media, speed.value);
+        VeskMedia::Play(media, false);
+        VeskMedia::SetVolume(media, volume.value);
+        VeskMedia::SetPan(media, pan.value);
+        VeskMedia::SetSpeed(media, speed.value);
     }
     state = kSoundPlaying;
 }
@@ -100,7 +67,7 @@ void QVSound::Play(int32_t loopCount) {
 void QVSound::Pause() {
     if (state == kSoundStopped) return;
     if (player == kSoundPlayerMedia)
-        Media::Pause(media);
+        VeskMedia::Pause(media);
     else if (player == kSoundPlayerBuffer)
         VeskSound::Pause(buffer, 0);
     state = state == kSoundPaused ? kSoundPlaying : kSoundPaused;
@@ -108,7 +75,7 @@ void QVSound::Pause() {
 
 void QVSound::Stop() {
     if (player == kSoundPlayerMedia)
-        Media::Stop(media);
+        VeskMedia::Stop(media);
     else if (player == kSoundPlayerBuffer)
         VeskSound::Stop(buffer, 0);
     state = kSoundStopped;
@@ -117,22 +84,24 @@ void QVSound::Stop() {
 
 void QVSound::SetPosition(double position) {
     if (player != kSoundPlayerMedia) return;
-    const double length = static_cast<double>(Media::GetTotalTime(media));
+    const double length = static_cast<double>(VeskMedia::GetTotalTime(media));
     position = std::clamp(position, 0.0, std::max(length, 0.0));
-    Media::SetPlayPosition(media, static_cast<int64_t>(position));
+    VeskMedia::SetPlayPosition(media, static_cast<int64_t>(position));
 }
 
+// A media sound whose file failed to load has no graph, hence no length (not the library's -1).
 int64_t QVSound::GetLength() const {
-    return player == kSoundPlayerMedia ? Media::GetTotalTime(media) : 0;
+    return player == kSoundPlayerMedia && media != VMEDIA_NONE ? VeskMedia::GetTotalTime(media) : 0;
 }
 
 int64_t QVSound::GetPosition() const {
-    return player == kSoundPlayerMedia ? Media::GetPlayPosition(media) : 0;
+    return player == kSoundPlayerMedia ? VeskMedia::GetPlayPosition(media) : 0;
 }
 
 namespace {
 bool PlayerPlays(const QVSound& s) {
-    return s.player == kSoundPlayerBuffer ? VeskSound::IsPlay(s.buffer, 0) : Media::IsPlay(s.media);
+    return s.player == kSoundPlayerBuffer ? VeskSound::IsPlay(s.buffer, 0)
+                                          : VeskMedia::IsPlay(s.media);
 }
 }  // namespace
 
@@ -146,8 +115,8 @@ int32_t QVSound::GetState() {
 void QVSound::Release() {
     VeskSound::Release(buffer);
     buffer = VSOUND_NONE;
-    Media::Release(media);
-    media = kNoMedia;
+    VeskMedia::Release(media);
+    media = VMEDIA_NONE;
     Vesk::MemFree(memory);
     memory = nullptr;
     fileName.clear();
@@ -199,7 +168,7 @@ void QVSound::SetVolume(float target, float step) {
     if (player == kSoundPlayerBuffer)
         VeskSound::SetVolume(buffer, target, 0);
     else if (player == kSoundPlayerMedia)
-        Media::SetVolume(media, target);
+        VeskMedia::SetVolume(media, target);
 }
 
 void QVSound::SetPan(float target, float step) {
@@ -207,12 +176,12 @@ void QVSound::SetPan(float target, float step) {
     if (player == kSoundPlayerBuffer)
         VeskSound::SetPan(buffer, target, 0);
     else if (player == kSoundPlayerMedia)
-        Media::SetPan(media, target);
+        VeskMedia::SetPan(media, target);
 }
 
 bool QVSound::SetSpeed(float target, float step) {
     if (player == kSoundPlayerBuffer) return false;  // a buffer plays at its own rate
-    if (StartFade(speed, target, step)) Media::SetSpeed(media, target);
+    if (StartFade(speed, target, step)) VeskMedia::SetSpeed(media, target);
     return true;
 }
 
@@ -235,21 +204,21 @@ void QVSound::Update() {
         if (player == kSoundPlayerBuffer)
             VeskSound::Play(buffer, 0);
         else
-            Media::Play(media, false);
+            VeskMedia::Play(media, false);
     }
     if (StepFade(volume)) {
         if (player == kSoundPlayerBuffer)
             VeskSound::SetVolume(buffer, volume.current, 0);
         else
-            Media::SetVolume(media, volume.current);
+            VeskMedia::SetVolume(media, volume.current);
     }
     if (StepFade(pan)) {
         if (player == kSoundPlayerBuffer)
             VeskSound::SetPan(buffer, pan.current, 0);
         else
-            Media::SetPan(media, pan.current);
+            VeskMedia::SetPan(media, pan.current);
     }
-    if (StepFade(speed)) Media::SetSpeed(media, speed.current);
+    if (StepFade(speed)) VeskMedia::SetSpeed(media, speed.current);
 }
 
 // [SECTION] table

@@ -8,15 +8,12 @@
 #include <map>
 #include <string>
 
+#include "library/core/vesk_media.h"
 #include "library/core/vesk_sound.h"
 
 class QVSound;
 using QVSoundMap = std::map<std::string, QVSound>;
 using QVSoundEntry = QVSoundMap::iterator;
-
-// The media graph's handle, an entry of the media table; all ones = none.
-using QVMediaHandle = uint32_t;
-inline constexpr QVMediaHandle kNoMedia = 0xFFFFFFFFu;
 
 // One quantity that can move over time: `value` is the one set last (the target while a fade
 // runs), `current` the one the running fade has reached, `step` its change a frame.
@@ -49,7 +46,7 @@ enum : int32_t {
 class QVSound {
   public:
     VSOUND buffer = VSOUND_NONE;
-    QVMediaHandle media = kNoMedia;
+    VMEDIA media = VMEDIA_NONE;
     std::string fileName;
     // The file's bytes while a player reads them from memory (the release engine's packs); a
     // block of Vesk::MemAlloc, freed with the player.
