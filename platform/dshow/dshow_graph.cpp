@@ -99,7 +99,7 @@ class Graph final : public GraphBuilder,
         source_ = std::move(source);
         stream_ = stream;
         duration_ = source_->Duration();
-        stop_ = duration_;
+        stop_ = duration_.load();
         chunk_.resize(size_t(kChunkFrames) * 2);
         ++liveDecoders;
         decoder_ = std::thread([this] { DecoderLoop(); });
@@ -128,18 +128,19 @@ class Graph final : public GraphBuilder,
     HRESULT GetDuration(REFERENCE_TIME* duration) override {
         if (!duration) return E_POINTER;
         if (!stream_) return E_FAIL;
-        *duration = duration_;
+        *duration = duration_.load();
         return S_OK;
     }
     HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
         if (!position) return E_POINTER;
         if (!stream_) return E_FAIL;
-        *position = std::min(TimeOf(stream_->Position()), duration_);
+        *position = std::min(TimeOf(stream_->Position()), duration_.load());
         return S_OK;
     }
     HRESULT GetStopPosition(REFERENCE_TIME* position) override {
         if (!position) return E_POINTER;
         if (!stream_) return E_FAIL;
+        std::lock_guard<std::mutex> lock(mutex_);
         *position = stop_;
         return S_OK;
     }
@@ -151,10 +152,12 @@ class Graph final : public GraphBuilder,
         if ((how != AM_SEEKING_NoPositioning && !current) ||
             (stopHow != AM_SEEKING_NoPositioning && !stop))
             return E_POINTER;
-        if (stopHow == AM_SEEKING_AbsolutePositioning)
-            stop_ = std::clamp(*stop, REFERENCE_TIME(0), duration_);
-        if (stopHow == AM_SEEKING_RelativePositioning)
-            stop_ = std::clamp(stop_ + *stop, REFERENCE_TIME(0), duration_);
+        const REFERENCE_TIME duration = duration_.load();
+        if (stopHow != AM_SEEKING_NoPositioning) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const REFERENCE_TIME base = stopHow == AM_SEEKING_RelativePositioning ? stop_ : 0;
+            stop_ = std::clamp(base + *stop, REFERENCE_TIME(0), duration);
+        }
         if (how == AM_SEEKING_NoPositioning) return S_OK;
         REFERENCE_TIME target = *current;
         if (how == AM_SEEKING_RelativePositioning) {
@@ -164,7 +167,7 @@ class Graph final : public GraphBuilder,
         } else if (how != AM_SEEKING_AbsolutePositioning) {
             return E_INVALIDARG;
         }
-        target = std::clamp(target, REFERENCE_TIME(0), duration_);
+        target = std::clamp(target, REFERENCE_TIME(0), duration);
         const uint64_t frame = FramesOf(target);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -174,6 +177,8 @@ class Graph final : public GraphBuilder,
             if (!ok) stream_->EndOfData();
             failed_ = false;
             completeSent_ = false;
+            decodedTo_ = frame;
+            decodedSinceSeek_ = false;
             ++generation_;
         }
         wake_.notify_all();
@@ -182,7 +187,7 @@ class Graph final : public GraphBuilder,
     HRESULT GetAvailable(REFERENCE_TIME* earliest, REFERENCE_TIME* latest) override {
         if (!stream_) return E_FAIL;
         if (earliest) *earliest = 0;
-        if (latest) *latest = duration_;
+        if (latest) *latest = duration_.load();
         return S_OK;
     }
     HRESULT SetRate(double rate) override {
@@ -291,6 +296,15 @@ class Graph final : public GraphBuilder,
         return notifyWindow_ != nullptr;
     }
 
+    // A file's declared length is an estimate for some formats (an MP3 counts its encoder's
+    // padding); once the decoder has met the end, the length is what was decoded. Under the lock.
+    void LearnLength() {
+        if (!decodedSinceSeek_) return;  // a seek past the real end says nothing about it
+        const REFERENCE_TIME length = TimeOf(decodedTo_);
+        const REFERENCE_TIME old = duration_.exchange(length);
+        if (stop_ == old) stop_ = length;
+    }
+
     void DecoderLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
@@ -306,8 +320,11 @@ class Graph final : public GraphBuilder,
                     } else if (n == 0) {
                         ended_ = true;
                         stream_->EndOfData();
+                        LearnLength();
                     } else {
                         stream_->Write(chunk_.data(), uint32_t(n));
+                        decodedTo_ += uint64_t(n);
+                        decodedSinceSeek_ = true;
                         worked = true;
                     }
                     if (ended_ || failed_ || stream_->Writable() == 0) cuedSignal_.notify_all();
@@ -343,7 +360,7 @@ class Graph final : public GraphBuilder,
     dsound::Stream* stream_ = nullptr;
     std::thread decoder_;
     std::vector<float> chunk_;
-    REFERENCE_TIME duration_ = 0, stop_ = 0;
+    std::atomic<REFERENCE_TIME> duration_{0};
     double rate_ = 1.0;
     int32_t volume_ = 0, balance_ = 0;
     win::HWND owner_ = nullptr;
@@ -354,6 +371,9 @@ class Graph final : public GraphBuilder,
     FilterState state_ = State_Stopped;
     bool quit_ = false, ended_ = false, failed_ = false, completeSent_ = false;
     uint64_t generation_ = 0;
+    REFERENCE_TIME stop_ = 0;
+    uint64_t decodedTo_ = 0;  // the frame after the last one decoded
+    bool decodedSinceSeek_ = false;
     std::deque<Event> events_;
     win::HWND notifyWindow_ = nullptr;
     uint32_t notifyMessage_ = 0;

@@ -190,6 +190,29 @@ TEST_F(DshowGraphTest, FilesDecodeToTheirLengthAndLevelThroughTheMixer) {
     }
 }
 
+// Every kind of file seeks into its middle, plays on from there and ends at its length with the
+// end event (MIDI included: its player is started again at the tick of the new position).
+TEST_F(DshowGraphTest, EveryKindSeeksAndEndsAtItsLength) {
+    if (!*test::SoundFontPath()) GTEST_SKIP() << "no General MIDI sound font installed";
+    for (const char* ext : {"wav", "mp3", "wma", "mid"}) {
+        SCOPED_TRACE(ext);
+        Media m;
+        ASSERT_EQ(m.Open(Make(ext)), S_OK);
+        ASSERT_EQ(m.control->Run(), S_OK);
+        m.Seek(2'500'000);
+        EXPECT_EQ(m.Position(), 2'500'000);
+        win::test::AdvanceClock(2205);
+        EXPECT_EQ(m.Position(), 3'000'000);
+        int32_t code = 0;
+        intptr_t p1 = 0, p2 = 0;
+        EXPECT_EQ(m.events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+        win::test::AdvanceClock(kFrames);
+        ASSERT_EQ(m.events->GetEvent(&code, &p1, &p2, 10000), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(m.Position(), m.Duration());
+    }
+}
+
 // Positions in 100 ns units on the virtual clock (one tick a frame): running moves them, pausing
 // holds them, a seek lands exactly, a rate of one half moves them at half speed, stopping keeps
 // them.
