@@ -228,7 +228,21 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_no_operation] = ReadCmdNoOperation;
     t[CMD_reset] = ReadCmdReset;
     t[CMD_end] = ReadCmdEnd;
-    // 443-467 sounds and movies: not built
+    // 443-455 sounds
+    t[CMD_sound] = ReadCmdSound;
+    t[CMD_sound_load] = ReadCmdSoundLoad;
+    t[CMD_sound_play] = ReadCmdSoundPlay;
+    t[CMD_sound_pause] = ReadCmdSoundPause;
+    t[CMD_sound_stop] = ReadCmdSoundStop;
+    t[CMD_sound_volume] = ReadCmdSoundVolume;
+    t[CMD_sound_pan] = ReadCmdSoundPan;
+    t[CMD_sound_speed] = ReadCmdSoundSpeed;
+    t[CMD_sound_state] = ReadCmdSoundState;
+    t[CMD_sound_length] = ReadCmdSoundLength;
+    t[CMD_sound_set_position] = ReadCmdSoundSetPosition;
+    t[CMD_sound_get_position] = ReadCmdSoundGetPosition;
+    t[CMD_sound_release] = ReadCmdSoundRelease;
+    // 456-467 movies: not built
     // 468-497 key groups, the key wait and the mouse
     t[CMD_key_group] = ReadCmdKeyGroup;
     t[CMD_set_key] = ReadCmdSetKey;

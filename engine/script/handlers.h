@@ -207,6 +207,21 @@ bool ReadCmdTaskTrayToolTip();
 bool ReadCmdTaskTrayIconDelete();
 bool ReadCmdTaskTrayMenuShow();
 
+// Sounds (ids 443-455).
+bool ReadCmdSound();
+bool ReadCmdSoundLoad();
+bool ReadCmdSoundPlay();
+bool ReadCmdSoundPause();
+bool ReadCmdSoundStop();
+bool ReadCmdSoundVolume();
+bool ReadCmdSoundPan();
+bool ReadCmdSoundSpeed();
+bool ReadCmdSoundState();
+bool ReadCmdSoundLength();
+bool ReadCmdSoundSetPosition();
+bool ReadCmdSoundGetPosition();
+bool ReadCmdSoundRelease();
+
 // Key groups, the key wait, keyboard and mouse switches and the mouse position (ids 468-497).
 bool ReadCmdKeyGroup();
 bool ReadCmdSetKey();

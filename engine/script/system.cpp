@@ -172,8 +172,7 @@ bool QVSystem::Begin() {
         ReportInternalError("QVSystem::Begin(4) テキストレイヤーの作成に失敗\n");
         return false;
     }
-    uint32_t voice;
-    if (!QVSound::CreateFromFile(nullptr, "0voice", &voice, false)) {
+    if (!QVSound::CreateFromFile(nullptr, "0voice", 0)) {
         ReportInternalError("QVSystem::Begin(6) 音声の作成に失敗\n");
         return false;
     }

@@ -1,0 +1,119 @@
+// Sounds of the media route (wav, mid, mp3, wma) from small scripts: the graph's end message
+// ends a pass, and the frame step starts the next while passes remain; length, position and
+// speed reach the graph in milliseconds and percent.
+#include "tests/engine/media/sound_run_fixture.h"
+#include "tests/platform/media_fixture.h"
+
+namespace mf = media_fixture;
+
+namespace {
+
+class MediaSoundRun : public SoundRun {
+  protected:
+    void SetUp() override {
+        SoundRun::SetUp();
+        Write("sine.wav", mf::SineWave(kShortFrames, kAmplitude));
+    }
+    // Frames until the graph of `name` has played to its end, then its end message.
+    bool PlayToTheEnd(const char* name) {
+        Cued(name);
+        Frames(16);
+        EXPECT_EQ(State(name), "play") << "a graph plays until its end message is taken";
+        return DispatchGraphEvent();
+    }
+};
+
+// The end message stops a graph played once; with passes left the next frame step starts it
+// again from the beginning, and sound_stop ends the repeats.
+TEST_F(MediaSoundRun, TheEndMessageEndsAPassAndTheFrameStepStartsTheNext) {
+    ASSERT_TRUE(Run("sound \"w\", \"sine.wav\"\nsound_length \"w\", n\n")) << Log();
+    EXPECT_EQ(State("w"), "stop");
+    EXPECT_DOUBLE_EQ(Number("n"), 250.0);
+
+    ASSERT_TRUE(Run("sound_play \"w\"\n"));
+    ASSERT_TRUE(PlayToTheEnd("w"));
+    EXPECT_EQ(State("w"), "stop");
+    Frames(1);
+    EXPECT_EQ(State("w"), "stop");
+
+    // Two passes: the first end message, then the frame step starts the second.
+    ASSERT_TRUE(Run("sound_play \"w\", 2\n"));
+    ASSERT_TRUE(PlayToTheEnd("w"));
+    Frames(1);
+    EXPECT_EQ(State("w"), "play");
+    ASSERT_TRUE(Run("sound_get_position \"w\", n\n"));
+    EXPECT_LT(Number("n"), 20.0);  // from the beginning again
+    ASSERT_TRUE(PlayToTheEnd("w"));
+    Frames(1);
+    EXPECT_EQ(State("w"), "stop");
+
+    // For ever until stopped.
+    ASSERT_TRUE(Run("sound_play \"w\", 0\n"));
+    for (int pass = 0; pass < 3; ++pass) {
+        ASSERT_TRUE(PlayToTheEnd("w")) << pass;
+        Frames(1);
+        EXPECT_EQ(State("w"), "play") << pass;
+    }
+    ASSERT_TRUE(Run("sound_stop \"w\"\n"));
+    Frames(20);
+    EXPECT_EQ(State("w"), "stop");
+}
+
+// Positions in milliseconds (the graph keeps them to a sample), clamped to the sound; speed in
+// percent moves the position at that rate; volume and pan reach the graph.
+TEST_F(MediaSoundRun, PositionSpeedVolumeAndPanReachTheGraph) {
+    ASSERT_TRUE(Run("sound \"w\", \"sine.wav\"\nsound_play \"w\", 0\n")) << Log();
+    struct Case {
+        const char* position;
+        double ms;
+    } cases[] = {{"100", 100.0}, {"62.5", 62.5}, {"1000", 250.0}, {"-5", 0.0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(std::string("sound_set_position \"w\", ") + c.position +
+                        "\nsound_get_position \"w\", n\n"))
+            << Log();
+        EXPECT_NEAR(Number("n"), c.ms, 1000.0 / 44100) << c.position;  // to a sample
+    }
+    ASSERT_TRUE(Run("sound_set_position \"w\", 0\nsound_speed \"w\", 50\n"));
+    Cued("w");
+    win::test::AdvanceClock(4410);  // 100 ms of the device at half speed: 50 ms of the sound
+    ASSERT_TRUE(Run("sound_get_position \"w\", n\n"));
+    EXPECT_NEAR(Number("n"), 50.0, 1.0);
+    // A speed fade moves the graph's rate at the frame steps.
+    ASSERT_TRUE(Run("sound_speed \"w\", 100, 500\n"));
+    EXPECT_TRUE(Sound("w").speed.active);
+    Frames(31);
+    EXPECT_FALSE(Sound("w").speed.active);
+    EXPECT_EQ(Sound("w").speed.current, 100.0f);
+
+    ASSERT_TRUE(Run("sound_set_position \"w\", 0\nsound_volume \"w\", 50\nsound_pan \"w\", 100\n"));
+    Cued("w");
+    auto [left, right] = Level();
+    EXPECT_NEAR(left, 0.0, 1e-6);
+    EXPECT_NEAR(right, Gain(50.0f), 0.02);
+}
+
+// Each ending of the media route makes a graph; a file the graph cannot play fails the load
+// with its message, and the sound stays defined without a length.
+TEST_F(MediaSoundRun, EachMediaEndingMakesAGraph) {
+    mf::WriteFile(dir_ + "/note.mid", mf::OneNoteMidi());
+    ASSERT_TRUE(mf::Convert(dir_ + "/sine.wav", dir_ + "/sine.mp3", "-c:a libmp3lame"));
+    ASSERT_TRUE(mf::Convert(dir_ + "/sine.wav", dir_ + "/sine.wma", "-c:a wmav2"));
+    for (const char* file : {"sine.wav", "note.mid", "sine.mp3", "sine.wma"}) {
+        Fresh();
+        ASSERT_TRUE(Run(std::string("sound \"m\", \"") + file + "\"\nsound_length \"m\", n\n"))
+            << file << Log();
+        EXPECT_NE(Sound("m").media, VMEDIA_NONE) << file;
+        EXPECT_GT(Number("n"), 200.0) << file;
+    }
+    Fresh();
+    Write("noise.wav", "RIFF....WAVEnot a sound at all");
+    EXPECT_EQ(RunAll("sound \"c\", \"noise.wav\"\nend\n"), kCmdError);
+    EXPECT_TRUE(Logged(Error(1, "\"" + engineDir_ +
+                                    "\\noise.wav\" 指定した名前が間違っている可能性があります\n"
+                                    "間違っていない場合は内部エラーです\n")));
+    ASSERT_TRUE(Run("n = 5\nsound_length \"c\", n\nsound_play \"c\"\n"));
+    EXPECT_DOUBLE_EQ(Number("n"), 0);
+    EXPECT_EQ(State("c"), "stop");
+}
+
+}  // namespace
