@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/display/text.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "library/core/vesk3d.h"
@@ -358,8 +359,9 @@ void QVLayer::MoveCut(QVLayerHandle handle, int32_t time, const VESKRECT& target
 
 // [SECTION] deletion
 
-void QVLayer::Delete(QVLayerHandle handle, bool, bool record) {
-    // Text objects own no layers yet, so every layer may go.
+void QVLayer::Delete(QVLayerHandle handle, bool textLayer, bool record) {
+    // A text object's layers go only with the text itself.
+    if (!textLayer && QVText::SearchByLayer(handle) != 0) return;
     if (record) HistoryDeleteForRelease(handle);
     auto depth = SearchDepth(handle);
     if (depth == g_state.depths.end())
@@ -390,7 +392,21 @@ bool QVLayer::Execute(bool& mayRead) {
 
 void QVLayer::Draw() {
     if (!Vesk3D::BeginScene()) return;
-    for (auto& [depth, handle] : g_state.depths) handle->second->Draw();
+    // A text is composed into its main layer at that layer's depth; its shadow layer is drawn
+    // by the text, never on its own.
+    for (auto& [depth, handle] : g_state.depths) {
+        QVTextLayer* text = nullptr;
+        switch (QVText::SearchByLayer(handle, &text)) {
+            case 1:
+                text->Draw();
+                break;
+            case 2:
+                break;
+            default:
+                handle->second->Draw();
+                break;
+        }
+    }
     if (g_state.beforeScreen) g_state.beforeScreen->Draw();
     if (g_state.afterScreen) g_state.afterScreen->Draw();
     Vesk3D::EndScene();
@@ -400,7 +416,8 @@ void QVLayer::ReleaseAll(bool report) {
     for (auto it = g_state.layers.begin(); it != g_state.layers.end();) {
         auto next = std::next(it);
         if (report) WriteLeftover("レイヤー", it->first);
-        Delete(it, false, false);
+        // The texts are gone by now; whatever is left goes, text layers included.
+        Delete(it, true, false);
         it = next;
     }
     for (QVTexture** t : {&g_state.beforeScreen, &g_state.afterScreen}) {

@@ -1,0 +1,116 @@
+// A text from the command to the screen with the fake glyph source: the text command's options
+// and log, the typewriter over laid-out glyphs and the composed layer in the back buffer.
+#include "tests/engine/display/text_fixture.h"
+
+namespace {
+
+class TextShow : public TextDevice {
+  protected:
+    void SetUp() override {
+        TextDevice::SetUp();
+        FontSize(20);
+    }
+    QVCommandId One(const std::string& line) {
+        Load(line + "\nend\n");
+        return QVCommand::ReadCommand();
+    }
+    static bool White(const std::vector<uint32_t>& f, int x, int y) {
+        return f[y * W + x] == 0xFFFFFF;
+    }
+};
+
+// Directives take the parameters after the body; what is left are the options.
+TEST_F(TextShow, TextCommandOptionsAndLog) {
+    EXPECT_EQ(One("text \"こんにちは%s\", \"世界\""), kCmdDone) << Log();
+    ASSERT_EQ(QVTextLog::Data().entries.size(), 1u);
+    EXPECT_EQ(QVTextLog::Data().entries[0].text, "こんにちは世界");
+    EXPECT_EQ(QVTextLog::Data().entries[0].voice, "");
+    EXPECT_EQ(text_->blocks.back().wait, 1);
+    EXPECT_EQ(text_->mainLayer->second->alpha, 255.0);
+
+    EXPECT_EQ(One("text \"あ\", wait"), kCmdDone) << Log();
+    EXPECT_EQ(text_->lastNext, 0);
+    EXPECT_EQ(One("text \"あ\\c\", 30, 40"), kCmdDone) << Log();
+    EXPECT_EQ(text_->textX, 30.0f);
+    EXPECT_EQ(text_->textY, 40.0f);
+    EXPECT_EQ(text_->clickWaitType, kClickWaitContinue);
+    EXPECT_EQ(Places(), "30,40");
+    EXPECT_EQ(One("text \"あ\", no, 5"), kCmdError);
+    Logged("音声に使用できないファイルの可能性があります\n");
+    EXPECT_EQ(One("text \"あ\", \"loud\""), kCmdError);
+    Logged("\"loud\" 不明な識別子です\n");
+    EXPECT_EQ(One("text \"\""), kCmdError);
+    Logged("テキスト本文に空文字列は指定できません\n");
+    EXPECT_EQ(One("text \"あ\", 1, 2, no, \"v.ogg\", 3"), kCmdError);
+    Logged(Error(1, "コマンドパラメータの指定数が間違っています\n"));
+    EXPECT_EQ(One("text_log_off\ntext \"い\""), kCmdDone);
+    EXPECT_EQ(QVCommand::ReadCommand(), kCmdDone);
+    EXPECT_EQ(QVTextLog::Data().entries.size(), 3u);
+}
+
+// What the screen must show: every glyph texture's pixels at the glyph's position, cut to its
+// revealed width, white where the glyph has coverage, on black.
+std::vector<uint32_t> Expected(const QVTextLayer& t) {
+    std::vector<uint32_t> out(TextDevice::W * TextDevice::H, 0);
+    for (const QVTextChar& c : t.chars) {
+        const QVTexture& g = *c.glyph;
+        int32_t pitch, w, h;
+        uint32_t* bits = QVTextureOps::LockTexture(g.image, pitch, w, h);
+        if (!bits) continue;
+        for (int y = 0; y < h && y < int(g.position.h); ++y)
+            for (int x = 0; x < w && x < int(g.position.w); ++x) {
+                int sx = int(g.position.x) + x, sy = int(g.position.y) + y;
+                if (sx < 0 || sy < 0 || sx >= TextDevice::W || sy >= TextDevice::H) continue;
+                if (bits[y * pitch / 4 + x] >> 24) out[sy * TextDevice::W + sx] = 0xFFFFFF;
+            }
+        VeskTexture::Unlock(g.image, false);
+    }
+    return out;
+}
+
+int Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Shown at once, the page is composed into the main layer and reaches the screen as the glyphs
+// are: box glyphs of full coverage, white on black.
+TEST_F(TextShow, ComposedPageInTheBackBuffer) {
+    text_->SetPosition(10, 10);
+    ASSERT_TRUE(text_->SetText("あい", 2, 0, 1)) << Log();
+    text_->mainLayer->second->alpha = text_->shadowLayer->second->alpha = 255;
+    DrawFrame();
+    DrawFrame();
+    auto f = Frame();
+    EXPECT_EQ(Differences(f, Expected(*text_)), 0);
+    EXPECT_TRUE(White(f, 15, 15));
+    EXPECT_FALSE(White(f, 10, 15));
+    EXPECT_EQ(text_->composedCount, 2u);
+    // Faded to 128, the composed text fades with the layer.
+    text_->mainLayer->second->alpha = 128;
+    DrawFrame();
+    EXPECT_EQ(Frame()[15 * W + 15], 0x808080u);
+}
+
+// A 24-pixel font typed at 100 ms a character (4 pixels a frame): after three frames the first
+// glyph shows its leftmost 12 pixels only, drawn on its own beside the composed layer; later it is
+// composed.
+TEST_F(TextShow, RevealingCharacterIsWiped) {
+    FontSize(24);
+    text_->speed = 100;
+    ASSERT_TRUE(text_->SetText("あい", 2, 0, 1));
+    text_->mainLayer->second->alpha = 255;
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(text_->chars[0].glyph->position.w, 12.0f);
+    auto f = Frame();
+    EXPECT_EQ(Differences(f, Expected(*text_)), 0);
+    EXPECT_TRUE(White(f, 11, 5));
+    EXPECT_FALSE(White(f, 12, 5));
+    EXPECT_EQ(text_->composedCount, 0u);
+    for (int i = 0; i < 10; ++i) DrawFrame();
+    EXPECT_EQ(Differences(Frame(), Expected(*text_)), 0);
+    EXPECT_EQ(text_->composedCount, 1u);
+}
+
+}  // namespace
