@@ -299,6 +299,32 @@ void QVTextLayer::MoveAlpha(double to, double from, int32_t ms) {
     QVLayer::MoveAlpha(*shadowLayer->second, ms, from, to);
 }
 
+// Shadow glyphs keep their offsets, so only the main glyphs move.
+void QVTextLayer::MovePosition(float x, float y, int32_t ms) {
+    if (chars.empty() || !chars[0].glyph) return;
+    const VESKRECT& first = chars[0].glyph->position;
+    float dx = x - first.x, dy = y - first.y;
+    double frames = ms / 1000.0 * QVSystem::State().frameRate;
+    auto stepOf = [frames](float d) {
+        if (d == 0) return 0.0f;
+        return frames == 0.0 ? d : static_cast<float>(d / frames);
+    };
+    float step[4] = {stepOf(dx), stepOf(dy), 0, 0};
+    bool atOnce = QVSystem::State().effectsOff || ms == 0;
+    for (QVTextChar& c : chars) {
+        if (!c.glyph) continue;
+        VESKRECT target = c.glyph->position;
+        target.x += dx;
+        target.y += dy;
+        if (atOnce) {
+            c.glyph->positionMove.reset();
+            c.glyph->position = target;
+        } else {
+            c.glyph->StartMovePosition(step, target);
+        }
+    }
+}
+
 // [SECTION] set text
 
 bool QVTextLayer::SetText(const std::string& text, uint32_t clickWait, uint8_t wait, uint8_t next) {

@@ -229,6 +229,8 @@ class QVTextLayer {
     void SetRubyBold(uint8_t bold);
     void SetRubyItalic(uint8_t italic);
     void MoveAlpha(double to, double from, int32_t ms);
+    // Moves every glyph of the page so that the first character comes to (x, y) over `ms`.
+    void MovePosition(float x, float y, int32_t ms);
     // The kinsoku set of a type, or null for another type.
     std::string* HyphenSet(uint32_t set);
 

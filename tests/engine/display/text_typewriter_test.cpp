@@ -154,4 +154,23 @@ TEST_F(Typewriter, ForceViewShowsTheRestAtOnce) {
     EXPECT_EQ(t_.blocks[0].typing, 0);
 }
 
+// Moving the page's glyphs: each moves by the same offset, a frame at a time; a move running
+// on any glyph has the page composed again from the start.
+TEST_F(Typewriter, MovingTheGlyphsRecomposes) {
+    Output({24, 24}, 0, 0);
+    t_.Update();
+    t_.composedCount = 2;
+    t_.composed = 1;
+    t_.MovePosition(60, 30, 1000);  // 60 frames
+    t_.Update();
+    EXPECT_FLOAT_EQ(t_.chars[0].glyph->position.x, 1.0f);
+    EXPECT_FLOAT_EQ(t_.chars[1].glyph->position.x, 25.0f);
+    EXPECT_FLOAT_EQ(t_.chars[1].glyph->position.y, 0.5f);
+    EXPECT_EQ(t_.composedCount, 0u);
+    EXPECT_EQ(t_.composed, 0);
+    t_.MovePosition(0, 0, 0);
+    EXPECT_FLOAT_EQ(t_.chars[1].glyph->position.x, 24.0f);
+    EXPECT_FALSE(t_.chars[1].glyph->positionMove);
+}
+
 }  // namespace
