@@ -134,3 +134,26 @@ TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bad input gives the safe result: a page far longer than the layer is laid out and composed
+// (what falls outside the layer is cut off), unknown markup is plain text, and a lone lead byte
+// at the end is a character of its own.
+TEST_F(TextShow, TextLongerThanTheLayer) {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "あ";
+    body += "a]b/c\x82";
+    text_->lineSize = W;
+    ASSERT_TRUE(text_->SetText(body, 2, 0, 1)) << Log();
+    text_->mainLayer->second->alpha = 255;
+    DrawFrame();
+    DrawFrame();
+    EXPECT_EQ(text_->chars.size(), 206u);
+    EXPECT_EQ(text_->chars.back().chara, "\x82");
+    EXPECT_GT(text_->chars.back().glyph->position.y, 400.0f);
+    EXPECT_EQ(text_->composedCount, 206u);
+    EXPECT_TRUE(White(Frame(), 5, 5));
+}
+
+}  // namespace
