@@ -115,6 +115,7 @@ TEST_F(FontSprite2DTest, RepeatedAndSharedGlyphs) {
         {"\x81\x40\xFF", 1, "\xFF", 3},          // the full-width space first: 0xFF gets its cell
         {"\xFF\x81\x40", 1, "\x81\x40", 12},     // 0xFF first: the space gets its cell
         {"\xFC\x4E\xFC\x4F", 1, "\xFC\x4F", 0},  // 0xFC4F has no index and no glyph
+        {"A\x88", 2, "\x88", 12},                // a lone lead byte at the end: one byte
     };
     for (const Case& c : cases) {
         VFONTSPRITE s = Set(c.text, 24);

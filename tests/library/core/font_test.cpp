@@ -245,6 +245,7 @@ TEST_F(FontTest, StringAdvances) {
         {"A\tB", 120, 116, 120},  // the tab: 4 h
         {"AB\nA", 12, 10, 12},    // a new line starts again at x
         {"A\bB", 36, -4, 0},      // back space: a glyph in the fixed rule, - h in the others
+        {"A\x82", 24, 20, 24},    // a lone lead byte at the end is a single-byte character
         {"", 0, 0, 0},
     };
     for (const Case& c : cases) {
