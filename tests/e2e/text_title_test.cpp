@@ -75,23 +75,9 @@ TEST_F(TextTitle, PageWithoutWaitKeysGoesOn) {
 
 }  // namespace
 
-#include <png.h>
-
-#include <cstdlib>
-#include <vector>
+#include "tests/support/golden_png.h"
 
 namespace {
-
-bool ReadGrey(const std::string& path, std::vector<uint8_t>* pixels, int* w, int* h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_GRAY;
-    pixels->resize(PNG_IMAGE_SIZE(image));
-    *w = int(image.width);
-    *h = int(image.height);
-    return png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr) != 0;
-}
 
 // A page in IPAGothic with ruby, typed out and composed, against a reviewed picture: a font
 // renderer's version may shade an edge pixel differently, a misplaced glyph or ruby does not
@@ -112,23 +98,15 @@ TEST_F(TextTitle, PageWithRubyMatchesItsGoldenPicture) {
         "end\n",
         0);
     ASSERT_TRUE(Ended()) << log_;
-    std::vector<uint8_t> got, want;
-    int w = 0, h = 0, gw = 0, gh = 0;
-    ASSERT_TRUE(ReadGrey(shot, &got, &w, &h));
-    const std::string golden = std::string(QV_E2E_GOLDEN_DIR) + "/text_page.png";
-    if (std::getenv("QV_UPDATE_GOLDEN")) {
-        std::ifstream in(shot, std::ios::binary);
-        std::ofstream(golden, std::ios::binary) << in.rdbuf();
-    }
-    ASSERT_TRUE(ReadGrey(golden, &want, &gw, &gh));
-    ASSERT_EQ(w, gw);
-    ASSERT_EQ(h, gh);
-    int off = 0, inked = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        off += std::abs(int(got[i]) - int(want[i])) > 64;
-        inked += want[i] > 128;
-    }
+    golden::Picture got, want;
+    ASSERT_TRUE(golden::Read(shot, &got));
+    const std::string path = std::string(QV_E2E_GOLDEN_DIR) + "/text_page.png";
+    if (golden::UpdateRequested()) ASSERT_TRUE(golden::Write(path, got));
+    ASSERT_TRUE(golden::Read(path, &want));
+    int inked = 0;
+    for (uint8_t v : want.grey) inked += v > 128;
     EXPECT_GT(inked, 300);
+    int off = golden::CountDiffering(got, want);
     EXPECT_LE(off, 20) << off << " pixels differ";
     unlink(shot.c_str());
 }
