@@ -187,4 +187,27 @@ TEST_F(TextTable, LeftoversAreReportedByName) {
     EXPECT_TRUE(QVText::Table().empty());
 }
 
+// While "0text" waits for a wait key, the texts after it in name order stand still.
+TEST_F(TextTable, AHoldingTextStopsTheOnesAfterIt) {
+    QVTextLayer *first = nullptr, *second = nullptr;
+    ASSERT_TRUE(QVText::Create("0text", 0, true, false, &first));
+    ASSERT_TRUE(QVText::Create("name", 0, true, false, &second));
+    QVKeyGroup group;
+    for (QVTextLayer* t : {first, second}) {
+        QVTextBlock b;
+        b.wait = 1;
+        b.showAtOnce = 1;
+        b.keyWaitArmed = t == first;
+        b.waitKeys.Add(&group, kKeyPush);
+        t->blocks.push_back(b);  // no characters: the output ends when it is reached
+    }
+    EXPECT_FALSE(QVText::Execute());
+    EXPECT_EQ(first->currentBlock, 1u);
+    EXPECT_EQ(second->currentBlock, 0u);
+    group.state = kKeyPush;
+    EXPECT_FALSE(QVText::Execute());  // the key: fading out
+    EXPECT_TRUE(QVText::Execute());
+    EXPECT_EQ(second->currentBlock, 1u);
+}
+
 }  // namespace
