@@ -1,7 +1,9 @@
-// Writes the sample title's pictures: a 640 x 480 background and a 96 x 128 character on black
-// (the title loads it with black as the colour key), as 24-bit BMP files in the given folder.
+// Writes the sample title's pictures: a 640 x 480 background, a 96 x 128 character and a strip of
+// four 32 x 24 frames of a flying bird, the last two on black (the title loads them with black
+// as the colour key), as 24-bit BMP files in the given folder.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,20 @@ int main(int argc, char** argv) {
                       int dx = x - 48, dy = y - 32;
                       if (dx * dx + dy * dy < 26 * 26) return 0xF0A050;
                       if (y >= 60 && y < 124 && x >= 20 && x < 76) return 0x3050C0;
+                      return 0x000000;
+                  }) &&
+         ok;
+    // A white bird seen from the front, its wings up, level, down and level again.
+    ok = WriteBmp(dir + "/bird.bmp", 4 * 32, 24,
+                  [](int x, int y) -> uint32_t {
+                      static const int kTip[4] = {-9, 0, 8, 0};  // wing tip height from the body
+                      int frame = x / 32, dx = x % 32 - 16, dy = y - 12;
+                      if (dx * dx + 4 * dy * dy < 4 * 4 * 4) return 0x404050;
+                      int reach = std::abs(dx);
+                      if (reach < 4 || reach > 15) return 0x000000;
+                      // Each wing runs from the body to its tip, two pixels thick.
+                      int wingY = kTip[frame] * (reach - 4) / 11;
+                      if (dy >= wingY - 1 && dy <= wingY) return 0xF0F0F0;
                       return 0x000000;
                   }) &&
          ok;

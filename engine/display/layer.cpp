@@ -11,10 +11,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 
+#include "engine/display/animation.h"
 #include "engine/display/text.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
+#include "engine/widgets/select.h"
+#include "engine/widgets/widgets.h"
 #include "library/core/vesk3d.h"
 
 namespace {
@@ -363,6 +367,13 @@ void QVLayer::Delete(QVLayerHandle handle, bool textLayer, bool record) {
     // A text object's layers go only with the text itself.
     if (!textLayer && QVText::SearchByLayer(handle) != 0) return;
     if (record) HistoryDeleteForRelease(handle);
+    // Nothing may go on naming the layer: animations over it stop, pictures naming it go.
+    const void* entry = &*handle;
+    QVAnimation::DetachLayer(handle);
+    QVBar::ClearImage(entry, true);
+    QVButton::ClearImage(entry, true);
+    QVSelectMgr::ClearImage(entry, true);
+    QVSystem::ResetMousePointer(entry, true);
     auto depth = SearchDepth(handle);
     if (depth == g_state.depths.end())
         ReportInternalError("QVLayer::Delete(2) 削除に失敗\n");
@@ -430,6 +441,142 @@ void QVLayer::ReleaseAll(bool report) {
     g_state.history.clear();
     g_state.ids.clear();
     g_state.idCounter = 0;
+}
+
+namespace {
+
+// The picture a creation record makes, on a texture of its own; null when it cannot be made.
+QVTexture* Recreate(const QVLayerHistoryRecord& r, QVTexture* (*layerOf)(uint32_t)) {
+    auto* fresh = new QVTexture;
+    bool ok = false;
+    switch (r.kind) {
+        case kHistEmpty:
+            ok = fresh->Create(nullptr, r.values[0] != 0, static_cast<uint32_t>(r.values[1]),
+                               r.secondRect[2], r.secondRect[3]);
+            break;
+        case kHistFile:
+            ok = fresh->Create(r.firstName.c_str(), r.values[0] != 0,
+                               static_cast<uint32_t>(r.values[1]), 0, 0,
+                               r.values[3] == 1 ? r.secondRect : nullptr);
+            break;
+        case kHistRect:
+            if (QVTexture* source = layerOf(r.firstId)) {
+                fresh->CopyGeometry(*source, nullptr);
+                ok = true;
+            }
+            break;
+        case kHistCopy:
+            if (QVTexture* source = layerOf(r.firstId)) {
+                const int32_t* p = r.values[0] == 1 ? r.firstRect : nullptr;
+                ok = p ? fresh->CopyFromTexture(*source, p, p + 1, p + 2, p + 3)
+                       : fresh->CopyFromTexture(*source, nullptr, nullptr, nullptr, nullptr);
+            }
+            break;
+        case kHistScreen:
+            // The screen as the layers rebuilt so far draw it.
+            QVLayer::Draw();
+            ok = fresh->CopyBackBuffer();
+            break;
+        default:
+            break;
+    }
+    if (!ok) {
+        fresh->Release();
+        delete fresh;
+        return nullptr;
+    }
+    return fresh;
+}
+
+// Layers released since, that later records still need as sources: rebuilt for the replay only.
+std::map<uint32_t, QVTexture*> g_replayed;
+
+QVTexture* ReplayLayer(uint32_t id) {
+    auto live = g_state.ids.find(id);
+    if (live != g_state.ids.end()) return live->second->second;
+    auto gone = g_replayed.find(id);
+    return gone == g_replayed.end() ? nullptr : gone->second;
+}
+
+void DropReplayed(uint32_t id) {
+    auto gone = g_replayed.find(id);
+    if (gone == g_replayed.end()) return;
+    gone->second->Release();
+    delete gone->second;
+    g_replayed.erase(gone);
+}
+
+// The live layer takes the fresh picture and keeps its own alpha, angle, rectangles and moves.
+void Adopt(uint32_t id, QVTexture* fresh) {
+    auto live = g_state.ids.find(id);
+    if (live == g_state.ids.end()) {
+        DropReplayed(id);
+        g_replayed[id] = fresh;
+        return;
+    }
+    QVTexture& t = *live->second->second;
+    VeskTexture::Release(t.image);
+    VeskTexture::Release(t.saved);
+    t.image = fresh->image;
+    t.saved = fresh->saved;
+    t.imageWidth = fresh->imageWidth;
+    t.imageHeight = fresh->imageHeight;
+    t.textureWidth = fresh->textureWidth;
+    t.textureHeight = fresh->textureHeight;
+    fresh->image = fresh->saved = nullptr;
+    delete fresh;
+}
+
+bool Replay(const QVLayerHistoryRecord& r) {
+    switch (r.kind) {
+        case kHistEmpty:
+        case kHistFile:
+        case kHistRect:
+        case kHistCopy:
+        case kHistScreen: {
+            QVTexture* fresh = Recreate(r, ReplayLayer);
+            if (!fresh) return false;
+            Adopt(r.secondId, fresh);
+            return true;
+        }
+        case kHistFill: {
+            QVTexture* t = ReplayLayer(r.secondId);
+            const int32_t* p = r.values[0] == 1 ? r.secondRect : nullptr;
+            uint32_t argb = static_cast<uint32_t>(r.values[1]);
+            return t && (p ? t->FillRect(argb, p, p + 1, p + 2, p + 3)
+                           : t->FillRect(argb, nullptr, nullptr, nullptr, nullptr));
+        }
+        case kHistBackup: {
+            QVTexture* t = ReplayLayer(r.secondId);
+            return t && t->Backup(r.values[0] != 0);
+        }
+        case kHistRestore: {
+            QVTexture* t = ReplayLayer(r.secondId);
+            return t && t->Restore();
+        }
+        case kHistRelease:
+            DropReplayed(r.secondId);
+            return true;
+        default:
+            // Depth changes leave the pictures alone.
+            return true;
+    }
+}
+
+}  // namespace
+
+bool QVLayer::RebuildPictures() {
+    // The replay changes pictures only: nothing is recorded, and the history stays as it is.
+    bool ok = true;
+    for (const QVLayerHistoryRecord& r : g_state.history) {
+        if (!Replay(r)) {
+            ReportInternalError("QVLayer::RebuildPictures(2) レイヤーの再構築に失敗\n");
+            ok = false;
+            break;
+        }
+    }
+    while (!g_replayed.empty()) DropReplayed(g_replayed.begin()->first);
+    return ok;
 }
 
 void QVLayer::ResetForBegin() {

@@ -113,6 +113,10 @@ bool Execute(bool& mayRead);
 void Draw();
 // Deletes every layer; with the flag each leftover is reported.
 void ReleaseAll(bool report);
+// After a device reset: every layer's picture is made again by running the history once more
+// over the existing layers, which keep their names, ids, depths and display state. False (after
+// an internal error) when a picture cannot be made again.
+bool RebuildPictures();
 // Start of the main phase: layer ids from 0, the colour-key flag for new layers off, and no
 // screen transition (no hold, no before- or after-screen picture).
 void ResetForBegin();

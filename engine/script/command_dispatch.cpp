@@ -249,7 +249,18 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_layer_release] = ReadCmdLayerRelease;
     t[CMD_layer_use_color_key] = ReadCmdLayerUseColorKey;
     t[CMD_layer_unused_color_key] = ReadCmdLayerUnusedColorKey;
-    // 194-203 animations: not built, 204-262 text layers, 263-275 bars: not built
+    // 194-203 animations
+    t[CMD_animation] = ReadCmdAnimation;
+    t[CMD_animation_ex] = ReadCmdAnimationEX;
+    t[CMD_animation_play] = ReadCmdAnimationPlay;
+    t[CMD_animation_pause] = ReadCmdAnimationPause;
+    t[CMD_animation_stop] = ReadCmdAnimationStop;
+    t[CMD_animation_set_past] = ReadCmdAnimationSetPast;
+    t[CMD_animation_set_cut] = ReadCmdAnimationSetCut;
+    t[CMD_animation_set_position] = ReadCmdAnimationSetPosition;
+    t[CMD_animation_state] = ReadCmdAnimationState;
+    t[CMD_animation_release] = ReadCmdAnimationRelease;
+    // 204-262 text layers, 263-275 bars: not built
     // 276-287 labels, jumps, scripts, if and loop
     t[CMD_goto] = ReadCmdGoto;
     t[CMD_jump] = ReadCmdJump;

@@ -9,6 +9,7 @@
 #include "engine/script/function.h"
 #include "engine/script/reporters.h"
 #include "engine/script/variable.h"
+#include "library/core/vesk_texture.h"
 #include "shared/path_resolver.h"
 #include "shared/text_utils.h"
 
@@ -331,6 +332,17 @@ bool QVFuncSet::GetRECTElement(const char* tag, QVIntRect& out, uint32_t first) 
     for (uint32_t k = 0; k < 4; ++k)
         if (!GetLongElement(nullptr, v[k], first + k, tag)) return false;
     out = {v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+bool QVFuncSet::GetVESKRECTElement(const char* tag, int32_t& index, VESKRECT& out) {
+    float v[4];
+    for (float& f : v) {
+        const uint32_t next = static_cast<uint32_t>(index) + 1u;
+        index = static_cast<int32_t>(next);
+        if (!GetFloatElement(f, tag, next)) return false;
+    }
+    out = VESKRECT{v[0], v[1], v[2], v[3]};
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/script/script.h"
 
 class QVVariable;
+struct VESKRECT;
 
 // An integer rectangle in the order left, top, right, bottom.
 struct QVIntRect {
@@ -51,6 +52,10 @@ bool GetTextElement(const char* tag, uint32_t& index, uint32_t* clickWait, std::
 
 // Rectangles of four consecutive parameters.
 bool GetRECTElement(const char* tag, QVIntRect& out, uint32_t first);
+// x, y, width and height as floats. The index is a running one: it moves on by one before each
+// of the four reads, also before a read that fails, so it goes in as the parameter before the
+// rectangle (-1 for one that starts the command) and comes out on the last one read.
+bool GetVESKRECTElement(const char* tag, int32_t& index, VESKRECT& out);
 
 // base + name as a full path; reports a missing file.
 bool GetFullPath(std::string& out, const char* name, const char* base);

@@ -58,6 +58,18 @@ bool ReadCmdLayerSave();
 bool ReadCmdLayerReset();
 bool ReadCmdLayerRelease();
 
+// Animations (ids 194-203).
+bool ReadCmdAnimation();
+bool ReadCmdAnimationEX();
+bool ReadCmdAnimationPlay();
+bool ReadCmdAnimationPause();
+bool ReadCmdAnimationStop();
+bool ReadCmdAnimationSetPast();
+bool ReadCmdAnimationSetCut();
+bool ReadCmdAnimationSetPosition();
+bool ReadCmdAnimationState();
+bool ReadCmdAnimationRelease();
+
 // Labels, jumps, script files, if chains and loops (ids 276-287, the label line 605).
 bool ReadCmdGoto();
 bool ReadCmdJump();

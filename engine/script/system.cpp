@@ -25,6 +25,7 @@
 #include "engine/widgets/widgets.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
+#include "library/core/vesk_texture.h"
 #include "shared/path_resolver.h"
 #include "shared/text_utils.h"
 
@@ -144,8 +145,6 @@ bool QVSystem::Begin() {
     auto& s = State();
     s.window = Vesk::GetWindowHandle();
     uint32_t textureWidth = NextPowerOfTwo(s.width), textureHeight = NextPowerOfTwo(s.height);
-    (void)textureWidth;
-    (void)textureHeight;
 
     QVLayer::ResetForBegin();
     QVAnimation::ResetIdCounter();
@@ -157,8 +156,12 @@ bool QVSystem::Begin() {
         s.windowY = rc.top;
     }
 
-    // The render texture waits for the library's textures; nothing draws into it yet.
-    s.renderTexture = nullptr;
+    VeskTexture::Release(s.renderTexture);
+    s.renderTexture = VeskTexture::CreateRenderTarget(textureWidth, textureHeight, 7);
+    if (!s.renderTexture) {
+        ReportInternalError("QVSystem::Begin(2) 描画テクスチャの生成に失敗\n");
+        return false;
+    }
     s.screenRect[0] = 0;
     s.screenRect[1] = 0;
     s.screenRect[2] = static_cast<float>(s.width);
@@ -298,7 +301,9 @@ bool QVSystem::SetMousePointer(const std::string& name) {
 
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
     bool names = !image || (isLayer ? g_pointer.layer == image : g_pointer.animation == image);
-    if (names) g_pointer = QVImage{};
+    // Deleting some other picture leaves the pointer as it is.
+    if (!names) return;
+    g_pointer = QVImage{};
     ShowSystemCursor(true);
 }
 
@@ -350,6 +355,7 @@ std::string MakeMainScriptPath(const std::string& base) {
 // built-ins, "#" names, the running script, and everything once an error was reported.
 bool SystemShutdown(bool atExit) {
     auto& s = QVSystem::State();
+    VeskTexture::Release(s.renderTexture);
     s.renderTexture = nullptr;
 #ifndef QV_RELEASE
     DeletePreMainTable();

@@ -8,6 +8,8 @@
 
 #include "platform/win/win.h"
 
+class CTexture;
+
 // The engine's settings and flags (one set for the whole program).
 struct QVSystemState {
     bool preMain = true;     // until create_window; selects the pre-main command table
@@ -20,7 +22,9 @@ struct QVSystemState {
     std::string title;
     std::string imagePath, soundPath, moviePath, savePath, scriptPath;
     int32_t frameRate = 60;
-    void* renderTexture = nullptr;
+    // The screen's render target, each side the smallest power of two that holds the window's;
+    // made by Begin, released at shut-down.
+    CTexture* renderTexture = nullptr;
     float screenRect[4] = {0, 0, 640, 480};
     bool fullActive = false;
     bool oneCommand = true;  // false after stop_command_execute

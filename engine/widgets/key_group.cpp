@@ -4,131 +4,52 @@
 #include <algorithm>
 
 #include "engine/script/reporters.h"
-
-const QVKeyName kKeyNameTable[kKeyNameCount] = {
-    {"KEY_ESC", 1},
-    {"KEY_1", 2},
-    {"KEY_2", 3},
-    {"KEY_3", 4},
-    {"KEY_4", 5},
-    {"KEY_5", 6},
-    {"KEY_6", 7},
-    {"KEY_7", 8},
-    {"KEY_8", 9},
-    {"KEY_9", 10},
-    {"KEY_0", 11},
-    {"KEY_MINUS", 12},
-    {"KEY_BACK_SPACE", 14},
-    {"KEY_TAB", 15},
-    {"KEY_Q", 16},
-    {"KEY_W", 17},
-    {"KEY_E", 18},
-    {"KEY_R", 19},
-    {"KEY_T", 20},
-    {"KEY_Y", 21},
-    {"KEY_U", 22},
-    {"KEY_I", 23},
-    {"KEY_O", 24},
-    {"KEY_P", 25},
-    {"KEY_LBRACKET", 26},
-    {"KEY_RBRACKET", 27},
-    {"KEY_ENTER", 28},
-    {"KEY_LCTRL", 29},
-    {"KEY_A", 30},
-    {"KEY_S", 31},
-    {"KEY_D", 32},
-    {"KEY_F", 33},
-    {"KEY_G", 34},
-    {"KEY_H", 35},
-    {"KEY_J", 36},
-    {"KEY_K", 37},
-    {"KEY_L", 38},
-    {"KEY_SEMICOLON", 39},
-    {"KEY_LSHIFT", 42},
-    {"KEY_BACKSLASH", 43},
-    {"KEY_Z", 44},
-    {"KEY_X", 45},
-    {"KEY_C", 46},
-    {"KEY_V", 47},
-    {"KEY_B", 48},
-    {"KEY_N", 49},
-    {"KEY_M", 50},
-    {"KEY_COMMA", 51},
-    {"KEY_PERIOD", 52},
-    {"KEY_SLASH", 53},
-    {"KEY_RSHIFT", 54},
-    {"KEY_NUM_MULTI", 55},
-    {"KEY_LALT", 56},
-    {"KEY_SPACE", 57},
-    {"KEY_CAPS_LOCK", 58},
-    {"KEY_F1", 59},
-    {"KEY_F2", 60},
-    {"KEY_F3", 61},
-    {"KEY_F4", 62},
-    {"KEY_F5", 63},
-    {"KEY_F6", 64},
-    {"KEY_F7", 65},
-    {"KEY_F8", 66},
-    {"KEY_F9", 67},
-    {"KEY_F10", 68},
-    {"KEY_NUMLOCK", 69},
-    {"KEY_SCROLL_LOCK", 70},
-    {"KEY_NUM7", 71},
-    {"KEY_NUM8", 72},
-    {"KEY_NUM9", 73},
-    {"KEY_NUM_MINUS", 74},
-    {"KEY_NUM4", 75},
-    {"KEY_NUM5", 76},
-    {"KEY_NUM6", 77},
-    {"KEY_NUM_PLUS", 78},
-    {"KEY_NUM1", 79},
-    {"KEY_NUM2", 80},
-    {"KEY_NUM3", 81},
-    {"KEY_NUM0", 82},
-    {"KEY_NUM_DEC", 83},
-    {"KEY_F11", 87},
-    {"KEY_F12", 88},
-    {"KEY_KANA", 112},
-    {"KEY_CONVERT", 121},
-    {"KEY_NOCONVERT", 123},
-    {"KEY_YEN", 125},
-    {"KEY_AT", 145},
-    {"KEY_COLON", 146},
-    {"KEY_HAN_ZEN", 148},
-    {"KEY_NUM_ENTER", 156},
-    {"KEY_RCTRL", 157},
-    {"KEY_NUM_DEV", 181},
-    {"KEY_PRINT_SCREEN", 183},
-    {"KEY_RALT", 184},
-    {"KEY_PAUSE", 197},
-    {"KEY_HOME", 199},
-    {"KEY_UP", 200},
-    {"KEY_PAGE_UP", 201},
-    {"KEY_LEFT", 203},
-    {"KEY_RIGHT", 205},
-    {"KEY_END", 207},
-    {"KEY_DOWN", 208},
-    {"KEY_PAGE_DOWN", 209},
-    {"KEY_INSERT", 210},
-    {"KEY_DELETE", 211},
-    {"KEY_LWIN", 219},
-    {"KEY_RWIN", 220},
-    {"KEY_APP", 221},
-    {"MOUSE_LEFT", 240},
-    {"MOUSE_WHEEL", 241},
-    {"MOUSE_RIGHT", 242},
-    {"MOUSE_SCROLL_FRONT", 243},
-    {"MOUSE_SCROLL_BACK", 244},
-    {"TASKTRAY_LEFT", 252},
-    {"TASKTRAY_RIGHT", 253},
-    {"WIN_MINIMIZE", 254},
-    {"WIN_CLOSE", 255},
-};
+#include "platform/win/win.h"
 
 uint8_t GetKeyCode(const std::string& name) {
     for (const QVKeyName& k : kKeyNameTable)
         if (name == k.name) return k.code;
     return 0;
+}
+
+namespace {
+struct FixedVirtualKey {
+    uint8_t code;
+    uint32_t vk;
+};
+// Keys whose code is no scan code that the layout knows: the keys of the E0 group (the arrows,
+// the block above them, right Ctrl and Alt, keypad /) and the left Ctrl and Alt, which the
+// layout would not tell from the right ones. Other keys of the E0 group (keypad Enter, Print
+// Screen, Pause, the Windows keys) and the codes that DirectInput gives the Japanese keyboard's
+// own keys (@, :, 半角/全角) have no virtual key here.
+constexpr FixedVirtualKey kFixedVirtualKeys[] = {
+    {200, win::VK_UP},        // KEY_UP
+    {208, win::VK_DOWN},      // KEY_DOWN
+    {203, win::VK_LEFT},      // KEY_LEFT
+    {205, win::VK_RIGHT},     // KEY_RIGHT
+    {210, win::VK_INSERT},    // KEY_INSERT
+    {199, win::VK_HOME},      // KEY_HOME
+    {201, win::VK_PRIOR},     // KEY_PAGE_UP
+    {211, win::VK_DELETE},    // KEY_DELETE
+    {207, win::VK_END},       // KEY_END
+    {209, win::VK_NEXT},      // KEY_PAGE_DOWN
+    {56, win::VK_LMENU},      // KEY_LALT
+    {184, win::VK_RMENU},     // KEY_RALT
+    {29, win::VK_LCONTROL},   // KEY_LCTRL
+    {157, win::VK_RCONTROL},  // KEY_RCTRL
+    {181, win::VK_DIVIDE},    // KEY_NUM_DEV
+};
+}  // namespace
+
+uint32_t GetVirtualKey(const std::string& name) {
+    for (size_t i = 0; i < kKeyboardKeyCount; ++i) {
+        const QVKeyName& k = kKeyNameTable[i];
+        if (name != k.name) continue;
+        for (const FixedVirtualKey& f : kFixedVirtualKeys)
+            if (f.code == k.code) return f.vk;
+        return win::MapVirtualKeyA(k.code, win::MAPVK_VSC_TO_VK);
+    }
+    return 0;  // a mouse key, a pseudo-key or no key name
 }
 
 const char* GetKeyName(uint8_t code) {

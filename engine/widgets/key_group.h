@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/key_names.h"
+
 // State values and bits of a key group. The five keyword values (pull, now_pull, push, now_push,
 // dpush) are what scripts name; the other bits ride on top of them.
 enum : uint8_t {
@@ -35,20 +37,14 @@ enum : uint8_t {
     kKeyWinClose = 255,
 };
 
-struct QVKeyName {
-    const char* name;
-    uint8_t code;
-};
-// The 117 named keys in their fixed order: 0-107 keyboard (DirectInput scan codes), 108-110 the
-// mouse buttons, 111-112 the wheel turned, 113-116 the pseudo-keys. Codes are unique and never 0.
-constexpr size_t kKeyNameCount = 117;
-constexpr size_t kKeyboardKeyCount = 108;
-extern const QVKeyName kKeyNameTable[kKeyNameCount];
-
 // The code of a key name (exact, case-sensitive), 0 when it is none.
 uint8_t GetKeyCode(const std::string& name);
 // The name of a code, or null.
 const char* GetKeyName(uint8_t code);
+// The Windows virtual-key code of a keyboard key name, for menu shortcuts: fifteen keys by a
+// fixed table, the others through the layout's scan-code table (MapVirtualKeyA). 0 for mouse
+// keys, pseudo-keys, text that is no key name and keys the layout has no code for.
+uint32_t GetVirtualKey(const std::string& name);
 
 // The function slot of a state (0 pull, 1 now_pull, 2 push, 3 now_push, 4 dpush), or -1. The
 // held and lock bits do not count; a double push (now_push with the dpush bit) is a dpush.

@@ -18,3 +18,6 @@ bool QVSelectMgr::Execute(bool& mayRead) {
 void QVSelectMgr::ReleaseAll() {
     Flags() = Data{};
 }
+
+// No selection picture exists yet.
+void QVSelectMgr::ClearImage(const void*, bool) {}

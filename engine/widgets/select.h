@@ -15,5 +15,7 @@ void Init();
 bool Execute(bool& mayRead);
 // Releases the running selection and the selection pictures.
 void ReleaseAll();
+// A layer (flag set) or an animation is being deleted: a selection picture naming it goes.
+void ClearImage(const void* entry, bool isLayer);
 
 }  // namespace QVSelectMgr

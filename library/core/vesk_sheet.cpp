@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "library/core/log.h"
+#include "library/core/manager_names.h"
 #include "library/core/vesk_facade.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_image_pack.h"
@@ -92,6 +93,20 @@ bool CSheet::CreateFromImage(const void* data, uint32_t size, VESKFORMAT code, u
     return true;
 }
 
+namespace {
+
+// The closing lines of a creation from image data.
+bool Unpacked(bool ok) {
+    if (ok)
+        Vesk::LogGreen("Success!");
+    else
+        Vesk::LogRed("データの展開に失敗しました");
+    Vesk::LogLineBreak();
+    return ok;
+}
+
+}  // namespace
+
 bool CSheet::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
     Vesk::LogBlue("CSheet::CreateFromFile");
     Vesk::Log(" : [ %s ] : ", fileName ? fileName : "");
@@ -104,26 +119,12 @@ bool CSheet::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colo
     }
     bool ok = CreateFromImage(data, size, code, colorKey);
     Vesk::MemFree(data);
-    if (!ok) {
-        Vesk::LogRed("データの展開に失敗しました");
-        Vesk::LogLineBreak();
-        return false;
-    }
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return true;
+    return Unpacked(ok);
 }
 
 bool CSheet::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code, uint32_t colorKey) {
     Vesk::LogBlue("CSheet::CreateFromMemory");
-    if (!CreateFromImage(data, size, code, colorKey)) {
-        Vesk::LogRed("データの展開に失敗しました");
-        Vesk::LogLineBreak();
-        return false;
-    }
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return true;
+    return Unpacked(CreateFromImage(data, size, code, colorKey));
 }
 
 bool CSheet::CreateFromPKF(const char* packPath, const char* entryName, VESKFORMAT code) {
@@ -138,14 +139,7 @@ bool CSheet::CreateFromPKF(const char* packPath, const char* entryName, VESKFORM
     }
     bool ok = CreateFromImage(loader.GetImageData(), loader.GetImageSize(), code, 0);
     loader.FreeImage();
-    if (!ok) {
-        Vesk::LogRed("データの展開に失敗しました");
-        Vesk::LogLineBreak();
-        return false;
-    }
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return true;
+    return Unpacked(ok);
 }
 
 void CSheet::SetPosition(float x, float y, uint32_t argb) {
@@ -220,71 +214,34 @@ bool CSheet::DrawRotateScale(float x, float y, uint32_t angle, float scale, uint
 
 // ---- CSheetMgr ---------------------------------------------------------------------------------
 
-namespace {
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (AsciiLower(*a) != AsciiLower(*b)) return false;
-    return *a == *b;
-}
-
-}  // namespace
+using VeskNames::Named;
 
 CSheet* CSheetMgr::FindByName(const char* name) {
-    if (!name) return nullptr;
-    for (CBaseObject* object = GetTop(); object; object = GetNext(object))
-        if (SameNameIgnoringCase(object->GetName(), name)) return static_cast<CSheet*>(object);
-    return nullptr;
+    return static_cast<CSheet*>(VeskNames::Find(*this, name));
 }
 
 CSheet* CSheetMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
     char path[VeskFile::kPathSize];
     if (!VeskFile::GetFilePath(path, fileName)) return nullptr;
-    if (CSheet* shared = FindByName(path)) {
-        shared->AddRef();
-        return shared;
-    }
-    auto* sheet = new CSheet(this);
-    if (!sheet->CreateFromFile(fileName, code, colorKey)) {
-        sheet->Release();
-        return nullptr;
-    }
-    sheet->SetName(path);
-    return sheet;
+    return VeskNames::Shared<CSheet>(*this, path, [&] {
+        auto* sheet = new CSheet(this);
+        return Named(sheet, sheet->CreateFromFile(fileName, code, colorKey), path);
+    });
 }
 
 CSheet* CSheetMgr::CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code) {
-    char path[VeskFile::kPathSize];
-    if (!entryName || !VeskFile::GetFilePath(path, packName)) return nullptr;
-    char name[CBaseObject::kNameSize];
-    // A name cut short would share with another entry: such a name is refused.
-    int length = std::snprintf(name, sizeof name, "%s[%s]", path, entryName);
-    if (length < 0 || size_t(length) >= sizeof name) return nullptr;
-    if (CSheet* shared = FindByName(name)) {
-        shared->AddRef();
-        return shared;
-    }
-    auto* sheet = new CSheet(this);
-    if (!sheet->CreateFromPKF(path, entryName, code)) {
-        sheet->Release();
-        return nullptr;
-    }
-    sheet->SetName(name);
-    return sheet;
+    char path[VeskFile::kPathSize], name[CBaseObject::kNameSize];
+    if (!VeskNames::PackEntry(packName, entryName, path, name)) return nullptr;
+    return VeskNames::Shared<CSheet>(*this, name, [&] {
+        auto* sheet = new CSheet(this);
+        return Named(sheet, sheet->CreateFromPKF(path, entryName, code), name);
+    });
 }
 
 CSheet* CSheetMgr::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
                                     uint32_t colorKey) {
     auto* sheet = new CSheet(this);
-    if (!sheet->CreateFromMemory(data, size, code, colorKey)) {
-        sheet->Release();
-        return nullptr;
-    }
-    return sheet;
+    return Named(sheet, sheet->CreateFromMemory(data, size, code, colorKey), nullptr);
 }
 
 // ---- VeskSheet ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "library/core/log.h"
+#include "library/core/manager_names.h"
 #include "library/core/vesk_facade.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
@@ -48,6 +49,17 @@ bool Finish(CSurface* surface, HRESULT hr) {
 
 }  // namespace
 
+void CSurface::Describe(VESKFORMAT code, uint32_t width, uint32_t height, bool renderTarget,
+                        bool depthStencil) {
+    code_ = code;
+    info_ = d3dx::ImageInfo{};
+    info_.Width = width_ = width;
+    info_.Height = height_ = height;
+    info_.Format = format_;
+    renderTarget_ = renderTarget;
+    depthStencil_ = depthStencil;
+}
+
 bool CSurface::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
     format_ = Vesk3D::GetFormat(code, FMT_UNKNOWN);
     Vesk::LogBlue("CSurface::Create");
@@ -56,12 +68,7 @@ bool CSurface::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
     HRESULT hr = device ? device->CreateOffscreenPlainSurface(width, height, format_, POOL_DEFAULT,
                                                               &surface_, nullptr)
                         : D3DERR_INVALIDCALL;
-    code_ = code;
-    info_ = d3dx::ImageInfo{};
-    info_.Width = width_ = width;
-    info_.Height = height_ = height;
-    info_.Format = format_;
-    renderTarget_ = depthStencil_ = false;
+    Describe(code, width, height, false, false);
     return Finish(this, hr);
 }
 
@@ -117,13 +124,7 @@ bool CSurface::CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT co
     HRESULT hr =
         device ? device->CreateRenderTarget(width, height, format_, 0, 0, true, &surface_, nullptr)
                : D3DERR_INVALIDCALL;
-    code_ = code;
-    info_ = d3dx::ImageInfo{};
-    info_.Width = width_ = width;
-    info_.Height = height_ = height;
-    info_.Format = format_;
-    renderTarget_ = true;
-    depthStencil_ = false;
+    Describe(code, width, height, true, false);
     return Finish(this, hr);
 }
 
@@ -136,13 +137,7 @@ bool CSurface::CreateDepthStencil(uint32_t width, uint32_t height, VESKFORMAT co
     HRESULT hr = device ? device->CreateDepthStencilSurface(width, height, format_, 0, 0, true,
                                                             &surface_, nullptr)
                         : D3DERR_INVALIDCALL;
-    code_ = code;
-    info_ = d3dx::ImageInfo{};
-    info_.Width = width_ = width;
-    info_.Height = height_ = height;
-    info_.Format = format_;
-    renderTarget_ = false;
-    depthStencil_ = true;
+    Describe(code, width, height, false, true);
     return Finish(this, hr);
 }
 
@@ -233,30 +228,13 @@ bool CSurface::GetSurface(Surface** out) {
 
 // ---- CSurfaceMgr -------------------------------------------------------------------------------
 
-namespace {
-
-CSurface* Named(CSurface* surface, bool ok, const std::string& name) {
-    if (!ok) {
-        surface->Release();
-        return nullptr;
-    }
-    surface->SetName(name.c_str());
-    return surface;
-}
-
-std::string SizedName(const char* kind, uint32_t width, uint32_t height, Format format) {
-    char name[CBaseObject::kNameSize];
-    std::snprintf(name, sizeof name, "%s [%dx%d] %s", kind, int(width), int(height),
-                  Vesk3D::GetFormatName(format));
-    return name;
-}
-
-}  // namespace
+using VeskNames::Named;
+using VeskNames::Sized;
 
 CSurface* CSurfaceMgr::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
     auto* surface = new CSurface(this);
     bool ok = surface->Create(width, height, code);
-    return Named(surface, ok, SizedName("OFFSCREEN", width, height, surface->GetFormat()));
+    return Named(surface, ok, Sized("OFFSCREEN", width, height, surface->GetFormat()).c_str());
 }
 
 CSurface* CSurfaceMgr::CreateFromFile(const char* fileName, VESKFORMAT code) {
@@ -270,13 +248,13 @@ CSurface* CSurfaceMgr::CreateFromFile(const char* fileName, VESKFORMAT code) {
 CSurface* CSurfaceMgr::CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT code) {
     auto* surface = new CSurface(this);
     bool ok = surface->CreateRenderTarget(width, height, code);
-    return Named(surface, ok, SizedName("RENDER_TARGET", width, height, surface->GetFormat()));
+    return Named(surface, ok, Sized("RENDER_TARGET", width, height, surface->GetFormat()).c_str());
 }
 
 CSurface* CSurfaceMgr::CreateDepthStencil(uint32_t width, uint32_t height, VESKFORMAT code) {
     auto* surface = new CSurface(this);
     bool ok = surface->CreateDepthStencil(width, height, code);
-    return Named(surface, ok, SizedName("DEPTH_STENCIL", width, height, surface->GetFormat()));
+    return Named(surface, ok, Sized("DEPTH_STENCIL", width, height, surface->GetFormat()).c_str());
 }
 
 // ---- VeskSurface -------------------------------------------------------------------------------

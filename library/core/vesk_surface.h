@@ -41,6 +41,11 @@ class CSurface : public CBaseSurface {
     bool IsDepthStencil() const { return depthStencil_; }
 
   private:
+    // What a surface made to a size records of itself: the code its format came from, the size
+    // (as its image information too) and its kind.
+    void Describe(VESKFORMAT code, uint32_t width, uint32_t height, bool renderTarget,
+                  bool depthStencil);
+
     VESKFORMAT code_ = 0;
     d3d::Surface* surface_ = nullptr;
     d3d::Surface* copy_ = nullptr;  // the picture of a surface loaded from a file

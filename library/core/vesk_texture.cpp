@@ -7,6 +7,7 @@
 
 #include "library/core/log.h"
 #include "library/core/log_texts.h"
+#include "library/core/manager_names.h"
 #include "library/core/vesk_facade.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_image_pack.h"
@@ -40,16 +41,6 @@ void AllocatedSize(uint32_t width, uint32_t height, uint32_t* outWidth, uint32_t
 
 const char* FormatName(Format format) {
     return Vesk3D::GetFormatName(format);
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (AsciiLower(*a) != AsciiLower(*b)) return false;
-    return *a == *b;
 }
 
 void LogResult(bool ok) {
@@ -99,17 +90,21 @@ void CTexture::ReleaseTextures() {
     locked_ = false;
 }
 
-bool CTexture::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
-    Vesk::LogBlue("CTexture::Create");
+void CTexture::Prepare(uint32_t width, uint32_t height, VESKFORMAT code, Kind kind, Pool pool) {
     ReleaseTextures();
     format_ = Vesk3D::GetFormat(code, FMT_UNKNOWN);
     info_ = d3dx::ImageInfo{};
     info_.Width = width;
     info_.Height = height;
     info_.Format = format_;
-    kind_ = kPlain;
-    pool_ = POOL_MANAGED;
+    kind_ = kind;
+    pool_ = pool;
     AllocatedSize(width, height, &width_, &height_);
+}
+
+bool CTexture::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
+    Vesk::LogBlue("CTexture::Create");
+    Prepare(width, height, code, kPlain, POOL_MANAGED);
     Device* device = GetDevice();
     HRESULT hr = device ? device->CreateTexture(width_, height_, 1, 0, format_, POOL_MANAGED,
                                                 &texture_, nullptr)
@@ -154,15 +149,7 @@ bool CTexture::CreateEx(uint32_t width, uint32_t height, uint32_t levels, uint32
 
 bool CTexture::CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT code) {
     Vesk::LogBlue("CTexture::CreateRenderTarget");
-    ReleaseTextures();
-    format_ = Vesk3D::GetFormat(code, FMT_UNKNOWN);
-    info_ = d3dx::ImageInfo{};
-    info_.Width = width;
-    info_.Height = height;
-    info_.Format = format_;
-    kind_ = kRenderTarget;
-    pool_ = POOL_DEFAULT;
-    AllocatedSize(width, height, &width_, &height_);
+    Prepare(width, height, code, kRenderTarget, POOL_DEFAULT);
     Device* device = GetDevice();
     HRESULT hr = device ? device->CreateTexture(width_, height_, 1, 0, format_, POOL_SYSTEMMEM,
                                                 &work_, nullptr)
@@ -582,96 +569,64 @@ void CTexture::OnResetDevice() {
 
 // ---- CTextureMgr -------------------------------------------------------------------------------
 
-namespace {
-
-// The manager's common tail: a texture that failed is released, one that worked is named.
-CTexture* Finish(CTexture* texture, bool ok, const char* name) {
-    if (!ok) {
-        texture->Release();
-        return nullptr;
-    }
-    if (name) texture->SetName(name);
-    return texture;
-}
-
-std::string SizedName(const char* kind, uint32_t width, uint32_t height, Format format) {
-    char name[CBaseObject::kNameSize];
-    std::snprintf(name, sizeof name, "%s [%dx%d] %s", kind, int(width), int(height),
-                  FormatName(format));
-    return name;
-}
-
-}  // namespace
+using VeskNames::Named;
+using VeskNames::Sized;
 
 CTexture* CTextureMgr::FindByName(const char* name) {
-    if (!name) return nullptr;
-    for (CBaseObject* object = GetTop(); object; object = GetNext(object))
-        if (SameNameIgnoringCase(object->GetName(), name)) return static_cast<CTexture*>(object);
-    return nullptr;
+    return static_cast<CTexture*>(VeskNames::Find(*this, name));
 }
 
 CTexture* CTextureMgr::Create(uint32_t width, uint32_t height, VESKFORMAT code) {
     auto* texture = new CTexture(this);
     bool ok = texture->Create(width, height, code);
-    return Finish(texture, ok, SizedName("OFFSCREEN", width, height, texture->GetFormat()).c_str());
+    return Named(texture, ok, Sized("OFFSCREEN", width, height, texture->GetFormat()).c_str());
 }
 
 CTexture* CTextureMgr::CreateEx(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                 Format format, Pool pool) {
     auto* texture = new CTexture(this);
     bool ok = texture->CreateEx(width, height, levels, usage, format, pool);
-    return Finish(texture, ok, SizedName("OFFSCREEN_EX", width, height, format).c_str());
+    return Named(texture, ok, Sized("OFFSCREEN_EX", width, height, format).c_str());
 }
 
 CTexture* CTextureMgr::CreateRenderTarget(uint32_t width, uint32_t height, VESKFORMAT code) {
     auto* texture = new CTexture(this);
     bool ok = texture->CreateRenderTarget(width, height, code);
-    return Finish(texture, ok,
-                  SizedName("RENDER_TARGET", width, height, texture->GetFormat()).c_str());
+    return Named(texture, ok, Sized("RENDER_TARGET", width, height, texture->GetFormat()).c_str());
 }
 
 CTexture* CTextureMgr::CreateCopy(CTexture* source) {
     auto* texture = new CTexture(this);
     bool ok = texture->CreateCopy(source);
-    return Finish(
+    return Named(
         texture, ok,
-        SizedName("RENDER_TARGET", texture->GetWidth(), texture->GetHeight(), texture->GetFormat())
+        Sized("RENDER_TARGET", texture->GetWidth(), texture->GetHeight(), texture->GetFormat())
             .c_str());
 }
 
 CTexture* CTextureMgr::CreateFromFile(const char* fileName, VESKFORMAT code, uint32_t colorKey) {
     char path[VeskFile::kPathSize];
     if (!VeskFile::GetFilePath(path, fileName)) return nullptr;
-    if (CTexture* shared = FindByName(path)) {
-        shared->AddRef();
-        return shared;
-    }
-    auto* texture = new CTexture(this);
-    bool ok = texture->CreateFromFile(fileName, code, colorKey);
-    return Finish(texture, ok, path);
+    return VeskNames::Shared<CTexture>(*this, path, [&] {
+        auto* texture = new CTexture(this);
+        return Named(texture, texture->CreateFromFile(fileName, code, colorKey), path);
+    });
 }
 
 CTexture* CTextureMgr::CreateFromPKF(const char* packName, const char* entryName, VESKFORMAT code) {
-    char path[VeskFile::kPathSize];
-    if (!entryName || !VeskFile::GetFilePath(path, packName)) return nullptr;
-    char name[CBaseObject::kNameSize];
-    // A name cut short would share with another entry: such a name is refused.
-    int length = std::snprintf(name, sizeof name, "%s[%s]", path, entryName);
-    if (length < 0 || size_t(length) >= sizeof name) return nullptr;
-    if (CTexture* shared = FindByName(name)) {
-        shared->AddRef();
-        return shared;
-    }
-    auto* texture = new CTexture(this);
-    bool ok = texture->CreateFromPKF(path, entryName, code);
-    return Finish(texture, ok, name);
+    char path[VeskFile::kPathSize], name[CBaseObject::kNameSize];
+    if (!VeskNames::PackEntry(packName, entryName, path, name)) return nullptr;
+    return VeskNames::Shared<CTexture>(*this, name, [&] {
+        auto* texture = new CTexture(this);
+        return Named(texture, texture->CreateFromPKF(path, entryName, code), name);
+    });
 }
 
 CTexture* CTextureMgr::CreateFromMemory(const void* data, uint32_t size, VESKFORMAT code,
                                         uint32_t colorKey) {
     auto* texture = new CTexture(this);
     bool ok = texture->CreateFromMemory(data, size, code, colorKey);
-    return Finish(texture, ok, nullptr);
+    return Named(texture, ok, nullptr);
 }
 
 // ---- VeskTexture -------------------------------------------------------------------------------

@@ -120,6 +120,9 @@ class CTexture : public CBaseSurface {
 
   private:
     void ReleaseTextures();
+    // An empty texture of that size about to be made: the old textures released, the format
+    // chosen from the code, the image information and the allocated size set.
+    void Prepare(uint32_t width, uint32_t height, VESKFORMAT code, Kind kind, d3d::Pool pool);
     d3d::Texture* LockTarget();
 
     int32_t kind_ = kPlain;

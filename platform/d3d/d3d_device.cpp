@@ -10,6 +10,7 @@
 #include "platform/d3d/d3d_present.h"
 #include "platform/d3d/d3d_states.h"
 #include "platform/d3d/d3d_test_hooks.h"
+#include "platform/d3dx/d3dx_math.h"
 
 namespace d3d {
 
@@ -115,6 +116,10 @@ void Device::SetDefaultStates() {
         for (const StateDefault& d : kSamplerStates) samplerStates_[s][d.state] = d.value;
     }
     ReleaseBindings();
+    for (float* m : {world_, view_, projection_}) {
+        std::fill(m, m + 16, 0.0f);
+        m[0] = m[5] = m[10] = m[15] = 1.0f;
+    }
     fvf_ = 0;
     SetTargetDefaults();
 }
@@ -203,6 +208,8 @@ HRESULT Device::Reset(PresentParameters* params) {
 }
 
 HRESULT Device::Present(const Rect*, const Rect*, WindowHandle windowOverride, const void*) {
+    if (coop_ == Coop::Ok && GetTestHooks().loseAtPresent && GetTestHooks().loseAtPresent())
+        MarkLost();
     if (coop_ != Coop::Ok) return D3DERR_DEVICELOST;
     WindowHandle window = windowOverride         ? windowOverride
                           : params_.DeviceWindow ? params_.DeviceWindow
@@ -557,6 +564,33 @@ HRESULT Device::SetFVF(uint32_t fvf) {
     return D3D_OK;
 }
 
+float* Device::TransformSlot(uint32_t state) {
+    switch (state) {
+        case TS_WORLD:
+            return world_;
+        case TS_VIEW:
+            return view_;
+        case TS_PROJECTION:
+            return projection_;
+        default:
+            return nullptr;
+    }
+}
+
+HRESULT Device::SetTransform(uint32_t state, const float* matrix) {
+    float* slot = TransformSlot(state);
+    if (!slot || !matrix) return D3DERR_INVALIDCALL;
+    std::copy(matrix, matrix + 16, slot);
+    return D3D_OK;
+}
+
+HRESULT Device::GetTransform(uint32_t state, float* matrix) const {
+    const float* slot = const_cast<Device*>(this)->TransformSlot(state);
+    if (!slot || !matrix) return D3DERR_INVALIDCALL;
+    std::copy(slot, slot + 16, matrix);
+    return D3D_OK;
+}
+
 HRESULT Device::GetFVF(uint32_t* fvf) const {
     if (!fvf) return D3DERR_INVALIDCALL;
     *fvf = fvf_;
@@ -632,17 +666,36 @@ void Device::BuildDrawState(DrawState* s) {
     }
 }
 
-// Reads one vertex of the current vertex format. Only pre-transformed positions are drawn
-// today; transformed ones are the 3D pipeline's to add here.
+// Reads one vertex of the current vertex format. A pre-transformed position is taken as it is;
+// an untransformed one goes through world, view and projection (no lighting: the vertex colour
+// stays), the division by w and the viewport. A vertex with w of 0 or less lies behind the eye
+// and cannot be placed, so the primitives that use it are dropped rather than cut at the near
+// plane.
 bool Device::DecodeVertex(const uint8_t* p, ScreenVertex* v) const {
-    if ((fvf_ & FVF_POSITION_MASK) != FVF_XYZRHW) return false;
-    float f[4];
-    std::memcpy(f, p, 16);
-    v->x = f[0];
-    v->y = f[1];
-    v->z = f[2];
-    v->rhw = f[3];
-    p += 16;
+    if ((fvf_ & FVF_POSITION_MASK) == FVF_XYZRHW) {
+        float f[4];
+        std::memcpy(f, p, 16);
+        v->x = f[0];
+        v->y = f[1];
+        v->z = f[2];
+        v->rhw = f[3];
+        p += 16;
+    } else {
+        float f[3];
+        std::memcpy(f, p, 12);
+        p += 12;
+        const float* m = toClip_;
+        float c[4];
+        for (int k = 0; k < 4; ++k)
+            c[k] = f[0] * m[k] + f[1] * m[4 + k] + f[2] * m[8 + k] + m[12 + k];
+        if (!(c[3] > 0.0f)) return false;
+        float rhw = 1.0f / c[3];
+        float halfW = float(viewport_.Width) * 0.5f, halfH = float(viewport_.Height) * 0.5f;
+        v->x = float(viewport_.X) + (c[0] * rhw + 1.0f) * halfW;
+        v->y = float(viewport_.Y) + (1.0f - c[1] * rhw) * halfH;
+        v->z = viewport_.MinZ + c[2] * rhw * (viewport_.MaxZ - viewport_.MinZ);
+        v->rhw = rhw;
+    }
     if (fvf_ & FVF_NORMAL) p += 12;
     if (fvf_ & FVF_PSIZE) p += 4;
     v->diffuse = 0xFFFFFFFFu;
@@ -692,66 +745,80 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     if (count == 0 || primitiveCount > caps_.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
     if (stride == 0 || size_t(count - 1) * stride + FvfSize(fvf_) > bytes)
         return D3DERR_INVALIDCALL;
-    if ((fvf_ & FVF_POSITION_MASK) != FVF_XYZRHW) return D3DERR_INVALIDCALL;
+    uint32_t position = fvf_ & FVF_POSITION_MASK;
+    if (position != FVF_XYZRHW && position != FVF_XYZ) return D3DERR_INVALIDCALL;
     if (coop_ != Coop::Ok) return D3D_OK;  // a lost device draws nothing and says nothing
+    if (position == FVF_XYZ) {
+        float worldView[16];
+        d3dx::MatrixMultiply(worldView, world_, view_);
+        d3dx::MatrixMultiply(toClip_, worldView, projection_);
+    }
     DrawState state;
     BuildDrawState(&state);
     raster_.Begin(state);
     ScreenVertex v[3];
-    auto at = [&](uint32_t i, ScreenVertex* out) { DecodeVertex(data + size_t(i) * stride, out); };
+    bool ok[3] = {};
+    // Decodes vertex i into slot k and remembers whether it can be drawn.
+    auto at = [&](uint32_t i, int k) { ok[k] = DecodeVertex(data + size_t(i) * stride, &v[k]); };
+    auto shift = [&](int to, int from) {
+        v[to] = v[from];
+        ok[to] = ok[from];
+    };
     switch (type) {
         case PT_POINTLIST:
             for (uint32_t i = 0; i < count; ++i) {
-                at(i, &v[0]);
-                raster_.DrawPoint(v[0]);
+                at(i, 0);
+                if (ok[0]) raster_.DrawPoint(v[0]);
             }
             break;
         case PT_LINELIST:
             for (uint32_t i = 0; i + 1 < count; i += 2) {
-                at(i, &v[0]);
-                at(i + 1, &v[1]);
-                raster_.DrawLine(v[0], v[1]);
+                at(i, 0);
+                at(i + 1, 1);
+                if (ok[0] && ok[1]) raster_.DrawLine(v[0], v[1]);
             }
             break;
         case PT_LINESTRIP:
-            at(0, &v[0]);
+            at(0, 0);
             for (uint32_t i = 1; i < count; ++i) {
-                at(i, &v[1]);
-                raster_.DrawLine(v[0], v[1]);
-                v[0] = v[1];
+                at(i, 1);
+                if (ok[0] && ok[1]) raster_.DrawLine(v[0], v[1]);
+                shift(0, 1);
             }
             break;
         case PT_TRIANGLELIST:
             for (uint32_t i = 0; i + 2 < count; i += 3) {
-                at(i, &v[0]);
-                at(i + 1, &v[1]);
-                at(i + 2, &v[2]);
-                raster_.DrawTriangle(v[0], v[1], v[2]);
+                at(i, 0);
+                at(i + 1, 1);
+                at(i + 2, 2);
+                if (ok[0] && ok[1] && ok[2]) raster_.DrawTriangle(v[0], v[1], v[2]);
             }
             break;
         case PT_TRIANGLESTRIP:
-            at(0, &v[0]);
-            at(1, &v[1]);
+            at(0, 0);
+            at(1, 1);
             for (uint32_t i = 2; i < count; ++i) {
-                at(i, &v[2]);
+                at(i, 2);
                 // Every other triangle of a strip is wound the other way round: (v1, v3, v2)
                 // after (v0, v1, v2), so it still begins with the older of the two vertices it
                 // shares, whose colour flat shading takes.
-                if (i % 2 == 0)
-                    raster_.DrawTriangle(v[0], v[1], v[2]);
-                else
-                    raster_.DrawTriangle(v[0], v[2], v[1]);
-                v[0] = v[1];
-                v[1] = v[2];
+                if (ok[0] && ok[1] && ok[2]) {
+                    if (i % 2 == 0)
+                        raster_.DrawTriangle(v[0], v[1], v[2]);
+                    else
+                        raster_.DrawTriangle(v[0], v[2], v[1]);
+                }
+                shift(0, 1);
+                shift(1, 2);
             }
             break;
         case PT_TRIANGLEFAN:
-            at(0, &v[0]);
-            at(1, &v[1]);
+            at(0, 0);
+            at(1, 1);
             for (uint32_t i = 2; i < count; ++i) {
-                at(i, &v[2]);
-                raster_.DrawTriangle(v[0], v[1], v[2]);
-                v[1] = v[2];
+                at(i, 2);
+                if (ok[0] && ok[1] && ok[2]) raster_.DrawTriangle(v[0], v[1], v[2]);
+                shift(1, 2);
             }
             break;
     }

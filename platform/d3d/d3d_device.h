@@ -76,6 +76,9 @@ class Device : public Unknown {
     HRESULT GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) const;
     HRESULT SetTexture(uint32_t stage, BaseTexture* texture);
     HRESULT GetTexture(uint32_t stage, BaseTexture** texture);
+    // The world, view and projection matrices (identity after creation and reset).
+    HRESULT SetTransform(uint32_t state, const float* matrix);
+    HRESULT GetTransform(uint32_t state, float* matrix) const;
     HRESULT SetSoftwareVertexProcessing(bool software);
     bool GetSoftwareVertexProcessing() const { return softwareVp_; }
 
@@ -110,7 +113,9 @@ class Device : public Unknown {
     void BuildDrawState(DrawState* s);
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
                  uint32_t stride);
+    // False for a vertex that cannot be drawn (behind the eye); its primitives are dropped.
     bool DecodeVertex(const uint8_t* p, ScreenVertex* v) const;
+    float* TransformSlot(uint32_t state);
     void SetTargetDefaults();
 
     Direct3D* parent_;
@@ -132,6 +137,8 @@ class Device : public Unknown {
     BaseTexture* textures_[MAX_STAGES] = {};
     Viewport viewport_;
     Rect scissor_;
+    float world_[16], view_[16], projection_[16];
+    float toClip_[16];  // world x view x projection of the draw call under way
     uint32_t fvf_ = 0;
     VertexBuffer* stream_ = nullptr;
     uint32_t streamOffset_ = 0, streamStride_ = 0;

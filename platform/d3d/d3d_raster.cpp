@@ -630,6 +630,13 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint3
         *direct = texRow;
         return;
     }
+    // A faded picture: the colours as they are, the alpha times the constant's.
+    bool alphaOnly = !identity && t.aMode == kMul &&
+                     (t.rgbMode == kTex || (t.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF));
+    if (alphaOnly && texRow) {
+        ScaleAlphaRow(out, texRow, n, diffuse >> 24, smp.alphaOr);
+        return;
+    }
     if (texRow) {
         for (int i = 0; i < n; ++i) out[i] = texRow[i] | smp.alphaOr;
     } else if (bilinear) {
@@ -707,23 +714,40 @@ static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double f)
 }
 
 // A line covers, along its major axis, the pixels whose centres lie in [start, end): the last
-// pixel is left to the next segment of a strip.
+// pixel is left to the next segment of a strip. Only the steps that fall inside the clip
+// rectangle are walked, each placed from the line's own end points, so a line reaching far
+// beyond the target draws exactly its visible pixels at the cost of those alone.
 void Rasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b) {
-    if (!(std::fabs(a.x) < kGuard && std::fabs(a.y) < kGuard && std::fabs(b.x) < kGuard &&
-          std::fabs(b.y) < kGuard))
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
         return;
-    double dx = b.x - a.x, dy = b.y - a.y;
+    double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
     bool xMajor = std::fabs(dx) >= std::fabs(dy);
     double from = xMajor ? a.x : a.y, to = xMajor ? b.x : b.y;
     if (from == to) return;
+    // The major-axis pixels the clip rectangle holds, lo to hi inclusive.
+    double lo = xMajor ? s_.clipLeft : s_.clipTop;
+    double hi = double(xMajor ? s_.clipRight : s_.clipBottom) - 1;
     int step = to > from ? 1 : -1;
-    int first = step > 0 ? int(std::ceil(from)) : int(std::floor(from));
-    int last = step > 0 ? int(std::ceil(to)) : int(std::floor(to));
-    for (int m = first; m != last; m += step) {
+    double first = step > 0 ? std::ceil(from) : std::floor(from);
+    double last = step > 0 ? std::ceil(to) : std::floor(to);  // the first pixel not drawn
+    if (step > 0) {
+        first = std::max(first, lo);
+        last = std::min(last, hi + 1);
+        if (first >= last) return;
+    } else {
+        first = std::min(first, hi);
+        last = std::max(last, lo - 1);
+        if (first <= last) return;
+    }
+    double minorLo = xMajor ? s_.clipTop : s_.clipLeft;
+    double minorHi = xMajor ? s_.clipBottom : s_.clipRight;
+    for (int m = int(first); m != int(last); m += step) {
         double f = (m - from) / (to - from);
         ScreenVertex p = Lerp(a, b, f);
-        int x = xMajor ? m : int(std::floor(p.x + 0.5));
-        int y = xMajor ? int(std::floor(p.y + 0.5)) : m;
+        double minor = std::floor(double(xMajor ? p.y : p.x) + 0.5);
+        if (!(minor >= minorLo && minor < minorHi)) continue;
+        int x = xMajor ? m : int(minor);
+        int y = xMajor ? int(minor) : m;
         WritePixelGeneric(x, y, ShadeVertex(s_, p));
     }
 }
@@ -731,8 +755,9 @@ void Rasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b) {
 // A point is a screen-aligned square of one pixel around its position, filled by the triangle
 // rule: the pixel whose centre lies in [x - 0.5, x + 0.5), likewise in y.
 void Rasterizer::DrawPoint(const ScreenVertex& a) {
-    if (!(std::fabs(a.x) < kGuard && std::fabs(a.y) < kGuard)) return;
-    WritePixelGeneric(int(std::ceil(a.x - 0.5)), int(std::ceil(a.y - 0.5)), ShadeVertex(s_, a));
+    double x = std::ceil(double(a.x) - 0.5), y = std::ceil(double(a.y) - 0.5);
+    if (!(x >= s_.clipLeft && x < s_.clipRight && y >= s_.clipTop && y < s_.clipBottom)) return;
+    WritePixelGeneric(int(x), int(y), ShadeVertex(s_, a));
 }
 
 }  // namespace d3d

@@ -2,8 +2,9 @@
 // ARGB target, with Direct3D 9's rules (pixel centres at integers, top-left fill rule),
 // fixed-function texture stages, alpha test and blending (the same factors for alpha as for
 // colour). The device turns its states into a DrawState once a draw call; vertex processing
-// (today: pre-transformed vertices only) hands ScreenVertex records in. Depth, culling of
-// transformed geometry, lighting and fog slot in between those two steps and the pixel stage.
+// (pre-transformed vertices, or the world, view and projection matrices) hands ScreenVertex records
+// in. Depth, culling of transformed geometry, lighting and fog slot in between those two steps and
+// the pixel stage.
 #pragma once
 #include <cstdint>
 

@@ -91,6 +91,29 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
     for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i], alphaOr);
 }
 
+// Mul255 in shifts (the same rounding for products of two bytes), so that the loop vectorises.
+#define QV_SCALE_ALPHA_LOOP                                     \
+    for (int i = 0; i < n; ++i) {                               \
+        uint32_t c = src[i] | alphaOr;                          \
+        uint32_t p = (c >> 24) * alpha + 128;                   \
+        out[i] = (c & 0xFFFFFFu) | ((p + (p >> 8)) >> 8) << 24; \
+    }
+
+__attribute__((target("avx2"))) void ScaleAlphaRowAvx2(uint32_t* out, const uint32_t* src, int n,
+                                                       uint32_t alpha, uint32_t alphaOr) {
+    QV_SCALE_ALPHA_LOOP
+}
+
+void ScaleAlphaRowPlain(uint32_t* out, const uint32_t* src, int n, uint32_t alpha,
+                        uint32_t alphaOr) {
+    QV_SCALE_ALPHA_LOOP
+}
+#undef QV_SCALE_ALPHA_LOOP
+
+using RowScale = void (*)(uint32_t*, const uint32_t*, int, uint32_t, uint32_t);
+const RowScale g_scaleAlpha =
+    __builtin_cpu_supports("avx2") ? ScaleAlphaRowAvx2 : ScaleAlphaRowPlain;
+
 using RowBlend = void (*)(uint32_t*, const uint32_t*, int, uint32_t);
 const RowBlend g_blendSrcAlpha =
     __builtin_cpu_supports("avx2") ? BlendSrcAlphaRowAvx2 : BlendSrcAlphaRowSse2;
@@ -103,6 +126,10 @@ void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaO
 
 void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr) {
     BlendSrcAlphaRowSse2(dst, src, n, alphaOr);
+}
+
+void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr) {
+    g_scaleAlpha(out, src, n, alpha, alphaOr);
 }
 
 }  // namespace d3d

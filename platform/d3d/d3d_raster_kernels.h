@@ -45,5 +45,8 @@ inline uint32_t ApplyConstantColour(uint32_t texel, uint32_t colour, bool rgb, b
 void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr);
 // The same with the SSE2 loop whatever the processor has (tests compare the two).
 void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr);
+// out = src ORed with alphaOr, then each alpha byte times `alpha` (as Mul255), the colour bytes
+// kept: a picture drawn faded.
+void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr);
 
 }  // namespace d3d

@@ -19,6 +19,8 @@ struct TestHooks {
     uint32_t addDevCaps = 0;         // DevCaps bits it reports besides its own
     bool failReset = false;          // Reset answers D3DERR_DEVICELOST
     bool holdLost = false;           // a lost device stays lost (not yet resettable)
+    // Asked at every Present; true loses the device there instead, as ForceDeviceLoss does.
+    std::function<bool()> loseAtPresent;
 };
 
 TestHooks& GetTestHooks();

@@ -343,6 +343,25 @@ enum PrimitiveType : uint32_t {
     PT_TRIANGLEFAN = 6,
 };
 
+// ---- materials ---------------------------------------------------------------------------
+struct ColorValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+// The colours of a lit surface and the sharpness of its highlights.
+struct Material {
+    ColorValue Diffuse, Ambient, Specular, Emissive;
+    float Power = 0;
+};
+
+// ---- transforms --------------------------------------------------------------------------
+// The fixed-function matrices, sixteen floats each in row-vector form (the translation is the
+// fourth row).
+enum TransformStateType : uint32_t {
+    TS_VIEW = 2,
+    TS_PROJECTION = 3,
+    TS_WORLD = 256,
+};
+
 // ---- render states -----------------------------------------------------------------------
 enum RenderStateType : uint32_t {
     RS_ZENABLE = 7,

@@ -3,6 +3,7 @@
 // for a face this machine lacks still gets Japanese glyphs.
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -45,7 +46,13 @@ bool Match(const std::string& utf8Family, std::string* file, int* index) {
         *index = known->second.second;
         return true;
     }
-    if (!FcInit()) return false;
+    static const bool initialised = [] {
+        if (!FcInit()) return false;
+        // fontconfig keeps what FcInit built until FcFini; without it every run ends in a leak.
+        std::atexit(FcFini);
+        return true;
+    }();
+    if (!initialised) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     if (!utf8Family.empty())

@@ -139,6 +139,59 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 // Mouse-message wParam key flags and the virtual keys of the mouse buttons.
 enum : uint32_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_MBUTTON = 0x10 };
 enum : int { VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04 };
+// Virtual-key codes of the keyboard (letters and digits are their upper-case ASCII codes).
+enum : uint32_t {
+    VK_BACK = 0x08,
+    VK_TAB = 0x09,
+    VK_CLEAR = 0x0C,  // keypad 5
+    VK_RETURN = 0x0D,
+    VK_SHIFT = 0x10,
+    VK_CONTROL = 0x11,
+    VK_MENU = 0x12,  // Alt
+    VK_PAUSE = 0x13,
+    VK_CAPITAL = 0x14,
+    VK_CONVERT = 0x1C,     // 変換
+    VK_NONCONVERT = 0x1D,  // 無変換
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_PRIOR = 0x21,  // Page Up
+    VK_NEXT = 0x22,   // Page Down
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_INSERT = 0x2D,
+    VK_DELETE = 0x2E,
+    VK_MULTIPLY = 0x6A,  // keypad *
+    VK_ADD = 0x6B,       // keypad +
+    VK_SUBTRACT = 0x6D,  // keypad -
+    VK_DIVIDE = 0x6F,    // keypad /
+    VK_F1 = 0x70,        // F1 to F24 follow in order
+    VK_NUMLOCK = 0x90,
+    VK_SCROLL = 0x91,
+    VK_LCONTROL = 0xA2,
+    VK_RCONTROL = 0xA3,
+    VK_LMENU = 0xA4,
+    VK_RMENU = 0xA5,
+    VK_OEM_1 = 0xBA,             // : on a Japanese keyboard
+    VK_OEM_PLUS = 0xBB,          // ; +
+    VK_OEM_COMMA = 0xBC,         // , <
+    VK_OEM_MINUS = 0xBD,         // - =
+    VK_OEM_PERIOD = 0xBE,        // . >
+    VK_OEM_2 = 0xBF,             // / ?
+    VK_OEM_3 = 0xC0,             // @ `
+    VK_OEM_4 = 0xDB,             // [ {
+    VK_OEM_5 = 0xDC,             // ￥ |
+    VK_OEM_6 = 0xDD,             // ] }
+    VK_OEM_7 = 0xDE,             // ^ ~
+    VK_OEM_102 = 0xE2,           // ろ (\ _)
+    VK_DBE_ALPHANUMERIC = 0xF0,  // 英数 (Caps Lock)
+    VK_DBE_HIRAGANA = 0xF2,      // カタカナ/ひらがな
+    VK_DBE_SBCSCHAR = 0xF3,      // 半角/全角
+};
+enum : uint32_t { MAPVK_VSC_TO_VK = 1 };
 enum : int {
     SM_CXSCREEN = 0,
     SM_CYSCREEN = 1,
@@ -269,6 +322,10 @@ int ShowCursor(bool show);
 bool GetCursorPos(POINT* point);  // screen coordinates
 bool SetCursorPos(int x, int y);
 int16_t GetKeyState(int virtualKey);  // mouse buttons: high bit set while down
+// Map type MAPVK_VSC_TO_VK: the virtual key of a keyboard scan code (set 1, without the E0
+// prefix) under the Japanese 106/109-key layout, with Shift, Ctrl and Alt as VK_SHIFT,
+// VK_CONTROL and VK_MENU. 0 for a code without a key, and for every other map type.
+uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType);
 // The window that has the focus (the main window while the program is active); null when none.
 HWND GetForegroundWindow();
 // True while the window is minimised.

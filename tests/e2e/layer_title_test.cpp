@@ -7,74 +7,15 @@
 #include <functional>
 #include <vector>
 
+#include "bmp_files.h"
+#include "platform/d3d/d3d_test_hooks.h"
 #include "title_fixture.h"
 
 namespace {
 
-using Pixel = std::function<uint32_t(int, int)>;
-
-void Put32(std::string& s, uint32_t v) {
-    for (int k = 0; k < 4; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
-}
-
-// A 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) as 0xRRGGBB.
-void WriteBmp(const std::string& path, int w, int h, const Pixel& pixel) {
-    int stride = (w * 3 + 3) & ~3;
-    std::string s = "BM";
-    Put32(s, 54 + stride * h);
-    Put32(s, 0);
-    Put32(s, 54);
-    Put32(s, 40);
-    Put32(s, w);
-    Put32(s, h);
-    s += '\x01';
-    s += '\0';
-    s += '\x18';
-    s += '\0';
-    for (int k = 0; k < 6; ++k) Put32(s, 0);
-    for (int y = h - 1; y >= 0; --y) {
-        std::string row;
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = pixel(x, y);
-            row += static_cast<char>(p & 0xFF);
-            row += static_cast<char>((p >> 8) & 0xFF);
-            row += static_cast<char>((p >> 16) & 0xFF);
-        }
-        row.resize(stride, '\0');
-        s += row;
-    }
-    std::ofstream(path, std::ios::binary) << s;
-}
-
-uint32_t Get32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(s[at + k]);
-    return v;
-}
-
-// The screenshot's pixels as 0xRRGGBB, top row first (24- or 32-bit BMP).
-bool ReadBmp(const std::string& path, int& w, int& h, std::vector<uint32_t>& out) {
-    std::string s = ReadAll(path);
-    if (s.size() < 54 || s[0] != 'B' || s[1] != 'M') return false;
-    uint32_t offset = Get32(s, 10);
-    w = static_cast<int32_t>(Get32(s, 18));
-    int32_t rawH = static_cast<int32_t>(Get32(s, 22));
-    int bpp = static_cast<uint8_t>(s[28]);
-    h = rawH < 0 ? -rawH : rawH;
-    int bytes = bpp / 8;
-    size_t stride = (static_cast<size_t>(w) * bytes + 3) & ~size_t{3};
-    if (s.size() < offset + stride * h) return false;
-    out.assign(static_cast<size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-        int row = rawH < 0 ? y : h - 1 - y;
-        const char* p = s.data() + offset + stride * row;
-        for (int x = 0; x < w; ++x) {
-            const auto* q = reinterpret_cast<const uint8_t*>(p + x * bytes);
-            out[static_cast<size_t>(y) * w + x] = uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0];
-        }
-    }
-    return true;
-}
+using bmp_files::Pixel;
+using bmp_files::ReadBmp;
+using bmp_files::WriteBmp;
 
 uint32_t Background(int x, int y) {
     return static_cast<uint32_t>((x * 7) & 0xFF) << 16 |
@@ -252,4 +193,61 @@ TEST_F(Title, RectLayerKeepsItsPictureAfterTheSourceGoes) {
             if (px[static_cast<size_t>(y) * w + x] != Background(x, y)) ++mismatches;
     EXPECT_EQ(mismatches, 0);
     for (const std::string& f : {shot, dir_ + "/bg.bmp"}) unlink(f.c_str());
+}
+
+// A device lost in the middle of a scene: after the reset every picture comes back, empty
+// layers with their fills, rectangle and copy layers, file layers with fills on them and an
+// animation, so the screen is the same pixel for pixel.
+TEST_F(Title, DeviceLossGivesBackTheSamePicture) {
+    WriteBmp(dir_ + "/bg.bmp", 640, 480, Background);
+    WriteBmp(dir_ + "/ch.bmp", kCharW, kCharH, Character);
+    const std::string shotA = dir_ + "/lossA.bmp", shotB = dir_ + "/lossB.bmp";
+    unlink(shotA.c_str());
+    unlink(shotB.c_str());
+    // The device is lost at the first Present after picture A was taken.
+    bool lost = false;
+    d3d::GetTestHooks().loseAtPresent = [&] {
+        if (lost || access(shotA.c_str(), F_OK) != 0) return false;
+        return lost = true;
+    };
+    Run("create_window\n"
+        "layer \"bg\", 0, \"bg.bmp\"\n"
+        "layer_show \"bg\", 0, 0, 0, 0\n"
+        "layer \"box\", 5, 40, 30\n"
+        "layer_color_fill \"box\", 0, 200, 100\n"
+        "layer_color_fill \"box\", 255, 0, 0, 128, 5, 5, 10, 10\n"
+        "layer_show \"box\", 300, 200, 0, 0\n"
+        "rect_layer \"half\", \"box\", 6, 0, 0, 20, 15\n"
+        "layer_show \"half\", 400, 100, 20, 15\n"
+        "copy_layer \"copy\", \"box\", 7, 10, 10, 20, 20\n"
+        "layer_show \"copy\", 500, 300, 0, 0\n"
+        "layer \"ch\", 10, \"ch.bmp\"\n"
+        "layer_color_fill \"ch\", 0, 0, 255, 3, 3, 4, 4\n"
+        "layer_show \"ch\", 101, 57, 0, 0\n"
+        "animation \"a\", \"ch.bmp\", 12, 200, 300, 10, 10, 0, 0, 0, 10, 0, 0\n"
+        "animation_play \"a\", 0\n"
+        "save_screen \"lossA.bmp\", \"bmp\"\n"
+        "no_operation\n"
+        "save_screen \"lossB.bmp\", \"bmp\"\n"
+        "animation_release \"a\"\n"
+        "layer_release \"bg\", \"box\", \"half\", \"copy\", \"ch\"\n"
+        "end\n");
+    d3d::ResetTestHooks();
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    std::vector<uint32_t> a, b;
+    ASSERT_TRUE(ReadBmp(shotA, wa, ha, a));
+    ASSERT_TRUE(ReadBmp(shotB, wb, hb, b));
+    ASSERT_EQ(wa * ha, 640 * 480);
+    EXPECT_EQ(a[static_cast<size_t>(201) * 640 + 301], 0x00C864u);  // the box is there
+    int mismatches = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] != b[i] && mismatches++ < 5)
+            ADD_FAILURE() << "(" << i % 640 << ", " << i / 640 << ") " << std::hex << b[i]
+                          << " != " << a[i];
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (const std::string& f : {shotA, shotB, dir_ + "/bg.bmp", dir_ + "/ch.bmp"})
+        unlink(f.c_str());
 }

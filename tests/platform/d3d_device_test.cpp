@@ -144,6 +144,74 @@ TEST_F(DeviceRules, ResetIgnoresWhatOnlyTheDeviceStillBinds) {
     EXPECT_EQ(Pixel(1, 1), 0xFF102030u);
 }
 
+// Untransformed vertices go through world x view x projection, the division by w and the
+// viewport; a triangle with a vertex behind the eye (w <= 0) is dropped; a reset gives back
+// identity matrices.
+TEST_F(DeviceRules, UntransformedVerticesGoThroughTheMatrices) {
+    struct V3 {
+        float x, y, z;
+        uint32_t diffuse;
+    };
+    UntexturedDiffuse();
+    dev_->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    // The whole clip square: every pixel of the 64 x 48 target.
+    const V3 full[4] = {{-1, 1, 0, 0xFF0000FFu},
+                        {1, 1, 0, 0xFF0000FFu},
+                        {1, -1, 0, 0xFF0000FFu},
+                        {-1, -1, 0, 0xFF0000FFu}};
+    ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, full, sizeof(V3)), D3D_OK);
+    EXPECT_EQ(Pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(kW - 1, kH - 1), 0xFF0000FFu);
+    // World halves the square and moves it right by a quarter of the target; the view moves it
+    // down by a quarter; w = 2 from the projection halves it again about the centre.
+    const float world[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.5f, 0, 1};
+    const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2};
+    ASSERT_EQ(dev_->SetTransform(TS_WORLD, world), D3D_OK);
+    ASSERT_EQ(dev_->SetTransform(TS_VIEW, view), D3D_OK);
+    ASSERT_EQ(dev_->SetTransform(TS_PROJECTION, projection), D3D_OK);
+    EXPECT_EQ(dev_->SetTransform(1, world), D3DERR_INVALIDCALL);
+    float back[16] = {};
+    ASSERT_EQ(dev_->GetTransform(TS_VIEW, back), D3D_OK);
+    EXPECT_EQ(back[13], -0.5f);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    V3 red[4];
+    for (int i = 0; i < 4; ++i) red[i] = {full[i].x, full[i].y, 0, 0xFFFF0000u};
+    ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, red, sizeof(V3)), D3D_OK);
+    // After world and view: x 0 .. 1, y -1 .. 0; divided by w: x 0 .. 0.5 (screen 32 .. 48), y
+    // -0.5 .. 0 (screen 24 .. 36).
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool in = x >= 32 && x < 48 && y >= 24 && y < 36;
+            ASSERT_EQ(Pixel(x, y), in ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+        }
+    // A vertex with w <= 0 drops its triangle, not the draw.
+    const float flip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};  // w = z
+    ASSERT_EQ(dev_->SetTransform(TS_PROJECTION, flip), D3D_OK);
+    ASSERT_EQ(dev_->SetTransform(TS_WORLD, projection), D3D_OK);  // any: w comes from z alone
+    ASSERT_EQ(dev_->SetTransform(TS_VIEW, projection), D3D_OK);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(dev_->SetTransform(TS_WORLD, identity), D3D_OK);
+    ASSERT_EQ(dev_->SetTransform(TS_VIEW, identity), D3D_OK);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    const V3 mixed[6] = {{-1, 1, 1, 0xFF00FF00u},  {1, 1, 1, 0xFF00FF00u},
+                         {1, -1, 1, 0xFF00FF00u},  {-1, 1, -1, 0xFF0000FFu},
+                         {1, -1, -1, 0xFF0000FFu}, {-1, -1, -1, 0xFF0000FFu}};
+    ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 2, mixed, sizeof(V3)), D3D_OK);
+    // Divided by a negative w the second triangle would land on the first: it is not drawn.
+    EXPECT_EQ(Pixel(kW - 2, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(1, kH - 2), 0xFF000000u);
+    ForceDeviceLoss(dev_);
+    PresentParameters pp;
+    pp.BackBufferWidth = kW;
+    pp.BackBufferHeight = kH;
+    pp.Windowed = true;
+    pp.Flags = PRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+    ASSERT_EQ(dev_->GetTransform(TS_PROJECTION, back), D3D_OK);
+    EXPECT_EQ(std::vector<float>(back, back + 16), std::vector<float>(identity, identity + 16));
+}
+
 TEST_F(DeviceRules, LocksPitchesAndFormatConversions) {
     Texture* t = nullptr;
     ASSERT_EQ(dev_->CreateTexture(10, 3, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t, nullptr), D3D_OK);

@@ -237,6 +237,23 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
     }
 }
 
+// The faded-picture kernel keeps the colour bytes and rounds the alpha product as the per-pixel
+// modulate does, for every texel alpha and constant alpha (and with a forced opaque alpha).
+TEST(RasterBlend, FadedPictureKernelMatchesThePixelRule) {
+    std::vector<uint32_t> src;
+    for (uint32_t a = 0; a < 256; ++a) src.push_back(a << 24 | (a * 37 & 255) << 16 | a << 8 | 7);
+    std::vector<uint32_t> out(src.size());
+    for (uint32_t alphaOr : {0u, 0xFF000000u}) {
+        for (uint32_t c = 0; c < 256; ++c) {
+            ScaleAlphaRow(out.data(), src.data(), int(src.size()), c, alphaOr);
+            for (size_t i = 0; i < src.size(); ++i)
+                ASSERT_EQ(out[i],
+                          ApplyConstantColour(src[i] | alphaOr, c << 24 | 0xFFFFFF, false, true))
+                    << std::hex << src[i] << " " << c;
+        }
+    }
+}
+
 // Alpha test on "greater than 0": alpha-0 texels leave the target untouched under ADD/ONE/ONE.
 TEST_F(RasterTest, AlphaTestDropsPixels) {
     Texture* tex = MakeTexture(2, 1, {0x00FF0000u, 0xFF00FF00u});
@@ -593,6 +610,58 @@ TEST_F(RasterTest, TrianglesWithFarVerticesAreClippedNotDropped) {
     ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) ASSERT_EQ(Pixel(x, y) & 0xFF, 1u) << x << "," << y;
+}
+
+// A line reaching far beyond the target, from one or both ends and in either direction, draws
+// exactly the pixels of the line that lie on the target: along the major axis every pixel
+// centre, across it the nearest pixel. The lines' slopes keep every crossing a quarter pixel
+// away from a rounding edge. One that passes by the target draws nothing.
+TEST_F(RasterTest, LinesReachingFarBeyondTheTargetDrawTheirVisiblePart) {
+    struct Case {
+        const char* name;
+        float ax, ay, bx, by;
+        bool xMajor;
+        int start;  // the first major-axis pixel the line reaches
+        // Its minor coordinate at a major-axis pixel, or none for a line that misses.
+        double (*minor)(double major);
+    } cases[] = {
+        {"horizontal through", -100000, 5, 100000, 5, true, 0, [](double) { return 5.0; }},
+        {"slope 1/2 through", -100000, -49987.75f, 100000, 50012.25f, true, 0,
+         [](double x) { return 12.25 + x / 2; }},
+        {"slope 1/2 backwards", 100000, 50012.25f, -100000, -49987.75f, true, 0,
+         [](double x) { return 12.25 + x / 2; }},
+        {"from inside out", 10, 40.25f, 200010, -99959.75f, true, 10,
+         [](double x) { return 40.25 - (x - 10) / 2; }},
+        {"steep through", 20.125f - 25000, -100000, 20.125f + 25000, 100000, false, 0,
+         [](double y) { return 20.125 + y / 4; }},
+        {"passing by", -100000, 1000, 100000, 1000.5f, true, 0, nullptr},
+    };
+    UntexturedDiffuse();
+    for (const Case& c : cases) {
+        dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+        Vertex2D line[2] = {};
+        line[0].x = c.ax;
+        line[0].y = c.ay;
+        line[1].x = c.bx;
+        line[1].y = c.by;
+        line[0].rhw = line[1].rhw = 1;
+        line[0].diffuse = line[1].diffuse = 0xFFFFFFFFu;
+        ASSERT_EQ(dev_->DrawPrimitiveUP(PT_LINELIST, 1, line, sizeof(Vertex2D)), D3D_OK);
+        int lit = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                bool on = false;
+                int major = c.xMajor ? x : y;
+                if (c.minor && major >= c.start) {
+                    double across = std::floor(c.minor(major) + 0.5);
+                    on = (c.xMajor ? y : x) == int(across);
+                }
+                lit += on;
+                ASSERT_EQ(Pixel(x, y), on ? 0xFFFFFFFFu : 0xFF000000u)
+                    << c.name << " " << x << "," << y;
+            }
+        if (c.minor) EXPECT_GT(lit, 10) << c.name;
+    }
 }
 
 }  // namespace d3dtest

@@ -36,6 +36,27 @@ uint32_t PixelAt(Display* x, Window w, int px, int py) {
     return rgb;
 }
 
+// The window with the title once its pixel at (px, py) shows the colour, or 0 after the wait.
+// It is looked up again each time: SDL may replace the first X window by another of the same
+// title when it makes the window's renderer.
+Window WaitForPixel(Display* x, const std::string& title, int px, int py, uint32_t colour) {
+    for (Patience patience; patience.Left(); usleep(20'000)) {
+        Window w = FindWindow(x, title);
+        if (w && PixelAt(x, w, px, py) == colour) return w;
+    }
+    return 0;
+}
+
+// libdbus, which SDL uses under X, keeps global state until a shutdown that SDL does not call,
+// and a sanitizer build's leak check would report it at the end. Its blocks cannot be told apart
+// by a suppression (libdbus has no frame pointers for the fast unwinder, and the full unwinder
+// makes the engine far too slow), so the real-window runs check no leaks; the headless runs of
+// the engine still do.
+std::string NoLeakCheck() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
 std::string AllowedProcessors(const fs::path& status) {
     std::ifstream in(status);
     std::string line;
@@ -66,14 +87,7 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
           "screen_clear_color 255, 128, 0;\n"
           "wait 600000;\n"
           "end;\n");
-    // libdbus, which SDL uses under X, keeps global state until a shutdown that SDL does not
-    // call, and a sanitizer build's leak check would report it at the end. Its blocks cannot be
-    // told apart by a suppression (libdbus has no frame pointers for the fast unwinder, and the
-    // full unwinder makes the engine far too slow), so this one run checks no leaks; the headless
-    // runs of the engine still do.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asanOptions =
-        "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    const std::string asanOptions = NoLeakCheck();
     pid_t pid = Spawn(program, dir,
                       Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
                                    "DISPLAY=" + server.display(), asanOptions}),
@@ -85,20 +99,12 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     };
 
     // The window with the title whose frames show the clear colour, once the main phase has set
-    // it. It is looked up again each time: SDL may replace the first X window by another of the
-    // same title when it makes the window's renderer.
+    // it.
     const std::string title = U8(u8"窓のテスト");
     const uint32_t orange = 0xFF8000;
-    Window w = 0;
-    uint32_t centre = 0;
-    for (Patience patience; centre != orange && patience.Left();) {
-        w = FindWindow(x, title);
-        centre = w ? PixelAt(x, w, 160, 120) : 0;
-        if (centre != orange) usleep(20'000);
-    }
-    if (centre != orange) stop();
+    Window w = WaitForPixel(x, title, 160, 120, orange);
+    if (!w) stop();
     ASSERT_NE(w, 0u) << Read(scratch.path() / "err.txt");
-    ASSERT_EQ(centre, orange);
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(x, w, &a));
     EXPECT_EQ(a.width, 320);
@@ -142,6 +148,65 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Read(scratch.path() / "err.txt"), "");
+    XCloseDisplay(x);
+}
+
+// A key pressed on the real keyboard (XTEST through xdotool) reaches the title's key group,
+// whose function repaints the screen, while the frames go on.
+TEST(RealWindow, AKeyOnTheKeyboardStartsTheKeyGroupsFunction) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+    // The orange screen comes after the binding, so once it shows the key can only be late.
+    // A started function's body is read by the command reader, which a running wait keeps shut:
+    // the title waits one frame at a time, so the body runs in the frames right after the key.
+    Write(dir / "main.txt",
+          "window_title \"keys\";\n"
+          "window_size 320, 240;\n"
+          "create_window;\n"
+          "key_group \"go\", \"KEY_SPACE\";\n"
+          "key_set_function \"go\", \"turn_blue\", now_push;\n"
+          "screen_clear_color 255, 128, 0;\n"
+          "loop 1;\n"
+          "wait 20;\n"
+          "loop_end;\n"
+          "end;\n"
+          "function turn_blue;\n"
+          "screen_clear_color 0, 0, 255;\n"
+          "function_end;\n");
+    pid_t pid = Spawn(program, dir,
+                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+                      scratch.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    auto stop = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+    Window w = WaitForPixel(x, "keys", 160, 120, 0xFF8000);
+    if (!w) stop();
+    ASSERT_NE(w, 0u) << Read(scratch.path() / "err.txt");
+    // Without a window manager the window gets the keyboard only when given it.
+    XSetInputFocus(x, w, RevertToParent, CurrentTime);
+    XSync(x, False);
+    // The key stays down until the screen answers: the keyboard is read as a state once a
+    // frame, so a press and release between two frames of a slow run would show nothing.
+    const bool pressed = RunWithDisplay({"xdotool", "keydown", "space"}, server.display()) == 0;
+    const Window blue = pressed ? WaitForPixel(x, "keys", 160, 120, 0x0000FF) : 0;
+    RunWithDisplay({"xdotool", "keyup", "space"}, server.display());
+    stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_NE(blue, 0u) << "the key did not start the function: "
+                        << Read(scratch.path() / "err.txt");
     XCloseDisplay(x);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/script/func_set.h"
 #include "engine/script/variable.h"
+#include "library/core/vesk_texture.h"
 #include "shared/path_resolver.h"
 #include "tests/engine/script/script_run_fixture.h"
 
@@ -153,6 +154,55 @@ TEST_F(MoreGetters, FullPaths) {
     ASSERT_TRUE(QVPath::CurrentDirectory(&dir));
     EXPECT_EQ(out, dir + "\\qv_getters_path.txt");
     unlink("qv_getters_path.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangle getter reads the four parameters after the running index and leaves it on the
+// last one read; a missing or non-number parameter stops it there, with the index moved past
+// the failed read and the rectangle as it was.
+TEST_F(MoreGetters, FloatRectanglesAdvanceARunningIndex) {
+    struct Case {
+        const char* params;
+        int32_t start;
+        bool ok;
+        int32_t end;
+        const char* message;  // what the failed read reports
+    };
+    const char* text = "数値を指定するところには文字列を指定できません\n";
+    const char* missing = "T(1) パラメータ取得に失敗";
+    const Case cases[] = {
+        {"1, 2.5, -3, 4", -1, true, 3, nullptr},
+        {"9, 1, 2.5, -3, 4", 0, true, 4, nullptr},
+        {"\"a\", 2, 3, 4", -1, false, 0, text},
+        {"1, \"a\", 3, 4", -1, false, 1, text},
+        {"1, 2, \"a\", 4", -1, false, 2, text},
+        {"1, 2, 3, \"a\"", -1, false, 3, text},
+        {"9", 0, false, 1, missing},
+        {"1", -1, false, 1, missing},
+        {"1, 2", -1, false, 2, missing},
+        {"1, 2, 3", -1, false, 3, missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        Line("", c.params);
+        VESKRECT r{7, 7, 7, 7};
+        int32_t index = c.start;
+        EXPECT_EQ(QVFuncSet::GetVESKRECTElement("T(1)", index, r), c.ok);
+        EXPECT_EQ(index, c.end);
+        if (c.ok) {
+            EXPECT_EQ(r.x, 1.0f);
+            EXPECT_EQ(r.y, 2.5f);
+            EXPECT_EQ(r.w, -3.0f);
+            EXPECT_EQ(r.h, 4.0f);
+        } else {
+            EXPECT_EQ(r.x, 7.0f);
+            EXPECT_EQ(r.h, 7.0f);
+            EXPECT_TRUE(Logged(c.message));
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/script/system.h"
 #include "engine/widgets/frame_time.h"
 #include "engine/widgets/input.h"
+#include "platform/win/win.h"
 
 namespace {
 
@@ -141,6 +142,88 @@ TEST(KeyNames, TableAndLookup) {
         EXPECT_NE(k.code, 0) << k.name;
         EXPECT_FALSE(seen[k.code]) << k.name;
         seen[k.code] = true;
+    }
+}
+
+struct VirtualKeyCase {
+    const char* name;
+    uint32_t vk;
+};
+// The fifteen keys of the fixed table, keys through the layout's scan codes (Shift, Ctrl and
+// Alt undivided, the keypad as its Num Lock off keys, the Japanese keys), and names without a
+// virtual key.
+const VirtualKeyCase kVirtualKeys[] = {
+    {"KEY_UP", win::VK_UP},
+    {"KEY_DOWN", win::VK_DOWN},
+    {"KEY_LEFT", win::VK_LEFT},
+    {"KEY_RIGHT", win::VK_RIGHT},
+    {"KEY_INSERT", win::VK_INSERT},
+    {"KEY_HOME", win::VK_HOME},
+    {"KEY_PAGE_UP", win::VK_PRIOR},
+    {"KEY_DELETE", win::VK_DELETE},
+    {"KEY_END", win::VK_END},
+    {"KEY_PAGE_DOWN", win::VK_NEXT},
+    {"KEY_LALT", win::VK_LMENU},
+    {"KEY_RALT", win::VK_RMENU},
+    {"KEY_LCTRL", win::VK_LCONTROL},
+    {"KEY_RCTRL", win::VK_RCONTROL},
+    {"KEY_NUM_DEV", win::VK_DIVIDE},
+    {"KEY_ESC", win::VK_ESCAPE},
+    {"KEY_1", '1'},
+    {"KEY_0", '0'},
+    {"KEY_A", 'A'},
+    {"KEY_Q", 'Q'},
+    {"KEY_M", 'M'},
+    {"KEY_MINUS", win::VK_OEM_MINUS},
+    {"KEY_BACK_SPACE", win::VK_BACK},
+    {"KEY_TAB", win::VK_TAB},
+    {"KEY_ENTER", win::VK_RETURN},
+    {"KEY_SPACE", win::VK_SPACE},
+    {"KEY_LBRACKET", win::VK_OEM_3},  // the @ key of a Japanese keyboard
+    {"KEY_RBRACKET", win::VK_OEM_4},
+    {"KEY_SEMICOLON", win::VK_OEM_PLUS},
+    {"KEY_BACKSLASH", win::VK_OEM_6},
+    {"KEY_SLASH", win::VK_OEM_2},
+    {"KEY_LSHIFT", win::VK_SHIFT},
+    {"KEY_RSHIFT", win::VK_SHIFT},
+    {"KEY_CAPS_LOCK", win::VK_DBE_ALPHANUMERIC},
+    {"KEY_F1", win::VK_F1},
+    {"KEY_F10", win::VK_F1 + 9},
+    {"KEY_F11", win::VK_F1 + 10},
+    {"KEY_F12", win::VK_F1 + 11},
+    {"KEY_NUMLOCK", win::VK_NUMLOCK},
+    {"KEY_SCROLL_LOCK", win::VK_SCROLL},
+    {"KEY_NUM7", win::VK_HOME},
+    {"KEY_NUM5", win::VK_CLEAR},
+    {"KEY_NUM0", win::VK_INSERT},
+    {"KEY_NUM_DEC", win::VK_DELETE},
+    {"KEY_NUM_MULTI", win::VK_MULTIPLY},
+    {"KEY_NUM_MINUS", win::VK_SUBTRACT},
+    {"KEY_NUM_PLUS", win::VK_ADD},
+    {"KEY_KANA", win::VK_DBE_HIRAGANA},
+    {"KEY_CONVERT", win::VK_CONVERT},
+    {"KEY_NOCONVERT", win::VK_NONCONVERT},
+    {"KEY_YEN", win::VK_OEM_5},
+    {"KEY_NUM_ENTER", 0},  // E0 keys outside the fixed table
+    {"KEY_PRINT_SCREEN", 0},
+    {"KEY_LWIN", 0},
+    {"KEY_AT", 0},  // codes of DirectInput's own for the Japanese keys
+    {"KEY_HAN_ZEN", 0},
+    {"MOUSE_LEFT", 0},
+    {"MOUSE_SCROLL_FRONT", 0},
+    {"TASKTRAY_LEFT", 0},
+    {"WIN_CLOSE", 0},
+    {"key_a", 0},
+    {"", 0},
+};
+
+TEST(KeyNames, VirtualKeys) {
+    for (const VirtualKeyCase& c : kVirtualKeys) EXPECT_EQ(GetVirtualKey(c.name), c.vk) << c.name;
+    // Every keyboard key whose code is a plain scan code can be a shortcut.
+    for (size_t i = 0; i < kKeyboardKeyCount; ++i) {
+        if (kKeyNameTable[i].code < 0x80) {
+            EXPECT_NE(GetVirtualKey(kKeyNameTable[i].name), 0u) << kKeyNameTable[i].name;
+        }
     }
 }
 

@@ -2,8 +2,13 @@
 // (sizes, rows, shared and repeated glyphs, glyphs that cannot fit), the pen rules, text drawn on
 // the back buffer, rebuilding, the font-sheet reader's checks and the facade.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -322,6 +327,60 @@ TEST_F(FontSprite2DTest, FontSheetReader) {
     CFontSprite2D* missing =
         VeskFontSprite2D::GetManager()->CreateFromFile("no_such.vfs", nullptr, 6, false, 12);
     EXPECT_EQ(missing, nullptr);
+}
+
+}  // namespace
+
+// ---- log lines ---------------------------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log's text without its mark-up, from the first fragment written after the header.
+std::string LogText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    size_t body = text.find("alink=\"#444444\">\n");
+    text = body == std::string::npos ? text : text.substr(body + 17);
+    text = std::regex_replace(text, std::regex("<BR>\n?"), "\n");
+    return std::regex_replace(text, std::regex("<[^>]*>"), "");
+}
+
+TEST_F(FontSprite2DTest, LogLines) {
+    fs::path dir = fs::temp_directory_path() / ("qv_font_log_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Vesk::SetLogFileName((dir / "VeskLog.html").c_str());
+    ASSERT_TRUE(Vesk::LogOpen("QuorvelD"));
+    size_t start = LogText(dir / "VeskLog.html").size();
+    VFONT font = VeskFont::Create("ＭＳ ゴシック", 24, false, false);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(VeskFont::Create("ＭＳ ゴシック", 0, false, false), nullptr);
+    VFONTSPRITE set = VeskFontSprite2D::Create("AB", 1, 6, font, false, true);
+    ASSERT_NE(set, nullptr);
+    set->SetName("two");
+    VeskFontSprite2D::Release(set);
+    VeskFont::Release(font);
+    std::string text = LogText(dir / "VeskLog.html").substr(start);
+    Vesk::LogClose();
+    Vesk::SetLogFileName("");
+    fs::remove_all(dir);
+    EXPECT_EQ(
+        text,
+        "CFont::Create :  : フォントバッファ用メモリ確保 :  } FONT FACE [ ＭＳ ゴシック ] : "
+        "FONT SIZE [ 24 ] : Success!\n"
+        "CFont::Create :  : フォントバッファ用メモリ確保 : フォントバッファ用メモリの確保に失敗\n"
+        "Failed!\nCFont Destruct\n"
+        "CFontSprite2D::Create : Texture {\n"
+        "　CTexture::Create : SIZE [ 64 x 64 ] FORMAT [ A8R8G8B8 ] : \n"
+        "} Sprite {\n"
+        "　CSprite2D::Create : 描画用頂点バッファ生成 : 頂点保存用バッファ生成 :  VERTEX COUNT "
+        "[    6 ] : VERTEX SIZE [  28BYTE ] : Success!\n"
+        "} : SHEET COUNT [ 1 ] : Success!\n"
+        "CFontSprite2D Destruct [two]\nCSprite2D Destruct\nCPrimitive2D Destruct\n"
+        "CFont Destruct\n");
 }
 
 }  // namespace

@@ -421,6 +421,63 @@ TEST_F(TextureTest, OneToOneDrawIntoARenderTargetIsExact) {
     }
 }
 
+// The texture-object forms of the device module's binders. A render-target texture becomes the
+// target with a viewport of its own size; a plain one is refused and changes nothing; none goes
+// back to the back buffer. A texture binds its Direct3D texture to stages 0 to 3 only; none
+// unbinds.
+TEST_F(TextureTest, TextureObjectsAsTargetsAndStageTextures) {
+    VTEXTURE target = VeskTexture::CreateRenderTarget(8, 4, 12);
+    VTEXTURE plain = VeskTexture::Create(16, 16, 12);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(plain, nullptr);
+    Device* dev = Vesk3D::GetDevice();
+    auto current = [dev] {
+        Surface* s = nullptr;
+        dev->GetRenderTarget(0, &s);
+        if (s) s->Release();
+        return s;
+    };
+    auto viewport = [dev] {
+        Viewport vp;
+        dev->GetViewport(&vp);
+        return std::vector<uint32_t>{vp.X, vp.Y, vp.Width, vp.Height};
+    };
+    Surface* level = nullptr;
+    ASSERT_TRUE(target->GetSurface(&level));
+    level->Release();
+    Surface* backBuffer = current();
+
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
+    EXPECT_EQ(current(), level);
+    EXPECT_EQ(viewport(), (std::vector<uint32_t>{0, 0, 8, 4}));
+    EXPECT_FALSE(Vesk3D::SetRenderTarget(plain));
+    EXPECT_EQ(current(), level);
+    EXPECT_EQ(viewport(), (std::vector<uint32_t>{0, 0, 8, 4}));
+    ASSERT_TRUE(Vesk3D::SetRenderTarget(nullptr));
+    EXPECT_EQ(current(), backBuffer);
+    EXPECT_EQ(viewport(), (std::vector<uint32_t>{0, 0, 640, 480}));
+
+    auto bound = [dev](uint32_t stage) {
+        BaseTexture* b = nullptr;
+        dev->GetTexture(stage, &b);
+        if (b) b->Release();
+        return b;
+    };
+    for (uint32_t stage = 0; stage < 5; ++stage) Vesk3D::SetTexture(stage, plain);
+    for (uint32_t stage = 0; stage < 4; ++stage) EXPECT_EQ(bound(stage), plain->GetTexturePtr());
+    EXPECT_EQ(bound(4), nullptr);
+    Vesk3D::SetTexture(2, target);
+    EXPECT_EQ(bound(2), target->GetTexturePtr());
+    Vesk3D::SetTexture(2, nullptr);
+    Vesk3D::SetTexture(3, static_cast<CTexture*>(nullptr));
+    EXPECT_EQ(bound(2), nullptr);
+    EXPECT_EQ(bound(3), nullptr);
+    EXPECT_EQ(bound(1), plain->GetTexturePtr());
+    for (uint32_t stage = 0; stage < 4; ++stage) Vesk3D::SetTexture(stage, nullptr);
+    VeskTexture::Release(plain);
+    VeskTexture::Release(target);
+}
+
 // A stretching copy between render targets, with image coordinates, and a render target saved
 // to a file that loads back as the same picture.
 TEST_F(TextureTest, StretchingCopiesAndSavedTargets) {
