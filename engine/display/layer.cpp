@@ -374,6 +374,7 @@ void QVLayer::Delete(QVLayerHandle handle, bool textLayer, bool record) {
     QVButton::ClearImage(entry, true);
     QVSelectMgr::ClearImage(entry, true);
     QVSystem::ResetMousePointer(entry, true);
+    QVClickWait::ClearImage(entry, true);
     auto depth = SearchDepth(handle);
     if (depth == g_state.depths.end())
         ReportInternalError("QVLayer::Delete(2) 削除に失敗\n");

@@ -138,6 +138,8 @@ struct QVClickWait {
     static void ResetAll();
     // Gives the slot the layer or animation of that name; an error and false when it is neither.
     static bool SetImage(uint32_t index, const std::string& name);
+    // A layer (flag set) or animation entry is being deleted: no slot goes on naming it.
+    static void ClearImage(const void* entry, bool isLayer);
 };
 
 // Click-wait icon position types.

@@ -30,6 +30,11 @@ void QVClickWait::ResetAll() {
     }
 }
 
+void QVClickWait::ClearImage(const void* entry, bool isLayer) {
+    for (uint32_t i = 0; i < 2; ++i)
+        if (QVImage* image = Slot(i).image) QVImage::Detach(*image, entry, isLayer);
+}
+
 bool QVClickWait::SetImage(uint32_t index, const std::string& name) {
     QVClickWait& s = Slot(index);
     if (!s.image) s.image = new QVImage;
@@ -38,10 +43,14 @@ bool QVClickWait::SetImage(uint32_t index, const std::string& name) {
 
 namespace {
 
-// The picture whose alpha the icon fades. Images do not hand out their layer's texture yet, so
-// the icon is placed but shown and hidden without a fade.
-QVTexture* IconTexture(const QVImage&) {
-    return nullptr;
+// The picture whose alpha the icon fades: the layer's, or the layer an animation shows on.
+QVTexture* IconTexture(const QVImage& image) {
+    QVLayerHandle layer = QVImage::LayerOf(image);
+    if (layer == QVLayer::End()) {
+        QVAnimationHandle a = QVImage::AnimationOf(image);
+        if (a != QVAnimation::End()) layer = a->second->layer;
+    }
+    return layer == QVLayer::End() ? nullptr : layer->second;
 }
 
 // Puts up the icon of the layer's slot at the end of what was typed.
@@ -77,7 +86,13 @@ void ShowClickWait(const QVTextLayer& t, const QVTextBlock& b) {
             break;
     }
     float target[4] = {x, y, w, h};
-    QVImage::SetRect(*s.image, target);
+    QVAnimationHandle a = QVImage::AnimationOf(*s.image);
+    if (a != QVAnimation::End()) {
+        QVAnimation::MovePositionSub(*a->second, 0, VESKRECT{x, y, w, h});
+        QVAnimation::Play(*a->second, s.playNumber, 0);
+    } else {
+        QVImage::SetRect(*s.image, target);
+    }
     QVTexture* tex = IconTexture(*s.image);
     if (!tex) return;
     double frames = s.fadeInTime / 1000.0 * QVSystem::State().frameRate;
@@ -242,6 +257,11 @@ bool QVTextLayer::Update() {
                 keyWait = 1;
             }
         } else if (!IconFading(*this)) {
+            QVClickWait& s = QVClickWait::Slot(clickWaitType);
+            if (s.image) {
+                QVAnimationHandle a = QVImage::AnimationOf(*s.image);
+                if (a != QVAnimation::End()) a->second->stopAtEnd = true;
+            }
             last.keyWaitArmed = 0;
             keyWait = 0;
         }

@@ -157,3 +157,32 @@ TEST_F(TextShow, TextLongerThanTheLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The click-wait icon: a layer put up at the end of the typed text when the output waits,
+// faded out after the wait key, and forgotten by its slot when the layer is deleted.
+TEST_F(TextShow, ClickWaitIconAtTheTextEnd) {
+    QVLayerHandle icon;
+    ASSERT_TRUE(QVLayer::CreateFromFile(icon, "icon", nullptr, 2000, nullptr, 8, 8));
+    EXPECT_EQ(One("click_wait_image NEW, \"icon\""), kCmdDone) << Log();
+    EXPECT_EQ(One("text_wait_key \"KEY_SPACE\", push"), kCmdDone) << Log();
+    EXPECT_EQ(One("text_wait_key_on"), kCmdDone);
+    EXPECT_EQ(One("text \"あい\", 10, 20"), kCmdDone) << Log();
+    QVTexture& t = *icon->second;
+    EXPECT_EQ(t.alpha, 0.0);
+    EXPECT_FALSE(QVText::Execute());  // shown at once: the icon goes up after "い"
+    EXPECT_EQ(t.alpha, 255.0);
+    EXPECT_EQ(t.position.x, 10.0f + 40);
+    EXPECT_EQ(t.position.y, 20.0f);
+    EXPECT_EQ(t.position.w, 8.0f);
+    EXPECT_FALSE(QVText::Execute());
+    QVInput::SearchKeyGroup("KEY_SPACE")->state = kKeyPush;
+    EXPECT_FALSE(QVText::Execute());  // the key: hidden at once (no fade-out time)
+    EXPECT_EQ(t.alpha, 0.0);
+    EXPECT_TRUE(QVText::Execute());
+    QVLayer::Delete(icon, false, true);
+    EXPECT_FALSE(QVImage::IsValid(*QVClickWait::Slot(0).image));
+}
+
+}  // namespace
