@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "engine/display/animation.h"
 #include "engine/display/text.h"
@@ -444,6 +446,8 @@ void QVLayer::ReleaseAll(bool report) {
         delete *t;
         *t = nullptr;
     }
+    g_state.beforePixels = {};
+    g_state.afterPixels = {};
     g_state.depths.clear();
     g_state.history.clear();
     g_state.ids.clear();
@@ -534,8 +538,129 @@ void Adopt(uint32_t id, QVTexture* fresh) {
     delete fresh;
 }
 
-bool Replay(const QVLayerHistoryRecord& r) {
+// The running-effect bit of a pixel-effect record's kind.
+uint32_t EffectBit(uint32_t kind) {
+    switch (kind) {
+        case kHistColorReverse:
+            return kTexColorReverse;
+        case kHistMosaic:
+            return kTexMosaic;
+        case kHistBlur:
+            return kTexBlur;
+        case kHistMapping:
+            return kTexMapping;
+        default:
+            return 0;
+    }
+}
+
+bool Runs(const QVTexture& t, uint32_t bit) {
+    switch (bit) {
+        case kTexCircle:
+            return t.circle != nullptr;
+        case kTexWave:
+            return t.wave != nullptr;
+        case kTexColorReverse:
+            return t.colorReverse != nullptr;
+        case kTexMosaic:
+            return t.mosaic != nullptr;
+        case kTexBlur:
+            return t.blur != nullptr;
+        case kTexMapping:
+            return t.mapping != nullptr;
+        default:
+            return false;
+    }
+}
+
+// Runs `run` with the texture's own effect of that kind and the backup it works from set aside,
+// so that they come back unchanged whatever `run` starts and ends.
+template <typename T, typename Run>
+bool Aside(QVTexture& t, std::unique_ptr<T>& state, Run run) {
+    std::unique_ptr<T> kept = std::move(state);
+    std::vector<uint32_t> backup = std::move(t.backup);
+    int32_t w = t.backupWidth, h = t.backupHeight;
+    t.backup.clear();
+    bool ok = run();
+    state = std::move(kept);
+    t.backup = std::move(backup);
+    t.backupWidth = w;
+    t.backupHeight = h;
+    return ok;
+}
+
+// A pixel-effect record on the picture rebuilt so far. The record that started the effect still
+// running on the live layer draws the frame shown last from the layer's kept state; any other
+// gives the effect's end at once. Either way the saved copy is made as the start made it.
+bool ReplayPixelEffect(const QVLayerHistoryRecord& r, bool latest) {
+    QVTexture* t = ReplayLayer(r.secondId);
+    if (!t) return false;
+    const int32_t* first = r.firstRect;
+    const int32_t* second = r.secondRect;
+    const int32_t* v = r.values;
+    if (r.kind == kHistAlphaMask) {
+        if (r.firstId != kNoLayerId) {
+            QVTexture* mask = ReplayLayer(r.firstId);
+            return mask && t->SetAlphaMask(mask->image);
+        }
+        VTEXTURE file = VeskTexture::CreateFromFile(r.firstName.c_str(), kEngineFormat, 0);
+        if (!file) return false;
+        bool ok = t->SetAlphaMask(file);
+        VeskTexture::Release(file);
+        return ok;
+    }
+    const uint32_t bit = EffectBit(r.kind);
+    if (latest && g_state.ids.count(r.secondId) != 0 && Runs(*t, bit))
+        return t->Backup(false) && t->RedrawRunningEffect(bit);
     switch (r.kind) {
+        case kHistColorReverse:
+            return Aside(*t, t->colorReverse, [&] {
+                return t->ColorReverse(nullptr, v[0] ? second : nullptr, 0) && t->ExeColorReverse();
+            });
+        case kHistMosaic:
+            // The end's block size from the first frame on.
+            return Aside(*t, t->mosaic, [&] {
+                return t->StartMosaic(second[0], second[1], 0.0f, 0.0f, second[0], second[1],
+                                      first[0], first[1], first[2], first[3]);
+            });
+        case kHistBlur:
+            return Aside(*t, t->blur, [&] {
+                return t->StartBlur(second[0], 0.0f, second[0], first[0], first[1], first[2],
+                                    first[3]);
+            });
+        default:
+            return Aside(*t, t->mapping, [&] {
+                return QVLayer::ExeMapping(*t, r.firstName, first, v[0], v[1]) &&
+                       t->FinishMapping();
+            });
+    }
+}
+
+// A screen-transition picture from its captured pixels, with the frame its effect showed last.
+bool RestoreScreen(QVTexture* t, const std::vector<uint32_t>& pixels) {
+    if (!t) return true;
+    int32_t pitch = 0, w = 0, h = 0;
+    uint32_t* bits = QVTextureOps::LockTexture(t->image, pitch, w, h);
+    if (!bits) return false;
+    if (pixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch,
+                        pixels.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+    }
+    VeskTexture::Unlock(t->image, true);
+    for (uint32_t bit : {kTexCircle, kTexWave, kTexMosaic, kTexBlur, kTexMapping})
+        if (Runs(*t, bit) && !t->RedrawRunningEffect(bit)) return false;
+    return true;
+}
+
+bool Replay(const QVLayerHistoryRecord& r, bool latest) {
+    switch (r.kind) {
+        case kHistColorReverse:
+        case kHistAlphaMask:
+        case kHistMosaic:
+        case kHistBlur:
+        case kHistMapping:
+            return ReplayPixelEffect(r, latest);
         case kHistEmpty:
         case kHistFile:
         case kHistRect:
@@ -565,7 +690,7 @@ bool Replay(const QVLayerHistoryRecord& r) {
             DropReplayed(r.secondId);
             return true;
         default:
-            // Depth changes leave the pictures alone.
+            // Depth changes leave the pictures alone, and the transitions' records the layers.
             return true;
     }
 }
@@ -574,15 +699,31 @@ bool Replay(const QVLayerHistoryRecord& r) {
 
 bool QVLayer::RebuildPictures() {
     // The replay changes pictures only: nothing is recorded, and the history stays as it is.
+    const QVLayerHistory& h = g_state.history;
+    // Which records are the latest of their kind for their layer: only those can have started
+    // an effect that still runs.
+    std::vector<bool> latest(h.size());
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    for (size_t n = h.size(); n-- > 0;) latest[n] = seen.emplace(h[n].kind, h[n].secondId).second;
+    // Screens made from the screen draw the layers only, as when they were made.
+    QVTexture* screens[2] = {g_state.beforeScreen, g_state.afterScreen};
+    g_state.beforeScreen = g_state.afterScreen = nullptr;
     bool ok = true;
-    for (const QVLayerHistoryRecord& r : g_state.history) {
-        if (!Replay(r)) {
+    for (size_t n = 0; n < h.size(); ++n) {
+        if (!Replay(h[n], latest[n])) {
             ReportInternalError("QVLayer::RebuildPictures(2) レイヤーの再構築に失敗\n");
             ok = false;
             break;
         }
     }
     while (!g_replayed.empty()) DropReplayed(g_replayed.begin()->first);
+    g_state.beforeScreen = screens[0];
+    g_state.afterScreen = screens[1];
+    if (ok && !(RestoreScreen(screens[0], g_state.beforePixels) &&
+                RestoreScreen(screens[1], g_state.afterPixels))) {
+        ReportInternalError("QVLayer::RebuildPictures(2) レイヤーの再構築に失敗\n");
+        ok = false;
+    }
     return ok;
 }
 
@@ -592,6 +733,8 @@ void QVLayer::ResetForBegin() {
     g_state.holdScreenEffect = false;
     g_state.beforeScreen = nullptr;
     g_state.afterScreen = nullptr;
+    g_state.beforePixels = {};
+    g_state.afterPixels = {};
 }
 
 bool ClearLayer() {

@@ -84,6 +84,7 @@ struct QVMappingEffect {
     uint32_t frames = 0;
     std::vector<uint32_t> map;  // the mapping picture's pixels
     int32_t mapWidth = 0, mapHeight = 0;
+    uint32_t shown = 0;  // frames applied so far, the first one at the start
 };
 
 inline constexpr uint32_t kEndlessQuake = 0xFFFFFFFFu;
@@ -206,6 +207,13 @@ class QVTexture {
     bool EndBlur();
     bool EndQuake();
     bool EndMapping();
+
+    // The picture rebuilt after a lost device stands as it was when the effect started; this
+    // draws on it again the frame that the running effect (kTexCircle, kTexWave,
+    // kTexColorReverse, kTexMosaic, kTexBlur or kTexMapping) showed last, from its kept state.
+    bool RedrawRunningEffect(uint32_t effect);
+    // Every frame left of the running mapping at once, then its end.
+    bool FinishMapping();
 
   private:
     // The effect steps of Execute, after the four moves.

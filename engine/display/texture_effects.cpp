@@ -713,8 +713,100 @@ bool QVTexture::ExeMapping() {
             row[x] = (row[x] & 0x00FFFFFFu) | a << 24;
         }
     }
+    ++mapping->shown;
     VeskTexture::Unlock(image, true);
     return true;
+}
+
+namespace {
+
+// Several mapping frames in one pass: a pixel of value v loses the alpha step once for each of
+// the frames whose level reached v (`reached[v]` of them), which is what the frames one by one
+// leave, since the alpha stops at 0 either way.
+bool MappingFrames(VTEXTURE image, const QVMappingEffect& m, const uint64_t reached[256]) {
+    Locked l;
+    if (!Lock(image, l)) {
+        ReportInternalError("QVTexture::ExeMapping(2) テクスチャのロックに失敗\n");
+        return false;
+    }
+    QVPixelRect r = Limit(Limit(m.rect, l.width, l.height), m.mapWidth, m.mapHeight);
+    const uint64_t step = std::min<uint32_t>(m.alphaStep, 255);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = l.Row(y);
+        const uint32_t* map = m.map.data() + static_cast<size_t>(y) * m.mapWidth;
+        for (int32_t x = r.left; x < r.right; ++x) {
+            uint64_t loss = reached[(map[x] >> 16) & 0xFF] * step;
+            uint64_t a = row[x] >> 24;
+            a = a > loss ? a - loss : 0;
+            row[x] = (row[x] & 0x00FFFFFFu) | static_cast<uint32_t>(a) << 24;
+        }
+    }
+    VeskTexture::Unlock(image, true);
+    return true;
+}
+
+// Counts one frame at `level` in the per-value tally: it reaches the values 0 to trunc(level).
+void Reach(uint64_t atMost[256], float level) {
+    int32_t top = Trunc(level);
+    if (top >= 0) ++atMost[std::min(top, 255)];
+}
+
+// From "frames whose level tops out at t" to "frames that reach v" (those with t >= v).
+void Accumulate(uint64_t reached[256]) {
+    for (int v = 254; v >= 0; --v) reached[v] += reached[v + 1];
+}
+
+}  // namespace
+
+bool QVTexture::FinishMapping() {
+    if (!mapping) return false;
+    QVMappingEffect& m = *mapping;
+    // The frames ExecuteEffects would run: each counted one a step up, then the last at 255.
+    uint64_t reached[256] = {};
+    for (; m.frames != 0; --m.frames) {
+        m.level += m.levelStep;
+        Reach(reached, m.level);
+    }
+    Reach(reached, 255.0f);
+    Accumulate(reached);
+    bool ok = MappingFrames(image, m, reached);
+    EndMapping();
+    return ok;
+}
+
+bool QVTexture::RedrawRunningEffect(uint32_t effect) {
+    switch (effect) {
+        case kTexCircle:
+            return ExeCircle();
+        case kTexWave:
+            return ExeWave();
+        case kTexMosaic:
+            return ExeMosaic();
+        case kTexBlur:
+            return ExeBlur();
+        case kTexColorReverse: {
+            if (!colorReverse) return false;
+            // The frame counter already names the next frame; none has run while it is 1.
+            QVColorReverseEffect& c = *colorReverse;
+            if (c.frame <= 1) return true;
+            --c.frame;
+            bool ok = ExeColorReverse();
+            ++c.frame;
+            return ok;
+        }
+        case kTexMapping: {
+            if (!mapping) return false;
+            // The frames shown so far, from the level 0 of the start a step up each.
+            const QVMappingEffect& m = *mapping;
+            uint64_t reached[256] = {};
+            float level = 0.0f;
+            for (uint32_t k = 0; k < m.shown; ++k, level += m.levelStep) Reach(reached, level);
+            Accumulate(reached);
+            return MappingFrames(image, m, reached);
+        }
+        default:
+            return false;
+    }
 }
 
 // [SECTION] ends and the per-frame step

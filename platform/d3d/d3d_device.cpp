@@ -37,8 +37,12 @@ HRESULT CopySurface(Surface* src, Surface* dst) {
     if (src->Width() != dst->Width() || src->Height() != dst->Height() ||
         src->GetFormat() != dst->GetFormat())
         return D3DERR_INVALIDCALL;
+    // Nothing to copy when the destination still holds what it last copied to or from the
+    // source and neither has been written since.
+    if (dst->HoldsTheSameAs(*src)) return D3D_OK;
     const uint8_t* from = src->NativeForRead();
     std::memcpy(dst->NativeForWrite(), from, size_t(src->Pitch()) * src->Height());
+    dst->NoteCopyWith(*src);
     return D3D_OK;
 }
 

@@ -2,12 +2,22 @@
 #include "platform/d3d/d3d_resource.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/d3d/d3d_format.h"
 
 namespace d3d {
 
 // ---- Surface ------------------------------------------------------------------------------
+
+namespace {
+
+uint64_t NextSurfaceId() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
+}
+
+}  // namespace
 
 Surface::Surface(uint32_t width, uint32_t height, Format format, Pool pool, uint32_t usage,
                  std::shared_ptr<ResourceTracker> tracker, BaseTexture* container)
@@ -19,7 +29,8 @@ Surface::Surface(uint32_t width, uint32_t height, Format format, Pool pool, uint
       pool_(pool),
       usage_(usage),
       tracker_(std::move(tracker)),
-      container_(container) {
+      container_(container),
+      id_(NextSurfaceId()) {
     native_.assign(size_t(pitch_) * height, 0);
     if (!IsArgb32(format)) argb_.assign(size_t(width) * height, 0);
     if (format == FMT_X8R8G8B8) {
@@ -79,6 +90,20 @@ HRESULT Surface::UnlockRect() {
     locked_ = false;
     generation_++;
     return D3D_OK;
+}
+
+void Surface::NoteCopyWith(Surface& other) {
+    twinId_ = other.id_;
+    twinGeneration_ = other.generation_;
+    generationAtCopy_ = generation_;
+    other.twinId_ = id_;
+    other.twinGeneration_ = generation_;
+    other.generationAtCopy_ = other.generation_;
+}
+
+bool Surface::HoldsTheSameAs(const Surface& other) const {
+    return twinId_ == other.id_ && twinGeneration_ == other.generation_ &&
+           generationAtCopy_ == generation_;
 }
 
 HRESULT Surface::GetContainer(BaseTexture** container) {

@@ -54,6 +54,11 @@ class Surface : public Unknown {
     void DetachContainer() { container_ = nullptr; }
     // A counter that changes whenever the pixels may have changed (for samplers' caches).
     uint64_t Generation() const { return generation_; }
+    // After a whole copy between this surface and `other` (either way): each remembers the
+    // other as it then stood, so a copy back while neither has changed since can be left out
+    // (a render target read back after its upload, an upload after a read-back).
+    void NoteCopyWith(Surface& other);
+    bool HoldsTheSameAs(const Surface& other) const;
 
   protected:
     ~Surface() override;
@@ -80,6 +85,9 @@ class Surface : public Unknown {
     bool locked_ = false;
     bool lockable_ = true;
     uint64_t generation_ = 0;
+    // Unique in the process, so a surface made where a freed one lived is never taken for it.
+    uint64_t id_;
+    uint64_t twinId_ = 0, twinGeneration_ = 0, generationAtCopy_ = 0;
 };
 
 class BaseTexture : public Unknown {

@@ -352,6 +352,82 @@ TEST_F(DeviceRules, CopiesBetweenPools) {
     sys->Release();
 }
 
+// A render target and its system-memory copy going to and fro, as a locked render target does:
+// whatever was written between two copies (on either side, by a lock, a clear or a draw, or by
+// a copy from a third surface) reaches the other side, and a copy back with nothing written in
+// between leaves both as they are.
+TEST_F(DeviceRules, CopiesToAndFroCarryEveryChange) {
+    Texture *sys = nullptr, *rt = nullptr, *other = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr), D3D_OK);
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &other, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        dev_->CreateTexture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt, nullptr),
+        D3D_OK);
+    Surface *sysLevel = nullptr, *rtLevel = nullptr, *bb = nullptr;
+    sys->GetSurfaceLevel(0, &sysLevel);
+    rt->GetSurfaceLevel(0, &rtLevel);
+    dev_->GetBackBuffer(0, 0, 0, &bb);
+    auto write = [](Texture* t, uint32_t v) {
+        LockedRect lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        static_cast<uint32_t*>(lr.pBits)[5] = v;
+        t->UnlockRect(0);
+    };
+    auto read = [](Texture* t) {
+        LockedRect lr;
+        EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        uint32_t v = static_cast<uint32_t*>(lr.pBits)[5];
+        t->UnlockRect(0);
+        return v;
+    };
+    auto upload = [&] { ASSERT_EQ(dev_->UpdateTexture(sys, rt), D3D_OK); };
+    auto readBack = [&] { ASSERT_EQ(dev_->GetRenderTargetData(rtLevel, sysLevel), D3D_OK); };
+    write(sys, 0xFF000001u);
+    upload();
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000001u);  // nothing between: the same both ways
+    upload();
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000001u);
+    // A clear of the render target between the upload and the read-back.
+    dev_->SetRenderTarget(0, rtLevel);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0xFF000002u, 1.0f, 0);
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000002u);
+    // A draw into it.
+    UntexturedDiffuse();
+    Quad(-0.5f, -0.5f, 4, 4, 0xFF000003u);
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000003u);
+    dev_->SetRenderTarget(0, bb);
+    // The system copy written after the read-back: the next read-back gives the target's again,
+    // and the next upload takes the new pixels.
+    write(sys, 0xFF000004u);
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000003u);
+    write(sys, 0xFF000005u);
+    upload();
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000005u);
+    // The render target filled from a third surface, then the first one uploaded again.
+    write(other, 0xFF000006u);
+    ASSERT_EQ(dev_->UpdateTexture(other, rt), D3D_OK);
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000006u);
+    write(sys, 0xFF000007u);
+    upload();
+    ASSERT_EQ(dev_->UpdateTexture(other, rt), D3D_OK);
+    readBack();
+    EXPECT_EQ(read(sys), 0xFF000006u);
+    bb->Release();
+    rtLevel->Release();
+    sysLevel->Release();
+    rt->Release();
+    other->Release();
+    sys->Release();
+}
+
 // A texture's level 0 written as a 32-bit BMP: bottom-up rows of B, G, R, A.
 TEST_F(DeviceRules, SaveTextureWritesLevelZero) {
     Texture* t = MakeTexture(2, 2, {0x80102030u, 0xFF405060u, 0x01708090u, 0x00A0B0C0u});

@@ -254,6 +254,96 @@ TEST(RasterBlend, FadedPictureKernelMatchesThePixelRule) {
     }
 }
 
+// A faded picture drawn with bilinear filtering and alpha blending. Placed 1:1 on whole pixels
+// (texel centres on pixel centres, cut at the target's edge or not), every pixel reads one texel
+// on its centre, which is what the row kernel draws; half-pixel and quarter-pixel offsets, a
+// scale and a turn mix texels and must not take it. Either way the span path gives the pixels
+// of the per-pixel stage evaluation (forced by a second stage that passes the first one's result
+// on): exactly on whole pixels, within a unit of rounding elsewhere, over a table of alphas.
+TEST_F(RasterTest, FadedBilinearDrawMatchesThePerPixelRuleOverPlacements) {
+    constexpr int tw = 24, th = 16;
+    std::vector<uint32_t> pix(tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            pix[y * tw + x] = uint32_t(255 - (x * 29 + y * 7) % 200) << 24 |
+                              (((x + y) % 2 ? 0xF0F0F0u : 0x0A140Au) ^ uint32_t(x * 5) << 8);
+    Texture* tex = MakeTexture(tw, th, pix);
+    dev_->SetTexture(0, tex);
+    dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    dev_->SetSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
+    dev_->SetSamplerState(0, SAMP_MINFILTER, TEXF_LINEAR);
+    dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Placement {
+        const char* name;
+        float x, y, scale, angle;  // top-left corner, turned about it by angle radians
+        bool wholePixels;
+    };
+    const Placement placements[] = {
+        {"whole pixels", 9.5f, 4.5f, 1, 0, true},
+        {"whole pixels cut at the left and top", -3.5f, -2.5f, 1, 0, true},
+        {"whole pixels cut at the right and bottom", 49.5f, 39.5f, 1, 0, true},
+        {"half a pixel across", 10.0f, 4.5f, 1, 0, false},
+        {"half a pixel down", 9.5f, 5.0f, 1, 0, false},
+        {"a quarter pixel both ways", 9.75f, 4.25f, 1, 0, false},
+        {"scaled by 1.5", 9.5f, 4.5f, 1.5f, 0, false},
+        {"turned", 20.0f, 4.0f, 1, 0.3f, false},
+    };
+    auto frame = [&] {
+        std::vector<uint32_t> out(kW * kH);
+        Surface* bb = nullptr;
+        dev_->GetBackBuffer(0, 0, 0, &bb);
+        LockedRect lr;
+        EXPECT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        bb->UnlockRect();
+        bb->Release();
+        return out;
+    };
+    for (const Placement& p : placements) {
+        for (uint32_t alpha : {0u, 1u, 64u, 127u, 128u, 200u, 254u, 255u}) {
+            Vertex2D v[4] = {};
+            const float c = std::cos(p.angle), s = std::sin(p.angle);
+            const float dx[4] = {0, tw * p.scale, tw * p.scale, 0},
+                        dy[4] = {0, 0, th * p.scale, th * p.scale};
+            const float tu[4] = {0, 1, 1, 0}, tv[4] = {0, 0, 1, 1};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = p.x + dx[i] * c - dy[i] * s;
+                v[i].y = p.y + dx[i] * s + dy[i] * c;
+                v[i].rhw = 1;
+                v[i].diffuse = alpha << 24 | 0xFFFFFFu;
+                v[i].uv[0][0] = tu[i];
+                v[i].uv[0][1] = tv[i];
+            }
+            std::vector<uint32_t> out[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                dev_->SetTextureStageState(1, TSS_COLOROP, pass ? TOP_SELECTARG1 : TOP_DISABLE);
+                dev_->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+                dev_->SetTextureStageState(1, TSS_ALPHAOP, TOP_SELECTARG1);
+                dev_->SetTextureStageState(1, TSS_ALPHAARG1, TA_CURRENT);
+                dev_->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+                ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+                out[pass] = frame();
+            }
+            const int tolerance = p.wholePixels ? 0 : 1;
+            for (int i = 0; i < kW * kH; ++i)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_LE(std::abs(int(out[0][i] >> (ch * 8) & 255) -
+                                       int(out[1][i] >> (ch * 8) & 255)),
+                              tolerance)
+                        << p.name << " alpha " << alpha << " at " << i % kW << "," << i / kW
+                        << std::hex << " " << out[0][i] << " " << out[1][i];
+        }
+    }
+    dev_->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
+    dev_->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 // Alpha test on "greater than 0": alpha-0 texels leave the target untouched under ADD/ONE/ONE.
 TEST_F(RasterTest, AlphaTestDropsPixels) {
     Texture* tex = MakeTexture(2, 1, {0x00FF0000u, 0xFF00FF00u});
