@@ -758,6 +758,14 @@ void QVMenuMgr::ShowFullScreen() {
     S().fullFlag = true;
 }
 
+bool QVMenuMgr::FullScreenMenuFlag() {
+    return S().fullFlag;
+}
+
+QVMenuBar* QVMenuMgr::MainBar() {
+    return S().main;
+}
+
 int32_t QVMenuMgr::GetFullShowY() {
     return S().fullShowY;
 }

@@ -45,6 +45,9 @@ void SetMenuShown(bool shown);
 void DrawMenuBar();
 void OnSetCursor(uint32_t hitTest);
 void ShowFullScreen();
+// The full-screen menu flag: 1 while the device is in dialog-box mode for the menu bar.
+bool FullScreenMenuFlag();
+QVMenuBar* MainBar();
 // The full-screen show limit of menu_full_show_y_pos.
 int32_t GetFullShowY();
 void SetFullShowY(int32_t y);
