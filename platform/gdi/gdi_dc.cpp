@@ -4,12 +4,9 @@
 #include <cstring>
 #include <new>
 
-namespace gdi {
+#include "platform/gdi/gdi_internal.h"
 
-struct DeviceContext {
-    uint8_t* bits;
-    int32_t width, height, pitch;
-};
+namespace gdi {
 
 namespace {
 
@@ -28,6 +25,16 @@ HDC CreateMemoryDC(void* bits, int32_t width, int32_t height, int32_t pitch) {
 
 void DeleteDC(HDC dc) {
     delete dc;
+}
+
+HDC GetDC(void*) {
+    return new (std::nothrow) DeviceContext{};
+}
+
+int ReleaseDC(void*, HDC dc) {
+    if (!dc) return 0;
+    delete dc;
+    return 1;
 }
 
 COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour) {

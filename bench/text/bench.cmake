@@ -1,0 +1,3 @@
+# The text benchmark draws through the library and anchors on FreeType's bare rendering, which
+# only the platform may call (platform/gdi/gdi_bare.h).
+qv_link_group(${target} library_core library_3d)
