@@ -314,6 +314,11 @@ TEST_F(WinMenu, DrawnBarAndOpenPopup) {
     EXPECT_EQ(at(f.width - 2, 5), 0xFFF0F0F0u);   // the rest of the strip
     EXPECT_EQ(at(f.width - 2, 60), 0xFF204060u);  // the frame beside the pop-up
     EXPECT_EQ(at(5, 19 + 10), 0xFF3070C0u);       // the pop-up's first item selected
+    // The captions are drawn: dark pixels in the row of "Save".
+    int dark = 0;
+    for (int y = 19 + 2 + 20 + 8; y < 19 + 2 + 40 + 8; ++y)
+        for (int x = 0; x < 100; ++x) dark += (at(x, y) & 0xFF) < 0x60;
+    EXPECT_GT(dark, 20);
     // For a look by eye: QV_MENU_PICTURE=file.ppm
     if (const char* out = std::getenv("QV_MENU_PICTURE")) {
         if (FILE* file = std::fopen(out, "wb")) {
