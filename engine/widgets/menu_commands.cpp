@@ -427,12 +427,8 @@ bool ReadCmdMenuPopupShow() {
     if (!ParamCountIs(1)) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
-#ifndef QV_RELEASE
     if (!QVMenuMgr::PopupAtCursor(bar))
         ReportWarning("ポップアップメニューを表示できませんでした\n");
-#else
-    QVMenuMgr::PopupAtCursor(bar);
-#endif
     return true;
 }
 

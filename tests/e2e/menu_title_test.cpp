@@ -77,29 +77,32 @@ TEST_F(MenuTitle, ItemsAndShortcutStartFunctions) {
     EXPECT_LT(frames_, 100);
 }
 
-// A pop-up shown at the cursor and chosen with Down, Down, Enter runs the second item's function.
+// A pop-up shown at the cursor, by the menu command or as the tray's menu, and chosen with
+// Down, Down, Enter runs the second item's function.
 TEST_F(MenuTitle, PopupChosenWithKeys) {
-    RunWith(
-        "value n\n"
-        "create_window\n"
-        "menu_popup_bar \"p\"\n"
-        "menu \"p\", \"one\", \"two\"\n"
-        "menu_set \"p\", \"one\", \"One\", 1, \"two\", \"Two\", 2\n"
-        "menu_function_set \"p\", \"one\", \"first\", \"two\", \"second\"\n"
-        "menu_popup_show \"p\"\n"
-        "wait 2\n"
-        "calc 1 / (n == 2)\n"
-        "end\n"
-        "function first\nn = 1\nfunction_end\n"
-        "function second\nn = 2\nfunction_end\n",
-        [] {
-            using win::test::MenuStep;
-            win::test::QueueMenuInput({{MenuStep::Key, win::VK_DOWN},
-                                       {MenuStep::Key, win::VK_DOWN},
-                                       {MenuStep::Key, win::VK_RETURN}});
-        });
-    EXPECT_FALSE(Has("エラー")) << log_;
-    EXPECT_EQ(win::test::MenuInputsLeft(), 0u);
+    for (const char* command : {"menu_popup_show", "task_tray_menu_show"}) {
+        RunWith(std::string("value n\n"
+                            "create_window\n"
+                            "menu_popup_bar \"p\"\n"
+                            "menu \"p\", \"one\", \"two\"\n"
+                            "menu_set \"p\", \"one\", \"One\", 1, \"two\", \"Two\", 2\n"
+                            "menu_function_set \"p\", \"one\", \"first\", \"two\", \"second\"\n") +
+                    command +
+                    " \"p\"\n"
+                    "wait 2\n"
+                    "calc 1 / (n == 2)\n"
+                    "end\n"
+                    "function first\nn = 1\nfunction_end\n"
+                    "function second\nn = 2\nfunction_end\n",
+                [] {
+                    using win::test::MenuStep;
+                    win::test::QueueMenuInput({{MenuStep::Key, win::VK_DOWN},
+                                               {MenuStep::Key, win::VK_DOWN},
+                                               {MenuStep::Key, win::VK_RETURN}});
+                });
+        EXPECT_FALSE(Has("エラー")) << command << "\n" << log_;
+        EXPECT_EQ(win::test::MenuInputsLeft(), 0u) << command;
+    }
 }
 
 // Wrong use of the menu commands: each title stops with its command's error text.
