@@ -421,7 +421,37 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_time_event_stop] = ReadCmdTimeEventStop;
     t[CMD_time_event_all_stop] = ReadCmdTimeEventAllStop;
     t[CMD_time_event_release] = ReadCmdTimeEventRelease;
-    // 522-551 menus: not built
+    // 522-551 menus
+    t[CMD_menu_main_bar] = ReadCmdMenuMainBar;
+    t[CMD_menu_popup_bar] = ReadCmdMenuPopupBar;
+    t[CMD_menu_system_bar] = ReadCmdMenuSystemBar;
+    t[CMD_menu_main_bar_set] = ReadCmdMenuMainBarSet;
+    t[CMD_menu] = ReadCmdMenu;
+    t[CMD_menu_set] = ReadCmdMenuSet;
+    t[CMD_menu_sub_set] = ReadCmdMenuSubSet;
+    t[CMD_menu_sub_set_ex] = ReadCmdMenuSubSetEx;
+    t[CMD_menu_separator_set] = ReadCmdMenuSeparatorSet;
+    t[CMD_menu_separator_sub_set] = ReadCmdMenuSeparatorSubSet;
+    t[CMD_menu_system_menu_reset] = ReadCmdMenuSystemMenuReset;
+    t[CMD_menu_before_name] = ReadCmdMenuBeforeName;
+    t[CMD_menu_valid] = ReadCmdMenuValid;
+    t[CMD_menu_invalid] = ReadCmdMenuInvalid;
+    t[CMD_menu_check] = ReadCmdMenuCheck;
+    t[CMD_menu_radio_check] = ReadCmdMenuRadioCheck;
+    t[CMD_menu_uncheck] = ReadCmdMenuUncheck;
+    t[CMD_menu_function_set] = ReadCmdMenuFunctionSet;
+    t[CMD_menu_function_reset] = ReadCmdMenuFunctionReset;
+    t[CMD_menu_radio_group] = ReadCmdMenuRadioGroup;
+    t[CMD_menu_shortcut_key] = ReadCmdMenuShortCutKey;
+    t[CMD_menu_caption] = ReadCmdMenuCaption;
+    t[CMD_menu_full_show_y_pos] = ReadCmdMenuFullShowYPos;
+    t[CMD_menu_show] = ReadCmdMenuShow;
+    t[CMD_menu_hide] = ReadCmdMenuHide;
+    t[CMD_menu_popup_show] = ReadCmdMenuPopupShow;
+    t[CMD_menu_release] = ReadCmdMenuRelease;
+    t[CMD_menu_release_pos] = ReadCmdMenuReleasePos;
+    t[CMD_menu_release_sub_pos] = ReadCmdMenuReleaseSubPos;
+    t[CMD_menu_bar_release] = ReadCmdMenuBarRelease;
     // 552-555 task tray
     t[CMD_task_tray_icon_set] = ReadCmdTaskTrayIconSet;
     t[CMD_task_tray_tool_tip] = ReadCmdTaskTrayToolTip;

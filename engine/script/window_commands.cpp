@@ -522,5 +522,8 @@ bool ReadCmdTaskTrayIconDelete() {
 // task_tray_menu_show menu-bar : the bar as a pop-up menu at the cursor.
 bool ReadCmdTaskTrayMenuShow() {
     if (!ParamCountIs(1)) return false;
-    return GetMenuBar() != nullptr;
+    QVMenuBar* bar = GetMenuBar();
+    if (!bar) return false;
+    QVMenuMgr::PopupAtCursor(bar);
+    return true;
 }

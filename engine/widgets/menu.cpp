@@ -1,32 +1,783 @@
-// Menus so far: no bars.
+// The menu manager: named bars over the window module's menus, their items, the copy of the
+// window's system menu, the accelerator table and the dispatch of chosen commands to script
+// functions.
+//
+// Index
+//   [SECTION] state
+//   [SECTION] bars
+//   [SECTION] system menu
+//   [SECTION] items
+//   [SECTION] deleting
+//   [SECTION] dispatch, accelerators and showing
 #include "engine/widgets/menu.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
+#include "engine/script/system.h"
+#include "library/core/vesk.h"
+#include "library/core/vesk3d.h"
 
-void QVMenuMgr::Reset() {}
-void QVMenuMgr::SetMenuShown(bool) {}
-void QVMenuMgr::DrawMenuBar() {}
-void QVMenuMgr::OnSetCursor(uint32_t) {}
-void QVMenuMgr::ShowFullScreen() {}
-int32_t QVMenuMgr::GetFullShowY() {
-    return 0;
+namespace {
+
+// [SECTION] state
+
+struct MenuState {
+    // Several names may share one bar (the system menu's aliases).
+    std::map<std::string, std::shared_ptr<QVMenuBar>> bars;
+    QVMenuBar* main = nullptr;
+    uint32_t counter = 4096;
+    bool shown = true;
+    bool fullFlag = true;
+    int32_t fullShowY = 0;
+    win::HACCEL accel = nullptr;
+};
+
+MenuState& S() {
+    static MenuState s;
+    return s;
 }
-void QVMenuMgr::Push(uint32_t) {}
-void QVMenuMgr::PushShortCut(uint32_t) {}
-bool QVMenuMgr::TranslateAccelerator(void*) {
-    return false;
+
+win::HWND Window() {
+    return QVSystem::State().window;
 }
-void QVMenuMgr::ReleaseAll(bool) {}
-bool CopySystemMenu() {
+
+constexpr const char* kBeyondEnd =
+    "指定した位置 %i は指定したメニューの最後尾 %i を超えています\n強制的に最後尾にメニューを登録"
+    "します\n";
+constexpr const char* kNoSystemCopy = "システムメニューが作成されていないか、削除されています\n";
+
+QVMenuBar* SystemCopy() {
+    auto it = S().bars.find(QVMenuMgr::kSystemCopy);
+    return it == S().bars.end() ? nullptr : it->second.get();
+}
+
+// Fills the item's information for a fresh insertion with the counter's id.
+void FillInfo(QVMenu* item, win::HMENU parent, const std::string& caption, uint32_t position) {
+    item->parent = parent;
+    item->caption = caption;
+    item->position = position;
+    item->info = win::MENUITEMINFO{};
+    item->info.mask = win::MIIM_STATE | win::MIIM_ID | win::MIIM_FTYPE | win::MIIM_STRING;
+    item->info.id = S().counter;
+    item->info.typeData = item->caption.data();
+    item->info.cch = uint32_t(item->caption.size());
+    item->registered = true;
+}
+
+bool ApplyInfo(QVMenu* item) {
+    item->info.typeData = item->caption.data();
+    item->info.cch = uint32_t(item->caption.size());
+    return win::SetMenuItemInfoA(item->parent, item->info.id, false, &item->info);
+}
+
+void Renumber(std::vector<QVMenu*>& list) {
+    for (size_t i = 0; i < list.size(); ++i) list[i]->position = uint32_t(i);
+}
+
+uint32_t Clamp(uint32_t position, size_t count) {
+    if (position <= count) return position;
+    ReportWarning(kBeyondEnd, int(position), int(count));
+    return uint32_t(count);
+}
+
+}  // namespace
+
+// [SECTION] bars
+
+void QVMenuMgr::Reset() {
+    S().main = nullptr;
+    S().counter = 4096;
+    S().fullFlag = true;
+    S().shown = true;
+}
+
+uint32_t QVMenuMgr::NextId() {
+    return S().counter;
+}
+void QVMenuMgr::AdvanceId() {
+    ++S().counter;
+}
+
+bool QVMenuMgr::Create(const std::string& name, bool main, QVMenuBar** out) {
+    if (S().bars.count(name)) {
+        ReportInternalError("QVMenuMgr::Create(2) メニューバーの挿入に失敗\n");
+        return false;
+    }
+    auto bar = std::make_shared<QVMenuBar>();
+    bar->handle = main ? win::CreateMenu() : win::CreatePopupMenu();
+    bar->kind = main ? 1 : 0;
+    if (out) *out = bar.get();
+    S().bars[name] = std::move(bar);
     return true;
+}
+
+bool QVMenuMgr::CreateSystemCopy(const std::string& name, QVMenuBar** out) {
+    auto it = S().bars.find(kSystemCopy);
+    if (it == S().bars.end()) {
+        ReportInternalError(kNoSystemCopy);
+        return false;
+    }
+    if (S().bars.count(name)) {
+        ReportInternalError("QVMenuMgr::CreateSystemCopy(3) メニューバーの挿入に失敗\n");
+        return false;
+    }
+    S().bars[name] = it->second;
+    if (out) *out = it->second.get();
+    return true;
+}
+
+QVMenuBar* QVMenuMgr::SearchBar(const std::string& name) {
+    auto it = S().bars.find(name);
+    return it == S().bars.end() ? nullptr : it->second.get();
+}
+
+QVMenu* QVMenuMgr::SearchMenu(QVMenuBar* bar, const std::string& name) {
+    if (name.empty()) return nullptr;
+    for (auto& item : bar->items)
+        if (item->name == name) return item.get();
+    return nullptr;
+}
+
+bool QVMenuMgr::IsSystemMenuCopy(QVMenuBar* bar, bool& alias) {
+    QVMenuBar* copy = SystemCopy();
+    if (!copy) {
+        ReportInternalError(kNoSystemCopy);
+        return false;
+    }
+    alias = bar == copy;
+    return true;
+}
+
+void QVMenuMgr::ClearBar(QVMenuBar* bar) {
+    while (!bar->top.empty()) {
+        size_t before = bar->top.size();
+        QVMenuItem::Delete(bar, bar->top.front());
+        if (bar->top.size() == before) break;
+    }
+    bar->items.clear();
+    bar->top.clear();
+    bar->radioGroups.clear();
+    bar->last = nullptr;
+    if (bar->handle && bar->handle != win::GetSystemMenu(Window(), false))
+        win::DestroyMenu(bar->handle);
+    bar->handle = nullptr;
+}
+
+// A bar released while it is the main bar is no longer shown or named as it.
+static void Forget(QVMenuBar* bar) {
+    if (S().main == bar) {
+        S().main = nullptr;
+        win::SetMenu(Window(), nullptr);
+    }
+}
+
+bool QVMenuMgr::Delete(const std::string& name) {
+    auto it = S().bars.find(name);
+    if (it == S().bars.end()) return false;
+    bool alias = false;
+    if (!IsSystemMenuCopy(it->second.get(), alias)) {
+        ReportInternalError("QVMenuMgr::Delete(2) システムメニューのコピーチェックに失敗\n");
+        return false;
+    }
+    if (alias && name != kSystemCopy) {
+        S().bars.erase(it);
+        return true;
+    }
+    std::shared_ptr<QVMenuBar> bar = it->second;
+    ClearBar(bar.get());
+    Forget(bar.get());
+    S().bars.erase(it);
+    return true;
+}
+
+// [SECTION] system menu
+
+namespace {
+
+// Copies the Windows menu's items into the bar, under `parent` (none: top level), recursively.
+bool CopyHMENU(QVMenuBar* bar, QVMenu* parent, win::HMENU menu, int depth) {
+    int n = win::GetMenuItemCount(menu);
+    if (n < 0) {
+        ReportInternalError("CopyHMENU(2) メニュー数の取得に失敗\n");
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        char text[256] = {};
+        win::MENUITEMINFO info;
+        info.mask = win::MIIM_STATE | win::MIIM_ID | win::MIIM_CHECKMARKS | win::MIIM_DATA |
+                    win::MIIM_STRING | win::MIIM_BITMAP | win::MIIM_FTYPE | win::MIIM_SUBMENU;
+        info.typeData = text;
+        info.cch = sizeof text;
+        if (!win::GetMenuItemInfoA(menu, uint32_t(i), true, &info)) {
+            ReportInternalError("CopyHMENU(4) メニュー情報の取得に失敗\n");
+            return false;
+        }
+        std::vector<QVMenu*>& list = parent ? parent->sub : bar->top;
+        auto rec = std::make_unique<QVMenu>();
+        QVMenu* item = rec.get();
+        item->parent = menu;
+        item->position = uint32_t(list.size());
+        item->registered = true;
+        item->parentItem = parent;
+        item->info = info;
+        item->info.mask &= ~win::MIIM_SUBMENU;
+        if (!(info.type & win::MFT_SEPARATOR)) {
+            std::string name;
+            if (!QVSystem::GetOriginalString(name)) {
+                ReportInternalError("CopyHMENU(8) オリジナル名の取得に失敗\n");
+                return false;
+            }
+            item->name = name;
+            item->caption = text;
+            QVMenuMgr::AdvanceId();
+        } else {
+            item->info.mask = win::MIIM_FTYPE | win::MIIM_STRING;
+        }
+        bar->items.push_back(std::move(rec));
+        list.push_back(item);
+        if (info.subMenu && depth < 16) {
+            item->hasSub = true;
+            item->info.mask |= win::MIIM_SUBMENU;
+            if (!CopyHMENU(bar, item, info.subMenu, depth + 1)) {
+                ReportInternalError("CopyHMENU(16) サブメニューのコピーに失敗\n");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CopySystemMenu() {
+    if (SystemCopy()) {
+        auto it = S().bars.find(QVMenuMgr::kSystemCopy);
+        it->second->items.clear();
+        it->second->top.clear();
+        S().bars.erase(it);
+    }
+    QVMenuBar* bar = nullptr;
+    if (!QVMenuMgr::Create(QVMenuMgr::kSystemCopy, false, &bar)) {
+        ReportInternalError("CopySystemMenu(2) システムメニューコピー用メニューバーの作成に失敗\n");
+        return false;
+    }
+    win::HMENU system = win::GetSystemMenu(Window(), false);
+    if (system && !CopyHMENU(bar, nullptr, system, 0)) {
+        ReportInternalError("CopySystemMenu(4) メニューのコピーに失敗\n");
+        return false;
+    }
+    win::DestroyMenu(bar->handle);
+    bar->handle = system;
+    return true;
+}
+
+bool QVMenuMgr::ResetSystemMenu() {
+    QVMenuBar* copy = SystemCopy();
+    if (!copy) {
+        ReportInternalError(kNoSystemCopy);
+        ReportInternalError(
+            "QVMenuMgr::ResetSystemMenu(2) システムメニューのコピーチェックに失敗\n");
+        return false;
+    }
+    std::vector<std::string> aliases;
+    for (auto& [name, bar] : S().bars)
+        if (bar.get() == copy && name != kSystemCopy) aliases.push_back(name);
+    for (const std::string& name : aliases) S().bars.erase(name);
+    Forget(copy);
+    copy->items.clear();
+    copy->top.clear();
+    copy->radioGroups.clear();
+    S().bars.erase(kSystemCopy);
+    win::GetSystemMenu(Window(), true);
+    if (!CopySystemMenu()) {
+        ReportInternalError("QVMenuMgr::ResetSystemMenu(4) システムメニューのコピーに失敗\n");
+        return false;
+    }
+    auto fresh = S().bars.find(kSystemCopy);
+    for (const std::string& name : aliases) S().bars[name] = fresh->second;
+    return true;
+}
+
+void QVMenuMgr::ReleaseAll(bool report) {
+    if (SystemCopy()) ResetSystemMenu();
+    std::vector<std::string> names;
+    for (auto& [name, bar] : S().bars)
+        if (name != kSystemCopy) names.push_back(name);
+    for (const std::string& name : names) {
+        if (report) WriteLeftover("メニューバー", name);
+        if (S().bars.count(name)) Delete(name);
+    }
+    if (SystemCopy()) Delete(kSystemCopy);
+    S().bars.clear();
+    S().main = nullptr;
+    if (Window()) win::SetMenu(Window(), nullptr);
+    if (S().accel) win::DestroyAcceleratorTable(S().accel);
+    S().accel = nullptr;
+}
+
+// [SECTION] items
+
+QVMenu* QVMenuItem::Create(QVMenuBar* bar, const std::string& name) {
+    auto rec = std::make_unique<QVMenu>();
+    rec->name = name;
+    QVMenu* item = rec.get();
+    bar->items.push_back(std::move(rec));
+    return item;
+}
+
+bool QVMenuItem::Set(QVMenuBar* bar, QVMenu* item, const std::string& caption, uint32_t position) {
+    if (item->registered) {
+        ReportError("登録済みのメニューを新しく登録することはできません\n");
+        return false;
+    }
+    position = Clamp(position, bar->top.size());
+    FillInfo(item, bar->handle, caption, position);
+    if (!win::InsertMenuItemA(bar->handle, position, true, &item->info)) {
+        item->registered = false;
+        ReportInternalError("QVMenu::Set(3) メニューの挿入に失敗\n");
+        return false;
+    }
+    bar->top.insert(bar->top.begin() + position, item);
+    Renumber(bar->top);
+    return true;
+}
+
+// The parent's sub-menu, made on its first item.
+static bool EnsureSub(QVMenu* parent, const char* tag) {
+    if (parent->hasSub) return true;
+    parent->info.mask |= win::MIIM_SUBMENU;
+    parent->info.subMenu = win::CreatePopupMenu();
+    if (!ApplyInfo(parent)) {
+        ReportInternalError(tag);
+        return false;
+    }
+    parent->hasSub = true;
+    return true;
+}
+
+bool QVMenuItem::SetSub(QVMenuBar*, QVMenu* item, QVMenu* parent, const std::string& caption,
+                        uint32_t position) {
+    if (!parent->registered) {
+        ReportInternalError("未登録のメニューを登録先に指定することはできません\n");
+        return false;
+    }
+    position = Clamp(position, parent->sub.size());
+    if (item->registered) {
+        ReportError("登録済みのメニューを新しく登録することはできません\n");
+        return false;
+    }
+    if (!EnsureSub(parent, "QVMenu::SetSub(4) サブメニューへの変更に失敗\n")) return false;
+    FillInfo(item, parent->info.subMenu, caption, position);
+    item->parentItem = parent;
+    if (!win::InsertMenuItemA(item->parent, position, true, &item->info)) {
+        item->registered = false;
+        ReportInternalError("QVMenu::SetSub(6) メニューの挿入に失敗\n");
+        return false;
+    }
+    parent->sub.insert(parent->sub.begin() + position, item);
+    Renumber(parent->sub);
+    return true;
+}
+
+static QVMenu* NewSeparator(QVMenuBar* bar, win::HMENU parent, uint32_t position) {
+    QVMenu* item = QVMenuItem::Create(bar, "");
+    item->parent = parent;
+    item->position = position;
+    item->registered = true;
+    item->info.mask = win::MIIM_FTYPE | win::MIIM_STRING;
+    item->info.type = win::MFT_SEPARATOR;
+    item->info.typeData = item->caption.data();
+    return item;
+}
+
+static void DropRecord(QVMenuBar* bar, QVMenu* item) {
+    auto it = std::find_if(bar->items.begin(), bar->items.end(),
+                           [&](const std::unique_ptr<QVMenu>& p) { return p.get() == item; });
+    if (it != bar->items.end()) bar->items.erase(it);
+}
+
+bool QVMenuItem::SetSeparator(QVMenuBar* bar, uint32_t position) {
+    if (!bar->handle) {
+        ReportError("メニューを作成してから実行してください\n");
+        return false;
+    }
+    position = Clamp(position, bar->top.size());
+    QVMenu* item = NewSeparator(bar, bar->handle, position);
+    if (!win::InsertMenuItemA(bar->handle, position, true, &item->info)) {
+        DropRecord(bar, item);
+        ReportInternalError("QVMenu::SetSeparator(3) メニューの挿入に失敗\n");
+        return false;
+    }
+    bar->top.insert(bar->top.begin() + position, item);
+    Renumber(bar->top);
+    return true;
+}
+
+bool QVMenuItem::SetSeparatorSub(QVMenuBar* bar, QVMenu* parent, uint32_t position) {
+    if (!bar->handle) {
+        ReportError("メニューを作成してから実行してください\n");
+        return false;
+    }
+    if (!parent->registered) {
+        ReportInternalError("未登録のメニューを登録先に指定することはできません\n");
+        return false;
+    }
+    position = Clamp(position, parent->sub.size());
+    if (!EnsureSub(parent, "QVMenu::SetSeparator(4) メニューの挿入に失敗\n")) return false;
+    QVMenu* item = NewSeparator(bar, parent->info.subMenu, position);
+    item->parentItem = parent;
+    if (!win::InsertMenuItemA(item->parent, position, true, &item->info)) {
+        DropRecord(bar, item);
+        ReportInternalError("QVMenu::SetSeparator(4) メニューの挿入に失敗\n");
+        return false;
+    }
+    parent->sub.insert(parent->sub.begin() + position, item);
+    Renumber(parent->sub);
+    return true;
+}
+
+bool QVMenuItem::SetSttTyp(QVMenu* item, int field, uint32_t bits, bool set) {
+    if (!item->registered) {
+        ReportError("未登録のメニューを指定することはできません\n");
+        return false;
+    }
+    uint32_t& v = field == 0 ? item->info.type : item->info.state;
+    v = set ? (v | bits) : (v & ~bits);
+    if (!ApplyInfo(item)) {
+        ReportInternalError("QVMenu::SetSttTyp(3) メニュー情報の更新に失敗\n");
+        return false;
+    }
+    return true;
+}
+
+bool QVMenuItem::SetValid(QVMenuBar*, QVMenu* item, bool on) {
+    return SetSttTyp(item, 1, win::MFS_GRAYED, !on);
+}
+
+bool QVMenuItem::SetCheck(QVMenuBar*, QVMenu* item, bool on) {
+    return SetSttTyp(item, 0, win::MFT_RADIOCHECK, false) &&
+           SetSttTyp(item, 1, win::MFS_CHECKED, on);
+}
+
+bool QVMenuItem::UpdateRadioCheck(QVMenuBar* bar, QVMenu* item) {
+    for (auto& group : bar->radioGroups) {
+        if (std::find(group.begin(), group.end(), item) == group.end()) continue;
+        for (QVMenu* m : group) {
+            if (m == item) {
+                if (!SetSttTyp(m, 0, win::MFT_RADIOCHECK, true) ||
+                    !SetSttTyp(m, 1, win::MFS_CHECKED, true))
+                    return false;
+            } else if (!SetSttTyp(m, 1, win::MFS_CHECKED, false)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool QVMenuItem::SetRadioCheck(QVMenuBar* bar, QVMenu* item, bool on) {
+    return UpdateRadioCheck(bar, item) && SetSttTyp(item, 0, win::MFT_RADIOCHECK, true) &&
+           SetSttTyp(item, 1, win::MFS_CHECKED, on);
+}
+
+bool QVMenuItem::SetRadioGroup(const std::vector<QVMenu*>& group, QVMenuBar* bar) {
+    if (group.empty()) {
+        ReportInternalError("QVMenu::SetRadioGroup(2) グループが空\n");
+        return false;
+    }
+    for (QVMenu* m : group)
+        if (!m->registered) {
+            ReportError("未登録のメニューを指定することはできません\n");
+            return false;
+        }
+    bar->radioGroups.push_back(group);
+    return true;
+}
+
+bool QVMenuItem::SetCaption(QVMenu* item, const std::string& caption) {
+    if (!item->registered) {
+        ReportError("未登録のメニューを指定することはできません\n");
+        return false;
+    }
+    item->caption = caption;
+    if (!ApplyInfo(item)) {
+        ReportInternalError("QVMenu::SetCaption(3) メニュー情報の更新に失敗\n");
+        return false;
+    }
+    return true;
+}
+
+// [SECTION] deleting
+
+namespace {
+
+void LeaveRadioGroups(QVMenuBar* bar, QVMenu* item) {
+    for (auto& group : bar->radioGroups)
+        group.erase(std::remove(group.begin(), group.end(), item), group.end());
+    bar->radioGroups.erase(std::remove_if(bar->radioGroups.begin(), bar->radioGroups.end(),
+                                          [](const std::vector<QVMenu*>& g) { return g.empty(); }),
+                           bar->radioGroups.end());
+    if (bar->last == item) bar->last = nullptr;
+}
+
+bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth);
+
+bool DeleteChildren(QVMenuBar* bar, QVMenu* item, int depth) {
+    while (!item->sub.empty()) {
+        size_t before = item->sub.size();
+        if (!DeleteItem(bar, item->sub.back(), depth + 1) || item->sub.size() == before)
+            return false;
+    }
+    return true;
+}
+
+// Removes a registered item with its sub-menu: from the Windows menu, the order lists, the
+// radio groups and the bar's records.
+bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
+    if (depth > 64) return false;
+    if (!DeleteChildren(bar, item, depth)) {
+        ReportInternalError("QVMenu::Delete(3) サブメニューの削除に失敗\n");
+        return false;
+    }
+    LeaveRadioGroups(bar, item);
+    win::HMENU system = win::GetSystemMenu(Window(), false);
+    if (!item->parentItem) {
+        auto at = std::find(bar->top.begin(), bar->top.end(), item);
+        if (at == bar->top.end()) {
+            ReportInternalError("QVMenu::Delete(7) メニューリストイテレータの取得に失敗\n");
+            return false;
+        }
+        // The window's system menu keeps its items: it is given back whole by its reset.
+        if (bar->handle && bar->handle != system &&
+            !win::DeleteMenu(bar->handle, item->position, win::MF_BYPOSITION)) {
+            ReportInternalError("QVMenu::Delete(9) メニューの削除に失敗\n");
+            return false;
+        }
+        bar->top.erase(at);
+        Renumber(bar->top);
+        DropRecord(bar, item);
+        if (bar->top.empty() && bar->handle != system) QVMenuMgr::ClearBar(bar);
+        return true;
+    }
+    QVMenu* parent = item->parentItem;
+    if (!win::DeleteMenu(parent->info.subMenu, item->position, win::MF_BYPOSITION)) {
+        ReportInternalError("QVMenu::Delete(11) メニューの削除に失敗\n");
+        return false;
+    }
+    parent->sub.erase(std::find(parent->sub.begin(), parent->sub.end(), item));
+    Renumber(parent->sub);
+    DropRecord(bar, item);
+    if (parent->sub.empty()) {
+        if (!win::DestroyMenu(parent->info.subMenu)) {
+            ReportInternalError("QVMenu::Delete(13) hSubMenu の削除に失敗\n");
+            return false;
+        }
+        parent->hasSub = false;
+        parent->info.subMenu = nullptr;
+        parent->info.mask &= ~win::MIIM_SUBMENU;
+        ApplyInfo(parent);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool QVMenuItem::Delete(QVMenuBar* bar, QVMenu* item) {
+    if (!item->registered) {
+        ReportError("未登録のメニューを指定することはできません\n");
+        return false;
+    }
+    return DeleteItem(bar, item, 0);
+}
+
+bool QVMenuItem::DeleteAt(QVMenuBar* bar, uint32_t position) {
+    if (bar->top.empty()) {
+        ReportError("指定したメニューにはサブメニューが登録されていません\n");
+        return false;
+    }
+    if (position >= bar->top.size()) {
+        ReportError("指定した位置 %i は指定したメニューの最後尾 %i を超えています\n", int(position),
+                    int(bar->top.size()));
+        return false;
+    }
+    return DeleteItem(bar, bar->top[position], 0);
+}
+
+bool QVMenuItem::DeleteSubAt(QVMenuBar* bar, QVMenu* parent, uint32_t position) {
+    if (!parent->registered) {
+        ReportInternalError("未登録のメニューを指定することはできません\n");
+        return false;
+    }
+    if (!parent->hasSub || parent->sub.empty()) {
+        ReportError("指定したメニューにはサブメニューが登録されていません\n");
+        return false;
+    }
+    if (position >= parent->sub.size()) {
+        ReportError("指定した位置 %i は指定したメニューの最後尾 %i を超えています\n", int(position),
+                    int(parent->sub.size()));
+        return false;
+    }
+    return DeleteItem(bar, parent->sub[position], 0);
+}
+
+// [SECTION] dispatch, accelerators and showing
+
+namespace {
+
+// Every bar once (aliases of the system-menu copy skipped), in name order.
+std::vector<QVMenuBar*> DistinctBars() {
+    std::vector<QVMenuBar*> out;
+    QVMenuBar* copy = SystemCopy();
+    for (auto& [name, bar] : S().bars) {
+        if (bar.get() == copy && name != QVMenuMgr::kSystemCopy) continue;
+        out.push_back(bar.get());
+    }
+    return out;
+}
+
+}  // namespace
+
+bool QVMenuMgr::Push(uint32_t id) {
+    if (!SystemCopy()) {
+        ReportInternalError(kNoSystemCopy);
+        ReportInternalError("QVMenuMgr::Push(2) システムメニューのコピーチェックに失敗\n");
+        return false;
+    }
+    for (QVMenuBar* bar : DistinctBars()) {
+        // The item list may change under a called function's feet only later (it runs from the
+        // next command), so walking it here is safe.
+        for (size_t i = 0; i < bar->items.size(); ++i) {
+            QVMenu* item = bar->items[i].get();
+            if (!item->registered || (item->info.type & win::MFT_SEPARATOR) ||
+                (item->info.id & 0xFFFF) != id)
+                continue;
+            QVMenuItem::UpdateRadioCheck(bar, item);
+            if (!item->function.empty() && !QVFuncSet::CallFunction(item->function.c_str()))
+                return false;
+            bar->last = item;
+        }
+    }
+    return true;
+}
+
+bool QVMenuMgr::PushShortCut(uint32_t id) {
+    for (QVMenuBar* bar : DistinctBars()) {
+        for (size_t i = 0; i < bar->items.size(); ++i) {
+            QVMenu* item = bar->items[i].get();
+            if (item->shortcut == 0 || (item->shortcut & 0xFFFF) != id) continue;
+            if (!item->function.empty() && !QVFuncSet::CallFunction(item->function.c_str()))
+                return false;
+            bar->last = item;
+        }
+    }
+    return true;
+}
+
+void QVMenuMgr::AddAccelerator(uint8_t flags, uint16_t key, uint32_t id) {
+    std::vector<win::ACCEL> entries;
+    if (S().accel) {
+        int n = win::CopyAcceleratorTableA(S().accel, nullptr, 0);
+        entries.resize(size_t(n));
+        win::CopyAcceleratorTableA(S().accel, entries.data(), n);
+        win::DestroyAcceleratorTable(S().accel);
+    }
+    entries.push_back(win::ACCEL{flags, key, uint16_t(id)});
+    S().accel = win::CreateAcceleratorTableA(entries.data(), int(entries.size()));
+}
+
+size_t QVMenuMgr::AcceleratorCount() {
+    return S().accel ? size_t(win::CopyAcceleratorTableA(S().accel, nullptr, 0)) : 0;
+}
+
+bool QVMenuMgr::GetAccelerator(size_t n, win::ACCEL& out) {
+    std::vector<win::ACCEL> entries(AcceleratorCount());
+    if (n >= entries.size()) return false;
+    win::CopyAcceleratorTableA(S().accel, entries.data(), int(entries.size()));
+    out = entries[n];
+    return true;
+}
+
+bool QVMenuMgr::TranslateAccelerator(void* message) {
+    auto* msg = static_cast<win::MSG*>(message);
+    if (!S().accel || !msg || !Window()) return false;
+    return win::TranslateAccelerator(Window(), S().accel, msg) != 0;
+}
+
+bool QVMenuMgr::Show(bool show) {
+    if (!S().main) return false;
+    win::SetMenu(Window(), show ? S().main->handle : nullptr);
+    S().shown = show;
+    DrawMenuBar();
+    return true;
+}
+
+void QVMenuMgr::SetMainBar(QVMenuBar* bar) {
+    S().main = bar;
+    win::SetMenu(Window(), bar->handle);
+    DrawMenuBar();
+}
+
+bool QVMenuMgr::PopupAtCursor(QVMenuBar* bar) {
+    if (!bar->handle) return false;
+    win::POINT p;
+    win::GetCursorPos(&p);
+    return win::TrackPopupMenu(bar->handle, 0, p.x, p.y, 0, Window(), nullptr) != 0;
+}
+
+void QVMenuMgr::SetMenuShown(bool shown) {
+    S().fullFlag = shown;
+}
+
+void QVMenuMgr::DrawMenuBar() {
+    if (Window()) win::DrawMenuBar(Window());
+}
+
+// Full screen: the bar can be drawn only while the device is in dialog-box mode, which is
+// switched on over the menu or the caption and off elsewhere.
+void QVMenuMgr::OnSetCursor(uint32_t hitTest) {
+    if (QVSystem::State().screenMode == 0) return;
+    bool over = hitTest == win::HTMENU || hitTest == win::HTCAPTION;
+    if (over && !S().fullFlag) {
+        Vesk3D::SetDialogBoxMode(true);
+        DrawMenuBar();
+        S().fullFlag = true;
+    } else if (!over && S().fullFlag) {
+        Vesk3D::SetDialogBoxMode(false);
+        S().fullFlag = false;
+    }
+}
+
+void QVMenuMgr::ShowFullScreen() {
+    if (QVSystem::State().screenMode == 0 || S().fullFlag) return;
+    Vesk3D::SetDialogBoxMode(true);
+    DrawMenuBar();
+    S().fullFlag = true;
+}
+
+bool QVMenuMgr::FullScreenMenuFlag() {
+    return S().fullFlag;
+}
+
+QVMenuBar* QVMenuMgr::MainBar() {
+    return S().main;
+}
+
+int32_t QVMenuMgr::GetFullShowY() {
+    return S().fullShowY;
+}
+
+void QVMenuMgr::SetFullShowY(int32_t y) {
+    S().fullShowY = y;
 }
 
 QVMenuBar* GetMenuBar() {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "GetMenuBar(1)", 0)) return nullptr;
-    ReportError("メニューバー \"%s\" は未定義です\n", name.c_str());
-    return nullptr;
+    QVMenuBar* bar = QVMenuMgr::SearchBar(name);
+    if (!bar) ReportError("メニューバー \"%s\" は未定義です\n", name.c_str());
+    return bar;
 }

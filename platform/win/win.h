@@ -61,6 +61,7 @@ enum : uint32_t {
     WM_SETCURSOR = 0x0020,
     WM_SETICON = 0x0080,
     WM_NCHITTEST = 0x0084,
+    WM_NCLBUTTONDOWN = 0x00A1,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
@@ -331,6 +332,99 @@ HWND GetForegroundWindow();
 // True while the window is minimised.
 bool IsIconic(HWND window);
 int GetSystemMetrics(int index);
+
+// ---- menus and accelerators --------------------------------------------------------------
+// Our own menu objects: a menu bar shown in a strip above the client area (the client area keeps
+// its size; the outer window grows), pop-up menus and sub-menus drawn over the frame and tracked
+// in a modal loop. Choosing an item posts WM_COMMAND with its id (WM_SYSCOMMAND for an item of a
+// window's system menu). Menu text is Shift-JIS; '&' marks the next letter as the item's key.
+struct MenuTag;
+struct AccelTag;
+using HMENU = MenuTag*;  // an id, never a pointer into memory; null = none
+using HACCEL = AccelTag*;
+
+enum : uint32_t {
+    MIIM_STATE = 0x001,
+    MIIM_ID = 0x002,
+    MIIM_SUBMENU = 0x004,
+    MIIM_CHECKMARKS = 0x008,
+    MIIM_TYPE = 0x010,
+    MIIM_DATA = 0x020,
+    MIIM_STRING = 0x040,
+    MIIM_BITMAP = 0x080,
+    MIIM_FTYPE = 0x100,
+    MFT_STRING = 0x000,
+    MFT_RADIOCHECK = 0x200,
+    MFT_SEPARATOR = 0x800,
+    MFS_ENABLED = 0x000,
+    MFS_GRAYED = 0x003,  // disabled and grayed
+    MFS_CHECKED = 0x008,
+    MFS_HILITE = 0x080,
+    MF_BYCOMMAND = 0x000,
+    MF_BYPOSITION = 0x400,
+    TPM_RETURNCMD = 0x100,
+    TPM_NONOTIFY = 0x080,
+};
+// Accelerator flags: FVIRTKEY (the key is a virtual key) and the modifiers that must be held.
+enum : uint8_t { FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
+enum : uint32_t { WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105 };
+// Hit-test codes of WM_NCHITTEST and WM_SETCURSOR.
+enum : uint32_t { HTCLIENT = 1, HTCAPTION = 2, HTMENU = 5 };
+
+struct MENUITEMINFO {
+    uint32_t size = 48;
+    uint32_t mask = 0;
+    uint32_t type = 0;
+    uint32_t state = 0;
+    uint32_t id = 0;
+    HMENU subMenu = nullptr;
+    void* checkedBitmap = nullptr;
+    void* uncheckedBitmap = nullptr;
+    uintptr_t data = 0;
+    char* typeData = nullptr;  // the text; on reading a buffer of `cch` bytes (or null)
+    uint32_t cch = 0;          // on reading: the text's length is written back
+    void* itemBitmap = nullptr;
+};
+struct ACCEL {
+    uint8_t virt = 0;  // FVIRTKEY and the modifier flags
+    uint16_t key = 0;  // the virtual key
+    uint16_t cmd = 0;  // the command id of WM_COMMAND
+};
+
+HMENU CreateMenu();       // a menu bar
+HMENU CreatePopupMenu();  // a pop-up menu
+// Destroys the menu and the sub-menus its items hold. False for a menu that is none.
+bool DestroyMenu(HMENU menu);
+bool IsMenu(HMENU menu);
+int GetMenuItemCount(HMENU menu);  // -1 for a menu that is none
+// Inserts before `item` (a position with byPosition; otherwise the item of that command id);
+// a position past the end appends.
+bool InsertMenuItemA(HMENU menu, uint32_t item, bool byPosition, const MENUITEMINFO* info);
+// The fields named by info->mask. By command the item is also sought in sub-menus.
+bool SetMenuItemInfoA(HMENU menu, uint32_t item, bool byPosition, const MENUITEMINFO* info);
+bool GetMenuItemInfoA(HMENU menu, uint32_t item, bool byPosition, MENUITEMINFO* info);
+HMENU GetSubMenu(HMENU menu, int position);
+// Removes an item (flags MF_BYCOMMAND or MF_BYPOSITION) and destroys its sub-menu.
+bool DeleteMenu(HMENU menu, uint32_t item, uint32_t flags);
+// Attaches a menu bar to the window (null detaches it); the outer window grows or shrinks by
+// the strip so the client area keeps its size.
+bool SetMenu(HWND window, HMENU menu);
+HMENU GetMenu(HWND window);
+bool DrawMenuBar(HWND window);
+// The window's system menu; `revert` gives the window its default one back (and returns null).
+HMENU GetSystemMenu(HWND window, bool revert);
+// Shows the menu at the screen point and runs the menu's modal loop until an item is chosen or
+// the menu is cancelled. Without TPM_RETURNCMD the choice is posted to the owner and the result
+// says whether the menu could be shown; with it the chosen id is returned (0 cancelled).
+int TrackPopupMenu(HMENU menu, uint32_t flags, int x, int y, int reserved, HWND owner,
+                   const RECT* rect);
+HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count);
+// With a null `entries` the number of entries; otherwise copies up to `count` and returns them.
+int CopyAcceleratorTableA(HACCEL table, ACCEL* entries, int count);
+bool DestroyAcceleratorTable(HACCEL table);
+// A key-down message that matches an entry (its key, and exactly its Ctrl, Shift and Alt) is
+// sent to the window as WM_COMMAND with the entry's id (high word 1); true then.
+int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
 
 // ---- present hook (the software device's output) -------------------------------------------
 // Shows one frame of 32-bit 0xAARRGGBB pixels, rows pitchBytes apart. SDL: uploaded to a

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win/win.h"
 #include "platform/win/win_backend.h"
@@ -43,6 +44,8 @@ struct WindowRecord {
     HICON iconSmall = nullptr, iconBig = nullptr;
     bool minimized = false;  // SC_MINIMIZE took effect, until SC_RESTORE
     BackendWindow view;
+    std::vector<uint32_t> lastFrame;  // the last frame presented, for the menus drawn over it
+    int lastWidth = 0, lastHeight = 0;
 };
 
 struct SentMessage {
@@ -60,6 +63,7 @@ struct Core {
     int cursorCount = 0;
     POINT cursor;
     bool buttonDown[3] = {false, false, false};
+    bool keyDown[256] = {};
     bool quitPending = false;
     int quitCode = 0;
     bool quitSignalDelivered = false;  // the quit signal's WM_CLOSE has been posted
@@ -132,6 +136,7 @@ int64_t Height(const RECT& r) {
 void UpdateView(WindowRecord& w) {
     RECT in;
     FrameInsets(w.style, in);
+    in.top += w.view.menuStrip;
     w.view.clientX = Clamp32(int64_t{w.outer.left} + in.left);
     w.view.clientY = Clamp32(int64_t{w.outer.top} + in.top);
     w.view.clientWidth = Clamp32(std::max<int64_t>(0, Width(w.outer) - in.left - in.right));
@@ -178,6 +183,22 @@ WPARAM ButtonKeys() {
 void PostToMain(uint32_t message, WPARAM wParam, LPARAM lParam, HWND window = nullptr) {
     HWND target = window ? window : core::MainWindow();
     if (target) PostMessage(target, message, wParam, lParam);
+}
+
+// SC_KEYMENU: ' ' opens the system menu under the window's top-left corner; anything else the
+// menu bar with its first item selected. A choice goes to the window as its menu would post it.
+void KeyMenu(HWND window, uint32_t key) {
+    if (key == ' ') {
+        HMENU system = GetSystemMenu(window, false);
+        if (!system) return;
+        uint32_t id = core::TrackMenu(window, system, false, 0, 0, 0, nullptr);
+        if (id) PostMessage(window, WM_SYSCOMMAND, id, 0);
+        return;
+    }
+    HMENU bar = GetMenu(window);
+    if (!bar) return;
+    uint32_t id = core::TrackMenu(window, bar, true, 0, 0, 0, nullptr);
+    if (id) PostMessage(window, WM_COMMAND, id, 0);
 }
 
 }  // namespace
@@ -475,8 +496,30 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
                 case SC_MONITORPOWER:
                     core::ActiveBackend().AllowScreenSaver();
                     break;
+                case SC_KEYMENU:
+                    KeyMenu(window, uint32_t(lParam));
+                    break;
                 default:
                     break;
+            }
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+Space opens the system menu, F10 the menu bar.
+            if (wParam == VK_SPACE && C().keyDown[VK_MENU])
+                SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            else if (wParam == VK_F1 + 9)
+                SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return 0;
+        case WM_NCLBUTTONDOWN:
+            // A press on the menu strip opens the bar at the item under it.
+            if (wParam == HTMENU) {
+                POINT p{int16_t(LOWORD(uintptr_t(lParam))), int16_t(HIWORD(uintptr_t(lParam)))};
+                ScreenToClient(window, &p);
+                if (HMENU bar = GetMenu(window)) {
+                    MenuInput click{MenuInput::Down, 0, p.x, p.y};
+                    uint32_t id = core::TrackMenu(window, bar, true, 0, 0, -1, &click);
+                    if (id) PostMessage(window, WM_COMMAND, id, 0);
+                }
             }
             return 0;
         case WM_SETICON: {
@@ -518,7 +561,9 @@ bool SetCursorPos(int x, int y) {
 
 int16_t GetKeyState(int vk) {
     int button = vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : vk == VK_MBUTTON ? 2 : -1;
-    return (button >= 0 && C().buttonDown[button]) ? int16_t(0x8000) : int16_t(0);
+    if (button >= 0) return C().buttonDown[button] ? int16_t(0x8000) : int16_t(0);
+    if (vk < 0 || vk > 255) return 0;
+    return C().keyDown[vk] ? int16_t(0x8000) : int16_t(0);
 }
 
 HWND GetForegroundWindow() {
@@ -530,10 +575,24 @@ bool IsIconic(HWND window) {
     return w && w->minimized;
 }
 
+// The frame is kept for the menus drawn over it; with a menu bar the strip is drawn above it and
+// the back end shows both as one picture.
 bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
-    BackendWindow* v = core::FindBackendWindow(window);
-    if (!v || !argb || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
-    return core::ActiveBackend().Present(*v, argb, width, height, pitchBytes);
+    WindowRecord* w = Find(window);
+    if (!w || !argb || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
+    w->lastFrame.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&w->lastFrame[size_t(y) * size_t(width)],
+                    reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitchBytes),
+                    size_t(width) * 4);
+    w->lastWidth = width;
+    w->lastHeight = height;
+    int strip = w->view.menuStrip;
+    if (strip <= 0) return core::ActiveBackend().Present(w->view, argb, width, height, pitchBytes);
+    std::vector<uint32_t> picture(size_t(width) * size_t(height + strip));
+    std::copy(w->lastFrame.begin(), w->lastFrame.end(), picture.begin() + long(strip) * width);
+    core::DrawMenus(window, nullptr, picture.data(), width, height + strip, strip);
+    return core::ActiveBackend().Present(w->view, picture.data(), width, height + strip, width * 4);
 }
 
 const char* BackendName() {
@@ -609,6 +668,16 @@ void OnMouseMove(HWND window, int clientX, int clientY) {
 void OnMouseButton(HWND window, int button, bool down, int clientX, int clientY, int clicks) {
     if (button < 0 || button > 2) return;
     HWND target = window ? window : MainWindow();
+    WindowRecord* hit = Find(target);
+    if (hit && clientY < 0 && clientY >= -hit->view.menuStrip) {
+        // On the menu strip: a press there opens the bar (the window's default handling).
+        if (down && button == 0) {
+            POINT p{clientX, clientY};
+            ClientToScreen(target, &p);
+            PostToMain(WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(p.x, p.y), target);
+        }
+        return;
+    }
     OnMouseMove(target, clientX, clientY);
     C().buttonDown[button] = down;
     static const uint32_t base[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
@@ -638,6 +707,47 @@ void SignalArrived(int signalNumber) {
     OnSignal(signalNumber);
 }
 
+void SetMenuStrip(HWND window, bool shown) {
+    WindowRecord* w = Find(window);
+    if (!w) return;
+    int strip = shown ? GetSystemMetrics(SM_CYMENU) : 0;
+    if (w->view.fullScreen) strip = 0;  // full screen draws the bar over the picture
+    if (strip == w->view.menuStrip) return;
+    int64_t grow = int64_t{strip} - w->view.menuStrip;
+    w->view.menuStrip = strip;
+    w->outer = PlaceRect(w->outer.left, w->outer.top, Width(w->outer), Height(w->outer) + grow);
+    UpdateView(*w);
+    ActiveBackend().Place(w->view);
+}
+
+int MenuStripHeight(HWND window) {
+    WindowRecord* w = Find(window);
+    return w ? w->view.menuStrip : 0;
+}
+
+void OnKey(HWND window, uint32_t vk, bool down) {
+    if (vk == 0 || vk > 255) return;
+    Core& c = C();
+    auto set = [&](uint32_t key) { c.keyDown[key] = down; };
+    set(vk);
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL);
+    if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU);
+    if (vk == 0xA0 || vk == 0xA1) set(VK_SHIFT);
+    bool sys =
+        c.keyDown[VK_MENU] || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F1 + 9;
+    uint32_t message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    PostToMain(message, vk, down ? 1 : LPARAM(0xC0000001), window);
+}
+
+bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& height) {
+    WindowRecord* w = Find(window);
+    if (!w || w->lastFrame.empty()) return false;
+    pixels = w->lastFrame;
+    width = w->lastWidth;
+    height = w->lastHeight;
+    return true;
+}
+
 void ResetCore() {
     Core& c = C();
     if (c.backend)
@@ -649,6 +759,8 @@ void ResetCore() {
     c.cursorCount = 0;
     c.cursor = POINT{};
     std::fill(std::begin(c.buttonDown), std::end(c.buttonDown), false);
+    std::fill(std::begin(c.keyDown), std::end(c.keyDown), false);
+    ResetMenus();
     c.quitPending = false;
     c.quitCode = 0;
     c.mainThread = std::this_thread::get_id();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win/win.h"
 #include "platform/win/win_backend.h"
@@ -44,6 +45,42 @@ bool ToNativePath(const std::string& engine, std::string& native);
 
 // The answer of a box's first button (MB_OK, MB_OKCANCEL: IDOK; MB_YESNO...: IDYES ...).
 int FirstAnswer(uint32_t type);
+
+// ---- menus (win_menu.cpp, win_menu_track.cpp, win_menu_draw.cpp) ----
+// What the tracker and the drawing read of one item.
+struct MenuItemView {
+    uint32_t type = 0, state = 0, id = 0;
+    HMENU sub = nullptr;
+    std::string text;
+};
+bool MenuItemAt(HMENU menu, int position, MenuItemView& out);
+bool IsSystemMenu(HMENU menu);
+void ResetMenus();
+// A menu bar was attached (the outer window grows by the strip) or detached.
+void SetMenuStrip(HWND window, bool shown);
+// The strip's height above the client area (0 without a menu bar).
+int MenuStripHeight(HWND window);
+// A key went down or up (virtual key): the state for GetKeyState, then WM_KEYDOWN / WM_KEYUP
+// (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held, and for Alt and F10 themselves).
+void OnKey(HWND window, uint32_t virtualKey, bool down);
+
+// Runs a menu's modal loop over the owner window and gives the chosen id (0: cancelled). A bar
+// starts with `first` selected; `opener` is the input that opened it (a click on the strip),
+// handled first.
+uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
+                   const MenuInput* opener);
+// The laid-out levels of a pop-up at (x, y) and of the bar.
+MenuLevel LayOutPopup(HWND owner, HMENU menu, int x, int y);
+MenuLevel LayOutBar(HWND owner, HMENU menu);
+// Draws the window's menu bar (when it has one) and the view's open pop-ups onto a picture whose
+// first `strip` rows are the strip and whose remaining rows are the client area.
+void DrawMenus(HWND owner, const MenuView* view, uint32_t* argb, int width, int height, int strip);
+int MenuTextWidth(const std::string& text);
+// The next input of a modal menu loop queued by the test host; false when none is left. The
+// host's picture hook sees the view first.
+bool TakeTestMenuInput(const MenuView& view, MenuInput& out);
+// The last frame presented to the window, as the menus are drawn over it.
+bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 
 // Test host hooks (win_test.cpp).
 // True when the test host answers this box (then `answer` is set and the box is recorded).

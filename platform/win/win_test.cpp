@@ -3,6 +3,7 @@
 #include "platform/win/win_test.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Host {
     int answer = 0;
     std::vector<test::Box> boxes;
     std::vector<Scheduled> scheduled;  // by tick, then by order of posting
+    std::deque<test::MenuStep> menuSteps;
+    test::Frame menuPicture;
 };
 
 Host& H() {
@@ -45,6 +48,36 @@ bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t t
     if (!H().answering) return false;
     H().boxes.push_back(test::Box{owner, text, caption, type});
     answer = H().answer ? H().answer : FirstAnswer(type);
+    return true;
+}
+
+bool TakeTestMenuInput(const MenuView& view, MenuInput& out) {
+    Host& h = H();
+    if (h.menuSteps.empty()) return false;
+    // The picture the player would see now.
+    test::Frame& f = h.menuPicture;
+    f = test::Frame{};
+    std::vector<uint32_t> frame;
+    int w = 0, ht = 0;
+    if (!LastPresented(view.owner, frame, w, ht)) {
+        RECT client{};
+        GetClientRect(view.owner, &client);
+        w = client.right, ht = client.bottom;
+        frame.assign(size_t(w) * size_t(ht), 0xFF000000);
+    }
+    int strip = MenuStripHeight(view.owner);
+    f.window = view.owner;
+    f.width = w;
+    f.height = ht + strip;
+    f.pixels.assign(size_t(w) * size_t(ht + strip), 0xFF000000);
+    std::copy(frame.begin(), frame.end(), f.pixels.begin() + long(strip) * w);
+    DrawMenus(view.owner, &view, f.pixels.data(), f.width, f.height, strip);
+    test::MenuStep s = h.menuSteps.front();
+    h.menuSteps.pop_front();
+    out.kind = MenuInput::Kind(s.kind);
+    out.vk = s.vk;
+    out.x = s.x;
+    out.y = s.y;
     return true;
 }
 
@@ -73,6 +106,24 @@ void Reset() {
     h.answer = 0;
     h.boxes.clear();
     h.scheduled.clear();
+    h.menuSteps.clear();
+    h.menuPicture = test::Frame{};
+}
+
+void Key(uint32_t virtualKey, bool down) {
+    core::OnKey(core::MainWindow(), virtualKey, down);
+}
+
+void QueueMenuInput(const std::vector<MenuStep>& steps) {
+    for (const MenuStep& s : steps) H().menuSteps.push_back(s);
+}
+
+size_t MenuInputsLeft() {
+    return H().menuSteps.size();
+}
+
+Frame MenuPicture() {
+    return H().menuPicture;
 }
 
 void PostAt(int64_t tick, HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {

@@ -45,6 +45,19 @@ void SysCommand(uint32_t command);
 // Raises the signal handler's effect (SIGINT or SIGTERM) as if the signal arrived.
 void Signal(int signalNumber);
 
+// A key (virtual-key code) goes down or up, as the keyboard gives it to the window.
+void Key(uint32_t virtualKey, bool down);
+
+// ---- menus ----
+// Inputs for the modal loops of menus, taken in order; a loop that finds none left is cancelled.
+struct MenuStep {
+    enum Kind { Key, Down, Up, Move } kind = Key;
+    uint32_t vk = 0;
+    int x = 0, y = 0;  // client coordinates (the bar's strip lies above 0)
+};
+void QueueMenuInput(const std::vector<MenuStep>& steps);
+size_t MenuInputsLeft();
+
 // ---- message boxes ----
 struct Box {
     HWND owner = nullptr;
@@ -63,6 +76,10 @@ struct Frame {
     uint64_t count = 0;            // frames presented since Reset
 };
 Frame LastFrame();
+// The window's picture as shown while a menu loop takes its next input: the last frame with the
+// menu bar's strip above it and the open menus over it. Filled before each queued input is used;
+// empty before any.
+Frame MenuPicture();
 
 // ---- back-end state ----
 bool ScreenSaverAllowed();

@@ -210,4 +210,76 @@ TEST(RealWindow, AKeyOnTheKeyboardStartsTheKeyGroupsFunction) {
     XCloseDisplay(x);
 }
 
+// A menu bar on a real window: its strip lies above the client area (the window is taller by
+// it); a click on the strip opens the bar's menu, drawn over the frame, and a click on its item
+// starts the item's function.
+TEST(RealWindow, AClickOnTheMenuBarPicksAnItem) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+    Write(dir / "main.txt",
+          "window_title \"menus\";\n"
+          "window_size 320, 240;\n"
+          "create_window;\n"
+          "menu_main_bar \"bar\";\n"
+          "menu \"bar\", \"file\", \"blue\";\n"
+          "menu_set \"bar\", \"file\", \"File\", 1;\n"
+          "menu_sub_set \"bar\", \"file\", \"blue\", \"Blue\", 1;\n"
+          "menu_function_set \"bar\", \"blue\", \"turn_blue\";\n"
+          "menu_main_bar_set \"bar\";\n"
+          "screen_clear_color 255, 128, 0;\n"
+          "loop 1;\n"
+          "wait 20;\n"
+          "loop_end;\n"
+          "end;\n"
+          "function turn_blue;\n"
+          "screen_clear_color 0, 0, 255;\n"
+          "function_end;\n");
+    pid_t pid = Spawn(program, dir,
+                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
+                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+                      scratch.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    auto stop = [&] {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    };
+    const int strip = 19;
+    Window w = WaitForPixel(x, "menus", 160, strip + 120, 0xFF8000);
+    if (w) w = WaitForPixel(x, "menus", 300, 5, 0xF0F0F0);  // the strip's face
+    if (!w) stop();
+    ASSERT_NE(w, 0u) << Read(scratch.path() / "err.txt");
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(x, w, &a));
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 240 + strip);
+    XSetInputFocus(x, w, RevertToParent, CurrentTime);
+    XSync(x, False);
+    const std::string id = std::to_string(w);
+    // Open the bar: its first item is selected and its menu drawn below the strip.
+    bool clicked = RunWithDisplay({"xdotool", "mousemove", "--window", id, "10", "8", "click", "1"},
+                                  server.display()) == 0;
+    Window open = clicked ? WaitForPixel(x, "menus", 4, 5, 0x3070C0) : 0;
+    if (open) open = WaitForPixel(x, "menus", 60, strip + 12, 0xF0F0F0);
+    // Then the item.
+    if (open)
+        clicked = RunWithDisplay({"xdotool", "mousemove", "--window", id, "20", "31", "click", "1"},
+                                 server.display()) == 0;
+    const Window blue = open && clicked ? WaitForPixel(x, "menus", 160, strip + 120, 0x0000FF) : 0;
+    stop();
+    EXPECT_NE(open, 0u) << "the bar's menu did not open: " << Read(scratch.path() / "err.txt");
+    EXPECT_NE(blue, 0u) << "the item did not start its function: "
+                        << Read(scratch.path() / "err.txt");
+    XCloseDisplay(x);
+}
+
 }  // namespace

@@ -30,12 +30,16 @@ class SdlBackend : public Backend {
     bool Present(BackendWindow& window, const uint32_t* argb, int width, int height,
                  int pitchBytes) override;
     void PumpEvents() override;
+    bool NextMenuInput(BackendWindow& window, const MenuView& view, MenuInput& out) override;
     int MessageBox(BackendWindow* owner, const char* textUtf8, const char* captionUtf8,
                    uint32_t type) override;
     void SetCursorVisible(bool visible) override;
     void WarpCursor(BackendWindow& window, int clientX, int clientY) override;
     void AllowScreenSaver() override;
     void ScreenSize(int& width, int& height) override;
+
+    // The virtual key of an SDL key, 0 for keys the menus and shortcuts do not use.
+    static uint32_t VirtualKey(SDL_Keycode key);
 
   private:
     // From SDL window pixels to client coordinates (they differ while full screen stretches).

@@ -1,6 +1,9 @@
 // SDL events as window messages: focus as WM_ACTIVATEAPP, the close button as WM_CLOSE,
 // minimise and restore as WM_SYSCOMMAND, mouse buttons (double clicks from SDL's click count),
 // the wheel at 120 a notch, and typed text as WM_CHAR bytes in Shift-JIS.
+#include <algorithm>
+#include <vector>
+
 #include "platform/win/sdl/win_sdl.h"
 #include "platform/win/win_internal.h"
 
@@ -35,7 +38,8 @@ void SdlBackend::PumpEvents() {
                         break;
                     case SDL_WINDOWEVENT_MOVED: {
                         BackendWindow* w = core::FindBackendWindow(h);
-                        if (w && !w->fullScreen) core::OnMoved(h, e.window.data1, e.window.data2);
+                        if (w && !w->fullScreen)
+                            core::OnMoved(h, e.window.data1, e.window.data2 + w->menuStrip);
                         break;
                     }
                     default:
@@ -84,8 +88,127 @@ void SdlBackend::PumpEvents() {
                            : e.key.keysym.sym == SDLK_ESCAPE    ? 27
                                                                 : 0;
                 if (h && code) core::OnChar(h, uint8_t(code));
+                if (uint32_t vk = VirtualKey(e.key.keysym.sym)) core::OnKey(h, vk, true);
                 break;
             }
+            case SDL_KEYUP: {
+                HWND h = find(e.key.windowID);
+                if (uint32_t vk = VirtualKey(e.key.keysym.sym)) core::OnKey(h, vk, false);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+uint32_t SdlBackend::VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return uint32_t('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return uint32_t('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + uint32_t(key - SDLK_F1);
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_LCTRL:
+            return VK_LCONTROL;
+        case SDLK_RCTRL:
+            return VK_RCONTROL;
+        case SDLK_LSHIFT:
+            return 0xA0;
+        case SDLK_RSHIFT:
+            return 0xA1;
+        case SDLK_LALT:
+            return VK_LMENU;
+        case SDLK_RALT:
+            return VK_RMENU;
+        default:
+            return 0;
+    }
+}
+
+// A menu's modal loop on a real window: the menus are drawn over the last frame, then SDL's
+// events are waited for. Leaving the window's focus or closing it cancels the menu (a close is
+// passed on to the window).
+bool SdlBackend::NextMenuInput(BackendWindow& w, const MenuView& view, MenuInput& out) {
+    std::vector<uint32_t> frame;
+    int fw = 0, fh = 0;
+    if (!core::LastPresented(w.handle, frame, fw, fh)) {
+        fw = std::max(1, w.clientWidth), fh = std::max(1, w.clientHeight);
+        frame.assign(size_t(fw) * size_t(fh), 0xFF000000);
+    }
+    int strip = w.menuStrip;
+    std::vector<uint32_t> picture(size_t(fw) * size_t(fh + strip), 0xFF000000);
+    std::copy(frame.begin(), frame.end(), picture.begin() + long(strip) * fw);
+    core::DrawMenus(w.handle, &view, picture.data(), fw, fh + strip, strip);
+    Present(w, picture.data(), fw, fh + strip, fw * 4);
+    for (;;) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 100)) {
+            if (QuitSignalled()) return false;
+            continue;
+        }
+        switch (e.type) {
+            case SDL_QUIT:
+                return false;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    core::OnActivate(false);
+                    return false;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    core::OnCloseRequest(w.handle);
+                    return false;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    Present(w, picture.data(), fw, fh + strip, fw * 4);
+                break;
+            case SDL_KEYDOWN:
+                out.kind = MenuInput::Key;
+                out.vk = VirtualKey(e.key.keysym.sym);
+                if (out.vk) return true;
+                break;
+            case SDL_MOUSEMOTION:
+                out.kind = MenuInput::Move;
+                out.x = e.motion.x, out.y = e.motion.y;
+                ToClient(w.handle, out.x, out.y);
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
+                    break;
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? MenuInput::Down : MenuInput::Up;
+                out.x = e.button.x, out.y = e.button.y;
+                ToClient(w.handle, out.x, out.y);
+                return true;
             default:
                 break;
         }

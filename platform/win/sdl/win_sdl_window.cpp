@@ -107,8 +107,9 @@ void SdlBackend::Place(BackendWindow& w) {
     if (!rec) return;
     SDL_SetWindowFullscreen(rec->window, w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!w.fullScreen) {
-        SDL_SetWindowSize(rec->window, w.clientWidth, w.clientHeight);
-        SDL_SetWindowPosition(rec->window, w.clientX, w.clientY);
+        // The menu bar's strip is part of the SDL window, above the client area.
+        SDL_SetWindowSize(rec->window, w.clientWidth, w.clientHeight + w.menuStrip);
+        SDL_SetWindowPosition(rec->window, w.clientX, w.clientY - w.menuStrip);
     }
     SDL_SetWindowAlwaysOnTop(rec->window, w.topmost ? SDL_TRUE : SDL_FALSE);
 }
@@ -159,7 +160,7 @@ void SdlBackend::WarpCursor(BackendWindow& w, int clientX, int clientY) {
         return static_cast<int>(std::clamp<int64_t>(int64_t{v} * to / from, INT32_MIN, INT32_MAX));
     };
     SDL_WarpMouseInWindow(rec->window, scale(clientX, ww, w.clientWidth),
-                          scale(clientY, wh, w.clientHeight));
+                          scale(clientY + w.menuStrip, wh, w.clientHeight + w.menuStrip));
 }
 
 void SdlBackend::AllowScreenSaver() {
@@ -183,7 +184,7 @@ void SdlBackend::ToClient(HWND handle, int& x, int& y) {
     SDL_GetWindowSize(Rec(*w)->window, &ww, &wh);
     if (ww > 0 && wh > 0) {
         x = static_cast<int>(int64_t{x} * w->clientWidth / ww);
-        y = static_cast<int>(int64_t{y} * w->clientHeight / wh);
+        y = static_cast<int>(int64_t{y} * (w->clientHeight + w->menuStrip) / wh) - w->menuStrip;
     }
 }
 
