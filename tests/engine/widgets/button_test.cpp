@@ -340,3 +340,19 @@ TEST_F(Buttons, Warnings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lock put on a button before its first check keeps it unchecked for one frame without
+// failing the frame; the next check gives it its first state.
+TEST_F(Buttons, LockBeforeTheFirstCheck) {
+    ASSERT_EQ(RunAll("rect_button \"m\", moment, 0, 0, 10, 10\nbutton_lock\nend\n"), kCmdEnd)
+        << Log();
+    Frame(50, 50, {});
+    EXPECT_EQ(SearchButton("m")->state, 0);
+    Frame(50, 50, {});
+    EXPECT_EQ(State("m"), kSwOff);
+    EXPECT_EQ(Log(), "");
+}
+
+}  // namespace
