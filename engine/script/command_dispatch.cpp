@@ -337,7 +337,21 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_task_tray_tool_tip] = ReadCmdTaskTrayToolTip;
     t[CMD_task_tray_icon_delete] = ReadCmdTaskTrayIconDelete;
     t[CMD_task_tray_menu_show] = ReadCmdTaskTrayMenuShow;
-    // 556-569 tool hints: not built
+    // 556-569 tool hints
+    t[CMD_tool_hint] = ReadCmdToolHint;
+    t[CMD_tool_hint_balloon] = ReadCmdToolHintBalloon;
+    t[CMD_tool_hint_text] = ReadCmdToolHintText;
+    t[CMD_tool_hint_rect] = ReadCmdToolHintRect;
+    t[CMD_tool_hint_show_timing] = ReadCmdToolHintShowTiming;
+    t[CMD_tool_hint_show] = ReadCmdToolHintShow;
+    t[CMD_tool_hint_hide] = ReadCmdToolHintHide;
+    t[CMD_tool_hint_back_color] = ReadCmdToolHintBackColor;
+    t[CMD_tool_hint_text_color] = ReadCmdToolHintTextColor;
+    t[CMD_tool_hint_position] = ReadCmdToolHintPosition;
+    t[CMD_tool_hint_mouse] = ReadCmdToolHintMouse;
+    t[CMD_tool_hint_width] = ReadCmdToolHintWidth;
+    t[CMD_tool_hint_show_function] = ReadCmdToolHintShowFunction;
+    t[CMD_tool_hint_release] = ReadCmdToolHintRelease;
     // 570-586 clear commands
     t[CMD_clear_variable] = ReadCmdClearVariable;
     t[CMD_clear_text] = ReadCmdClearText;
