@@ -548,7 +548,9 @@ void QVButton::UpdateGroup(QVButtonGroup& g) {
 
 bool QVButton::Execute() {
     for (auto& [name, g] : Groups()) UpdateGroup(*g);
+    // Neither check reads the group flag, so the membership search (every member of every
+    // group, per button) is not made for it.
     for (auto& [name, b] : Table())
-        if (!b->CheckState(IsGrouped(b.get()))) return false;
+        if (!b->CheckState(false)) return false;
     return true;
 }
