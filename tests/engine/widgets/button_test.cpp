@@ -356,3 +356,34 @@ TEST_F(Buttons, LockBeforeTheFirstCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A button released while it is held down, out of the group that points at it: the next frames
+// run on the remaining members and nothing of it is started.
+TEST_F(Buttons, ReleasedInTheMiddleOfAPress) {
+    const std::string setup =
+        "value n\n"
+        "rect_button \"a\", moment, 0, 0, 10, 10\n"
+        "rect_button \"b\", moment, 20, 0, 10, 10\n"
+        "button_group \"g\"\n"
+        "button_group_set_button \"g\", \"a\", 1, \"b\", 2\n"
+        "key_group \"ml\", \"MOUSE_LEFT\"\n"
+        "button_set_onoff_key \"a\", \"ml\", push\n"
+        "button_set_func \"a\", \"f\", now_off\n";
+    Load(setup + "button_release \"a\"\nend\nfunction f\nn = n + 1\nfunction_end\n");
+    RunLines(setup);
+    Frame(5, 5, {kKeyMouseLeft});
+    Frame(5, 5, {kKeyMouseLeft});
+    EXPECT_EQ(State("a"), kSwNowOn);
+    ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone);
+    EXPECT_EQ(SearchButton("a"), nullptr);
+    QVButtonGroup* g = SearchButtonGroup("g");
+    EXPECT_EQ(g->members.size(), 1u);
+    Frame(5, 5, {});
+    Frame(25, 5, {});
+    EXPECT_EQ(State("b"), kSwOffPoint);
+    EXPECT_EQ(Number("n"), 0);
+}
+
+}  // namespace
