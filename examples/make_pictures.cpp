@@ -1,6 +1,7 @@
 // Writes the sample title's pictures: a 640 x 480 background, a 96 x 128 character and a strip of
 // four 32 x 24 frames of a flying bird, the last two on black (the title loads them with black
-// as the colour key), as 24-bit BMP files in the given folder.
+// as the colour key), the menu button's three looks and the volume bar's groove, fill and knob,
+// as 24-bit BMP files in the given folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,29 @@ int main(int argc, char** argv) {
                       if (dy >= wingY - 1 && dy <= wingY) return 0xF0F0F0;
                       return 0x000000;
                   }) &&
+         ok;
+    // The menu button's three looks: dark blue off, lighter under the mouse, orange pressed, each
+    // with a light frame and a white bar in the middle standing for its label.
+    const struct {
+        const char* name;
+        uint32_t face;
+    } looks[] = {{"btn_off.bmp", 0x203070}, {"btn_point.bmp", 0x4060C0}, {"btn_on.bmp", 0xE08030}};
+    for (const auto& look : looks) {
+        uint32_t face = look.face;
+        ok = WriteBmp(dir + "/" + look.name, 160, 40,
+                      [face](int x, int y) -> uint32_t {
+                          if (x < 2 || y < 2 || x >= 158 || y >= 38) return 0xD0D0E0;
+                          if (y >= 18 && y < 22 && x >= 50 && x < 110) return 0xFFFFFF;
+                          return face;
+                      }) &&
+             ok;
+    }
+    // The volume bar: a grey groove, a green fill of the same size and a white knob.
+    ok = WriteBmp(dir + "/bar_back.bmp", 200, 12, [](int, int) -> uint32_t { return 0x505050; }) &&
+         ok;
+    ok = WriteBmp(dir + "/bar_fill.bmp", 200, 12, [](int, int) -> uint32_t { return 0x40C040; }) &&
+         ok;
+    ok = WriteBmp(dir + "/bar_knob.bmp", 12, 24, [](int, int) -> uint32_t { return 0xF0F0F0; }) &&
          ok;
     return ok ? 0 : 1;
 }

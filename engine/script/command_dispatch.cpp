@@ -13,6 +13,7 @@
 #include "engine/script/command.h"
 #include "engine/script/handlers.h"
 #include "engine/script/reporters.h"
+#include "engine/widgets/button.h"
 
 namespace {
 
@@ -64,6 +65,20 @@ bool ReadCmdLayerUnusedColorKey() {
 bool ReadCmdScreenStopEffect() {
     if (!CheckNoParameter()) return false;
     return QVLayer::StopScreenEffect();
+}
+
+// button_lock / button_unlock: every button keeps its state for its next check and starts
+// nothing; the unlock shows each button's picture again.
+bool ReadCmdButtonLock() {
+    if (!CheckNoParameter()) return false;
+    QVButton::SetLock(true);
+    return true;
+}
+
+bool ReadCmdButtonUnlock() {
+    if (!CheckNoParameter()) return false;
+    QVButton::SetLock(false);
+    return true;
 }
 
 // [SECTION] table
@@ -278,7 +293,21 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_animation_set_position] = ReadCmdAnimationSetPosition;
     t[CMD_animation_state] = ReadCmdAnimationState;
     t[CMD_animation_release] = ReadCmdAnimationRelease;
-    // 204-262 text layers, 263-275 bars: not built
+    // 204-262 text layers: not built
+    // 263-275 bars and slide bars
+    t[CMD_bar] = ReadCmdBar;
+    t[CMD_bar_show] = ReadCmdBarShow;
+    t[CMD_bar_set_func] = ReadCmdBarSetFunc;
+    t[CMD_bar_reset_func] = ReadCmdBarResetFunc;
+    t[CMD_bar_range] = ReadCmdBarRange;
+    t[CMD_bar_set_value] = ReadCmdBarSetValue;
+    t[CMD_bar_get_value] = ReadCmdBarGetValue;
+    t[CMD_bar_valid] = ReadCmdBarValid;
+    t[CMD_bar_invalid] = ReadCmdBarInvalid;
+    t[CMD_bar_fade_time] = ReadCmdBarFadeTime;
+    t[CMD_bar_off_alpha] = ReadCmdBarOffAlpha;
+    t[CMD_bar_on_alpha] = ReadCmdBarOnAlpha;
+    t[CMD_bar_release] = ReadCmdBarRelease;
     // 276-287 labels, jumps, scripts, if and loop
     t[CMD_goto] = ReadCmdGoto;
     t[CMD_jump] = ReadCmdJump;
@@ -301,7 +330,38 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_function_strparam] = ReadCmdFunctionStrParam;
     t[CMD_function_exit] = ReadCmdFunctionExit;
     t[CMD_function_end] = ReadCmdFunctionEnd;
-    // 352-382 buttons: not built
+    // 352-382 buttons and button groups
+    t[CMD_button] = ReadCmdButton;
+    t[CMD_rect_button] = ReadCmdRectButton;
+    t[CMD_button_show] = ReadCmdButtonShow;
+    t[CMD_button_check] = ReadCmdButtonCheck;
+    t[CMD_button_set_func] = ReadCmdButtonSetFunc;
+    t[CMD_button_reset_func] = ReadCmdButtonResetFunc;
+    t[CMD_button_set_onoff_key] = ReadCmdButtonSetOnOffKey;
+    t[CMD_button_reset_onoff_key] = ReadCmdButtonResetOnOffKey;
+    t[CMD_button_off_alpha] = ReadCmdButtonOffAlpha;
+    t[CMD_button_on_alpha] = ReadCmdButtonOnAlpha;
+    t[CMD_button_valid] = ReadCmdButtonValid;
+    t[CMD_button_invalid] = ReadCmdButtonInvalid;
+    t[CMD_button_set_rect] = ReadCmdButtonSetRect;
+    t[CMD_button_reset_rect] = ReadCmdButtonResetRect;
+    t[CMD_button_set_state] = ReadCmdButtonSetState;
+    t[CMD_button_set_stay] = ReadCmdButtonSetStay;
+    t[CMD_button_lock] = ReadCmdButtonLock;
+    t[CMD_button_unlock] = ReadCmdButtonUnlock;
+    t[CMD_button_group] = ReadCmdButtonGroup;
+    t[CMD_button_group_set_button] = ReadCmdButtonGroupSetButton;
+    t[CMD_button_group_delete_button] = ReadCmdButtonGroupDeleteButton;
+    t[CMD_button_group_set_prev_key] = ReadCmdButtonGroupSetPrevKey;
+    t[CMD_button_group_delete_prev_key] = ReadCmdButtonGroupDeletePrevKey;
+    t[CMD_button_group_set_next_key] = ReadCmdButtonGroupSetNextKey;
+    t[CMD_button_group_delete_next_key] = ReadCmdButtonGroupDeleteNextKey;
+    t[CMD_button_group_loop_on] = ReadCmdButtonGroupLoopOn;
+    t[CMD_button_group_loop_off] = ReadCmdButtonGroupLoopOff;
+    t[CMD_button_group_mouse_move_on] = ReadCmdButtonGroupMouseMoveOn;
+    t[CMD_button_group_mouse_move_off] = ReadCmdButtonGroupMouseMoveOff;
+    t[CMD_button_release] = ReadCmdButtonRelease;
+    t[CMD_button_group_release] = ReadCmdButtonGroupRelease;
     // 383-398 screen transitions
     t[CMD_screen_start_effect] = ReadCmdScreenStartEffect;
     t[CMD_screen_fade] = ReadCmdScreenFade;
@@ -457,7 +517,21 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_task_tray_tool_tip] = ReadCmdTaskTrayToolTip;
     t[CMD_task_tray_icon_delete] = ReadCmdTaskTrayIconDelete;
     t[CMD_task_tray_menu_show] = ReadCmdTaskTrayMenuShow;
-    // 556-569 tool hints: not built
+    // 556-569 tool hints
+    t[CMD_tool_hint] = ReadCmdToolHint;
+    t[CMD_tool_hint_balloon] = ReadCmdToolHintBalloon;
+    t[CMD_tool_hint_text] = ReadCmdToolHintText;
+    t[CMD_tool_hint_rect] = ReadCmdToolHintRect;
+    t[CMD_tool_hint_show_timing] = ReadCmdToolHintShowTiming;
+    t[CMD_tool_hint_show] = ReadCmdToolHintShow;
+    t[CMD_tool_hint_hide] = ReadCmdToolHintHide;
+    t[CMD_tool_hint_back_color] = ReadCmdToolHintBackColor;
+    t[CMD_tool_hint_text_color] = ReadCmdToolHintTextColor;
+    t[CMD_tool_hint_position] = ReadCmdToolHintPosition;
+    t[CMD_tool_hint_mouse] = ReadCmdToolHintMouse;
+    t[CMD_tool_hint_width] = ReadCmdToolHintWidth;
+    t[CMD_tool_hint_show_function] = ReadCmdToolHintShowFunction;
+    t[CMD_tool_hint_release] = ReadCmdToolHintRelease;
     // 570-586 clear commands
     t[CMD_clear_variable] = ReadCmdClearVariable;
     t[CMD_clear_text] = ReadCmdClearText;

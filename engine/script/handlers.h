@@ -123,6 +123,68 @@ bool ReadCmdFunctionStrParam();
 bool ReadCmdFunctionExit();
 bool ReadCmdFunctionEnd();
 
+// Buttons and button groups (ids 352-382; 368 and 369 run inline).
+bool ReadCmdButton();
+bool ReadCmdRectButton();
+bool ReadCmdButtonShow();
+bool ReadCmdButtonCheck();
+bool ReadCmdButtonSetFunc();
+bool ReadCmdButtonResetFunc();
+bool ReadCmdButtonSetOnOffKey();
+bool ReadCmdButtonResetOnOffKey();
+bool ReadCmdButtonOffAlpha();
+bool ReadCmdButtonOnAlpha();
+bool ReadCmdButtonValid();
+bool ReadCmdButtonInvalid();
+bool ReadCmdButtonSetRect();
+bool ReadCmdButtonResetRect();
+bool ReadCmdButtonSetState();
+bool ReadCmdButtonSetStay();
+bool ReadCmdButtonGroup();
+bool ReadCmdButtonGroupSetButton();
+bool ReadCmdButtonGroupDeleteButton();
+bool ReadCmdButtonGroupSetPrevKey();
+bool ReadCmdButtonGroupDeletePrevKey();
+bool ReadCmdButtonGroupSetNextKey();
+bool ReadCmdButtonGroupDeleteNextKey();
+bool ReadCmdButtonGroupLoopOn();
+bool ReadCmdButtonGroupLoopOff();
+bool ReadCmdButtonGroupMouseMoveOn();
+bool ReadCmdButtonGroupMouseMoveOff();
+bool ReadCmdButtonRelease();
+bool ReadCmdButtonGroupRelease();
+
+// Bars and slide bars (ids 263-275).
+bool ReadCmdBar();
+bool ReadCmdBarShow();
+bool ReadCmdBarSetFunc();
+bool ReadCmdBarResetFunc();
+bool ReadCmdBarRange();
+bool ReadCmdBarSetValue();
+bool ReadCmdBarGetValue();
+bool ReadCmdBarValid();
+bool ReadCmdBarInvalid();
+bool ReadCmdBarFadeTime();
+bool ReadCmdBarOffAlpha();
+bool ReadCmdBarOnAlpha();
+bool ReadCmdBarRelease();
+
+// Tool hints (ids 556-569).
+bool ReadCmdToolHint();
+bool ReadCmdToolHintBalloon();
+bool ReadCmdToolHintText();
+bool ReadCmdToolHintRect();
+bool ReadCmdToolHintShowTiming();
+bool ReadCmdToolHintShow();
+bool ReadCmdToolHintHide();
+bool ReadCmdToolHintBackColor();
+bool ReadCmdToolHintTextColor();
+bool ReadCmdToolHintPosition();
+bool ReadCmdToolHintMouse();
+bool ReadCmdToolHintWidth();
+bool ReadCmdToolHintShowFunction();
+bool ReadCmdToolHintRelease();
+
 // Time events (ids 513-521).
 bool ReadCmdTimeEvent();
 bool ReadCmdTimeEventSet();

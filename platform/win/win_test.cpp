@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct Scheduled {
     uint32_t message;
     WPARAM wParam;
     LPARAM lParam;
+    std::function<void()> action;  // run instead of posting when set
 };
 
 struct Host {
@@ -89,8 +91,12 @@ void DeliverDuePosts() {
     while (due < list.size() && list[due].tick <= now) ++due;
     std::vector<Scheduled> ready(list.begin(), list.begin() + long(due));
     list.erase(list.begin(), list.begin() + long(due));
-    for (const Scheduled& s : ready)
-        PostMessage(s.window ? s.window : MainWindow(), s.message, s.wParam, s.lParam);
+    for (const Scheduled& s : ready) {
+        if (s.action)
+            s.action();
+        else
+            PostMessage(s.window ? s.window : MainWindow(), s.message, s.wParam, s.lParam);
+    }
 }
 
 }  // namespace core
@@ -130,7 +136,14 @@ void PostAt(int64_t tick, HWND window, uint32_t message, WPARAM wParam, LPARAM l
     auto& list = H().scheduled;
     auto at = std::upper_bound(list.begin(), list.end(), tick,
                                [](int64_t t, const Scheduled& s) { return t < s.tick; });
-    list.insert(at, Scheduled{tick, window, message, wParam, lParam});
+    list.insert(at, Scheduled{tick, window, message, wParam, lParam, {}});
+}
+
+void RunAt(int64_t tick, std::function<void()> action) {
+    auto& list = H().scheduled;
+    auto at = std::upper_bound(list.begin(), list.end(), tick,
+                               [](int64_t t, const Scheduled& s) { return t < s.tick; });
+    list.insert(at, Scheduled{tick, nullptr, 0, 0, 0, std::move(action)});
 }
 
 void SetFocus(bool active) {

@@ -4,6 +4,7 @@
 // the last presented frame.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ void FixCalendarTime(int64_t seconds);
 // Posts the message once the virtual clock reaches `tick` (checked by PeekMessage). A null
 // window means the main window at delivery time.
 void PostAt(int64_t tick, HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// Runs `action` (an input change such as MouseButton) once the virtual clock reaches `tick`,
+// at the same point as the posts due then, in order with them.
+void RunAt(int64_t tick, std::function<void()> action);
 void SetFocus(bool active);  // WM_ACTIVATEAPP as a focus change gives it
 void UserClose();            // the close button
 void MouseMove(int clientX, int clientY);

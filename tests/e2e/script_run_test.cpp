@@ -73,7 +73,8 @@ TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
     Run("create_window\n"
         "tool_hint_hide \"a\"\n"
         "end\n");
-    EXPECT_EQ(log_, MainRun(Error(2, "tool_hint_hide コマンドの実行に失敗しました\n")));
+    EXPECT_EQ(log_, MainRun(Error(2, "ツールヒント \"a\" は未定義です\n") +
+                            Error(2, "tool_hint_hide コマンドの実行に失敗しました\n")));
 }
 
 // A script that runs past its last line stops with the end-of-file error, in either phase.

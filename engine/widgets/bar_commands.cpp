@@ -1,0 +1,202 @@
+// Bar commands: bars and their knobs, their track, function, range and value, their looks and
+// fades, and their release.
+#include "engine/script/command.h"
+#include "engine/script/control.h"
+#include "engine/script/func_set.h"
+#include "engine/script/handlers.h"
+#include "engine/script/reporters.h"
+#include "engine/script/variable.h"
+#include "engine/widgets/bar.h"
+#include "engine/widgets/button.h"
+#include "shared/text_utils.h"
+
+namespace {
+
+uint32_t Count() {
+    return QVCommand::GetParamCount();
+}
+
+bool CountError() {
+    ReportError("コマンドパラメータの指定数が間違っています\n");
+    return false;
+}
+
+QVBarRecord* BarOfParameter(const char* tag, uint32_t index) {
+    std::string name;
+    if (!QVFuncSet::GetStringElement(name, tag, index)) return nullptr;
+    QVBarRecord* bar = QVBar::Search(name);
+    if (!bar) ReportError("バー \"%s\" は未定義です\n", name.c_str());
+    return bar;
+}
+
+template <typename F>
+bool EachBar(const char* tag, F f) {
+    if (Count() < 1) return CountError();
+    for (uint32_t i = 0; i < Count(); ++i) {
+        QVBarRecord* bar = BarOfParameter(tag, i);
+        if (!bar) return false;
+        f(*bar);
+    }
+    return true;
+}
+
+bool BarOffOnAlpha(bool on) {
+    if (Count() != 2) return CountError();
+    QVBarRecord* bar = BarOfParameter("BarOffOnAlpha(2)", 0);
+    if (!bar) return false;
+    double alpha;
+    if (!QVFuncSet::GetDoubleElement(alpha, "BarOffOnAlpha(4)", 1)) return false;
+    if (!(alpha >= 0 && alpha <= 255)) {
+        ReportError("不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
+        return false;
+    }
+    (on ? bar->onAlpha : bar->offAlpha) = alpha;
+    if (bar->knob) (on ? bar->knob->onAlpha : bar->knob->offAlpha) = alpha;
+    return true;
+}
+
+}  // namespace
+
+// bar name, back, fill, invalid back [, knob off, knob off_point, knob on, knob invalid] : a bar,
+// with a knob when any knob picture is named.
+bool ReadCmdBar() {
+    if (Count() != 4 && Count() != 8) return CountError();
+    std::string name;
+    if (!QVFuncSet::GetStringElement(name, "ReadCmdBar(2)", 0)) return false;
+    if (!IsValidName(name.c_str())) {
+        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+        return false;
+    }
+    if (QVBar::Search(name)) {
+        ReportError("バー \"%s\" は既に定義されています\n", name.c_str());
+        return false;
+    }
+    std::string names[7];
+    for (uint32_t i = 1; i < Count(); ++i)
+        if (!QVFuncSet::GetStringElement(names[i - 1], "ReadCmdBar(4)", i)) return false;
+    if (!QVBar::CreateSlideBar(name, names, false)) {
+        ReportError(
+            "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エ"
+            "ラーです\n",
+            "バーレイヤー名");
+        return false;
+    }
+    return true;
+}
+
+// bar_show name, x, y, width, height [, time] : valid, placed in the track and faded in.
+bool ReadCmdBarShow() {
+    if (Count() != 5 && Count() != 6) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarShow(2)", 0);
+    if (!bar) return false;
+    VESKRECT r;
+    int32_t index = 0;
+    if (!QVFuncSet::GetVESKRECTElement("ReadCmdBarShow(4)", index, r)) return false;
+    int32_t time = 0;
+    if (Count() == 6 && !QVFuncSet::GetTimeElement(time, "ReadCmdBarShow(6)", 5)) return false;
+    QVBar::SetValid(*bar, true);
+    QVBar::Show(*bar, r, time);
+    return true;
+}
+
+// bar_set_func name, function : started when a drag ends.
+bool ReadCmdBarSetFunc() {
+    if (Count() != 2) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarSetFunc(2)", 0);
+    if (!bar) return false;
+    return QVFuncSet::GetStringElement(bar->function, "ReadCmdBarSetFunc(4)", 1);
+}
+
+// bar_reset_func name
+bool ReadCmdBarResetFunc() {
+    if (Count() != 1) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarResetFunc(2)", 0);
+    if (!bar) return false;
+    bar->function.clear();
+    return true;
+}
+
+// bar_range name, minimum, maximum : the value is brought into the new range.
+bool ReadCmdBarRange() {
+    if (Count() != 3) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarRange(2)", 0);
+    if (!bar) return false;
+    double minimum, maximum;
+    if (!QVFuncSet::GetDoubleElement(minimum, "ReadCmdBarRange(4)", 1)) return false;
+    if (!QVFuncSet::GetDoubleElement(maximum, "ReadCmdBarRange(6)", 2)) return false;
+    bar->maximum = maximum;
+    if (bar->value > maximum) bar->value = maximum;
+    bar->minimum = minimum;
+    if (bar->value < minimum) bar->value = minimum;
+    return true;
+}
+
+// bar_set_value name, value : shown at once; ignored during a drag.
+bool ReadCmdBarSetValue() {
+    if (Count() != 2) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarSetValue(2)", 0);
+    if (!bar) return false;
+    double value;
+    if (!QVFuncSet::GetDoubleElement(value, "ReadCmdBarSetValue(4)", 1)) return false;
+    QVBar::SetValue(*bar, value);
+    return true;
+}
+
+// bar_get_value name, variable : into a number variable.
+bool ReadCmdBarGetValue() {
+    if (Count() != 2) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarGetValue(2)", 0);
+    if (!bar) return false;
+    std::string name;
+    QVVariable* v;
+    if (!QVFuncSet::GetVariableElement(&name, "ReadCmdBarGetValue(4)", v, 1)) return false;
+    if (!v->IsNumber()) {
+        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        return false;
+    }
+    *v->value->number = bar->value;
+    return true;
+}
+
+// bar_valid name, ... / bar_invalid name, ...
+bool ReadCmdBarValid() {
+    return EachBar("BarIValid(2)", [](QVBarRecord& b) { QVBar::SetValid(b, true); });
+}
+bool ReadCmdBarInvalid() {
+    return EachBar("BarIValid(2)", [](QVBarRecord& b) { QVBar::SetValid(b, false); });
+}
+
+// bar_fade_time name, time : of the bar and its knob.
+bool ReadCmdBarFadeTime() {
+    if (Count() != 2) return CountError();
+    QVBarRecord* bar = BarOfParameter("ReadCmdBarFadeTime(2)", 0);
+    if (!bar) return false;
+    int32_t time;
+    if (!QVFuncSet::GetTimeElement(time, "ReadCmdBarFadeTime(4)", 1)) return false;
+    bar->fadeTime = static_cast<uint32_t>(time);
+    if (bar->knob) bar->knob->fadeTime = static_cast<uint32_t>(time);
+    return true;
+}
+
+// bar_off_alpha / bar_on_alpha name, alpha : of the bar and its knob.
+bool ReadCmdBarOffAlpha() {
+    return BarOffOnAlpha(false);
+}
+bool ReadCmdBarOnAlpha() {
+    return BarOffOnAlpha(true);
+}
+
+// bar_release name, ... : each bar with its knob.
+bool ReadCmdBarRelease() {
+    if (Count() < 1) return CountError();
+    for (uint32_t i = 0; i < Count(); ++i) {
+        std::string name;
+        if (!QVFuncSet::GetStringElement(name, "ReadCmdBarRelease(2)", i)) return false;
+        if (!QVBar::Search(name)) {
+            ReportError("バー \"%s\" は未定義です\n", name.c_str());
+            return false;
+        }
+        QVBar::Delete(name);
+    }
+    return true;
+}

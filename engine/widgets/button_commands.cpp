@@ -1,0 +1,508 @@
+// Button commands: buttons and their pictures, keys, functions, alphas, rectangles and states,
+// and button groups with their members, cursor keys and switches.
+//
+// Index
+//   [SECTION] helpers
+//   [SECTION] buttons
+//   [SECTION] groups
+#include "engine/script/command.h"
+#include "engine/script/control.h"
+#include "engine/script/func_set.h"
+#include "engine/script/handlers.h"
+#include "engine/script/reporters.h"
+#include "engine/script/variable.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/input.h"
+#include "shared/text_utils.h"
+
+namespace {
+
+// [SECTION] helpers
+
+uint32_t Count() {
+    return QVCommand::GetParamCount();
+}
+
+bool CountError() {
+    ReportError("コマンドパラメータの指定数が間違っています\n");
+    return false;
+}
+
+QVSwitch* ButtonOfParameter(const char* tag, uint32_t index, std::string* name = nullptr) {
+    std::string n;
+    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
+    QVSwitch* b = SearchButton(n);
+    if (!b) ReportError("ボタン \"%s\" は未定義です\n", n.c_str());
+    if (name) *name = n;
+    return b;
+}
+
+QVButtonGroup* GroupOfParameter(const char* tag, uint32_t index) {
+    std::string n;
+    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
+    QVButtonGroup* g = SearchButtonGroup(n);
+    if (!g) ReportError("ボタングループ \"%s\" は未定義です\n", n.c_str());
+    return g;
+}
+
+QVKeyGroup* KeyGroupOfParameter(const char* tag, uint32_t index) {
+    std::string n;
+    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
+    QVKeyGroup* g = QVInput::SearchKeyGroup(n);
+    if (!g) ReportError("キーグループ \"%s\" は未定義です\n", n.c_str());
+    return g;
+}
+
+// A new button's or group's name: a valid identifier.
+bool NewName(std::string& name, const char* tag) {
+    if (!QVFuncSet::GetStringElement(name, tag, 0)) return false;
+    if (!IsValidName(name.c_str())) {
+        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ButtonType(uint32_t& type, const char* tag) {
+    std::string word;
+    if (!QVFuncSet::GetStringElement(word, tag, 1)) return false;
+    if (word == "latch")
+        type = kSwitchLatch;
+    else if (word == "moment")
+        type = kSwitchMoment;
+    else {
+        ReportError("\"%s\" 不明なボタンタイプです\n", word.c_str());
+        return false;
+    }
+    return true;
+}
+
+struct StateWord {
+    const char* word;
+    uint8_t state;
+    uint32_t slot;
+};
+const StateWord kStateWords[] = {
+    {"off", kSwOff, 0},        {"now_off", kSwNowOff, 1}, {"off_point", kSwOffPoint, 2},
+    {"on", kSwOn, 3},          {"now_on", kSwNowOn, 4},   {"on_point", kSwOnPoint, 5},
+    {"invalid", kSwInvalid, 6}};
+
+// A state keyword; `withInvalid` admits "invalid".
+const StateWord* StateOfParameter(const char* tag, uint32_t index, bool withInvalid) {
+    std::string word;
+    if (!QVFuncSet::GetStringElement(word, tag, index)) return nullptr;
+    for (const StateWord& w : kStateWords) {
+        if (word == w.word && (withInvalid || w.state != kSwInvalid)) return &w;
+    }
+    ReportError("\"%s\" 不明なボタン状態です\n", word.c_str());
+    return nullptr;
+}
+
+// Each parameter from `first` on names a button that `f` is given.
+template <typename F>
+bool EachButton(const char* tag, uint32_t first, F f) {
+    if (Count() <= first) return CountError();
+    for (uint32_t i = first; i < Count(); ++i) {
+        std::string name;
+        QVSwitch* b = ButtonOfParameter(tag, i, &name);
+        if (!b || !f(*b, name)) return false;
+    }
+    return true;
+}
+
+template <typename F>
+bool EachGroup(const char* tag, F f) {
+    if (Count() < 1) return CountError();
+    for (uint32_t i = 0; i < Count(); ++i) {
+        QVButtonGroup* g = GroupOfParameter(tag, i);
+        if (!g) return false;
+        f(*g);
+    }
+    return true;
+}
+
+// The picture of the state after the invalid bit went.
+bool ShowValid(QVSwitch& b) {
+    b.state &= static_cast<uint8_t>(~kSwInvalid);
+    uint8_t s = static_cast<uint8_t>(b.state & ~kSwLocked);
+    return s == 0 || b.SetTexture(s);
+}
+
+}  // namespace
+
+// [SECTION] buttons
+
+// button name, type, off, off_point, on, on_point, invalid : a button of up to five pictures.
+// The short form (name, type and a third parameter that is not read) makes one without any.
+bool ReadCmdButton() {
+    if (Count() != 7 && Count() != 3) return CountError();
+    std::string name;
+    if (!NewName(name, "ReadCmdButton(2)")) return false;
+    if (SearchButton(name)) {
+        ReportError("ボタン \"%s\" は既に定義されています\n", name.c_str());
+        return false;
+    }
+    uint32_t type;
+    if (!ButtonType(type, "ReadCmdButton(4)")) return false;
+    std::string pictures[5];
+    const std::string* names[5] = {};
+    if (Count() == 7) {
+        // Parameters 2 to 6: off, off_point, on, on_point, invalid.
+        static const int kSlots[] = {kImgOff, kImgOffPoint, kImgOn, kImgOnPoint, kImgInvalid};
+        for (uint32_t i = 0; i < 5; ++i) {
+            if (!QVFuncSet::GetStringElement(pictures[i], "ReadCmdButton(6)", 2 + i)) return false;
+            names[kSlots[i]] = &pictures[i];
+        }
+    }
+    if (!CreateButton(name, names, nullptr, type)) {
+        ReportError(
+            "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エ"
+            "ラーです\n",
+            "ボタンレイヤー名");
+        return false;
+    }
+    return true;
+}
+
+// rect_button name, type, x, y, width, height : a button without pictures, hit in the rectangle.
+bool ReadCmdRectButton() {
+    if (Count() != 6 && Count() != 3) return CountError();
+    std::string name;
+    if (!NewName(name, "ReadCmdRectButton(2)")) return false;
+    if (SearchButton(name)) {
+        ReportError("ボタン \"%s\" は既に定義されています\n", name.c_str());
+        return false;
+    }
+    uint32_t type;
+    if (!ButtonType(type, "ReadCmdRectButton(4)")) return false;
+    VESKRECT r{0, 0, 0, 0};
+    int32_t index = 1;
+    if (Count() == 6 && !QVFuncSet::GetVESKRECTElement("ReadCmdRectButton(6)", index, r))
+        return false;
+    const std::string* names[5] = {};
+    if (!CreateButton(name, names, &r, type)) {
+        ReportInternalError("ReadCmdRectButton(9) ボタンの作成に失敗\n");
+        return false;
+    }
+    return true;
+}
+
+// button_show name, x, y, width, height [, time] : the pictures go to the rectangle, the fades
+// take the time, and the button is valid again.
+bool ReadCmdButtonShow() {
+    if (Count() != 5 && Count() != 6) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonShow(2)", 0);
+    if (!b) return false;
+    VESKRECT r;
+    int32_t index = 0;
+    if (!QVFuncSet::GetVESKRECTElement("ReadCmdButtonShow(4)", index, r)) return false;
+    int32_t time = 0;
+    if (Count() == 6 && !QVFuncSet::GetTimeElement(time, "ReadCmdButtonShow(6)", 5)) return false;
+    b->MovePosition(r, 0);
+    b->fadeTime = static_cast<uint32_t>(time);
+    return ShowValid(*b);
+}
+
+// button_check name, variable : the state as a number (0 off ... 6 invalid) or its keyword.
+bool ReadCmdButtonCheck() {
+    if (Count() != 2) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonCheck(2)", 0);
+    if (!b) return false;
+    QVVariable* v;
+    if (!QVFuncSet::GetVariableElement(nullptr, "ReadCmdButtonCheck(4)", v, 1)) return false;
+    // A lock does not change what the button reads; a button before its first check reads off.
+    uint8_t s = static_cast<uint8_t>(QVButton::GetState(*b) & ~kSwLocked);
+    const StateWord* found = &kStateWords[0];
+    for (const StateWord& w : kStateWords)
+        if (w.state == s) found = &w;
+    QVVariable::SetValue(v, found->word, found->slot);
+    return true;
+}
+
+// button_set_func name, function, state : the function of one state.
+bool ReadCmdButtonSetFunc() {
+    if (Count() != 3) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetFunc(2)", 0);
+    if (!b) return false;
+    std::string function;
+    if (!QVFuncSet::GetStringElement(function, "ReadCmdButtonSetFunc(4)", 1)) return false;
+    const StateWord* w = StateOfParameter("ReadCmdButtonSetFunc(6)", 2, false);
+    return w && b->SetCallFunction(w->slot, &function);
+}
+
+// button_reset_func name, state : that state starts nothing.
+bool ReadCmdButtonResetFunc() {
+    if (Count() != 2) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonResetFunc(2)", 0);
+    if (!b) return false;
+    const StateWord* w = StateOfParameter("ReadCmdButtonResetFunc(4)", 1, false);
+    return w && b->SetCallFunction(w->slot, nullptr);
+}
+
+// button_set_onoff_key name, key group, key state, ... : keys that press the button.
+bool ReadCmdButtonSetOnOffKey() {
+    if (Count() < 3 || Count() % 2 == 0) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetOnOffKey(2)", 0);
+    if (!b) return false;
+    for (uint32_t i = 1; i < Count(); i += 2) {
+        QVKeyGroup* g = KeyGroupOfParameter("ReadCmdButtonSetOnOffKey(4)", i);
+        if (!g) return false;
+        uint8_t state;
+        if (!QVFuncSet::GetKeyState(state, "ReadCmdButtonSetOnOffKey(6)", i + 1)) return false;
+        if (!b->keys.Add(g, state)) {
+            ReportInternalError("ReadCmdButtonSetOnOffKey(8) キーの設定に失敗\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// button_reset_onoff_key name, key group, ... : those groups press it no more.
+bool ReadCmdButtonResetOnOffKey() {
+    if (Count() < 2) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonResetOnOffKey(2)", 0);
+    if (!b) return false;
+    for (uint32_t i = 1; i < Count(); ++i) {
+        std::string name;
+        if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonResetOnOffKey(4)", i)) return false;
+        QVKeyGroup* g = QVInput::SearchKeyGroup(name);
+        if (!g) {
+            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            return false;
+        }
+        if (!b->keys.Remove(g))
+            ReportWarning("キーグループに含まれないキー \"%s\" を指定しました\n", name.c_str());
+    }
+    return true;
+}
+
+namespace {
+// The alpha is checked before the button is sought.
+bool ButtonOffnAlpha(int which) {
+    if (Count() != 2) return CountError();
+    double alpha;
+    if (!QVFuncSet::GetDoubleElement(alpha, "ButtonOffnAlpha(2)", 1)) return false;
+    if (!(alpha >= 0 && alpha <= 255)) {
+        ReportError("不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
+        return false;
+    }
+    QVSwitch* b = ButtonOfParameter("ButtonOffnAlpha(4)", 0);
+    if (!b) return false;
+    if (which == 0)
+        b->offAlpha = alpha;
+    else if (which == 1)
+        b->onAlpha = alpha;
+    else {
+        ReportInternalError("ButtonOffnAlpha(6) アルファ値を設定するボタン状態が不正\n");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+// button_off_alpha name, alpha : what the picture left behind fades to.
+bool ReadCmdButtonOffAlpha() {
+    return ButtonOffnAlpha(0);
+}
+// button_on_alpha name, alpha : what the shown picture fades to.
+bool ReadCmdButtonOnAlpha() {
+    return ButtonOffnAlpha(1);
+}
+
+// button_valid name, ... : the buttons react again and show their state.
+bool ReadCmdButtonValid() {
+    return EachButton("ButtonIValid(2)", 0,
+                      [](QVSwitch& b, const std::string&) { return ShowValid(b); });
+}
+// button_invalid name, ... : the next check shows the invalid picture; nothing reacts.
+bool ReadCmdButtonInvalid() {
+    return EachButton("ButtonIValid(2)", 0, [](QVSwitch& b, const std::string&) {
+        b.state |= kSwInvalid;
+        return true;
+    });
+}
+
+// button_set_rect name, x, y, width, height : the hit rectangle.
+bool ReadCmdButtonSetRect() {
+    if (Count() != 5) return CountError();
+    QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetRect(2)", 0);
+    if (!b) return false;
+    VESKRECT r;
+    int32_t index = 0;
+    if (!QVFuncSet::GetVESKRECTElement("ReadCmdButtonSetRect(4)", index, r)) return false;
+    return b->SetRect(&r);
+}
+
+// button_reset_rect name, ... : the pictures are hit again instead of a rectangle.
+bool ReadCmdButtonResetRect() {
+    return EachButton("ReadCmdButtonResetRect(2)", 0, [](QVSwitch& b, const std::string& name) {
+        if (b.SetRect(nullptr)) return true;
+        ReportError("\"%s\" 範囲ボタンの範囲を無効にできません\n", name.c_str());
+        return false;
+    });
+}
+
+// button_set_state name, state : the state and its picture at once.
+bool ReadCmdButtonSetState() {
+    if (Count() != 2) return CountError();
+    QVSwitch* b = ButtonOfParameter("ButtonSetStateStay(2)", 0);
+    if (!b) return false;
+    const StateWord* w = StateOfParameter("ButtonSetStateStay(4)", 1, true);
+    if (!w) return false;
+    b->stay = 0;
+    return QVButton::SetState(*b, w->state);
+}
+
+// button_set_stay name, state : the state, kept while the checks compute the one it had; the
+// picture follows at the next check.
+bool ReadCmdButtonSetStay() {
+    if (Count() != 2) return CountError();
+    QVSwitch* b = ButtonOfParameter("ButtonSetStateStay(2)", 0);
+    if (!b) return false;
+    const StateWord* w = StateOfParameter("ButtonSetStateStay(4)", 1, true);
+    if (!w) return false;
+    b->stay = b->state;
+    b->state = w->state;
+    return true;
+}
+
+// button_release name, ... : the buttons leave their groups and go.
+bool ReadCmdButtonRelease() {
+    return EachButton("ReadCmdButtonRelease(2)", 0, [](QVSwitch&, const std::string& name) {
+        QVButton::Delete(name);
+        return true;
+    });
+}
+
+// [SECTION] groups
+
+// button_group name, ... : empty groups.
+bool ReadCmdButtonGroup() {
+    if (Count() < 1) return CountError();
+    for (uint32_t i = 0; i < Count(); ++i) {
+        std::string name;
+        if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonGroup(2)", i)) return false;
+        if (!IsValidName(name.c_str())) {
+            ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+            return false;
+        }
+        if (SearchButtonGroup(name)) {
+            ReportError("ボタングループ \"%s\" は既に定義されています\n", name.c_str());
+            return false;
+        }
+        if (!QVButton::CreateButtonGroup(name, nullptr)) return false;
+    }
+    return true;
+}
+
+// button_group_set_button group, button, position, ... : members inserted before the member at
+// the position (from 1); 0 or past the end appends.
+bool ReadCmdButtonGroupSetButton() {
+    if (Count() < 1 || Count() % 2 == 0) return CountError();
+    QVButtonGroup* g = GroupOfParameter("ReadCmdButtonGroupSetButton(2)", 0);
+    if (!g) return false;
+    for (uint32_t i = 1; i < Count(); i += 2) {
+        QVSwitch* b = ButtonOfParameter("ReadCmdButtonGroupSetButton(4)", i);
+        if (!b) return false;
+        int32_t position;
+        if (!QVFuncSet::GetLongElement(nullptr, position, i + 1, "ReadCmdButtonGroupSetButton(6)"))
+            return false;
+        if (position < 0) {
+            ReportError("%sに指定する数値は %i 以上でなければなりません\n", "位置", 0);
+            return false;
+        }
+        QVButton::SetGroupButton(*g, static_cast<uint32_t>(position) - 1, b);
+    }
+    return true;
+}
+
+// button_group_delete_button group, button, ... : members taken out.
+bool ReadCmdButtonGroupDeleteButton() {
+    if (Count() < 2) return CountError();
+    QVButtonGroup* g = GroupOfParameter("ReadCmdButtonGroupDeleteButton(2)", 0);
+    if (!g) return false;
+    for (uint32_t i = 1; i < Count(); ++i) {
+        QVSwitch* b = ButtonOfParameter("ReadCmdButtonGroupDeleteButton(4)", i);
+        if (!b) return false;
+        QVButton::RemoveGroupButton(*g, b);
+    }
+    return true;
+}
+
+namespace {
+QVKeySet& CursorKeys(QVButtonGroup& g, bool next) {
+    return next ? g.next : g.previous;
+}
+
+bool ButtonGroupSetPNKey(bool next) {
+    if (Count() < 1 || Count() % 2 == 0) return CountError();
+    QVButtonGroup* g = GroupOfParameter("ButtonGroupSetPNKey(2)", 0);
+    if (!g) return false;
+    QVKeySet keys;
+    for (uint32_t i = 1; i < Count(); i += 2) {
+        QVKeyGroup* k = KeyGroupOfParameter("ButtonGroupSetPNKey(4)", i);
+        if (!k) return false;
+        uint8_t state;
+        if (!QVFuncSet::GetKeyState(state, "ButtonGroupSetPNKey(6)", i + 1)) return false;
+        if (!keys.Add(k, state)) return false;
+    }
+    CursorKeys(*g, next) = keys;
+    return true;
+}
+
+bool ButtonGroupDeletePNKey(bool next) {
+    if (Count() < 2) return CountError();
+    QVButtonGroup* g = GroupOfParameter("ButtonGroupDeletePNKey(2)", 0);
+    if (!g) return false;
+    for (uint32_t i = 1; i < Count(); ++i) {
+        QVKeyGroup* k = KeyGroupOfParameter("ButtonGroupDeletePNKey(4)", i);
+        if (!k) return false;
+        if (!CursorKeys(*g, next).Remove(k)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+// button_group_set_prev_key group, key group, key state, ... : the keys that move back.
+bool ReadCmdButtonGroupSetPrevKey() {
+    return ButtonGroupSetPNKey(false);
+}
+bool ReadCmdButtonGroupDeletePrevKey() {
+    return ButtonGroupDeletePNKey(false);
+}
+// button_group_set_next_key group, key group, key state, ... : the keys that move forward.
+bool ReadCmdButtonGroupSetNextKey() {
+    return ButtonGroupSetPNKey(true);
+}
+bool ReadCmdButtonGroupDeleteNextKey() {
+    return ButtonGroupDeletePNKey(true);
+}
+
+// button_group_loop_on/off, button_group_mouse_move_on/off group, ... : the two switches.
+bool ReadCmdButtonGroupLoopOn() {
+    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.loop = 1; });
+}
+bool ReadCmdButtonGroupLoopOff() {
+    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.loop = 0; });
+}
+bool ReadCmdButtonGroupMouseMoveOn() {
+    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.mouseMove = 1; });
+}
+bool ReadCmdButtonGroupMouseMoveOff() {
+    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.mouseMove = 0; });
+}
+
+// button_group_release group, ... : the groups go; their buttons stay.
+bool ReadCmdButtonGroupRelease() {
+    if (Count() < 1) return CountError();
+    for (uint32_t i = 0; i < Count(); ++i) {
+        std::string name;
+        if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonGroupRelease(2)", i)) return false;
+        if (!SearchButtonGroup(name)) {
+            ReportError("ボタングループ \"%s\" は未定義です\n", name.c_str());
+            return false;
+        }
+        QVButton::DeleteGroup(name);
+    }
+    return true;
+}
