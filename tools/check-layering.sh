@@ -9,7 +9,7 @@ dirs=(library shared engine converter programs examples bench fuzz)
 existing=()
 for d in "${dirs[@]}"; do [ -d "$d" ] && existing+=("$d"); done
 if [ ${#existing[@]} -gt 0 ]; then
-  hits=$(grep -rnE '#\s*include\s*[<"](SDL2?/|SDL\.h|ft2build\.h|freetype/|fontconfig/|libav|libsw|vorbis/|iconv\.h)' \
+  hits=$(grep -rnE '#\s*include\s*[<"](SDL2?/|SDL\.h|ft2build\.h|freetype/|fontconfig/|libav|libsw|vorbis/|fluidsynth|iconv\.h)' \
          --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' "${existing[@]}" || true)
   if [ -n "$hits" ]; then
     echo "platform headers outside platform/:"; echo "$hits"; status=1

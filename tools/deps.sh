@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev python3
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libvorbis-dev libogg-dev
+  # MIDI through FluidSynth and a General MIDI sound font; the ffmpeg command makes the media
+  # tests' MP3 and WMA files
+  libfluidsynth-dev fluid-soundfont-gm ffmpeg
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the X server of the real-window tests, Xlib, which reads the window back, and xdotool, which

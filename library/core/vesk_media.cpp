@@ -1,19 +1,335 @@
-// The library's media module: audio media played through filter graphs (64 entries). (start and
-// stop only, until the module is filled in).
+// The library's media module: the 64-entry table of filter graphs, creation with sharing by
+// name, the controls, and the graph events that loop or stop a media object at its end.
 #include "library/core/vesk_media.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "library/core/critical_section.h"
 #include "library/core/log.h"
+#include "library/core/vesk.h"
+#include "library/core/vesk_file.h"
+#include "library/core/vesk_locks.h"
+#include "platform/dshow/dshow.h"
+#include "platform/dsound/dsound.h"
+#include "shared/path_resolver.h"
 
 namespace VeskMedia {
+namespace {
+
+struct Entry {
+    bool used;
+    uint32_t refs;
+    char path[VeskFile::kPathSize];
+    dshow::GraphBuilder* graph;
+    dshow::MediaSeeking* seeking;
+    dshow::MediaEventEx* events;
+    dshow::VideoWindow* videoWindow;
+    dshow::MediaControl* control;
+    dshow::BasicAudio* audio;
+    bool playing;
+    bool loop;
+    bool paused;
+    bool temporary;
+};
+
+Entry*& Table() {
+    static Entry* table = nullptr;
+    return table;
+}
+
+Entry* Used(VMEDIA media) {
+    Entry* table = Table();
+    if (!table || media >= kTableSize || !table[media].used) return nullptr;
+    return &table[media];
+}
+
+template <typename T>
+void ReleaseInterface(T*& p) {
+    if (p) p->Release();
+    p = nullptr;
+}
+
+void ReleaseEntry(Entry& e) {
+    if (e.refs > 0) --e.refs;
+    if (e.refs != 0) return;
+    ReleaseInterface(e.audio);
+    ReleaseInterface(e.control);
+    ReleaseInterface(e.videoWindow);
+    ReleaseInterface(e.events);
+    ReleaseInterface(e.seeking);
+    ReleaseInterface(e.graph);  // the last reference: its decoder thread ends here
+    if (e.temporary) VeskFile::DeleteTemp(e.path);
+    std::memset(&e, 0, sizeof e);
+}
+
+// ASCII letters compared without case, byte for byte, as the Windows run-time compares names.
+bool SameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+bool IsPlainFile(const char* enginePath) {
+    std::string os;
+    struct stat st;
+    return QVPath::ToOsPath(enginePath, &os) && ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void SeekToStart(Entry& e) {
+    dshow::REFERENCE_TIME zero = 0;
+    e.seeking->SetPositions(&zero, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
+                            dshow::AM_SEEKING_NoPositioning);
+}
+
+// The end of a stream: a looping graph starts again from the beginning, any other stops there.
+void OnComplete(Entry& e) {
+    e.control->Stop();
+    SeekToStart(e);
+    if (e.loop) {
+        SeekToStart(e);
+        e.control->Run();
+        e.playing = true;
+        e.loop = true;
+    } else {
+        e.playing = false;
+        e.loop = false;
+    }
+}
+
+}  // namespace
 
 bool Initialize() {
+    if (Table()) return true;
     Vesk::LogTitle("VeskMediaクラスの初期化");
+    Vesk::LogLineBreak();
+    Vesk::LogBold("メディア用メモリ確保");
+    Vesk::LogLineBreak();
+    Table() = new (std::nothrow) Entry[kTableSize]();
+    if (!Table()) {
+        Vesk::LogRed("　　　メディア用メモリの確保に失敗");
+        Vesk::LogLineBreak();
+        return false;
+    }
     return true;
 }
 
 void Finalize() {
+    Entry* table = Table();
+    if (!table) return;
     Vesk::LogTitle("VeskMediaクラスの解放");
+    Vesk::LogLineBreak();
+    CCriticalSectionLock guard(VeskLock::Media);
+    for (uint32_t i = 0; i < kTableSize; ++i) {
+        if (!table[i].used) continue;
+        table[i].refs = 1;  // released whatever its count
+        ReleaseEntry(table[i]);
+    }
+    delete[] table;
+    Table() = nullptr;
 }
 
-void OnEvent() {}
+VMEDIA CreateFromAudio(const char* fileName) {
+    Entry* table = Table();
+    if (!table || !fileName) return VMEDIA_NONE;
+    CCriticalSectionLock guard(VeskLock::Media);
+    Vesk::SetBaseDirectory();
+    Vesk::LogBlue("VeskMedia::CreateFromAudio");
+    Vesk::Log(" : %s : ", fileName);
+    for (uint32_t i = 0; i < kTableSize; ++i) {
+        if (table[i].used && SameName(table[i].path, fileName)) {
+            ++table[i].refs;
+            Vesk::Log("[ No.%u ] : Already Existed : ", i);
+            Vesk::LogGreen("Success!");
+            Vesk::LogLineBreak();
+            return i;
+        }
+    }
+    uint32_t index = 0;
+    while (index < kTableSize && table[index].used) ++index;
+    if (index == kTableSize) {
+        Vesk::LogRed("空きオブジェクトが見つかりませんでした");
+        Vesk::LogLineBreak();
+        return VMEDIA_NONE;
+    }
+    Entry& e = table[index];
+    std::memset(&e, 0, sizeof e);
+    e.used = true;
+    e.refs = 1;
+    Vesk::Log("[ No.%u ] : ", index);
+
+    char path[VeskFile::kPathSize] = {};
+    bool temporary = false;
+    if (!VeskFile::GetFilePath(path, fileName) || !IsPlainFile(path)) {
+        path[0] = '\0';
+        if (VeskFile::ExistsInArchive(fileName)) {
+            if (!VeskFile::ExtractToTemp(fileName, path)) {
+                Vesk::LogRed("テンポラリファイルの生成に失敗");
+                Vesk::LogLineBreak();
+                ReleaseEntry(e);
+                return VMEDIA_NONE;
+            }
+            temporary = true;
+        }
+    }
+    auto fail = [&](const char* text) {
+        Vesk::LogRed("%s", text);
+        Vesk::LogLineBreak();
+        ReleaseEntry(e);
+        return VMEDIA_NONE;
+    };
+    std::string osPath;
+    if (path[0] && !QVPath::ToOsPath(path, &osPath)) osPath.clear();
+    if (dshow::Failed(dshow::CreateFilterGraph(&e.graph)))
+        return fail("COMインターフェースの生成に失敗");
+    if (dshow::Failed(e.graph->RenderFile(osPath.c_str()))) return fail("ファイル読み込みに失敗");
+    if (dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaSeeking,
+                                              reinterpret_cast<void**>(&e.seeking))) ||
+        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaControl,
+                                              reinterpret_cast<void**>(&e.control))) ||
+        dshow::Failed(e.graph->QueryInterface(dshow::Interface::VideoWindow,
+                                              reinterpret_cast<void**>(&e.videoWindow))) ||
+        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaEventEx,
+                                              reinterpret_cast<void**>(&e.events))) ||
+        dshow::Failed(e.graph->QueryInterface(dshow::Interface::BasicAudio,
+                                              reinterpret_cast<void**>(&e.audio))))
+        return fail("インターフェースの取得に失敗");
+    // An audio file has no video renderer to own a window; a file that has one is a movie.
+    if (dshow::Succeeded(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
+        return fail("所有者ウィンドウの設定に失敗");
+    if (dshow::Failed(e.events->SetNotifyWindow(Vesk::GetWindowHandle(), kGraphEventMessage, 0)))
+        return fail("イベントの設定に失敗");
+    dshow::REFERENCE_TIME earliest = 0, latest = 0;
+    if (dshow::Failed(e.seeking->GetAvailable(&earliest, &latest)))
+        return fail("開始・終了位置の取得に失敗");
+    std::memcpy(e.path, path, sizeof e.path);
+    e.temporary = temporary;
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
+void Release(VMEDIA media) {
+    CCriticalSectionLock guard(VeskLock::Media);
+    Entry* e = Used(media);
+    if (!e) return;
+    ReleaseEntry(*e);
+    Vesk::LogRed("VeskMedia::Release");
+    Vesk::Log(" : [ No.%u ]", media);
+    Vesk::LogLineBreak();
+}
+
+void Play(VMEDIA media, bool loop) {
+    Entry* e = Used(media);
+    if (!e) return;
+    Stop(media);
+    e->control->Run();
+    e->playing = true;
+    e->loop = loop;
+}
+
+void Stop(VMEDIA media) {
+    Entry* e = Used(media);
+    if (!e) return;
+    e->control->Stop();
+    SeekToStart(*e);
+    e->playing = false;
+    e->loop = false;
+    e->paused = false;
+}
+
+void Pause(VMEDIA media) {
+    Entry* e = Used(media);
+    if (!e) return;
+    if (e->paused)
+        e->control->Run();
+    else
+        e->control->Pause();
+    e->paused = !e->paused;
+}
+
+void SetVolume(VMEDIA media, float volume) {
+    if (Entry* e = Used(media)) e->audio->put_Volume(dsound::VolumeFromPercent(volume));
+}
+
+void SetPan(VMEDIA media, float pan) {
+    if (Entry* e = Used(media)) e->audio->put_Balance(dsound::PanFromPercent(pan));
+}
+
+void SetSpeed(VMEDIA media, double speed) {
+    if (Entry* e = Used(media)) e->seeking->SetRate(speed / 100.0);
+}
+
+bool IsPlay(VMEDIA media) {
+    Entry* e = Used(media);
+    return e && e->playing;
+}
+
+int64_t GetTotalTime(VMEDIA media) {
+    Entry* e = Used(media);
+    if (!e) return -1;
+    dshow::REFERENCE_TIME duration = 0;
+    e->seeking->GetDuration(&duration);
+    return duration;
+}
+
+int64_t GetPlayPosition(VMEDIA media) {
+    Entry* e = Used(media);
+    if (!e) return 0;
+    dshow::REFERENCE_TIME position = 0;
+    e->seeking->GetCurrentPosition(&position);
+    return position;
+}
+
+void SetPlayPosition(VMEDIA media, int64_t position) {
+    Entry* e = Used(media);
+    if (!e) return;
+    dshow::REFERENCE_TIME at = position;
+    e->seeking->SetPositions(&at, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
+                             dshow::AM_SEEKING_NoPositioning);
+}
+
+void OnGraphEvent() {
+    Entry* table = Table();
+    if (!table) return;
+    for (uint32_t i = 0; i < kTableSize; ++i) {
+        Entry& e = table[i];
+        if (!e.used) continue;
+        int32_t code = 0;
+        intptr_t p1 = 0, p2 = 0;
+        while (e.used && dshow::Succeeded(e.events->GetEvent(&code, &p1, &p2, 0))) {
+            e.events->FreeEventParams(code, p1, p2);
+            if (code == dshow::EC_COMPLETE) OnComplete(e);
+        }
+    }
+}
+
 }  // namespace VeskMedia
+
+namespace VeskMedia::test {
+
+void WaitCued(VMEDIA media) {
+    Entry* e = Used(media);
+    if (!e) return;
+    dshow::FilterState state;
+    e->control->GetState(10000, &state);
+}
+
+const char* PathOf(VMEDIA media) {
+    Entry* e = Used(media);
+    return e ? e->path : "";
+}
+
+uint32_t RefCount(VMEDIA media) {
+    Entry* e = Used(media);
+    return e ? e->refs : 0;
+}
+
+}  // namespace VeskMedia::test

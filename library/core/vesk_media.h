@@ -1,13 +1,60 @@
-// The library's media module: audio media played through filter graphs (64 entries).
+// The library's media module: audio files (WAVE, MIDI, MP3, WMA) each played by a filter graph
+// of its own, in a table of 64 entries. A graph's end of stream reaches the module through the
+// window message WM_USER+2, so a media object loops or stops at its end without polling. Files
+// inside a mounted archive are played from a temporary copy.
 #pragma once
+#include <cstdint>
+
+using VMEDIA = uint32_t;
+inline constexpr VMEDIA VMEDIA_NONE = 0xFFFFFFFFu;
 
 namespace VeskMedia {
 
+inline constexpr uint32_t kTableSize = 64;
+// The message every graph posts to the main window (WM_USER+2).
+inline constexpr uint32_t kGraphEventMessage = 0x0402;
+
 // Starts the module; true when it can be used.
 bool Initialize();
-// Stops the module and releases what it holds; nothing when it was not started.
+// Releases every media object whatever its count, and the table; nothing when not started.
 void Finalize();
 
-// The media event pump (WM_USER+2 reaches the window procedure): each playing entry's events.
-void OnEvent();
+// A media object playing the audio file (through the library's file layer); an earlier object
+// of the same name is shared. VMEDIA_NONE on failure.
+VMEDIA CreateFromAudio(const char* fileName);
+// Gives back one reference; the graph goes with the last.
+void Release(VMEDIA media);
+
+// Rewinds and runs the graph; `loop` restarts it at each end.
+void Play(VMEDIA media, bool loop);
+// Stops the graph and rewinds it.
+void Stop(VMEDIA media);
+// Pauses, or resumes a paused graph.
+void Pause(VMEDIA media);
+void SetVolume(VMEDIA media, float volume);  // percent, 0 silent .. 100 full
+void SetPan(VMEDIA media, float pan);        // -100 left .. 100 right
+void SetSpeed(VMEDIA media, double speed);   // percent of the recorded rate
+// Set by Play, cleared by Stop and by the end of a stream that does not loop; a paused graph
+// still plays. False for none.
+bool IsPlay(VMEDIA media);
+// Length and position in 100-nanosecond units; -1 and 0 for none.
+int64_t GetTotalTime(VMEDIA media);
+int64_t GetPlayPosition(VMEDIA media);
+void SetPlayPosition(VMEDIA media, int64_t position);
+
+// The window procedure's handler of WM_USER+2: takes every graph's queued events and loops or
+// stops each graph that has reached its end.
+void OnGraphEvent();
+
 }  // namespace VeskMedia
+
+namespace VeskMedia::test {
+
+// Tests only: waits until the graph has decoded ahead what it can (its queue is full or the
+// file has ended), so that positions and pulled samples do not depend on the decoder thread.
+void WaitCued(VMEDIA media);
+// The path the entry plays from ("" for none): the resolved file or the temporary copy.
+const char* PathOf(VMEDIA media);
+uint32_t RefCount(VMEDIA media);
+
+}  // namespace VeskMedia::test

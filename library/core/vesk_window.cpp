@@ -119,7 +119,7 @@ win::LRESULT WindowProc(win::HWND window, uint32_t message, win::WPARAM wParam,
             VeskNetwork::OnSocketEvent(window, wParam, lParam);
             break;
         case win::WM_USER + 2:
-            VeskMedia::OnEvent();
+            VeskMedia::OnGraphEvent();
             break;
         default:
             break;

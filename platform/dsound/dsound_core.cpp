@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_backend.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/dsound/dsound_stream.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win.h"
 
@@ -21,6 +23,7 @@ namespace dsound {
 namespace {
 
 class Buffer;
+class StreamImpl;
 
 // A lock held only to copy a few fields; both sides spin, neither sleeps.
 class SpinLock {
@@ -49,10 +52,19 @@ struct Voice {
 };
 
 inline constexpr uint32_t kMaxVoices = 256;
+inline constexpr uint32_t kMaxStreams = 64;
+
+// What the mixing loop needs of one stream, copied under the lock.
+struct StreamVoice {
+    StreamImpl* stream;
+    uint64_t step;  // 32.32 stream frames per output frame
+    float gainLeft, gainRight;
+};
 
 struct Mixer {
     SpinLock lock;
     Buffer* head = nullptr;          // every secondary buffer, linked through Buffer::next/prev
+    StreamImpl* streams = nullptr;   // every stream, linked likewise
     std::atomic<uint64_t> epoch{0};  // odd while the output thread mixes
     Backend* backend = nullptr;
     uint32_t devices = 0;  // initialized device objects sharing the output
@@ -60,6 +72,10 @@ struct Mixer {
     int64_t tickRemainder = 0;
     uint32_t liveBuffers = 0;
     Voice voices[kMaxVoices];  // the output thread's copy; only MixOutput touches it
+    StreamVoice streamVoices[kMaxStreams];
+    // The null device is moved on by whichever thread looks at the clock first (the main thread,
+    // a media decoder, a test pulling frames); one at a time.
+    std::mutex clock;
 };
 
 Mixer& M() {
@@ -465,18 +481,23 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
     }
 }
 
+uint32_t SnapshotStreams(StreamVoice* voices);
+void MixStream(const StreamVoice& v, float* acc, uint32_t frames);
+
 // Copies the playing voices, mixes them without the lock, and writes their positions back.
 void Mix(float* out, uint32_t frames) {
     Mixer& m = M();
-    uint32_t count = 0;
+    uint32_t count = 0, streams = 0;
     {
         std::lock_guard<SpinLock> g(m.lock);
         for (Buffer* b = m.head; b && count < kMaxVoices; b = b->next) {
             if (b->playing()) b->Snapshot(m.voices[count++]);
         }
+        streams = SnapshotStreams(m.streamVoices);
     }
     if (out) std::fill(out, out + size_t(frames) * kOutputChannels, 0.0f);
     for (uint32_t k = 0; k < count; ++k) MixVoice(m.voices[k], out, frames);
+    for (uint32_t k = 0; k < streams; ++k) MixStream(m.streamVoices[k], out, frames);
     if (out) {
         for (size_t k = 0; k < size_t(frames) * kOutputChannels; ++k)
             out[k] = std::clamp(out[k], -1.0f, 1.0f);
@@ -490,6 +511,7 @@ void Mix(float* out, uint32_t frames) {
 void AdvanceByClock() {
     Mixer& m = M();
     if (!m.backend || !m.backend->ClockDriven()) return;
+    std::lock_guard<std::mutex> clock(m.clock);
     int64_t now = 0, frequency = 0;
     if (!win::QueryPerformanceCounter(&now) || !win::QueryPerformanceFrequency(&frequency) ||
         frequency <= 0)
@@ -507,7 +529,11 @@ void AdvanceByClock() {
     int64_t left = frames;
     while (left > 0) {
         const uint32_t step = static_cast<uint32_t>(std::min<int64_t>(left, 1 << 30));
+        // Odd while mixing, as for an output's pull: a buffer or stream being destroyed on
+        // another thread waits for it.
+        m.epoch.fetch_add(1, std::memory_order_acq_rel);
         Mix(nullptr, step);
+        m.epoch.fetch_add(1, std::memory_order_acq_rel);
         left -= step;
     }
 }
@@ -617,6 +643,8 @@ class Device final : public DirectSound {
         return DS_OK;
     }
 
+    bool initialized() const { return initialized_; }
+
   private:
     ~Device() override = default;
     void CloseOutput() {
@@ -631,7 +659,225 @@ class Device final : public DirectSound {
     uint32_t level_ = 0;
 };
 
+// A streamed voice. The producer owns `written_`, the mixer owns `readPos_`; each publishes its
+// counter with release order and reads the other's with acquire, so the ring needs no lock.
+// Frames are kept until the read position has passed them, because the interpolation of a
+// fractional position reads the next frame too.
+class StreamImpl final : public Stream {
+  public:
+    StreamImpl(Device* device, float* ring, uint32_t capacity)
+        : device_(device), ring_(ring), capacity_(capacity) {
+        device_->AddRef();
+        std::lock_guard<SpinLock> g(M().lock);
+        next = M().streams;
+        if (next) next->prev = this;
+        M().streams = this;
+    }
+
+    void Destroy() override {
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            if (prev)
+                prev->next = next;
+            else
+                M().streams = next;
+            if (next) next->prev = prev;
+        }
+        WaitForMix();
+        Device* device = device_;
+        delete this;
+        device->Release();
+    }
+
+    uint32_t Writable() override {
+        const uint64_t used = written_.load(std::memory_order_relaxed) -
+                              (readPos_.load(std::memory_order_acquire) >> 32);
+        return used >= capacity_ ? 0 : static_cast<uint32_t>(capacity_ - used);
+    }
+    uint32_t Write(const float* frames, uint32_t count) override {
+        const uint32_t n = std::min(count, Writable());
+        uint64_t w = written_.load(std::memory_order_relaxed);
+        for (uint32_t i = 0; i < n;) {
+            const uint32_t at = static_cast<uint32_t>(w % capacity_);
+            const uint32_t run = std::min(n - i, capacity_ - at);
+            std::memcpy(ring_ + size_t(at) * 2, frames + size_t(i) * 2, size_t(run) * 2 * 4);
+            i += run;
+            w += run;
+        }
+        written_.store(w, std::memory_order_release);
+        return n;
+    }
+    void EndOfData() override { ended_.store(true, std::memory_order_release); }
+
+    void SetPlaying(bool playing) override {
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        playing_ = playing;
+    }
+    void Flush(uint64_t position) override {
+        AdvanceByClock();
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            flushing_ = true;
+        }
+        WaitForMix();
+        readPos_.store(0, std::memory_order_release);
+        written_.store(0, std::memory_order_release);
+        ended_.store(false, std::memory_order_release);
+        base_.store(position, std::memory_order_release);
+        std::lock_guard<SpinLock> g(M().lock);
+        flushing_ = false;
+    }
+    bool SetRate(double rate) override {
+        if (!(rate > 0.0) || rate > kMaxRate) return false;
+        const uint64_t step = static_cast<uint64_t>(rate * 4294967296.0 + 0.5);
+        if (step == 0) return false;
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        step_ = step;
+        return true;
+    }
+    void SetVolume(int32_t hundredths) override {
+        std::lock_guard<SpinLock> g(M().lock);
+        volume_ = std::clamp(hundredths, DSBVOLUME_MIN, DSBVOLUME_MAX);
+        UpdateGains();
+    }
+    void SetPan(int32_t hundredths) override {
+        std::lock_guard<SpinLock> g(M().lock);
+        pan_ = std::clamp(hundredths, DSBPAN_LEFT, DSBPAN_RIGHT);
+        UpdateGains();
+    }
+
+    uint64_t Position() override {
+        AdvanceByClock();
+        return base_.load(std::memory_order_acquire) +
+               (readPos_.load(std::memory_order_acquire) >> 32);
+    }
+    bool Drained() override {
+        AdvanceByClock();
+        return ended_.load(std::memory_order_acquire) &&
+               (readPos_.load(std::memory_order_acquire) >> 32) >=
+                   written_.load(std::memory_order_acquire);
+    }
+
+    // Under the mixer's lock.
+    bool Audible() const { return playing_ && !flushing_; }
+    void Snapshot(StreamVoice& v) {
+        v.stream = this;
+        v.step = step_;
+        v.gainLeft = gainLeft_;
+        v.gainRight = gainRight_;
+    }
+
+    // The mixer's side: plays up to `frames` output frames into `acc` (null: only moves on),
+    // stopping early when the ring runs dry.
+    void Consume(const StreamVoice& v, float* acc, uint32_t frames) {
+        uint64_t pos = readPos_.load(std::memory_order_relaxed);
+        const uint64_t avail = written_.load(std::memory_order_acquire);
+        const bool ended = ended_.load(std::memory_order_acquire);
+        if (!acc || (v.gainLeft == 0.0f && v.gainRight == 0.0f)) {
+            const uint64_t limit = avail << 32;
+            const uint64_t moved = pos + v.step * frames;
+            readPos_.store(pos >= limit ? pos : std::min(moved, limit), std::memory_order_release);
+            return;
+        }
+        const float gl = v.gainLeft, gr = v.gainRight;
+        uint32_t i = 0;
+        if (v.step == (1ull << 32) && (pos & 0xFFFFFFFFu) == 0) {
+            uint64_t f = pos >> 32;
+            while (i < frames && f < avail) {
+                const uint32_t at = static_cast<uint32_t>(f % capacity_);
+                const uint32_t run = static_cast<uint32_t>(
+                    std::min<uint64_t>({frames - i, avail - f, capacity_ - at}));
+                const float* s = ring_ + size_t(at) * 2;
+                float* o = acc + size_t(i) * 2;
+                for (uint32_t k = 0; k < run; ++k) {
+                    o[2 * k] += s[2 * k] * gl;
+                    o[2 * k + 1] += s[2 * k + 1] * gr;
+                }
+                i += run;
+                f += run;
+            }
+            readPos_.store(f << 32, std::memory_order_release);
+            return;
+        }
+        for (; i < frames; ++i) {
+            const uint64_t f = pos >> 32;
+            if (f >= avail) break;
+            uint64_t n = f + 1;
+            if (n >= avail) {
+                if (!ended) break;  // the next frame is still being decoded
+                n = f;
+            }
+            const float t = static_cast<float>(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+            const float* a = ring_ + size_t(f % capacity_) * 2;
+            const float* b = ring_ + size_t(n % capacity_) * 2;
+            acc[size_t(i) * 2] += (a[0] + (b[0] - a[0]) * t) * gl;
+            acc[size_t(i) * 2 + 1] += (a[1] + (b[1] - a[1]) * t) * gr;
+            pos += v.step;
+        }
+        readPos_.store(pos, std::memory_order_release);
+    }
+
+    StreamImpl* next = nullptr;
+    StreamImpl* prev = nullptr;
+
+  private:
+    ~StreamImpl() override { delete[] ring_; }
+
+    static void WaitForMix() {
+        const uint64_t e = M().epoch.load(std::memory_order_acquire);
+        if (e & 1) {
+            while (M().epoch.load(std::memory_order_acquire) == e) std::this_thread::yield();
+        }
+    }
+    void UpdateGains() {
+        const float g = Attenuation(volume_);
+        gainLeft_ = g * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);
+        gainRight_ = g * (pan_ < 0 ? Attenuation(pan_) : 1.0f);
+    }
+
+    Device* const device_;
+    float* const ring_;
+    const uint32_t capacity_;
+    std::atomic<uint64_t> written_{0};
+    std::atomic<uint64_t> readPos_{0};  // 32.32
+    std::atomic<bool> ended_{false};
+    std::atomic<uint64_t> base_{0};
+    // Under the mixer's lock.
+    bool playing_ = false, flushing_ = false;
+    uint64_t step_ = 1ull << 32;
+    int32_t volume_ = 0, pan_ = 0;
+    float gainLeft_ = 1.0f, gainRight_ = 1.0f;
+};
+
+uint32_t SnapshotStreams(StreamVoice* voices) {
+    uint32_t count = 0;
+    for (StreamImpl* s = M().streams; s && count < kMaxStreams; s = s->next) {
+        if (s->Audible()) s->Snapshot(voices[count++]);
+    }
+    return count;
+}
+
+void MixStream(const StreamVoice& v, float* acc, uint32_t frames) {
+    v.stream->Consume(v, acc, frames);
+}
+
 }  // namespace
+
+Stream* Stream::Create(DirectSound* device, uint32_t capacityFrames) {
+    Device* d = static_cast<Device*>(device);
+    if (!d || !d->initialized() || capacityFrames < 2) return nullptr;
+    float* ring = new (std::nothrow) float[size_t(capacityFrames) * 2]();
+    if (!ring) return nullptr;
+    StreamImpl* s = new (std::nothrow) StreamImpl(d, ring, capacityFrames);
+    if (!s) delete[] ring;
+    return s;
+}
+
+void AdvanceClock() {
+    AdvanceByClock();
+}
 
 void MixOutput(float* out, uint32_t frames) {
     Mixer& m = M();
@@ -654,6 +900,7 @@ const char* OutputName() {
 
 bool PullFrames(float* out, uint32_t frames) {
     if (!M().backend || !M().backend->ClockDriven()) return false;
+    std::lock_guard<std::mutex> clock(M().clock);
     MixOutput(out, frames);
     return true;
 }

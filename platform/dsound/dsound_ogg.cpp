@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dsound/dsound_test.h"
+
 namespace dsound {
 namespace {
 
@@ -124,4 +126,28 @@ bool DecodeOggMemory(const void* data, size_t size, DecodedSound* out, std::stri
     return Decode(r, out, error);
 }
 
+namespace test {
+
+uint64_t DecodeOggBare(const char* osPath) {
+    OggVorbis_File vf;
+    if (ov_fopen(osPath, &vf) != 0) return 0;
+    const vorbis_info* info = ov_info(&vf, -1);
+    const long channels = info ? info->channels : 0;
+    char chunk[16384];
+    int section = 0;
+    uint64_t bytes = 0;
+    for (;;) {
+        const long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section);
+        if (got == 0) break;
+        if (got < 0) {
+            if (got == OV_HOLE) continue;
+            break;
+        }
+        bytes += uint64_t(got);
+    }
+    ov_clear(&vf);
+    return channels > 0 ? bytes / (2 * uint64_t(channels)) : 0;
+}
+
+}  // namespace test
 }  // namespace dsound

@@ -13,5 +13,8 @@ const char* OutputName();
 bool PullFrames(float* out, uint32_t frames);
 // Buffers alive now (primary buffers included), to show that releases free them.
 uint32_t LiveBuffers();
+// The anchor of the decoding benchmark: the whole file decoded by libvorbisfile alone (ov_fopen,
+// then ov_read into one chunk, nothing kept). The frames decoded; 0 when it cannot be read.
+uint64_t DecodeOggBare(const char* osPath);
 
 }  // namespace dsound::test

@@ -1,0 +1,402 @@
+// The filter graph: a source chosen by the file's content, an audio renderer that feeds a
+// stream of our mixer, and the decoder thread between them. The thread fills a bounded queue
+// (the stream's ring, about a second) and sleeps while it is full; the main thread's calls take
+// the graph's lock only for as long as the thread holds it to decode one chunk. End of stream is
+// queued as EC_COMPLETE and posted to the notify window once the last frame has been played.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dshow/dshow.h"
+#include "platform/dshow/dshow_internal.h"
+#include "platform/dshow/dshow_test.h"
+#include "platform/dsound/dsound.h"
+#include "platform/dsound/dsound_stream.h"
+
+namespace dshow {
+namespace {
+
+inline constexpr uint32_t kQueueFrames = kRate;  // one second
+inline constexpr uint32_t kChunkFrames = 2048;
+inline constexpr auto kIdleWait = std::chrono::milliseconds(5);
+
+std::atomic<uint32_t> liveDecoders{0};
+
+uint64_t FramesOf(REFERENCE_TIME t) {
+    if (t <= 0) return 0;
+    return uint64_t((__int128(t) * kRate + 5'000'000) / 10'000'000);
+}
+REFERENCE_TIME TimeOf(uint64_t frames) {
+    return REFERENCE_TIME(__int128(frames) * 10'000'000 / kRate);
+}
+
+struct Event {
+    int32_t code;
+    intptr_t param1, param2;
+};
+
+class Graph final : public GraphBuilder,
+                    public MediaControl,
+                    public MediaSeeking,
+                    public MediaEventEx,
+                    public VideoWindow,
+                    public BasicAudio {
+  public:
+    HRESULT QueryInterface(Interface which, void** out) override {
+        if (!out) return E_POINTER;
+        switch (which) {
+            case Interface::MediaControl:
+                *out = static_cast<MediaControl*>(this);
+                break;
+            case Interface::MediaSeeking:
+                *out = static_cast<MediaSeeking*>(this);
+                break;
+            case Interface::MediaEventEx:
+                *out = static_cast<MediaEventEx*>(this);
+                break;
+            case Interface::VideoWindow:
+                *out = static_cast<VideoWindow*>(this);
+                break;
+            case Interface::BasicAudio:
+                *out = static_cast<BasicAudio*>(this);
+                break;
+            default:
+                *out = nullptr;
+                return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override {
+        const uint32_t left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // ---- GraphBuilder ----
+    HRESULT RenderFile(const char* path) override {
+        if (!path) return E_POINTER;
+        if (stream_) return VFW_E_WRONG_STATE;
+        HRESULT hr = S_OK;
+        std::unique_ptr<AudioSource> source =
+            IsMidiFile(path) ? OpenMidiSource(path, &hr) : OpenFfmpegSource(path, &hr);
+        if (!source) return hr;
+        dsound::DirectSound* device = nullptr;
+        if (dsound::Failed(dsound::CreateDirectSound8(&device))) return E_OUTOFMEMORY;
+        if (dsound::Failed(device->Initialize(nullptr))) {
+            device->Release();
+            return VFW_E_NO_AUDIO_HARDWARE;
+        }
+        dsound::Stream* stream = dsound::Stream::Create(device, kQueueFrames);
+        device->Release();  // the stream keeps the output open
+        if (!stream) return E_OUTOFMEMORY;
+        source_ = std::move(source);
+        stream_ = stream;
+        duration_ = source_->Duration();
+        stop_ = duration_.load();
+        chunk_.resize(size_t(kChunkFrames) * 2);
+        ++liveDecoders;
+        decoder_ = std::thread([this] { DecoderLoop(); });
+        return S_OK;
+    }
+
+    // ---- MediaControl ----
+    HRESULT Run() override { return SetState(State_Running); }
+    HRESULT Pause() override { return SetState(State_Paused); }
+    HRESULT Stop() override { return SetState(State_Stopped); }
+    HRESULT GetState(int32_t timeoutMs, FilterState* state) override {
+        if (!state) return E_POINTER;
+        std::unique_lock<std::mutex> lock(mutex_);
+        *state = state_;
+        if (!stream_ || state_ == State_Stopped) return S_OK;
+        auto cued = [this] { return !stream_ || ended_ || failed_ || stream_->Writable() == 0; };
+        if (timeoutMs < 0)
+            cuedSignal_.wait(lock, cued);
+        else
+            cuedSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs), cued);
+        *state = state_;
+        return cued() ? S_OK : VFW_S_STATE_INTERMEDIATE;
+    }
+
+    // ---- MediaSeeking ----
+    HRESULT GetDuration(REFERENCE_TIME* duration) override {
+        if (!duration) return E_POINTER;
+        if (!stream_) return E_FAIL;
+        *duration = duration_.load();
+        return S_OK;
+    }
+    HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
+        if (!position) return E_POINTER;
+        if (!stream_) return E_FAIL;
+        *position = std::min(TimeOf(stream_->Position()), duration_.load());
+        return S_OK;
+    }
+    HRESULT GetStopPosition(REFERENCE_TIME* position) override {
+        if (!position) return E_POINTER;
+        if (!stream_) return E_FAIL;
+        std::lock_guard<std::mutex> lock(mutex_);
+        *position = stop_;
+        return S_OK;
+    }
+    HRESULT SetPositions(REFERENCE_TIME* current, uint32_t currentFlags, REFERENCE_TIME* stop,
+                         uint32_t stopFlags) override {
+        if (!stream_) return E_FAIL;
+        const uint32_t how = currentFlags & AM_SEEKING_PositioningBitsMask;
+        const uint32_t stopHow = stopFlags & AM_SEEKING_PositioningBitsMask;
+        if ((how != AM_SEEKING_NoPositioning && !current) ||
+            (stopHow != AM_SEEKING_NoPositioning && !stop))
+            return E_POINTER;
+        const REFERENCE_TIME duration = duration_.load();
+        if (stopHow != AM_SEEKING_NoPositioning) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const REFERENCE_TIME base = stopHow == AM_SEEKING_RelativePositioning ? stop_ : 0;
+            stop_ = std::clamp(base + *stop, REFERENCE_TIME(0), duration);
+        }
+        if (how == AM_SEEKING_NoPositioning) return S_OK;
+        REFERENCE_TIME target = *current;
+        if (how == AM_SEEKING_RelativePositioning) {
+            REFERENCE_TIME now = 0;
+            GetCurrentPosition(&now);
+            target += now;
+        } else if (how != AM_SEEKING_AbsolutePositioning) {
+            return E_INVALIDARG;
+        }
+        target = std::clamp(target, REFERENCE_TIME(0), duration);
+        const uint64_t frame = FramesOf(target);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stream_->Flush(frame);
+            const bool ok = source_->Seek(frame);
+            ended_ = !ok;
+            if (!ok) stream_->EndOfData();
+            failed_ = false;
+            completeSent_ = false;
+            decodedTo_ = frame;
+            decodedSinceSeek_ = false;
+            ++generation_;
+        }
+        wake_.notify_all();
+        return S_OK;
+    }
+    HRESULT GetAvailable(REFERENCE_TIME* earliest, REFERENCE_TIME* latest) override {
+        if (!stream_) return E_FAIL;
+        if (earliest) *earliest = 0;
+        if (latest) *latest = duration_.load();
+        return S_OK;
+    }
+    HRESULT SetRate(double rate) override {
+        if (!stream_) return E_FAIL;
+        if (!(rate > 0.0) || !stream_->SetRate(rate)) return E_INVALIDARG;
+        rate_ = rate;
+        return S_OK;
+    }
+    HRESULT GetRate(double* rate) override {
+        if (!rate) return E_POINTER;
+        *rate = rate_;
+        return S_OK;
+    }
+
+    // ---- MediaEventEx ----
+    HRESULT GetEvent(int32_t* code, intptr_t* param1, intptr_t* param2,
+                     int32_t timeoutMs) override {
+        if (!code || !param1 || !param2) return E_POINTER;
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto any = [this] { return !events_.empty(); };
+        if (timeoutMs < 0)
+            eventSignal_.wait(lock, any);
+        else if (timeoutMs > 0)
+            eventSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs), any);
+        if (events_.empty()) return E_ABORT;
+        const Event e = events_.front();
+        events_.pop_front();
+        *code = e.code;
+        *param1 = e.param1;
+        *param2 = e.param2;
+        return S_OK;
+    }
+    HRESULT FreeEventParams(int32_t, intptr_t, intptr_t) override { return S_OK; }
+    HRESULT SetNotifyWindow(win::HWND window, uint32_t message, intptr_t instance) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        notifyWindow_ = window;
+        notifyMessage_ = message;
+        notifyInstance_ = instance;
+        return S_OK;
+    }
+
+    // ---- VideoWindow ----
+    HRESULT put_Owner(win::HWND owner) override {
+        if (!source_ || !source_->HasVideo()) return E_NOINTERFACE;
+        owner_ = owner;
+        return S_OK;
+    }
+
+    // ---- BasicAudio ----
+    HRESULT put_Volume(int32_t volume) override {
+        if (!stream_) return E_FAIL;
+        if (volume < dsound::DSBVOLUME_MIN || volume > dsound::DSBVOLUME_MAX) return E_INVALIDARG;
+        volume_ = volume;
+        stream_->SetVolume(volume);
+        return S_OK;
+    }
+    HRESULT get_Volume(int32_t* volume) override {
+        if (!volume) return E_POINTER;
+        *volume = volume_;
+        return S_OK;
+    }
+    HRESULT put_Balance(int32_t balance) override {
+        if (!stream_) return E_FAIL;
+        if (balance < dsound::DSBPAN_LEFT || balance > dsound::DSBPAN_RIGHT) return E_INVALIDARG;
+        balance_ = balance;
+        stream_->SetPan(balance);
+        return S_OK;
+    }
+    HRESULT get_Balance(int32_t* balance) override {
+        if (!balance) return E_POINTER;
+        *balance = balance_;
+        return S_OK;
+    }
+
+  private:
+    ~Graph() override {
+        if (decoder_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                quit_ = true;
+            }
+            wake_.notify_all();
+            decoder_.join();
+            --liveDecoders;
+        }
+        if (stream_) stream_->Destroy();
+    }
+
+    HRESULT SetState(FilterState next) {
+        if (!stream_) return VFW_E_WRONG_STATE;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (next == State_Stopped) completeSent_ = false;
+            state_ = next;
+            stream_->SetPlaying(next == State_Running);
+            ++generation_;
+        }
+        wake_.notify_all();
+        return S_OK;
+    }
+
+    // Queues an event and says whether the window is to be told; under the lock.
+    bool QueueEvent(int32_t code, intptr_t param1, intptr_t param2) {
+        events_.push_back(Event{code, param1, param2});
+        eventSignal_.notify_all();
+        return notifyWindow_ != nullptr;
+    }
+
+    // A file's declared length is an estimate for some formats (an MP3 counts its encoder's
+    // padding); once the decoder has met the end, the length is what was decoded. Under the lock.
+    void LearnLength() {
+        if (!decodedSinceSeek_) return;  // a seek past the real end says nothing about it
+        const REFERENCE_TIME length = TimeOf(decodedTo_);
+        const REFERENCE_TIME old = duration_.exchange(length);
+        if (stop_ == old) stop_ = length;
+    }
+
+    void DecoderLoop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            bool worked = false;
+            bool notify = false;
+            if (!ended_ && !failed_) {
+                const uint32_t room = std::min(stream_->Writable(), kChunkFrames);
+                if (room > 0) {
+                    const int32_t n = source_->Read(chunk_.data(), room);
+                    if (n < 0) {
+                        failed_ = true;
+                        notify = QueueEvent(EC_ERRORABORT, E_FAIL, 0);
+                    } else if (n == 0) {
+                        ended_ = true;
+                        stream_->EndOfData();
+                        LearnLength();
+                    } else {
+                        stream_->Write(chunk_.data(), uint32_t(n));
+                        decodedTo_ += uint64_t(n);
+                        decodedSinceSeek_ = true;
+                        worked = true;
+                    }
+                    if (ended_ || failed_ || stream_->Writable() == 0) cuedSignal_.notify_all();
+                }
+            }
+            if (state_ == State_Running) {
+                // On the null device nothing else may look at the clock while a title only
+                // waits for the end; the drained test moves the stream on.
+                const uint64_t seen = generation_;
+                lock.unlock();
+                const bool drained = stream_->Drained();
+                lock.lock();
+                if (drained && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
+                    state_ == State_Running) {
+                    completeSent_ = true;
+                    notify = QueueEvent(EC_COMPLETE, S_OK, 0) || notify;
+                }
+            }
+            if (notify) {
+                const win::HWND window = notifyWindow_;
+                const uint32_t message = notifyMessage_;
+                const intptr_t instance = notifyInstance_;
+                lock.unlock();
+                win::PostMessage(window, message, 0, instance);
+                lock.lock();
+            }
+            if (!worked && !quit_) wake_.wait_for(lock, kIdleWait);
+        }
+    }
+
+    std::atomic<uint32_t> refs_{1};
+    std::unique_ptr<AudioSource> source_;
+    dsound::Stream* stream_ = nullptr;
+    std::thread decoder_;
+    std::vector<float> chunk_;
+    std::atomic<REFERENCE_TIME> duration_{0};
+    double rate_ = 1.0;
+    int32_t volume_ = 0, balance_ = 0;
+    win::HWND owner_ = nullptr;
+
+    // Shared with the decoder thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_, cuedSignal_, eventSignal_;
+    FilterState state_ = State_Stopped;
+    bool quit_ = false, ended_ = false, failed_ = false, completeSent_ = false;
+    uint64_t generation_ = 0;
+    REFERENCE_TIME stop_ = 0;
+    uint64_t decodedTo_ = 0;  // the frame after the last one decoded
+    bool decodedSinceSeek_ = false;
+    std::deque<Event> events_;
+    win::HWND notifyWindow_ = nullptr;
+    uint32_t notifyMessage_ = 0;
+    intptr_t notifyInstance_ = 0;
+};
+
+}  // namespace
+
+HRESULT CreateFilterGraph(GraphBuilder** out) {
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) Graph;
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+namespace test {
+
+uint32_t LiveDecoders() {
+    return liveDecoders.load();
+}
+
+const char* SoundFontPath() {
+    return FindSoundFont();
+}
+
+}  // namespace test
+}  // namespace dshow

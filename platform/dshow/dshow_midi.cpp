@@ -1,0 +1,272 @@
+// The MIDI source: a Standard MIDI File rendered by FluidSynth with the General MIDI sound font
+// that Debian installs. The file is read here first, to refuse a broken one before FluidSynth
+// sees it and to know its length and where each time lies (the tempo map). FluidSynth runs
+// without a thread or an audio driver of its own: the player follows the rendered samples.
+#include <fluidsynth.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "platform/dshow/dshow_internal.h"
+
+namespace dshow {
+namespace {
+
+// Where the tempo changes, and where the last track ends.
+struct TempoMap {
+    uint32_t division = 96;                             // ticks a quarter note
+    double smpteTicksPerSec = 0;                        // non-zero for a time-code division
+    std::vector<std::pair<uint64_t, uint32_t>> tempos;  // tick, microseconds a quarter note
+    uint64_t endTick = 0;
+
+    double Seconds(uint64_t tick) const {
+        if (smpteTicksPerSec > 0) return double(tick) / smpteTicksPerSec;
+        double s = 0;
+        uint64_t at = 0;
+        uint32_t tempo = 500000;
+        for (const auto& [t, us] : tempos) {
+            if (t >= tick) break;
+            s += double(t - at) * tempo / (1e6 * division);
+            at = t;
+            tempo = us;
+        }
+        return s + double(tick - at) * tempo / (1e6 * division);
+    }
+    uint64_t Tick(double seconds) const {
+        if (smpteTicksPerSec > 0) return uint64_t(seconds * smpteTicksPerSec);
+        double s = 0;
+        uint64_t at = 0;
+        uint32_t tempo = 500000;
+        for (const auto& [t, us] : tempos) {
+            const double span = double(t - at) * tempo / (1e6 * division);
+            if (s + span > seconds) break;
+            s += span;
+            at = t;
+            tempo = us;
+        }
+        return at + uint64_t((seconds - s) * 1e6 * division / tempo);
+    }
+};
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// A variable-length number of at most four bytes; false past `end`.
+bool ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p >= end) return false;
+        const uint8_t b = *p++;
+        v = (v << 7) | (b & 0x7F);
+        if (!(b & 0x80)) {
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Walks one track's events; false when the track is cut off or holds what is not MIDI.
+bool ReadTrack(const uint8_t* p, const uint8_t* end, TempoMap* map) {
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    while (p < end) {
+        uint32_t delta = 0;
+        if (!ReadVarLen(p, end, &delta)) return false;
+        tick += delta;
+        if (p >= end) return false;
+        uint8_t b = *p;
+        if (b & 0x80) {
+            ++p;
+            if (b < 0xF0) status = b;
+        } else if (status == 0) {
+            return false;  // running status with nothing to run on
+        } else {
+            b = status;
+        }
+        if (b == 0xFF) {
+            if (p >= end) return false;
+            const uint8_t type = *p++;
+            uint32_t length = 0;
+            if (!ReadVarLen(p, end, &length) || uint32_t(end - p) < length) return false;
+            if (type == 0x51 && length == 3)
+                map->tempos.emplace_back(tick, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            p += length;
+            if (type == 0x2F) break;  // end of track
+        } else if (b == 0xF0 || b == 0xF7) {
+            uint32_t length = 0;
+            if (!ReadVarLen(p, end, &length) || uint32_t(end - p) < length) return false;
+            p += length;
+        } else if (b >= 0xF0) {
+            return false;  // system messages do not belong in a file
+        } else {
+            const int data = (b & 0xF0) == 0xC0 || (b & 0xF0) == 0xD0 ? 1 : 2;
+            if (end - p < data) return false;
+            for (int i = 0; i < data; ++i)
+                if (p[i] & 0x80) return false;
+            p += data;
+        }
+    }
+    map->endTick = std::max(map->endTick, tick);
+    return true;
+}
+
+bool ReadSmf(const std::vector<uint8_t>& file, TempoMap* map) {
+    const uint8_t* d = file.data();
+    const size_t n = file.size();
+    if (n < 14 || std::memcmp(d, "MThd", 4) != 0 || Be32(d + 4) < 6) return false;
+    const uint32_t headerEnd = 8 + Be32(d + 4);
+    if (headerEnd > n) return false;
+    const uint16_t format = uint16_t(d[8] << 8 | d[9]);
+    const uint16_t tracks = uint16_t(d[10] << 8 | d[11]);
+    const uint16_t division = uint16_t(d[12] << 8 | d[13]);
+    if (format > 2 || tracks == 0) return false;
+    if (division & 0x8000) {
+        const int fps = -int8_t(division >> 8);
+        const int perFrame = division & 0xFF;
+        if (fps <= 0 || perFrame == 0) return false;
+        map->smpteTicksPerSec = double(fps == 29 ? 29.97 : fps) * perFrame;
+    } else {
+        if (division == 0) return false;
+        map->division = division;
+    }
+    size_t at = headerEnd;
+    uint16_t found = 0;
+    while (at + 8 <= n && found < tracks) {
+        const uint32_t length = Be32(d + at + 4);
+        if (length > n - at - 8) return false;  // cut off
+        if (std::memcmp(d + at, "MTrk", 4) == 0) {
+            if (!ReadTrack(d + at + 8, d + at + 8 + length, map)) return false;
+            ++found;
+        }
+        at += 8 + size_t(length);
+    }
+    if (found < tracks) return false;
+    std::stable_sort(map->tempos.begin(), map->tempos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return true;
+}
+
+void Quiet() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, nullptr, nullptr);
+    });
+}
+
+class MidiSource final : public AudioSource {
+  public:
+    ~MidiSource() override {
+        if (player_) delete_fluid_player(player_);
+        if (synth_) delete_fluid_synth(synth_);
+        if (settings_) delete_fluid_settings(settings_);
+    }
+
+    HRESULT Open(const char* path) {
+        struct stat st;
+        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return E_FILE_NOT_FOUND;
+        file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!ReadSmf(file_, &map_)) return VFW_E_INVALID_FILE_FORMAT;
+        const char* font = FindSoundFont();
+        if (!*font) return VFW_E_CANNOT_RENDER;
+        Quiet();
+        settings_ = new_fluid_settings();
+        if (!settings_) return E_OUTOFMEMORY;
+        fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
+        fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+        // Only the samples a title's instruments use are read from the (large) sound font.
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+        fluid_settings_setstr(settings_, "player.timing-source", "sample");
+        fluid_settings_setint(settings_, "player.reset-synth", 1);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_) return E_OUTOFMEMORY;
+        if (fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return VFW_E_CANNOT_RENDER;
+        totalFrames_ = uint64_t(map_.Seconds(map_.endTick) * kRate + 0.5);
+        if (!StartAt(0)) return VFW_E_INVALID_FILE_FORMAT;
+        return S_OK;
+    }
+
+    REFERENCE_TIME Duration() const override {
+        return REFERENCE_TIME(totalFrames_) * 10'000'000 / kRate;
+    }
+
+    int32_t Read(float* out, uint32_t frames) override {
+        const uint64_t left = totalFrames_ > rendered_ ? totalFrames_ - rendered_ : 0;
+        const uint32_t n = uint32_t(std::min<uint64_t>(frames, left));
+        if (n == 0) return 0;
+        if (fluid_synth_write_float(synth_, int(n), out, 0, 2, out, 1, 2) != FLUID_OK) return -1;
+        rendered_ += n;
+        return int32_t(n);
+    }
+
+    bool Seek(uint64_t frame) override {
+        frame = std::min(frame, totalFrames_);
+        return StartAt(frame);
+    }
+
+  private:
+    // A fresh player from the file's start, moved on to the tick of `frame`.
+    bool StartAt(uint64_t frame) {
+        if (player_) {
+            fluid_player_stop(player_);
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+        fluid_synth_all_sounds_off(synth_, -1);
+        fluid_synth_system_reset(synth_);
+        player_ = new_fluid_player(synth_);
+        if (!player_) return false;
+        if (fluid_player_add_mem(player_, file_.data(), file_.size()) != FLUID_OK) return false;
+        if (fluid_player_play(player_) != FLUID_OK) return false;
+        if (frame > 0) fluid_player_seek(player_, int(map_.Tick(double(frame) / kRate)));
+        rendered_ = frame;
+        return true;
+    }
+
+    std::vector<uint8_t> file_;
+    TempoMap map_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    fluid_player_t* player_ = nullptr;
+    uint64_t totalFrames_ = 0, rendered_ = 0;
+};
+
+}  // namespace
+
+bool IsMidiFile(const char* osPath) {
+    std::ifstream in(osPath, std::ios::binary);
+    char head[4] = {};
+    return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
+}
+
+const char* FindSoundFont() {
+    static const char* const candidates[] = {
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    };
+    for (const char* c : candidates) {
+        struct stat st;
+        if (::stat(c, &st) == 0 && S_ISREG(st.st_mode)) return c;
+    }
+    return "";
+}
+
+std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result) {
+    auto source = std::make_unique<MidiSource>();
+    *result = source->Open(osPath);
+    if (Failed(*result)) return nullptr;
+    return source;
+}
+
+}  // namespace dshow
