@@ -533,7 +533,7 @@ bool IsIconic(HWND window) {
 bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
     BackendWindow* v = core::FindBackendWindow(window);
     if (!v || !argb || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
-    return core::ActiveBackend().Present(*v, argb, width, height, pitchBytes);
+    return core::PresentWithOverlays(window, argb, width, height, pitchBytes);
 }
 
 const char* BackendName() {

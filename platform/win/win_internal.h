@@ -51,6 +51,9 @@ bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t t
 bool ForcedHeadless();
 void ResetCore();
 void ResetTime();
+// The present path with the window's overlays (win_overlay.cpp).
+bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
+void ResetOverlays();
 void DeliverDuePosts();
 
 }  // namespace win::core
