@@ -228,7 +228,20 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_no_operation] = ReadCmdNoOperation;
     t[CMD_reset] = ReadCmdReset;
     t[CMD_end] = ReadCmdEnd;
-    // 443-467 sounds and movies: not built
+    // 443-455 sounds: not built
+    // 456-467 movies
+    t[CMD_movie] = ReadCmdMovie;
+    t[CMD_movie_play] = ReadCmdMoviePlay;
+    t[CMD_movie_pause] = ReadCmdMoviePause;
+    t[CMD_movie_stop] = ReadCmdMovieStop;
+    t[CMD_movie_volume] = ReadCmdMovieVolume;
+    t[CMD_movie_pan] = ReadCmdMoviePan;
+    t[CMD_movie_speed] = ReadCmdMovieSpeed;
+    t[CMD_movie_state] = ReadCmdStopMovie;
+    t[CMD_movie_length] = ReadCmdMovieLength;
+    t[CMD_movie_set_position] = ReadCmdMovieSetPosition;
+    t[CMD_movie_get_position] = ReadCmdMovieGetPosition;
+    t[CMD_movie_release] = ReadCmdMovieRelease;
     // 468-497 key groups, the key wait and the mouse
     t[CMD_key_group] = ReadCmdKeyGroup;
     t[CMD_set_key] = ReadCmdSetKey;
