@@ -340,7 +340,9 @@ TEST_F(DshowMovieTest, BadMoviesFailWithoutAThreadLeft) {
         Movie m;
         const HRESULT hr = m.Open(dir_.path() / c.name);
         EXPECT_EQ(Succeeded(hr), c.renders);
-        if (Succeeded(hr)) EXPECT_EQ(m.window->put_Owner(window_), E_NOINTERFACE);
+        if (Succeeded(hr)) {
+            EXPECT_EQ(m.window->put_Owner(window_), E_NOINTERFACE);
+        }
         m.Reset();
         EXPECT_EQ(test::LiveDecoders(), 0u);
         EXPECT_EQ(test::LiveVideoDecoders(), 0u);
