@@ -438,7 +438,19 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_sound_set_position] = ReadCmdSoundSetPosition;
     t[CMD_sound_get_position] = ReadCmdSoundGetPosition;
     t[CMD_sound_release] = ReadCmdSoundRelease;
-    // 456-467 movies: not built
+    // 456-467 movies
+    t[CMD_movie] = ReadCmdMovie;
+    t[CMD_movie_play] = ReadCmdMoviePlay;
+    t[CMD_movie_pause] = ReadCmdMoviePause;
+    t[CMD_movie_stop] = ReadCmdMovieStop;
+    t[CMD_movie_volume] = ReadCmdMovieVolume;
+    t[CMD_movie_pan] = ReadCmdMoviePan;
+    t[CMD_movie_speed] = ReadCmdMovieSpeed;
+    t[CMD_movie_state] = ReadCmdStopMovie;
+    t[CMD_movie_length] = ReadCmdMovieLength;
+    t[CMD_movie_set_position] = ReadCmdMovieSetPosition;
+    t[CMD_movie_get_position] = ReadCmdMovieGetPosition;
+    t[CMD_movie_release] = ReadCmdMovieRelease;
     // 468-497 key groups, the key wait and the mouse
     t[CMD_key_group] = ReadCmdKeyGroup;
     t[CMD_set_key] = ReadCmdSetKey;

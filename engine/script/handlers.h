@@ -355,3 +355,17 @@ bool ReadCmdWeek();
 bool ReadCmdHour();
 bool ReadCmdMinute();
 bool ReadCmdSecond();
+
+// Movies (ids 456-467).
+bool ReadCmdMovie();
+bool ReadCmdMoviePlay();
+bool ReadCmdMoviePause();
+bool ReadCmdMovieStop();
+bool ReadCmdMovieVolume();
+bool ReadCmdMoviePan();
+bool ReadCmdMovieSpeed();
+bool ReadCmdStopMovie();
+bool ReadCmdMovieLength();
+bool ReadCmdMovieSetPosition();
+bool ReadCmdMovieGetPosition();
+bool ReadCmdMovieRelease();

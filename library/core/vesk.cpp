@@ -18,10 +18,10 @@
 #include "library/core/vesk_input.h"
 #include "library/core/vesk_media.h"
 #include "library/core/vesk_modules.h"
-#include "library/core/vesk_movie.h"
 #include "library/core/vesk_rand.h"
 #include "library/core/vesk_services.h"
 #include "library/core/vesk_sound.h"
+#include "library/core/vesk_vmr9.h"
 #include "platform/win/win.h"
 
 namespace Vesk {
@@ -211,7 +211,7 @@ bool Start() {
     }
     if (!VeskModules::Initialize()) return false;  // the managers, surface ... model
     if (app.useFlags & USE_MEDIA) {
-        if (!VeskMedia::Initialize() || !VeskMovie::Initialize()) return false;
+        if (!VeskMedia::Initialize() || !VeskVMR9::Initialize()) return false;
     }
     if (app.useFlags & USE_SOUND) VeskSound::Initialize();  // a missing sound device is no failure
     if ((app.useFlags & USE_MUSIC) && !VeskMusic::Initialize()) return false;
@@ -240,7 +240,7 @@ void Finalize() {
     if (app.useFlags & USE_SOUND) VeskSound::Finalize();
     if (app.useFlags & USE_MEDIA) {
         VeskMedia::Finalize();
-        VeskMovie::Finalize();
+        VeskVMR9::Finalize();
     }
     VeskModules::Finalize();  // the managers and 3D tables, quad path ... surface
     VeskNetwork::Finalize();

@@ -186,6 +186,8 @@ bool MessageLoop(bool runWhenInactive) {
         if (runWhenInactive || app.active) {
             if (!app.window) return false;
             SyncFrame();
+            // A movie's window shows its next picture whether or not the frame presents.
+            win::RefreshOverlays(app.window);
             VeskInput::Update();
             VeskInput::UpdatePads();
             return true;

@@ -4,8 +4,10 @@
 // MIDI) into a stream of our mixer (platform/dsound). Results, event codes and flags keep
 // DirectShow's numeric values, since callers test them.
 //
-// The graph is built from a source and renderers: today one audio renderer; the video renderer
-// of the movie module takes its place beside it, with the audio position as the graph's clock.
+// The graph is built from a source and renderers: an audio renderer, and for a movie a video
+// renderer beside it (FFmpeg and libswscale, on a decoder thread of its own) whose pictures
+// follow the audio position, the graph's clock. A movie's sound is padded with silence to the
+// length of its pictures, and a movie without sound plays silence, so the clock always runs.
 #pragma once
 #include <cstdint>
 
@@ -45,6 +47,9 @@ inline constexpr bool Failed(HRESULT hr) {
 inline constexpr int32_t EC_COMPLETE = 0x01;  // every stream has played to its end
 inline constexpr int32_t EC_USERABORT = 0x02;
 inline constexpr int32_t EC_ERRORABORT = 0x03;  // decoding failed; parameter 1 is the result
+
+inline constexpr int32_t WS_CHILD = 0x40000000;
+inline constexpr int32_t WS_CLIPSIBLINGS = 0x04000000;
 
 // ---- seeking flags ----
 inline constexpr uint32_t AM_SEEKING_NoPositioning = 0x0;
@@ -118,10 +123,23 @@ class MediaEventEx : public Unknown {
     virtual HRESULT SetNotifyWindow(win::HWND window, uint32_t message, intptr_t instance) = 0;
 };
 
+// The movie's window: a picture kept in front of the owner's frames at a rectangle of its
+// client area (the present hook draws it there), as a child window would be.
 class VideoWindow : public Unknown {
   public:
-    // E_NOINTERFACE when the graph renders no video.
+    // Each call answers E_NOINTERFACE when the graph renders no video; the others answer
+    // E_FAIL before an owner is set.
     virtual HRESULT put_Owner(win::HWND owner) = 0;
+    // WS_CHILD | WS_CLIPSIBLINGS (0x44000000) is the style a window inside its owner takes;
+    // a style without WS_CHILD is refused (the picture cannot leave the owner's frames).
+    virtual HRESULT put_WindowStyle(int32_t style) = 0;
+    // In the owner's client pixels; E_INVALIDARG for an empty rectangle or one wholly outside
+    // the owner's client area.
+    virtual HRESULT SetWindowPosition(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+    virtual HRESULT GetWindowPosition(int32_t* left, int32_t* top, int32_t* width,
+                                      int32_t* height) = 0;
+    virtual HRESULT SetWindowForeground(int32_t focus) = 0;
+    virtual HRESULT put_Visible(int32_t visible) = 0;  // nonzero shows it
 };
 
 class BasicAudio : public Unknown {

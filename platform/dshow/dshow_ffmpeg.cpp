@@ -163,7 +163,7 @@ class FfmpegSource final : public AudioSource {
 
     bool MakeResampler() {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        AVChannelLayout in;
+        AVChannelLayout in{};  // copying into it first frees what it holds
         if (frame_->ch_layout.nb_channels > 0)
             av_channel_layout_copy(&in, &frame_->ch_layout);
         else

@@ -14,6 +14,7 @@
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_internal.h"
+#include "platform/dshow/dshow_renderer.h"
 #include "platform/dshow/dshow_test.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_stream.h"
@@ -84,8 +85,18 @@ class Graph final : public GraphBuilder,
         if (!path) return E_POINTER;
         if (stream_) return VFW_E_WRONG_STATE;
         HRESULT hr = S_OK;
+        const bool midi = IsMidiFile(path);
         std::unique_ptr<AudioSource> source =
-            IsMidiFile(path) ? OpenMidiSource(path, &hr) : OpenFfmpegSource(path, &hr);
+            midi ? OpenMidiSource(path, &hr) : OpenFfmpegSource(path, &hr);
+        // A file with pictures also gets a video renderer; its sound, padded with silence to the
+        // pictures' length (or silence alone), stays the clock.
+        std::unique_ptr<VideoSource> pictures;
+        if (!midi && (source ? source->HasVideo() : hr == VFW_E_CANNOT_RENDER)) {
+            HRESULT videoResult = S_OK;
+            pictures = OpenVideoSource(path, &videoResult);
+            if (!pictures && !source) return videoResult;
+            if (pictures) source = PadWithSilence(std::move(source), pictures->Duration());
+        }
         if (!source) return hr;
         dsound::DirectSound* device = nullptr;
         if (dsound::Failed(dsound::CreateDirectSound8(&device))) return E_OUTOFMEMORY;
@@ -98,6 +109,11 @@ class Graph final : public GraphBuilder,
         if (!stream) return E_OUTOFMEMORY;
         source_ = std::move(source);
         stream_ = stream;
+        if (pictures) {
+            video_ = std::make_unique<VideoRenderer>(std::move(pictures), [this] {
+                return std::min(TimeOf(stream_->Position()), duration_.load());
+            });
+        }
         duration_ = source_->Duration();
         stop_ = duration_.load();
         chunk_.resize(size_t(kChunkFrames) * 2);
@@ -182,6 +198,7 @@ class Graph final : public GraphBuilder,
             ++generation_;
         }
         wake_.notify_all();
+        if (video_) video_->Seek(target);
         return S_OK;
     }
     HRESULT GetAvailable(REFERENCE_TIME* earliest, REFERENCE_TIME* latest) override {
@@ -231,10 +248,49 @@ class Graph final : public GraphBuilder,
 
     // ---- VideoWindow ----
     HRESULT put_Owner(win::HWND owner) override {
-        if (!source_ || !source_->HasVideo()) return E_NOINTERFACE;
+        if (!video_) return E_NOINTERFACE;
+        if (!owner) return E_INVALIDARG;
         owner_ = owner;
+        video_->SetOwner(owner);
         return S_OK;
     }
+    HRESULT put_WindowStyle(int32_t style) override {
+        if (!video_) return E_NOINTERFACE;
+        if (!owner_) return E_FAIL;
+        if (!(style & WS_CHILD)) return E_INVALIDARG;
+        style_ = style;
+        return S_OK;
+    }
+    HRESULT SetWindowPosition(int32_t left, int32_t top, int32_t width, int32_t height) override {
+        if (!video_) return E_NOINTERFACE;
+        if (!owner_) return E_FAIL;
+        win::RECT client{};
+        if (!win::GetClientRect(owner_, &client)) return E_FAIL;
+        if (width <= 0 || height <= 0 || left >= client.right || top >= client.bottom ||
+            int64_t(left) + width <= client.left || int64_t(top) + height <= client.top)
+            return E_INVALIDARG;
+        video_->SetRect(left, top, width, height);
+        return S_OK;
+    }
+    HRESULT GetWindowPosition(int32_t* left, int32_t* top, int32_t* width,
+                              int32_t* height) override {
+        if (!video_) return E_NOINTERFACE;
+        if (!left || !top || !width || !height) return E_POINTER;
+        video_->GetRect(left, top, width, height);
+        return S_OK;
+    }
+    HRESULT SetWindowForeground(int32_t) override {
+        if (!video_) return E_NOINTERFACE;
+        return owner_ ? S_OK : E_FAIL;
+    }
+    HRESULT put_Visible(int32_t visible) override {
+        if (!video_) return E_NOINTERFACE;
+        if (!owner_) return E_FAIL;
+        video_->SetVisible(visible != 0);
+        return S_OK;
+    }
+
+    VideoRenderer* Video() { return video_.get(); }
 
     // ---- BasicAudio ----
     HRESULT put_Volume(int32_t volume) override {
@@ -273,6 +329,7 @@ class Graph final : public GraphBuilder,
             decoder_.join();
             --liveDecoders;
         }
+        video_.reset();  // its thread ends and the picture leaves the owner's frames
         if (stream_) stream_->Destroy();
     }
 
@@ -336,8 +393,12 @@ class Graph final : public GraphBuilder,
                 const uint64_t seen = generation_;
                 lock.unlock();
                 const bool drained = stream_->Drained();
+                // A movie is over when its last picture is due too.
+                const bool shown =
+                    !video_ || !drained ||
+                    video_->Finished(std::min(TimeOf(stream_->Position()), duration_.load()));
                 lock.lock();
-                if (drained && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
+                if (drained && shown && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
                     state_ == State_Running) {
                     completeSent_ = true;
                     notify = QueueEvent(EC_COMPLETE, S_OK, 0) || notify;
@@ -364,6 +425,8 @@ class Graph final : public GraphBuilder,
     double rate_ = 1.0;
     int32_t volume_ = 0, balance_ = 0;
     win::HWND owner_ = nullptr;
+    int32_t style_ = 0;
+    std::unique_ptr<VideoRenderer> video_;
 
     // Shared with the decoder thread, under mutex_.
     std::mutex mutex_;
@@ -392,6 +455,23 @@ namespace test {
 
 uint32_t LiveDecoders() {
     return liveDecoders.load();
+}
+
+bool VideoCounts(GraphBuilder* graph, uint64_t* shown, uint64_t* dropped) {
+    VideoRenderer* v = graph ? static_cast<Graph*>(graph)->Video() : nullptr;
+    if (!v) return false;
+    if (shown) *shown = v->Shown();
+    if (dropped) *dropped = v->Dropped();
+    return true;
+}
+
+void WaitVideoCued(GraphBuilder* graph) {
+    if (VideoRenderer* v = graph ? static_cast<Graph*>(graph)->Video() : nullptr) v->WaitCued();
+}
+
+uint64_t DrainVideo(GraphBuilder* graph) {
+    VideoRenderer* v = graph ? static_cast<Graph*>(graph)->Video() : nullptr;
+    return v ? v->Drain() : 0;
 }
 
 const char* SoundFontPath() {

@@ -1,10 +1,10 @@
-// What a graph's decoder thread reads from: a source that decodes one file into 44.1 kHz stereo
-// float frames, whatever the file holds (FFmpeg, or FluidSynth for MIDI). A source that also
-// carries pictures (HasVideo) is where a video renderer takes its frames from; the audio
-// position stays the graph's clock.
+// What a graph's decoder threads read from: a source that decodes one file into 44.1 kHz stereo
+// float frames, whatever the file holds (FFmpeg, or FluidSynth for MIDI), and for a movie a
+// source of its pictures, converted to 0xAARRGGBB pixels at the size they are shown at.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/dshow/dshow.h"
 
@@ -32,5 +32,35 @@ std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result)
 // A Standard MIDI File by its first bytes.
 bool IsMidiFile(const char* osPath);
 const char* FindSoundFont();
+
+// A movie's audio: the file's own sound, then silence up to `length` (100-nanosecond units), so
+// that the sound, which is the graph's clock, lasts as long as the pictures. Without an inner
+// source (a movie without sound) it is silence alone.
+std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
+                                            REFERENCE_TIME length);
+
+// One decoded picture: rows packed, `time` from the start of the file.
+struct VideoFrame {
+    REFERENCE_TIME time = 0;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+class VideoSource {
+  public:
+    virtual ~VideoSource() = default;
+    virtual REFERENCE_TIME Duration() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // The next picture, converted to width x height (the source's own size when either is 0):
+    // 1 a picture, 0 the end, negative when the file is broken.
+    virtual int Next(VideoFrame& out, int width, int height) = 0;
+    // The next picture is the one on screen at `time`.
+    virtual bool Seek(REFERENCE_TIME time) = 0;
+};
+
+// Null with `result` set when the file has no picture stream or it cannot be decoded; a source
+// that comes back has decoded its first picture.
+std::unique_ptr<VideoSource> OpenVideoSource(const char* osPath, HRESULT* result);
 
 }  // namespace dshow

@@ -3,10 +3,23 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dshow/dshow.h"
+
 namespace dshow::test {
 
-// Decoder threads running now, to show that releasing a graph ends its thread.
+// Decoder threads running now (sound and pictures), to show that releasing a graph ends them.
 uint32_t LiveDecoders();
+uint32_t LiveVideoDecoders();
+// A movie graph's pictures shown and dropped so far; false when the graph renders no video.
+bool VideoCounts(GraphBuilder* graph, uint64_t* shown, uint64_t* dropped);
+// Tests: waits until a movie graph's picture queue is full or its file has ended.
+void WaitVideoCued(GraphBuilder* graph);
+// Benchmarks: takes a movie graph's pictures as fast as its decoder thread makes them (the clock
+// not waited for), to the end of the file; the pictures taken.
+uint64_t DrainVideo(GraphBuilder* graph);
+// The anchor of the movie benchmark: the file's pictures decoded and converted to `width` x
+// `height` 0xAARRGGBB by FFmpeg alone; the pictures decoded.
+uint64_t DecodeVideoBare(const char* osPath, int width, int height);
 // The General MIDI sound font MIDI files are played with ("" when none is installed).
 const char* SoundFontPath();
 

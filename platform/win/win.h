@@ -432,6 +432,27 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
 // the test host (win::test::LastFrame). False for an unknown window or a bad size.
 bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
 
+// Pictures kept in front of a window's frames, as child windows over its client area are (a
+// movie's video window). Each present draws them over a copy of the frame, in the order they were
+// attached; the window's own frame is kept, so a picture that changes between two presents of
+// the program (a movie playing while the scene is not drawn) can be shown over it again.
+// Main thread only.
+class PresentOverlay {
+  public:
+    // Draws the overlay over the frame about to be shown.
+    virtual void Compose(uint32_t* argb, int width, int height, int pitchBytes) = 0;
+    // A newer picture than the one last composed is due.
+    virtual bool Changed() = 0;
+
+  protected:
+    ~PresentOverlay() = default;
+};
+void AttachOverlay(HWND window, PresentOverlay* overlay);
+void DetachOverlay(PresentOverlay* overlay);  // from whatever window holds it
+// Shows the window's last frame again with its overlays composed anew when one of them has
+// changed; called once a frame. True when it presented.
+bool RefreshOverlays(HWND window);
+
 // Which back end runs the windows ("sdl" or "headless"); picked at the first window or box.
 const char* BackendName();
 

@@ -575,11 +575,20 @@ bool IsIconic(HWND window) {
     return w && w->minimized;
 }
 
-// The frame is kept for the menus drawn over it; with a menu bar the strip is drawn above it and
-// the back end shows both as one picture.
+// The frame goes through the overlays (movies in front of the window) to ShowFrame.
 bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
     WindowRecord* w = Find(window);
     if (!w || !argb || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
+    return core::PresentWithOverlays(window, argb, width, height, pitchBytes);
+}
+
+namespace core {
+
+// The picture a window finally shows, movies already composed into it: kept for the menus drawn
+// over it, with the menu strip above it when the window has a bar.
+bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
+    WindowRecord* w = Find(window);
+    if (!w) return false;
     w->lastFrame.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y)
         std::memcpy(&w->lastFrame[size_t(y) * size_t(width)],
@@ -594,6 +603,8 @@ bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int 
     core::DrawMenus(window, nullptr, picture.data(), width, height + strip, strip);
     return core::ActiveBackend().Present(w->view, picture.data(), width, height + strip, width * 4);
 }
+
+}  // namespace core
 
 const char* BackendName() {
     return core::ActiveBackend().Name();

@@ -88,6 +88,11 @@ bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t t
 bool ForcedHeadless();
 void ResetCore();
 void ResetTime();
+// The present path with the window's overlays (win_overlay.cpp).
+bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
+// Shows a finished picture of the client area (with the menu strip when the window has a bar).
+bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
+void ResetOverlays();
 void DeliverDuePosts();
 
 }  // namespace win::core

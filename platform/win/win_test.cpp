@@ -106,6 +106,7 @@ namespace test {
 void Reset() {
     core::ResetCore();
     core::ResetTime();
+    core::ResetOverlays();
     Host& h = H();
     h.forcedHeadless = true;
     h.answering = true;

@@ -166,10 +166,10 @@ TEST_F(BootTest, ModulesStartAndStopInOrder) {
     fs::remove(log);
     const std::string s = text.str();
     const std::vector<std::string> order = {
-        "Library Version",         "VeskMediaクラスの初期化", "VeskMovieクラスの初期化",
+        "Library Version",         "VeskMediaクラスの初期化", "VeskVMR9クラスの初期化",
         "VeskSoundクラスの初期化", "VeskInputクラスの初期化", "アプリケーション開始",
         "VeskInputクラスの解放",   "VeskSoundクラスの解放",   "VeskMediaクラスの解放",
-        "VeskMovieクラスの解放",
+        "VeskVMR9クラスの解放",
     };
     size_t at = 0;
     for (const std::string& step : order) {

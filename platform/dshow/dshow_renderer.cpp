@@ -1,0 +1,212 @@
+// The video renderer: decoder thread, bounded picture queue, and the overlay that shows the
+// picture due at the graph's clock in the video window's rectangle.
+#include "platform/dshow/dshow_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dshow/dshow_test.h"
+
+namespace dshow {
+
+namespace {
+std::atomic<uint32_t> liveVideoDecoders{0};
+}  // namespace
+
+namespace test {
+uint32_t LiveVideoDecoders() {
+    return liveVideoDecoders.load();
+}
+}  // namespace test
+
+VideoRenderer::VideoRenderer(std::unique_ptr<VideoSource> source,
+                             std::function<REFERENCE_TIME()> clock)
+    : source_(std::move(source)), clock_(std::move(clock)), duration_(source_->Duration()) {
+    width_ = source_->Width();
+    height_ = source_->Height();
+    ++liveVideoDecoders;
+    decoder_ = std::thread([this] { DecoderLoop(); });
+}
+
+VideoRenderer::~VideoRenderer() {
+    win::DetachOverlay(this);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    decoder_.join();
+    --liveVideoDecoders;
+}
+
+VideoFrame* VideoRenderer::Spare() {
+    if (!spare_.empty()) {
+        VideoFrame* f = spare_.back();
+        spare_.pop_back();
+        return f;
+    }
+    frames_.push_back(std::make_unique<VideoFrame>());
+    return frames_.back().get();
+}
+
+// The thread decodes while the queue has room. A seek that happens during a decode makes that
+// picture stale: the generation read under the source lock tells.
+void VideoRenderer::DecoderLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return quit_ || (!ended_ && queue_.size() < kQueuePictures); });
+        if (quit_) return;
+        VideoFrame* frame = Spare();
+        lock.unlock();
+        int got;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> source(sourceMutex_);
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                generation = generation_;
+            }
+            got = source_->Next(*frame, width_.load(), height_.load());
+        }
+        lock.lock();
+        if (generation != generation_) {
+            spare_.push_back(frame);
+            continue;
+        }
+        if (got > 0) {
+            // Pictures keep their order on screen even when a file's times step back.
+            if (frame->time < lastTime_) frame->time = lastTime_;
+            lastTime_ = frame->time;
+            queue_.push_back(frame);
+        } else {
+            spare_.push_back(frame);
+            ended_ = true;  // the end, or a broken file: what was decoded is shown
+        }
+        wake_.notify_all();
+    }
+}
+
+void VideoRenderer::Seek(REFERENCE_TIME time) {
+    std::lock_guard<std::mutex> source(sourceMutex_);
+    const bool ok = source_->Seek(time);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (VideoFrame* f : queue_) spare_.push_back(f);
+    queue_.clear();
+    ended_ = !ok;
+    lastTime_ = -1;
+    ++generation_;
+    wake_.notify_all();
+}
+
+bool VideoRenderer::Finished(REFERENCE_TIME clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_ && (queue_.empty() || queue_.back()->time <= clock);
+}
+
+void VideoRenderer::Pick(REFERENCE_TIME now) {
+    VideoFrame* next = nullptr;
+    while (!queue_.empty() && queue_.front()->time <= now) {
+        if (next) {
+            spare_.push_back(next);
+            ++dropped_;
+        }
+        next = queue_.front();
+        queue_.pop_front();
+    }
+    if (!next) return;
+    if (current_) spare_.push_back(current_);
+    current_ = next;
+    ++shown_;
+    dirty_ = true;
+    wake_.notify_all();
+}
+
+void VideoRenderer::SetOwner(win::HWND owner) {
+    owner_ = owner;
+    win::AttachOverlay(owner, this);
+}
+
+void VideoRenderer::SetVisible(bool visible) {
+    visible_ = visible;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirty_ = true;
+}
+
+void VideoRenderer::SetRect(int x, int y, int width, int height) {
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = height;
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirty_ = true;
+}
+
+void VideoRenderer::GetRect(int* x, int* y, int* width, int* height) const {
+    if (x) *x = x_;
+    if (y) *y = y_;
+    if (width) *width = width_.load();
+    if (height) *height = height_.load();
+}
+
+void VideoRenderer::WaitCued() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_for(lock, std::chrono::seconds(10),
+                   [this] { return ended_ || queue_.size() >= kQueuePictures; });
+}
+
+uint64_t VideoRenderer::Drain() {
+    uint64_t count = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return !queue_.empty() || ended_ || quit_; });
+        if (queue_.empty()) return count;
+        while (!queue_.empty()) {
+            spare_.push_back(queue_.front());
+            queue_.pop_front();
+            ++count;
+        }
+        wake_.notify_all();
+    }
+}
+
+bool VideoRenderer::Changed() {
+    if (!visible_) return false;
+    const REFERENCE_TIME now = clock_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dirty_ || (!queue_.empty() && queue_.front()->time <= now);
+}
+
+// Draws the current picture over the frame: as converted when its size is the window's, else
+// scaled to it by the nearest pixel (the window was resized after those pictures were made).
+// Black until the first picture; the part outside the frame is cut off.
+void VideoRenderer::Compose(uint32_t* argb, int width, int height, int pitchBytes) {
+    if (!visible_) return;
+    const REFERENCE_TIME now = clock_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    Pick(now);
+    dirty_ = false;
+    const int w = width_.load(), h = height_.load();
+    const int x0 = std::max(x_, 0), y0 = std::max(y_, 0);
+    const int x1 = int(std::min<int64_t>(int64_t(x_) + w, width));
+    const int y1 = int(std::min<int64_t>(int64_t(y_) + h, height));
+    if (x0 >= x1 || y0 >= y1) return;
+    const VideoFrame* f = current_;
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(argb) +
+                                                    size_t(y) * size_t(pitchBytes));
+        if (!f || f->pixels.empty()) {
+            std::fill(row + x0, row + x1, 0xFF000000u);
+            continue;
+        }
+        if (f->width == w && f->height == h) {
+            std::memcpy(row + x0, f->pixels.data() + size_t(y - y_) * size_t(w) + size_t(x0 - x_),
+                        size_t(x1 - x0) * 4);
+            continue;
+        }
+        const int sy = int(int64_t(y - y_) * f->height / h);
+        const uint32_t* src = f->pixels.data() + size_t(sy) * size_t(f->width);
+        for (int x = x0; x < x1; ++x) row[x] = src[int64_t(x - x_) * f->width / w];
+    }
+}
+
+}  // namespace dshow

@@ -1,0 +1,85 @@
+// The video renderer of a movie graph: a decoder thread of its own fills a bounded queue of
+// converted pictures; the present hook (a window overlay) shows, in the video window's rectangle,
+// the latest picture whose time the graph's clock has reached. Pictures that the clock has passed
+// before they could be shown are dropped and counted, so a late picture never makes the ones
+// after it late too.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dshow/dshow_internal.h"
+#include "platform/win/win.h"
+
+namespace dshow {
+
+class VideoRenderer final : public win::PresentOverlay {
+  public:
+    static constexpr size_t kQueuePictures = 8;
+
+    // `clock` answers the graph's position; it is asked on the main thread only.
+    VideoRenderer(std::unique_ptr<VideoSource> source, std::function<REFERENCE_TIME()> clock);
+    ~VideoRenderer();  // ends the decoder thread and leaves the window
+
+    REFERENCE_TIME Duration() const { return duration_; }
+    // The next picture shown is the one at `time`; the queue is emptied.
+    void Seek(REFERENCE_TIME time);
+    // Every picture is decoded and the clock has reached the last one. Any thread.
+    bool Finished(REFERENCE_TIME clock);
+
+    // ---- the video window ----
+    void SetOwner(win::HWND owner);
+    void SetVisible(bool visible);
+    void SetRect(int x, int y, int width, int height);
+    void GetRect(int* x, int* y, int* width, int* height) const;
+
+    // Pictures shown and dropped since the graph was built.
+    uint64_t Shown() const { return shown_.load(); }
+    uint64_t Dropped() const { return dropped_.load(); }
+    // Tests: waits until the queue is full or the file has ended.
+    void WaitCued();
+    // Benchmarks: takes every picture as soon as it is decoded, until the end; the count.
+    uint64_t Drain();
+
+    // ---- win::PresentOverlay ----
+    void Compose(uint32_t* argb, int width, int height, int pitchBytes) override;
+    bool Changed() override;
+
+  private:
+    void DecoderLoop();
+    // Makes the latest due picture current; under mutex_.
+    void Pick(REFERENCE_TIME now);
+    VideoFrame* Spare();  // under mutex_
+
+    std::unique_ptr<VideoSource> source_;
+    std::function<REFERENCE_TIME()> clock_;
+    const REFERENCE_TIME duration_;
+    std::thread decoder_;
+    std::mutex sourceMutex_;  // held while the source decodes or seeks
+
+    // Under mutex_.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<VideoFrame*> queue_;
+    std::vector<std::unique_ptr<VideoFrame>> frames_;  // every picture buffer
+    std::vector<VideoFrame*> spare_;
+    VideoFrame* current_ = nullptr;
+    bool quit_ = false, ended_ = false, dirty_ = true;
+    uint64_t generation_ = 0;
+    REFERENCE_TIME lastTime_ = -1;           // of the last picture decoded
+    std::atomic<int> width_{0}, height_{0};  // the size pictures are converted to
+
+    // Main thread.
+    win::HWND owner_ = nullptr;
+    bool visible_ = false;
+    int x_ = 0, y_ = 0;
+
+    std::atomic<uint64_t> shown_{0}, dropped_{0};
+};
+
+}  // namespace dshow

@@ -1,0 +1,120 @@
+// Movies in a whole title: a movie made by ffmpeg beside the program, played with a count,
+// paused and resumed, seeked, measured and released by the movie commands; the errors of the
+// commands; and no decoder thread left at the end of the run.
+#include <filesystem>
+
+#include "platform/dshow/dshow_test.h"
+#include "tests/e2e/title_fixture.h"
+#include "tests/platform/movie_fixture.h"
+
+namespace mv = movie_fixture;
+
+namespace {
+
+class MovieTitle : public Title {
+  protected:
+    void SetUp() override {
+        Title::SetUp();
+        ASSERT_TRUE(mv::MakeMovie(dir_ + "/m.avi", 30, "-c:v mjpeg -q:v 2", "-c:a pcm_s16le"));
+    }
+    void TearDown() override {
+        for (const char* f : {"/m.avi", "/m.mkv", "/bad.mpg"}) std::filesystem::remove(dir_ + f);
+        EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
+        EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
+        Title::TearDown();
+    }
+    bool Clean() { return log_.find("エラー") == std::string::npos; }
+};
+
+// The state through open, play, pause and resume; the length and a seek in milliseconds; a play
+// count of 2 lasts two passes (at least two seconds of frames) and ends in "stop".
+TEST_F(MovieTitle, PlayTwicePauseResumeSeekAndRelease) {
+    Run("value s, len, pos\n"
+        "string t\n"
+        "create_window\n"
+        "movie \"m\", \"m.avi\"\n"
+        "movie_state t, \"m\"\n"
+        "calc 1 / (t == \"stop\")\n"
+        "movie_length \"m\", len\n"
+        "calc 1 / (len > 950)\n"
+        "calc 1 / (len < 1050)\n"
+        "movie_set_position \"m\", 500\n"
+        "movie_get_position \"m\", pos\n"
+        "calc 1 / (pos == 500)\n"
+        "movie_volume \"m\", 50\n"
+        "movie_pan \"m\", -30, 100\n"
+        "movie_speed \"m\", 100\n"
+        "movie_play \"m\", 2\n"
+        "movie_state s, \"m\"\n"
+        "calc 1 / (s == 1)\n"
+        "movie_pause \"m\"\n"
+        "movie_state t, \"m\"\n"
+        "calc 1 / (t == \"pause\")\n"
+        "movie_play \"m\", 2\n"
+        "loop 1\n"
+        "movie_state s, \"m\"\n"
+        "if s == 0\n"
+        "loop_exit\n"
+        "endif\n"
+        "loop_end\n"
+        "movie_release \"m\"\n"
+        "movie \"m\", \"m.avi\", 0, 0, 320, 240\n"
+        "movie_release \"m\"\n"
+        "variable_release s, len, pos, t\n"
+        "end\n");
+    EXPECT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
+    EXPECT_GE(frames_, 120);
+}
+
+// A movie left at the end is released with its notice, and its threads end with the run.
+TEST_F(MovieTitle, LeftoverMovieIsReleasedAtTheEnd) {
+    Run("create_window\n"
+        "movie \"m\", \"m.avi\"\n"
+        "movie_play \"m\", 0\n"
+        "wait 10\n"
+        "end\n");
+    EXPECT_NE(log_.find("解放されずに残ったムービー \"m\" を自動解放しました"), std::string::npos)
+        << log_;
+}
+
+// Each bad command reports its text and stops the script.
+TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
+    struct Case {
+        const char* lines;
+        const char* text;
+    } const cases[] = {
+        {"movie \"m\", \"m.avi\", 0\n", "コマンドパラメータの指定数が間違っています"},
+        {"movie \"m\", \"none.avi\"\n", "none.avi\" が見つかりませんでした"},
+        {"movie \"m\", \"bad.mpg\"\n",
+         "bad.mpg\" "
+         "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです"},
+        {"movie \"m\", \"m.mkv\"\n", "m.mkv\" 指定した名前が間違っている可能性があります"},
+        {"movie \"m\", \"m.avi\"\nmovie \"m\", \"m.avi\"\n",
+         "ムービー \"m\" は既に定義されています"},
+        {"movie_play \"x\"\n", "ムービー \"x\" は未定義です"},
+        {"movie \"m\", \"m.avi\"\nmovie_play \"m\", -1\n",
+         "再生回数に指定する数値は 0 以上でなければなりません"},
+        {"movie \"m\", \"m.avi\"\nmovie_speed \"m\", -5\n",
+         "再生スピードに指定する数値は 0 以上でなければなりません"},
+        {"movie \"m\", \"m.avi\"\nmovie_pause \"m\"\n", "movie_pause コマンドの実行に失敗しました"},
+        {"movie \"m\", \"m.avi\"\nmovie_stop \"m\"\n", "movie_stop コマンドの実行に失敗しました"},
+        {"movie \"m\", \"m.avi\"\nstring t\nmovie_length \"m\", t\n",
+         "文字列型変数 \"t\" に数値を代入しようとしました"},
+        {"movie \"m\", \"m.avi\"\nmovie_release \"m\", \"x\"\n",
+         "movie_release コマンドの実行に失敗しました"},
+        {"movie \"m\", \"m.avi\", 700, 0, 10, 10\n", "指定した名前が間違っている可能性があります"},
+    };
+    std::filesystem::copy_file(dir_ + "/m.avi", dir_ + "/m.mkv",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir_ + "/bad.mpg", std::ios::binary) << std::string(3000, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Run(std::string("create_window\n") + c.lines + "end\n");
+        EXPECT_NE(log_.find(Crlf(c.text)), std::string::npos) << log_;
+        EXPECT_EQ(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
+        EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
+    }
+}
+
+}  // namespace
