@@ -56,7 +56,7 @@ void QVSound::Play(int32_t loopCount) {
         VeskSound::SetVolume(buffer, volume.value, 0);
         VeskSound::SetPan(buffer, pan.value, 0);
     } else if (player == kSoundPlayerMedia) {
-        VeskMedia::Play(media, false);
+        VeskMedia::Play(media, false, loops);
         VeskMedia::SetVolume(media, volume.value);
         VeskMedia::SetPan(media, pan.value);
         VeskMedia::SetSpeed(media, speed.value);
@@ -206,7 +206,7 @@ void QVSound::Update() {
         if (player == kSoundPlayerBuffer)
             VeskSound::Play(buffer, 0, loops != 0);
         else
-            VeskMedia::Play(media, false);
+            VeskMedia::Play(media, false, loops);
     }
     if (StepFade(volume)) {
         if (player == kSoundPlayerBuffer)

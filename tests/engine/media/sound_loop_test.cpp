@@ -3,6 +3,7 @@
 // player hears. The next pass starts on the sample after the last one, while the passes are
 // still counted and the sound still ends after its last.
 #include "tests/engine/media/sound_run_fixture.h"
+#include "tests/platform/media_fixture.h"
 
 namespace {
 
@@ -35,14 +36,50 @@ Heard Listen(const std::vector<float>& left) {
 
 class SoundLoopRun : public SoundRun {
   protected:
-    // `frames` engine frames, each pulled from the device and then stepped; the left channel.
-    static void PullAndStep(int frames, std::vector<float>* left) {
+    void SetUp() override {
+        SoundRun::SetUp();
+        // Each pass ends 20 samples before a frame step: without a player that starts the next
+        // pass itself, those samples are silence at every boundary.
+        Write("odd.ogg", EncodeOgg(kLength, kAmplitude));
+        Write("odd.wav", media_fixture::SineWave(kLength, kAmplitude));
+    }
+
+    static constexpr int64_t kLength = kShortFrames - 20;
+
+    // `frames` engine frames, each pulled from the device and then stepped; the left channel is
+    // appended to `left`. A media graph decodes ahead on its own thread: it is let fill its
+    // queue, and where a pass ends its end message is waited for, as a frame would take it.
+    void PullAndStep(int frames, std::vector<float>* left) {
         std::vector<float> out(size_t(kTicksPerFrame) * 2);
         for (int f = 0; f < frames; ++f) {
+            const int64_t before = int64_t(left->size());
             ASSERT_TRUE(dsound::test::PullFrames(out.data(), uint32_t(kTicksPerFrame)));
             for (int64_t i = 0; i < kTicksPerFrame; ++i) left->push_back(out[2 * i]);
+            if (media_) {
+                const int64_t after = int64_t(left->size());
+                if ((after - start_) / kLength != (before - start_) / kLength) WaitEvent(500);
+                WaitEvent(0);
+                Cued(name_);
+            }
             QVSound::Execute();
         }
+    }
+    // Takes the window messages there are, waiting up to `ms` for a graph's end message.
+    static void WaitEvent(int ms) {
+        win::MSG m;
+        for (int i = 0; i <= ms; ++i) {
+            while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) {
+                win::DispatchMessage(&m);
+                if (m.message == VeskMedia::kGraphEventMessage) ms = 0;
+            }
+            if (ms > 0) usleep(1000);
+        }
+    }
+    void Play(int loops, int64_t at) {
+        start_ = at;
+        ASSERT_TRUE(
+            Run(std::string("sound_play \"") + name_ + "\", " + std::to_string(loops) + "\n"));
+        if (media_) Cued(name_);
     }
     // The longest silence that the sound itself holds where one pass meets the next: its own
     // longest inner gap, or its silent tail and head put together.
@@ -50,49 +87,55 @@ class SoundLoopRun : public SoundRun {
         const Heard h = Listen(once);
         return std::max(h.longestGap, h.first + (int64_t(once.size()) - 1 - h.last));
     }
+
+    const char* name_ = "a";
+    bool media_ = false;
+    int64_t start_ = 0;
 };
 
-// A sound shorter than a frame step's worth away from its end: each pass is followed at once by
-// the next, for a count of 3 (and then the sound ends after its third pass, 45 engine frames)
-// and for ever.
+// Each pass is followed at once by the next, through the sound library (ogg) and through a media
+// graph (wav): for a count of 3, and then the sound ends after its third pass, and for ever,
+// until sound_stop.
 TEST_F(SoundLoopRun, LoopPassesFollowEachOtherWithoutSilence) {
-    // The pass ends 20 samples before a frame step: without a player that starts the next pass
-    // itself, those samples are silence at every boundary.
-    Write("odd.ogg", EncodeOgg(kShortFrames - 20, kAmplitude));
-    ASSERT_TRUE(Run("sound \"a\", \"odd.ogg\"\n")) << Log();
+    for (const char* file : {"odd.ogg", "odd.wav"}) {
+        SCOPED_TRACE(file);
+        Fresh();
+        media_ = std::string(file).ends_with("wav");
+        ASSERT_TRUE(Run(std::string("sound \"a\", \"") + file + "\"\n")) << Log();
 
-    std::vector<float> once;
-    ASSERT_TRUE(Run("sound_play \"a\"\n"));
-    PullAndStep(20, &once);
-    EXPECT_EQ(State("a"), "stop");
-    once.resize(kShortFrames - 20);
-    const int64_t own = OwnGap(once);
-    ASSERT_LT(own, 200) << "the tone is heard throughout";
+        std::vector<float> once;
+        Play(1, 0);
+        PullAndStep(20, &once);
+        EXPECT_EQ(State("a"), "stop");
+        once.resize(kLength);
+        const int64_t own = OwnGap(once);
+        ASSERT_LT(own, 200) << "the tone is heard throughout";
 
-    struct Case {
-        int loops;
-        int frames;  // pulled while it repeats
-    } const cases[] = {{3, 44}, {0, 200}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.loops);
-        ASSERT_TRUE(Run("sound_play \"a\", " + std::to_string(c.loops) + "\n"));
-        std::vector<float> left;
-        PullAndStep(c.frames, &left);
-        EXPECT_EQ(State("a"), "play");
-        const Heard h = Listen(left);
-        EXPECT_LE(h.longestGap, own) << "silence where a pass meets the next";
-        if (c.loops == 3) {
-            // Three passes of the sound, each begun on the sample after the last, and no fourth.
-            PullAndStep(30, &left);
-            EXPECT_EQ(State("a"), "stop");
-            const Heard all = Listen(left);
-            EXPECT_LE(all.longestGap, own);
-            EXPECT_NEAR(double(all.last + 1), 3.0 * (kShortFrames - 20), double(own) + 1);
-        } else {
-            ASSERT_TRUE(Run("sound_stop \"a\"\n"));
-            PullAndStep(30, &left);
-            EXPECT_EQ(State("a"), "stop");
-            EXPECT_EQ(Listen(left).last, h.last) << "nothing after sound_stop";
+        struct Case {
+            int loops;
+            int frames;  // pulled while it repeats
+        } const cases[] = {{3, 44}, {0, 200}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.loops);
+            Play(c.loops, 0);
+            std::vector<float> left;
+            PullAndStep(c.frames, &left);
+            EXPECT_EQ(State("a"), "play");
+            const Heard h = Listen(left);
+            EXPECT_LE(h.longestGap, own) << "silence where a pass meets the next";
+            if (c.loops == 3) {
+                // Three passes of the sound, each begun on the sample after the last, no fourth.
+                PullAndStep(30, &left);
+                EXPECT_EQ(State("a"), "stop");
+                const Heard all = Listen(left);
+                EXPECT_LE(all.longestGap, own);
+                EXPECT_NEAR(double(all.last + 1), 3.0 * kLength, double(own) + 1);
+            } else {
+                ASSERT_TRUE(Run("sound_stop \"a\"\n"));
+                PullAndStep(30, &left);
+                EXPECT_EQ(State("a"), "stop");
+                EXPECT_EQ(Listen(left).last, h.last) << "nothing after sound_stop";
+            }
         }
     }
 }
