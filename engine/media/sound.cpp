@@ -52,11 +52,11 @@ bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
 void QVSound::Play(int32_t loopCount) {
     loops = loopCount - 1;
     if (player == kSoundPlayerBuffer) {
-        VeskSound::Play(buffer, 0);
+        VeskSound::Play(buffer, 0, loops != 0);
         VeskSound::SetVolume(buffer, volume.value, 0);
         VeskSound::SetPan(buffer, pan.value, 0);
     } else if (player == kSoundPlayerMedia) {
-        VeskMedia::Play(media, false);
+        VeskMedia::Play(media, false, loops);
         VeskMedia::SetVolume(media, volume.value);
         VeskMedia::SetPan(media, pan.value);
         VeskMedia::SetSpeed(media, speed.value);
@@ -199,12 +199,14 @@ bool QVSound::MoveSpeed(QVSound& sound, float target, int32_t ms) {
 
 void QVSound::Update() {
     if (player == kSoundPlayerNone) return;
+    // A player told that another pass follows has already started it without a gap; it still
+    // reports the end of each pass, and Play then takes up the pass under way.
     if (loops != 0 && !PlayerPlays(*this)) {
         if (loops > 0) --loops;
         if (player == kSoundPlayerBuffer)
-            VeskSound::Play(buffer, 0);
+            VeskSound::Play(buffer, 0, loops != 0);
         else
-            VeskMedia::Play(media, false);
+            VeskMedia::Play(media, false, loops);
     }
     if (StepFade(volume)) {
         if (player == kSoundPlayerBuffer)

@@ -34,6 +34,7 @@ struct Entry {
     bool loop;
     bool paused;
     bool temporary;
+    bool followed;  // the pass that ended is already followed by the next, which plays on
 };
 
 Entry*& Table() {
@@ -90,7 +91,14 @@ void SeekToStart(Entry& e) {
 }
 
 // The end of a stream: a looping graph starts again from the beginning, any other stops there.
-void OnComplete(Entry& e) {
+// A pass whose successor the graph already plays (the end event's second parameter says so)
+// ends as a pass played once does, but the graph goes on: the next Play takes up that pass.
+void OnComplete(Entry& e, intptr_t followed) {
+    if (followed && !e.loop) {
+        e.playing = false;
+        e.followed = true;
+        return;
+    }
     e.control->Stop();
     SeekToStart(e);
     if (e.loop) {
@@ -226,10 +234,20 @@ void Release(VMEDIA media) {
     Vesk::LogLineBreak();
 }
 
-void Play(VMEDIA media, bool loop) {
+void Play(VMEDIA media, bool loop, int32_t following) {
     Entry* e = Used(media);
     if (!e) return;
+    if (e->followed && !e->paused) {
+        e->followed = false;
+        e->playing = true;
+        e->loop = loop;
+        return;
+    }
     Stop(media);
+    // Told before the graph decodes from the start, so that the end of this pass already
+    // leads into the next.
+    e->seeking->SetFollowingPasses(following);
+    SeekToStart(*e);
     e->control->Run();
     e->playing = true;
     e->loop = loop;
@@ -239,10 +257,12 @@ void Stop(VMEDIA media) {
     Entry* e = Used(media);
     if (!e) return;
     e->control->Stop();
+    e->seeking->SetFollowingPasses(0);
     SeekToStart(*e);
     e->playing = false;
     e->loop = false;
     e->paused = false;
+    e->followed = false;
 }
 
 void Pause(VMEDIA media) {
@@ -306,7 +326,7 @@ void OnGraphEvent() {
         intptr_t p1 = 0, p2 = 0;
         while (e.used && dshow::Succeeded(e.events->GetEvent(&code, &p1, &p2, 0))) {
             e.events->FreeEventParams(code, p1, p2);
-            if (code == dshow::EC_COMPLETE) OnComplete(e);
+            if (code == dshow::EC_COMPLETE) OnComplete(e, p2);
         }
     }
 }

@@ -26,7 +26,10 @@ VMEDIA CreateFromAudio(const char* fileName);
 void Release(VMEDIA media);
 
 // Rewinds and runs the graph; `loop` restarts it at each end.
-void Play(VMEDIA media, bool loop);
+// `following`: passes that are to follow this one (negative: for ever). The graph plays each on
+// the sample after the last one's end; each end still clears the playing flag as for a single
+// pass, and the next Play takes up the pass already under way instead of restarting.
+void Play(VMEDIA media, bool loop, int32_t following = 0);
 // Stops the graph and rewinds it.
 void Stop(VMEDIA media);
 // Pauses, or resumes a paused graph.

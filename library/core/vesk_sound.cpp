@@ -528,10 +528,10 @@ bool IsPlay(VSOUND sound, uint32_t buffer) {
     return b && dsound::Succeeded(b->GetStatus(&status)) && (status & dsound::DSBSTATUS_PLAYING);
 }
 
-void Play(VSOUND sound, uint32_t buffer) {
+void Play(VSOUND sound, uint32_t buffer, bool more) {
     Entry* e = Used(sound);
     if (!e) return;
-    if (e->instance) return e->instance->Play(0, 0);
+    if (e->instance) return e->instance->Play(more ? 1 : 0, 0);
     dsound::SoundBuffer* b = BufferOf(e, buffer);
     if (!b) return;
     e->savedPosition = 0;

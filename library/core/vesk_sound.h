@@ -36,7 +36,10 @@ void Release(VSOUND sound);
 // Playback of one buffer of a sound (the buffer index is ignored for library sounds). None, a
 // free entry or an index out of range do nothing; IsPlay then answers false.
 bool IsPlay(VSOUND sound, uint32_t buffer);
-void Play(VSOUND sound, uint32_t buffer);
+// `more`: another pass is to follow this one. A library sound then starts it on the sample after
+// this pass's last; its IsPlay still answers false once the pass is over, and the next Play takes
+// up the pass already under way. A static buffer plays once either way.
+void Play(VSOUND sound, uint32_t buffer, bool more = false);
 void Stop(VSOUND sound, uint32_t buffer);
 // Pauses, or resumes a paused sound where it stopped.
 void Pause(VSOUND sound, uint32_t buffer);

@@ -110,6 +110,11 @@ class MediaSeeking : public Unknown {
     virtual HRESULT GetAvailable(REFERENCE_TIME* earliest, REFERENCE_TIME* latest) = 0;
     virtual HRESULT SetRate(double rate) = 0;  // 1.0 as recorded; E_INVALIDARG at or below 0
     virtual HRESULT GetRate(double* rate) = 0;
+    // Our addition: the passes that are to follow the one playing (negative: for ever). At the
+    // end of the data the decoder goes straight on from the start, so the next pass begins on
+    // the sample after the last; when that sample is heard the position starts again from 0 and
+    // EC_COMPLETE is queued with parameter 2 set to 1. A seek keeps the count, Stop does not.
+    virtual HRESULT SetFollowingPasses(int32_t passes) = 0;
 };
 
 class MediaEventEx : public Unknown {

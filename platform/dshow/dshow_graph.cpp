@@ -150,7 +150,15 @@ class Graph final : public GraphBuilder,
     HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
         if (!position) return E_POINTER;
         if (!stream_) return E_FAIL;
-        *position = std::min(TimeOf(stream_->Position()), duration_.load());
+        const uint64_t played = stream_->Position();
+        uint64_t base;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            base = heardBase_;
+            for (uint64_t b : boundaries_)
+                if (played >= b) base = b;
+        }
+        *position = std::min(TimeOf(played - std::min(played, base)), duration_.load());
         return S_OK;
     }
     HRESULT GetStopPosition(REFERENCE_TIME* position) override {
@@ -195,6 +203,8 @@ class Graph final : public GraphBuilder,
             completeSent_ = false;
             decodedTo_ = frame;
             decodedSinceSeek_ = false;
+            passBase_ = heardBase_ = 0;
+            boundaries_.clear();
             ++generation_;
         }
         wake_.notify_all();
@@ -216,6 +226,12 @@ class Graph final : public GraphBuilder,
     HRESULT GetRate(double* rate) override {
         if (!rate) return E_POINTER;
         *rate = rate_;
+        return S_OK;
+    }
+    HRESULT SetFollowingPasses(int32_t passes) override {
+        if (!stream_) return E_FAIL;
+        std::lock_guard<std::mutex> lock(mutex_);
+        following_ = passes;
         return S_OK;
     }
 
@@ -374,6 +390,15 @@ class Graph final : public GraphBuilder,
                     if (n < 0) {
                         failed_ = true;
                         notify = QueueEvent(EC_ERRORABORT, E_FAIL, 0);
+                    } else if (n == 0 && following_ != 0 && decodedTo_ > 0 && source_->Seek(0)) {
+                        // The next pass is written on after this one's last frame.
+                        LearnLength();
+                        if (following_ > 0) --following_;
+                        passBase_ += decodedTo_;
+                        boundaries_.push_back(passBase_);
+                        decodedTo_ = 0;
+                        decodedSinceSeek_ = false;
+                        worked = true;
                     } else if (n == 0) {
                         ended_ = true;
                         stream_->EndOfData();
@@ -385,6 +410,14 @@ class Graph final : public GraphBuilder,
                         worked = true;
                     }
                     if (ended_ || failed_ || stream_->Writable() == 0) cuedSignal_.notify_all();
+                }
+            }
+            if (!boundaries_.empty()) {
+                const uint64_t played = stream_->Position();
+                while (!boundaries_.empty() && played >= boundaries_.front()) {
+                    heardBase_ = boundaries_.front();
+                    boundaries_.pop_front();
+                    notify = QueueEvent(EC_COMPLETE, S_OK, 1) || notify;
                 }
             }
             if (state_ == State_Running) {
@@ -437,6 +470,11 @@ class Graph final : public GraphBuilder,
     REFERENCE_TIME stop_ = 0;
     uint64_t decodedTo_ = 0;  // the frame after the last one decoded
     bool decodedSinceSeek_ = false;
+    // Passes that follow without a gap: how many more to decode, and where in the stream each
+    // decoded one starts (the first one not yet heard at the front).
+    int32_t following_ = 0;
+    uint64_t passBase_ = 0, heardBase_ = 0;
+    std::deque<uint64_t> boundaries_;
     std::deque<Event> events_;
     win::HWND notifyWindow_ = nullptr;
     uint32_t notifyMessage_ = 0;

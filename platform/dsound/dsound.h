@@ -184,6 +184,10 @@ class SoundBuffer : public Unknown {
     virtual HRESULT Unlock(void* first, uint32_t firstBytes, void* second,
                            uint32_t secondBytes) = 0;
     virtual HRESULT Restore() = 0;
+    // Our addition to the buffer: how many times a looping play has gone from the end of the
+    // data straight on to its start since the buffer was made, counted by the mixer as it plays.
+    // Lets a player tell one pass from the next without a gap between them.
+    virtual HRESULT GetPassCount(uint32_t* passes) = 0;
 };
 
 // The device object (DirectSound 8 and the DirectSound interface queried from it are the same

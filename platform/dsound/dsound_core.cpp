@@ -49,6 +49,7 @@ struct Voice {
     float gainLeft, gainRight;
     bool looping, playing;
     uint32_t seq;
+    uint32_t wraps;  // times this mix went from the end back to the start
 };
 
 inline constexpr uint32_t kMaxVoices = 256;
@@ -215,9 +216,11 @@ class Buffer final : public SoundBuffer {
         if (primary_) return DS_OK;
         AdvanceByClock();
         std::lock_guard<SpinLock> g(M().lock);
+        // A playing buffer only takes the new flag and goes on where it is: a mix under way keeps
+        // its position, so nothing is heard twice.
+        if (!playing_) ++seq_;
         playing_ = true;
         looping_ = (flags & DSBPLAY_LOOPING) != 0;
-        ++seq_;
         return DS_OK;
     }
     HRESULT Stop() override {
@@ -272,6 +275,17 @@ class Buffer final : public SoundBuffer {
         return DS_OK;
     }
     HRESULT Restore() override { return DS_OK; }
+    HRESULT GetPassCount(uint32_t* passes) override {
+        if (!passes) return DSERR_INVALIDPARAM;
+        if (primary_) {
+            *passes = 0;
+            return DS_OK;
+        }
+        AdvanceByClock();
+        std::lock_guard<SpinLock> g(M().lock);
+        *passes = passes_;
+        return DS_OK;
+    }
 
     // A secondary buffer of `bytes` bytes of `format`, silent, linked into the mixer.
     bool InitSecondary(const WaveFormat& format, uint32_t bytes) {
@@ -320,11 +334,19 @@ class Buffer final : public SoundBuffer {
         v.looping = looping_;
         v.playing = playing_;
         v.seq = seq_;
+        v.wraps = 0;
     }
     void WriteBack(const Voice& v) {
         if (v.seq != seq_) return;  // the main thread moved or stopped it meanwhile
+        if (v.wraps > 0 && !looping_) {
+            // The loop was ended while this mix wrapped: the pass it was in is over.
+            pos_ = 0;
+            playing_ = false;
+            return;
+        }
         pos_ = v.pos;
         playing_ = v.playing;
+        passes_ += v.wraps;
     }
     bool playing() const { return playing_; }
 
@@ -382,6 +404,7 @@ class Buffer final : public SoundBuffer {
     uint64_t pos_ = 0;
     bool playing_ = false, looping_ = false;
     uint32_t seq_ = 0;
+    uint32_t passes_ = 0;  // wraps of a looping play since the buffer was made
 };
 
 inline float SampleAt(const Voice& v, uint32_t frame, uint32_t channel) {
@@ -406,6 +429,7 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
         if (moved < end) {
             v.pos = moved;
         } else if (v.looping) {
+            v.wraps += static_cast<uint32_t>(moved / end);
             v.pos = moved % end;
         } else {
             v.pos = 0;
@@ -440,6 +464,7 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
             if (frame >= v.frames) {
                 if (v.looping) {
                     frame = 0;
+                    ++v.wraps;
                 } else {
                     v.pos = 0;
                     v.playing = false;
@@ -457,6 +482,7 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
                 v.playing = false;
                 return;
             }
+            v.wraps += static_cast<uint32_t>(v.pos / end);
             v.pos %= end;
         }
         const uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
@@ -473,6 +499,7 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
     }
     if (v.pos >= end) {
         if (v.looping) {
+            v.wraps += static_cast<uint32_t>(v.pos / end);
             v.pos %= end;
         } else {
             v.pos = 0;

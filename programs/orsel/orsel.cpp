@@ -29,15 +29,29 @@ class Instance final : public OrselInstance {
   public:
     explicit Instance(dsound::SoundBuffer* buffer) : buffer_(buffer) {}
 
+    // A pass that has ended answers "not playing" until the next Play takes it up, even when
+    // the following pass is already being heard.
     bool IsPlay() override {
+        if (Passes() != taken_) return false;
         uint32_t status = 0;
         return dsound::Succeeded(buffer_->GetStatus(&status)) &&
                (status & dsound::DSBSTATUS_PLAYING);
     }
+    // `loops` other than 0 asks for another pass after this one: the buffer loops, so the next
+    // pass starts on the sample after this one's last. A Play that comes after a pass has ended
+    // while the next one already plays does not restart it; it only takes that pass up, and
+    // without `loops` lets it be the last.
     void Play(int32_t loops, int32_t) override {
+        const uint32_t passes = Passes();
+        if (passes != taken_ && !paused_ && Playing()) {
+            ++taken_;
+            if (loops == 0) buffer_->Play(0, 0, 0);  // plays to its end, then stops
+            return;
+        }
         paused_ = false;
         buffer_->Stop();
         buffer_->SetCurrentPosition(0);
+        taken_ = Passes();
         buffer_->Play(0, 0, loops != 0 ? dsound::DSBPLAY_LOOPING : 0);
     }
     void Reserved() override {}
@@ -45,6 +59,7 @@ class Instance final : public OrselInstance {
         paused_ = false;
         buffer_->Stop();
         buffer_->SetCurrentPosition(0);
+        taken_ = Passes();
     }
     void Pause() override {
         if (paused_) {
@@ -70,9 +85,21 @@ class Instance final : public OrselInstance {
         buffer_->Stop();
         buffer_->Release();
     }
+    uint32_t Passes() {
+        uint32_t n = 0;
+        buffer_->GetPassCount(&n);
+        return n;
+    }
+    bool Playing() {
+        uint32_t status = 0;
+        return dsound::Succeeded(buffer_->GetStatus(&status)) &&
+               (status & dsound::DSBSTATUS_PLAYING);
+    }
+
     dsound::SoundBuffer* buffer_;
     bool paused_ = false;
     bool looping_ = false;
+    uint32_t taken_ = 0;  // the buffer's pass count when the pass now heard was taken up
 };
 
 // One buffer holding the whole decoded sound, through the loader's device.

@@ -13,7 +13,10 @@ class DirectSound;
 class OrselInstance {
   public:
     virtual bool IsPlay() = 0;
-    // Plays from the start; `loops` other than 0 repeats for ever, `reserved` is unused.
+    // Plays from the start; `loops` other than 0 asks for the next pass to follow this one
+    // without a gap. Once a pass has ended IsPlay answers false, and the Play that follows takes
+    // up the pass that is already playing instead of restarting (`loops` again for one more).
+    // `reserved` is unused.
     virtual void Play(int32_t loops, int32_t reserved) = 0;
     virtual void Reserved() = 0;
     virtual void Stop() = 0;  // and rewinds

@@ -42,7 +42,9 @@ TEST_F(MediaSoundRun, TheEndMessageEndsAPassAndTheFrameStepStartsTheNext) {
     Frames(1);
     EXPECT_EQ(State("w"), "play");
     ASSERT_TRUE(Run("sound_get_position \"w\", n\n"));
-    EXPECT_LT(Number("n"), 20.0);  // from the beginning again
+    // The second pass began on the sample after the first's end: 17 frames in all, 250 ms of them
+    // the first pass.
+    EXPECT_NEAR(Number("n"), 17 * 1000.0 / 60 - 250.0, 1.0);
     ASSERT_TRUE(PlayToTheEnd("w"));
     Frames(1);
     EXPECT_EQ(State("w"), "stop");
