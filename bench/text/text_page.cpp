@@ -139,6 +139,19 @@ bool TextPage() {
             ++frames;
         }
     };
+    // Where the page's time goes: set-text (layout, rasterising, a texture a glyph), the first
+    // frame (every glyph composed into the layers) and a frame after it (the layers alone).
+    double setMs = 1e30, composeMs = 1e30, againMs = 1e30;
+    auto set = [&] { ok = ok && t->SetText(kPage, kClickWaitKeep, 0, 1); };
+    auto step = [&] { t->Update(); };
+    auto frame = [&] { Frame(t); };
+    for (int i = 0; i < kRounds; ++i) {
+        t->speed = t->interval = 0;
+        setMs = std::min(setMs, Time(set));
+        step();
+        composeMs = std::min(composeMs, Time(frame));
+        againMs = std::min(againMs, Time(frame));
+    }
     double typedMs = 1e30;
     for (int i = 0; i < 3; ++i) typedMs = std::min(typedMs, Time(typed));
     QVText::ReleaseAll(false);
@@ -149,6 +162,9 @@ bool TextPage() {
         "figure engine page of %zu characters with ruby (%zu distinct, %zu ruby) set and "
         "composed at once: %.3f ms\n",
         baseCount, base.size(), ruby.size(), pageMs);
+    std::printf(
+        "figure engine page set-text %.3f ms, first composed frame %.3f ms, next frame %.3f ms\n",
+        setMs, composeMs, againMs);
     std::printf("figure FreeType bare rendering of the page's %zu distinct glyphs: %.3f ms\n",
                 base.size() + ruby.size(), theirsMs);
     std::printf("figure engine page typed out: %d frames, %.3f ms, %.3f ms a typed frame\n", frames,
