@@ -1,51 +1,37 @@
-// Text benchmark (`bash bench/run text`): the library started headless on the software device,
-// then each part of the benchmark in turn.
-#include <unistd.h>
-
+// Text benchmark (`bash bench/run text`): the library's device, texture, sprite and font modules
+// started headless on the software device, then each part of the benchmark in turn.
 #include <cstdio>
-#include <string>
 
 #include "bench/text/glyph_sheets.h"
 #include "library/core/vesk.h"
+#include "library/core/vesk3d.h"
+#include "library/core/vesk_app.h"
+#include "library/core/vesk_font.h"
+#include "library/core/vesk_font_sprite2d.h"
+#include "library/core/vesk_simple.h"
+#include "library/core/vesk_sprite2d.h"
+#include "library/core/vesk_texture.h"
 #include "platform/win/win_test.h"
 
-namespace {
-
-constexpr int W = 640, H = 480;
-bool g_ok = false;
-
-}  // namespace
-
-namespace Vesk {
-bool PreMain() {
-    return true;
-}
-bool UserInit() {
-    SetTitle(("bench-text-" + std::to_string(getpid())).c_str());
-    SetScreenInfo(0, 0, W, H, true);
-    SetUseFlags(0);
-    EnableCursor();
-    SetFrameRate(0);
-    return true;
-}
-void Main(int, char**) {
-    if (Start()) g_ok = TextBench::GlyphSheets();
-    Finalize();
-}
-bool MessageProc(uint32_t, win::WPARAM, win::LPARAM) {
-    return true;
-}
-bool AcceleratorProc(win::MSG*) {
-    return false;
-}
-}  // namespace Vesk
-
-void ScreenRefresh() {}
-
-int main(int argc, char** argv) {
+int main() {
     win::test::Reset();  // headless, real clock
-    Vesk::Boot(win::GetModuleHandle(nullptr), argc, argv);
-    if (!g_ok) {
+    Vesk::App() = Vesk::Application{};
+    Vesk::SetTitle("bench-text");
+    Vesk::SetScreenInfo(0, 0, 640, 480, true);
+    Vesk::SetFrameRate(60);
+    bool ok = Vesk::Init() && Vesk3D::Initialize() &&
+              Vesk3D::Start(Vesk::GetWindowHandle(), true) && VeskTexture::Initialize() &&
+              VeskSimple::Initialize() && VeskSprite2D::Initialize() && VeskFont::Initialize() &&
+              VeskFontSprite2D::Initialize() && TextBench::GlyphSheets() && TextBench::TextPage();
+    VeskFontSprite2D::Finalize();
+    VeskFont::Finalize();
+    VeskSprite2D::Finalize();
+    VeskSimple::Finalize();
+    VeskTexture::Finalize();
+    Vesk3D::Finalize();
+    Vesk::App().started = true;
+    Vesk::Finalize();
+    if (!ok) {
         std::fprintf(stderr, "the text benchmark could not run\n");
         return 1;
     }

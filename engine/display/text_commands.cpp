@@ -15,6 +15,7 @@
 
 #include "engine/display/text.h"
 #include "engine/display/text_log.h"
+#include "engine/media/sound.h"
 #include "engine/script/command.h"
 #include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
@@ -1016,15 +1017,16 @@ bool ReadCmdTextLogNowSize() {
 
 namespace {
 
-// The voice of a passage. Sound objects cannot load files in this build yet, so no file is
-// taken for a voice: a single option is then always read as the push mode, and a voice that
-// must be given fails with the voice message.
+// The voice of a passage loads into the built-in sound "0voice", replacing what it held.
+QVSoundEntry voiceEntry;
+
 bool LoadVoice(const std::string& file) {
-    (void)file;
-    return false;
+    return QVSound::TestLoad(file.c_str(), voiceEntry, 0);
 }
 
-void PlayVoice() {}
+void PlayVoice() {
+    voiceEntry->second.Play(1);
+}
 
 const char kVoiceUnusable[] = "\"%s\" 音声に使用できないファイルの可能性があります\n";
 
@@ -1064,6 +1066,10 @@ bool Position(const char* tagX, const char* tagY, uint32_t index, float& x, floa
 //          X, Y, VOICE | PUSH_MODE
 //          X, Y, PUSH_MODE, VOICE
 bool ReadCmdText() {
+    if (!SearchSound("0voice", voiceEntry)) {
+        ReportError("テキスト用音声が削除されています\n");
+        return false;
+    }
     uint32_t n = Count();
     if (n == 0) {
         ReportError(kCountError);

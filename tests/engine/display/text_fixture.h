@@ -11,6 +11,7 @@
 
 #include "engine/display/text.h"
 #include "engine/display/text_log.h"
+#include "engine/media/sound.h"
 #include "engine/widgets/input.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
@@ -55,10 +56,12 @@ class TextDevice : public ScriptRun {
         QVInput::Init();
         QVTextLog::Data() = QVTextLog::State{};
         ASSERT_TRUE(QVText::Create("0text", 1000, true, true, &text_)) << Log();
+        ASSERT_TRUE(QVSound::CreateFromFile(nullptr, "0voice", 0));
         Vesk3D::SetBlendMode(1);  // alpha blending, as the main phase draws
     }
     void TearDown() override {
         QVText::ReleaseAll(false);
+        QVSound::ReleaseAll(false);
         QVText::ReleaseDefaultFont();
         QVLayer::ReleaseAll(false);
         QVTextLog::Data() = QVTextLog::State{};
