@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "engine/display/text_layer.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/widgets/select.h"
@@ -248,6 +249,7 @@ void QVAnimation::Delete(QVAnimationHandle handle) {
     QVButton::ClearImage(entry, false);
     QVSelectMgr::ClearImage(entry, false);
     QVSystem::ResetMousePointer(entry, false);
+    QVClickWait::ClearImage(entry, false);
     // The layer of an animation made from a file has no other user: it goes too, so that a
     // released animation leaves no picture on the screen.
     QVAnimationRecord& r = *handle->second;

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "engine/display/animation.h"
+#include "engine/display/text.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/widgets/select.h"
@@ -362,8 +363,9 @@ void QVLayer::MoveCut(QVLayerHandle handle, int32_t time, const VESKRECT& target
 
 // [SECTION] deletion
 
-void QVLayer::Delete(QVLayerHandle handle, bool, bool record) {
-    // Text objects own no layers yet, so every layer may go.
+void QVLayer::Delete(QVLayerHandle handle, bool textLayer, bool record) {
+    // A text object's layers go only with the text itself.
+    if (!textLayer && QVText::SearchByLayer(handle) != 0) return;
     if (record) HistoryDeleteForRelease(handle);
     // Nothing may go on naming the layer: animations over it stop, pictures naming it go.
     const void* entry = &*handle;
@@ -372,6 +374,7 @@ void QVLayer::Delete(QVLayerHandle handle, bool, bool record) {
     QVButton::ClearImage(entry, true);
     QVSelectMgr::ClearImage(entry, true);
     QVSystem::ResetMousePointer(entry, true);
+    QVClickWait::ClearImage(entry, true);
     auto depth = SearchDepth(handle);
     if (depth == g_state.depths.end())
         ReportInternalError("QVLayer::Delete(2) 削除に失敗\n");
@@ -407,7 +410,21 @@ bool QVLayer::Execute(bool& mayRead) {
 
 void QVLayer::Draw() {
     if (!Vesk3D::BeginScene()) return;
-    for (auto& [depth, handle] : g_state.depths) handle->second->Draw();
+    // A text is composed into its main layer at that layer's depth; its shadow layer is drawn
+    // by the text, never on its own.
+    for (auto& [depth, handle] : g_state.depths) {
+        QVTextLayer* text = nullptr;
+        switch (QVText::SearchByLayer(handle, &text)) {
+            case 1:
+                text->Draw();
+                break;
+            case 2:
+                break;
+            default:
+                handle->second->Draw();
+                break;
+        }
+    }
     if (g_state.beforeScreen) g_state.beforeScreen->Draw();
     if (g_state.afterScreen) g_state.afterScreen->Draw();
     Vesk3D::EndScene();
@@ -417,7 +434,8 @@ void QVLayer::ReleaseAll(bool report) {
     for (auto it = g_state.layers.begin(); it != g_state.layers.end();) {
         auto next = std::next(it);
         if (report) WriteLeftover("レイヤー", it->first);
-        Delete(it, false, false);
+        // The texts are gone by now; whatever is left goes, text layers included.
+        Delete(it, true, false);
         it = next;
     }
     for (QVTexture** t : {&g_state.beforeScreen, &g_state.afterScreen}) {

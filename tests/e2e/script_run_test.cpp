@@ -63,13 +63,13 @@ TEST_F(Title, MainPhaseErrorStopsWithFileAndLine) {
                             Error(4, "calc コマンドの実行に失敗しました\n")));
 }
 
-// In the main phase an unknown word alone is text, and a command that is not built fails
-// visibly under its own name.
+// In the main phase an unknown word alone is text, shown like any text line, and a command that
+// is not built fails visibly under its own name.
 TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
     Run("create_window\n"
         "hello\n"
         "end\n");
-    EXPECT_EQ(log_, MainRun(Error(2, "text コマンドの実行に失敗しました\n")));
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
     Run("create_window\n"
         "tool_hint_hide \"a\"\n"
         "end\n");

@@ -1,0 +1,188 @@
+// A text from the command to the screen with the fake glyph source: the text command's options
+// and log, the typewriter over laid-out glyphs and the composed layer in the back buffer.
+#include "tests/engine/display/text_fixture.h"
+
+namespace {
+
+class TextShow : public TextDevice {
+  protected:
+    void SetUp() override {
+        TextDevice::SetUp();
+        FontSize(20);
+    }
+    QVCommandId One(const std::string& line) {
+        Load(line + "\nend\n");
+        return QVCommand::ReadCommand();
+    }
+    static bool White(const std::vector<uint32_t>& f, int x, int y) {
+        return f[y * W + x] == 0xFFFFFF;
+    }
+};
+
+// Directives take the parameters after the body; what is left are the options.
+TEST_F(TextShow, TextCommandOptionsAndLog) {
+    EXPECT_EQ(One("text \"こんにちは%s\", \"世界\""), kCmdDone) << Log();
+    ASSERT_EQ(QVTextLog::Data().entries.size(), 1u);
+    EXPECT_EQ(QVTextLog::Data().entries[0].text, "こんにちは世界");
+    EXPECT_EQ(QVTextLog::Data().entries[0].voice, "");
+    EXPECT_EQ(text_->blocks.back().wait, 1);
+    EXPECT_EQ(text_->mainLayer->second->alpha, 255.0);
+
+    EXPECT_EQ(One("text \"あ\", wait"), kCmdDone) << Log();
+    EXPECT_EQ(text_->lastNext, 0);
+    EXPECT_EQ(One("text \"あ\\c\", 30, 40"), kCmdDone) << Log();
+    EXPECT_EQ(text_->textX, 30.0f);
+    EXPECT_EQ(text_->textY, 40.0f);
+    EXPECT_EQ(text_->clickWaitType, kClickWaitContinue);
+    EXPECT_EQ(Places(), "30,40");
+    EXPECT_EQ(One("text \"あ\", no, 5"), kCmdError);
+    Logged("音声に使用できないファイルの可能性があります\n");
+    EXPECT_EQ(One("text \"あ\", \"loud\""), kCmdError);
+    Logged("\"loud\" 不明な識別子です\n");
+    EXPECT_EQ(One("text \"\""), kCmdError);
+    Logged("テキスト本文に空文字列は指定できません\n");
+    EXPECT_EQ(One("text \"あ\", 1, 2, no, \"v.ogg\", 3"), kCmdError);
+    Logged(Error(1, "コマンドパラメータの指定数が間違っています\n"));
+    EXPECT_EQ(One("text_log_off\ntext \"い\""), kCmdDone);
+    EXPECT_EQ(QVCommand::ReadCommand(), kCmdDone);
+    EXPECT_EQ(QVTextLog::Data().entries.size(), 3u);
+}
+
+// What the screen must show: every glyph texture's pixels at the glyph's position, cut to its
+// revealed width, white where the glyph has coverage, on black.
+std::vector<uint32_t> Expected(const QVTextLayer& t) {
+    std::vector<uint32_t> out(TextDevice::W * TextDevice::H, 0);
+    for (const QVTextChar& c : t.chars) {
+        const QVTexture& g = *c.glyph;
+        int32_t pitch, w, h;
+        uint32_t* bits = QVTextureOps::LockTexture(g.image, pitch, w, h);
+        if (!bits) continue;
+        for (int y = 0; y < h && y < int(g.position.h); ++y)
+            for (int x = 0; x < w && x < int(g.position.w); ++x) {
+                int sx = int(g.position.x) + x, sy = int(g.position.y) + y;
+                if (sx < 0 || sy < 0 || sx >= TextDevice::W || sy >= TextDevice::H) continue;
+                if (bits[y * pitch / 4 + x] >> 24) out[sy * TextDevice::W + sx] = 0xFFFFFF;
+            }
+        VeskTexture::Unlock(g.image, false);
+    }
+    return out;
+}
+
+int Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Shown at once, the page is composed into the main layer and reaches the screen as the glyphs
+// are: box glyphs of full coverage, white on black.
+TEST_F(TextShow, ComposedPageInTheBackBuffer) {
+    text_->SetPosition(10, 10);
+    ASSERT_TRUE(text_->SetText("あい", 2, 0, 1)) << Log();
+    text_->mainLayer->second->alpha = text_->shadowLayer->second->alpha = 255;
+    DrawFrame();
+    DrawFrame();
+    auto f = Frame();
+    EXPECT_EQ(Differences(f, Expected(*text_)), 0);
+    EXPECT_TRUE(White(f, 15, 15));
+    EXPECT_FALSE(White(f, 10, 15));
+    EXPECT_EQ(text_->composedCount, 2u);
+    // Faded to 128, the composed text fades with the layer.
+    text_->mainLayer->second->alpha = 128;
+    DrawFrame();
+    EXPECT_EQ(Frame()[15 * W + 15], 0x808080u);
+}
+
+// A 24-pixel font typed at 100 ms a character (4 pixels a frame): after three frames the first
+// glyph shows its leftmost 12 pixels only, drawn on its own beside the composed layer; later it is
+// composed.
+TEST_F(TextShow, RevealingCharacterIsWiped) {
+    FontSize(24);
+    text_->speed = 100;
+    ASSERT_TRUE(text_->SetText("あい", 2, 0, 1));
+    text_->mainLayer->second->alpha = 255;
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(text_->chars[0].glyph->position.w, 12.0f);
+    auto f = Frame();
+    EXPECT_EQ(Differences(f, Expected(*text_)), 0);
+    EXPECT_TRUE(White(f, 11, 5));
+    EXPECT_FALSE(White(f, 12, 5));
+    EXPECT_EQ(text_->composedCount, 0u);
+    for (int i = 0; i < 10; ++i) DrawFrame();
+    EXPECT_EQ(Differences(Frame(), Expected(*text_)), 0);
+    EXPECT_EQ(text_->composedCount, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A text's layers belong to the text: clearing the layers leaves them, and the text still draws.
+TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
+    QVLayerHandle other;
+    ASSERT_TRUE(QVLayer::CreateFromFile(other, "other", nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(ClearLayer());
+    EXPECT_EQ(QVLayer::State().layers.size(), 2u);
+    QVLayerHandle h;
+    EXPECT_TRUE(QVLayer::Search("0text", h));
+    EXPECT_TRUE(QVLayer::Search("0text_sh", h));
+    EXPECT_EQ(QVText::SearchByLayer(h), 2);
+    ASSERT_TRUE(text_->SetText("あ", 2, 0, 1));
+    text_->mainLayer->second->alpha = 255;
+    DrawFrame();
+    EXPECT_TRUE(White(Frame(), 10, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// Bad input gives the safe result: a page far longer than the layer is laid out and composed
+// (what falls outside the layer is cut off), unknown markup is plain text, and a lone lead byte
+// at the end is a character of its own.
+TEST_F(TextShow, TextLongerThanTheLayer) {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "あ";
+    body += "a]b/c\x82";
+    text_->lineSize = W;
+    ASSERT_TRUE(text_->SetText(body, 2, 0, 1)) << Log();
+    text_->mainLayer->second->alpha = 255;
+    DrawFrame();
+    DrawFrame();
+    EXPECT_EQ(text_->chars.size(), 206u);
+    EXPECT_EQ(text_->chars.back().chara, "\x82");
+    EXPECT_GT(text_->chars.back().glyph->position.y, 400.0f);
+    EXPECT_EQ(text_->composedCount, 206u);
+    EXPECT_TRUE(White(Frame(), 5, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// The click-wait icon: a layer put up at the end of the typed text when the output waits,
+// faded out after the wait key, and forgotten by its slot when the layer is deleted.
+TEST_F(TextShow, ClickWaitIconAtTheTextEnd) {
+    QVLayerHandle icon;
+    ASSERT_TRUE(QVLayer::CreateFromFile(icon, "icon", nullptr, 2000, nullptr, 8, 8));
+    EXPECT_EQ(One("click_wait_image NEW, \"icon\""), kCmdDone) << Log();
+    EXPECT_EQ(One("text_wait_key \"KEY_SPACE\", push"), kCmdDone) << Log();
+    EXPECT_EQ(One("text_wait_key_on"), kCmdDone);
+    EXPECT_EQ(One("text \"あい\", 10, 20"), kCmdDone) << Log();
+    QVTexture& t = *icon->second;
+    EXPECT_EQ(t.alpha, 0.0);
+    EXPECT_FALSE(QVText::Execute());  // shown at once: the icon goes up after "い"
+    EXPECT_EQ(t.alpha, 255.0);
+    EXPECT_EQ(t.position.x, 10.0f + 40);
+    EXPECT_EQ(t.position.y, 20.0f);
+    EXPECT_EQ(t.position.w, 8.0f);
+    EXPECT_FALSE(QVText::Execute());
+    QVInput::SearchKeyGroup("KEY_SPACE")->state = kKeyPush;
+    EXPECT_FALSE(QVText::Execute());  // the key: hidden at once (no fade-out time)
+    EXPECT_EQ(t.alpha, 0.0);
+    EXPECT_TRUE(QVText::Execute());
+    QVLayer::Delete(icon, false, true);
+    EXPECT_FALSE(QVImage::IsValid(*QVClickWait::Slot(0).image));
+}
+
+}  // namespace
