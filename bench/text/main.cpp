@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/text/glyph_sheets.h"
+#include "bench/text/vertical_page.h"
 #include "library/core/vesk.h"
 #include "platform/win/win_test.h"
 
@@ -29,7 +30,7 @@ bool UserInit() {
     return true;
 }
 void Main(int, char**) {
-    if (Start()) g_ok = TextBench::GlyphSheets();
+    if (Start()) g_ok = TextBench::GlyphSheets() && TextBench::VerticalPage();
     Finalize();
 }
 bool MessageProc(uint32_t, win::WPARAM, win::LPARAM) {
