@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bench/text/glyph_sheets.h"
+#include "bench/text/vertical_page.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
 #include "library/core/vesk_app.h"
@@ -22,7 +23,8 @@ int main() {
     bool ok = Vesk::Init() && Vesk3D::Initialize() &&
               Vesk3D::Start(Vesk::GetWindowHandle(), true) && VeskTexture::Initialize() &&
               VeskSimple::Initialize() && VeskSprite2D::Initialize() && VeskFont::Initialize() &&
-              VeskFontSprite2D::Initialize() && TextBench::GlyphSheets() && TextBench::TextPage();
+              VeskFontSprite2D::Initialize() && TextBench::GlyphSheets() && TextBench::TextPage() &&
+              TextBench::VerticalPage();
     VeskFontSprite2D::Finalize();
     VeskFont::Finalize();
     VeskSprite2D::Finalize();

@@ -384,7 +384,5 @@ bool QVTextLayer::SetText(const std::string& text, uint32_t clickWait, uint8_t w
     b.waitKeys = waitKeys;
     if (clickWait != kClickWaitKeep) clickWaitType = clickWait;
     if (form & kFormHorizontal) return SetTextSubH(text, next, b);
-    // Vertical text is laid out by its own layout, which this build does not have yet.
-    ReportInternalError("QVTextLayer::SetTextSubV(1) 縦書きのレイアウトは未対応です\n");
-    return false;
+    return SetTextSubV(text, next, b);
 }

@@ -146,6 +146,12 @@ struct QVClickWait {
 inline constexpr uint32_t kWaitTextEnd = 0, kWaitTextEndOffset = 1, kWaitTextExtend = 2,
                           kWaitTextExtendOffset = 3, kWaitPosition = 4;
 
+// Where a glyph sits inside its texture in a column, and its turn (16-bit angle units).
+struct QVVerticalPlacement {
+    float dx = 0, dy = 0;
+    uint32_t angle = 0;
+};
+
 class QVTextLayer {
   public:
     QVTextLayer();
@@ -205,6 +211,11 @@ class QVTextLayer {
     bool SetText(const std::string& text, uint32_t clickWait, uint8_t wait, uint8_t next);
     // The horizontal layout of one output.
     bool SetTextSubH(const std::string& text, uint8_t next, QVTextBlock& block);
+    // The vertical layout of one output.
+    bool SetTextSubV(const std::string& text, uint8_t next, QVTextBlock& block);
+    // The move and turn of a character in a column; `chara` is read with the byte after it.
+    static QVVerticalPlacement GetVerticalPlacement(uint32_t fontSize, uint8_t form,
+                                                    const char* chara);
     // The per-frame typewriter; true when the page lets script reading go on.
     bool Update();
     // Composes and draws the text in the frame's draw step.

@@ -10,6 +10,7 @@
 #include "engine/display/animation.h"
 #include "engine/display/layer.h"
 #include "engine/display/text_commands.h"
+#include "engine/display/text_layer_commands.h"
 #include "engine/script/command.h"
 #include "engine/script/handlers.h"
 #include "engine/script/reporters.h"
@@ -293,7 +294,66 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_animation_set_position] = ReadCmdAnimationSetPosition;
     t[CMD_animation_state] = ReadCmdAnimationState;
     t[CMD_animation_release] = ReadCmdAnimationRelease;
-    // 204-262 text layers: not built
+    // 204-262 named text objects
+    t[CMD_text_layer] = ReadCmdTextLayer;
+    t[CMD_text_layer_text] = ReadCmdTextLayerText;
+    t[CMD_text_layer_form] = ReadCmdTextLayerForm;
+    t[CMD_text_layer_arrangement] = ReadCmdTextLayerArrangement;
+    t[CMD_text_layer_font] = ReadCmdTextLayerFont;
+    t[CMD_text_layer_font_face] = ReadCmdTextLayerFontFace;
+    t[CMD_text_layer_font_size] = ReadCmdTextLayerFontSize;
+    t[CMD_text_layer_font_color] = ReadCmdTextLayerFontColor;
+    t[CMD_text_layer_font_alpha] = ReadCmdTextLayerFontAlpha;
+    t[CMD_text_layer_font_bold_italic] = ReadCmdTextLayerFontBoldItalic;
+    t[CMD_text_layer_font_antialias_on] = ReadCmdTextLayerFontAntialiasOn;
+    t[CMD_text_layer_font_antialias_off] = ReadCmdTextLayerFontAntialiasOff;
+    t[CMD_text_layer_shadow_color] = ReadCmdTextLayerShadowColor;
+    t[CMD_text_layer_shadow_alpha] = ReadCmdTextLayerShadowAlpha;
+    t[CMD_text_layer_ruby_font] = ReadCmdTextLayerRubyFont;
+    t[CMD_text_layer_ruby_face] = ReadCmdTextLayerRubyFace;
+    t[CMD_text_layer_ruby_size] = ReadCmdTextLayerRubySize;
+    t[CMD_text_layer_ruby_color] = ReadCmdTextLayerRubyColor;
+    t[CMD_text_layer_ruby_alpha] = ReadCmdTextLayerRubyAlpha;
+    t[CMD_text_layer_ruby_bold_italic] = ReadCmdTextLayerRubyBoldItalic;
+    t[CMD_text_layer_ruby_antialias_on] = ReadCmdTextLayerRubyAntialiasOn;
+    t[CMD_text_layer_ruby_antialias_off] = ReadCmdTextLayerRubyAntialiasOff;
+    t[CMD_text_layer_ruby_arrangement] = ReadCmdTextLayerRubyArrangement;
+    t[CMD_text_layer_ruby_shadow_color] = ReadCmdTextLayerRubyShadowColor;
+    t[CMD_text_layer_ruby_shadow_alpha] = ReadCmdTextLayerRubyShadowAlpha;
+    t[CMD_text_layer_ruby_shadow_position] = ReadCmdTextLayerRubyShadowPosition;
+    t[CMD_text_layer_ruby_on] = ReadCmdTextLayerRubyOn;
+    t[CMD_text_layer_ruby_off] = ReadCmdTextLayerRubyOff;
+    t[CMD_text_layer_chara_space] = ReadCmdTextLayerCharaSpace;
+    t[CMD_text_layer_line_space] = ReadCmdTextLayerLineSpace;
+    t[CMD_text_layer_auto_line_space] = ReadCmdTextLayerAutoLineSpace;
+    t[CMD_text_layer_auto_line_resize_on] = ReadCmdTextLayerAutoLineResizeOn;
+    t[CMD_text_layer_auto_line_resize_off] = ReadCmdTextLayerAutoLineResizeOff;
+    t[CMD_text_layer_force_zenkaku_on] = ReadCmdTextLayerForceZenkakuOn;
+    t[CMD_text_layer_force_zenkaku_off] = ReadCmdTextLayerForceZenkakuOff;
+    t[CMD_text_layer_force_new_line_on] = ReadCmdTextLayerForceNewLineOn;
+    t[CMD_text_layer_force_new_line_off] = ReadCmdTextLayerForceNewLineOff;
+    t[CMD_text_layer_proportional] = ReadCmdTextLayerProportional;
+    t[CMD_text_layer_typewriter] = ReadCmdTextLayerTypewriter;
+    t[CMD_text_layer_speed] = ReadCmdTextLayerSpeed;
+    t[CMD_text_layer_interval] = ReadCmdTextLayerInterval;
+    t[CMD_text_layer_skip_space_on] = ReadCmdTextLayerSkipSpaceOn;
+    t[CMD_text_layer_skip_space_off] = ReadCmdTextLayerSkipSpaceOff;
+    t[CMD_text_layer_line_size] = ReadCmdTextLayerLineSize;
+    t[CMD_text_layer_hyphenation_on] = ReadCmdTextLayerHyphenationOn;
+    t[CMD_text_layer_hyphenation_off] = ReadCmdTextLayerHyphenationOff;
+    t[CMD_text_layer_hyphenation_str_set] = ReadCmdTextLayerHyphenationStrSet;
+    t[CMD_text_layer_hyphenation_str_add] = ReadCmdTextLayerHyphenationStrAdd;
+    t[CMD_text_layer_hyphenation_str_delete] = ReadCmdTextLayerHyphenationStrDelete;
+    t[CMD_text_layer_hyphenation_size] = ReadCmdTextLayerHyphenationSize;
+    t[CMD_text_layer_tab_size] = ReadCmdTextLayerTabSize;
+    t[CMD_text_layer_top_indent] = ReadCmdTextLayerTopIndent;
+    t[CMD_text_layer_next_indent] = ReadCmdTextLayerNextIndent;
+    t[CMD_text_layer_angle] = ReadCmdTextLayerAngle;
+    t[CMD_text_layer_position] = ReadCmdTextLayerPosition;
+    t[CMD_text_layer_shadow_position] = ReadCmdTextLayerShadowPosition;
+    t[CMD_text_layer_end_position] = ReadCmdTextLayerEndPosition;
+    t[CMD_text_layer_click_wait_image_type] = ReadCmdTextLayerClickWaitImageType;
+    t[CMD_text_layer_release] = ReadCmdTextLayerRelease;
     // 263-275 bars and slide bars
     t[CMD_bar] = ReadCmdBar;
     t[CMD_bar_show] = ReadCmdBarShow;
