@@ -1,5 +1,6 @@
 // Writes the sample title's sounds into the given folder: a short melody as Ogg Vorbis (the
-// music, looped by the title) and a click as a 16-bit PCM WAVE file (the effect).
+// music, looped by the title), a cat's cry as Ogg Vorbis (the voice of the first page) and a
+// click as a 16-bit PCM WAVE file (the effect).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,23 @@ std::vector<float> Melody() {
             const double envelope = std::min({1.0, double(i) / edge, double(per - i) / edge});
             out.push_back(float(0.3 * envelope * std::sin(2 * M_PI * hz * i / kRate)));
         }
+    }
+    return out;
+}
+
+// A "nyaa" of 0.6 s: a tone gliding down from 750 to 480 Hz with a little vibrato, its second
+// and third harmonics for a reedy sound, swelling in and dying away.
+std::vector<float> Cry() {
+    const int n = kRate * 6 / 10;
+    std::vector<float> out;
+    double phase = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / n;
+        const double hz = 750 - 270 * t * t + 12 * std::sin(2 * M_PI * 6 * t);
+        phase += 2 * M_PI * hz / kRate;
+        const double envelope = std::min(1.0, t * 8) * (1 - t) * (1 - t);
+        const double v = std::sin(phase) + 0.4 * std::sin(2 * phase) + 0.2 * std::sin(3 * phase);
+        out.push_back(float(0.35 * envelope * v));
     }
     return out;
 }
@@ -76,7 +94,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = WriteOgg(dir + "/bgm.ogg", Melody()) && WriteClick(dir + "/click.wav");
+    const bool ok = WriteOgg(dir + "/bgm.ogg", Melody()) && WriteOgg(dir + "/voice.ogg", Cry()) &&
+                    WriteClick(dir + "/click.wav");
     if (!ok) std::fprintf(stderr, "make_sounds: cannot write the sounds into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }
