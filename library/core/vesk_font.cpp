@@ -86,6 +86,7 @@ bool CFont::Create(const char* face, int32_t size, bool italic, bool bold) {
     bufferSize_ = uint32_t(bytes);
     Vesk::Log(" } ");
     if (font_) gdi::DeleteObject(font_);
+    widths_.clear();
     font_ = gdi::CreateFontA(size, 0, 0, 0, bold ? 1000 : 0, italic, 0, 0, gdi::SHIFTJIS_CHARSET,
                              gdi::OUT_TT_PRECIS, gdi::CLIP_DEFAULT_PRECIS, gdi::PROOF_QUALITY,
                              gdi::FIXED_PITCH | gdi::FF_MODERN, face ? face : "");
@@ -335,17 +336,25 @@ int32_t CFont::DrawStringProportionalGray(int32_t x, int32_t y, uint32_t argb, c
 }
 
 int32_t CFont::GetCharWidth(uint16_t code, gdi::ABC* abc) {
-    gdi::ABC widths{};
-    gdi::GLYPHMETRICS gm{};
-    if (!dc_ || !gdi::GetCharABCWidthsA(dc_, code, code, &widths) ||
-        gdi::GetGlyphOutlineA(dc_, code, gdi::GGO_GRAY8_BITMAP, &gm, 0, nullptr,
-                              &gdi::kIdentityMat2) == gdi::GDI_ERROR) {
+    if (!dc_) {
         if (abc) *abc = {};
         return 0;
     }
-    if (widths.abcB < gm.gmBlackBoxX) widths.abcB = gm.gmBlackBoxX;
-    if (abc) *abc = widths;
-    return int32_t(gm.gmBlackBoxX);
+    auto known = widths_.find(code);
+    if (known == widths_.end()) {
+        gdi::ABC widths{};
+        gdi::GLYPHMETRICS gm{};
+        Widths w{};
+        if (gdi::GetCharABCWidthsA(dc_, code, code, &widths) &&
+            gdi::GetGlyphOutlineA(dc_, code, gdi::GGO_GRAY8_BITMAP, &gm, 0, nullptr,
+                                  &gdi::kIdentityMat2) != gdi::GDI_ERROR) {
+            if (widths.abcB < gm.gmBlackBoxX) widths.abcB = gm.gmBlackBoxX;
+            w = Widths{widths, int32_t(gm.gmBlackBoxX)};
+        }
+        known = widths_.emplace(code, w).first;
+    }
+    if (abc) *abc = known->second.abc;
+    return known->second.blackBox;
 }
 
 // A font begun twice keeps the context of its first Begin, so an End always finds it.

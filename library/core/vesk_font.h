@@ -3,6 +3,7 @@
 // the global CFontMgr with its stack of begun fonts; and the VeskFont facade the engine uses.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "library/core/base_mgr.h"
 #include "library/core/device_object.h"
@@ -103,6 +104,13 @@ class CFont : public CDeviceObject {
     CTexture* target_ = nullptr;
     uint8_t* buffer_ = nullptr;
     uint32_t bufferSize_ = 0;
+    // GetCharWidth's answers by code for the GDI font of now: a glyph's widths never change,
+    // and measuring one again would rasterise it again.
+    struct Widths {
+        gdi::ABC abc;
+        int32_t blackBox;
+    };
+    std::unordered_map<uint16_t, Widths> widths_;
     bool begun_ = false, greyTarget_ = false, upload_ = false;
 };
 

@@ -109,8 +109,21 @@ inline uint32_t SampleBilinearFixed(const SamplerSetup& smp, int64_t U, int64_t 
     return BilinearMix(p00, p10, p01, p11, fu, fv);
 }
 
+// std::llround (halves away from zero) without the library call: the part cut off by the
+// conversion toward zero is exact, so comparing it with one half gives the same integer.
+inline int64_t RoundHalfAway(double v) {
+    if (!(std::fabs(v) < 4e18)) return std::llround(v);  // huge or not a number
+    int64_t i = int64_t(v);
+    double f = v - double(i);
+    if (f >= 0.5)
+        ++i;
+    else if (f <= -0.5)
+        --i;
+    return i;
+}
+
 inline int64_t ToFixed(double v) {
-    return int64_t(std::llround(std::clamp(v, -1e12, 1e12) * 65536.0));
+    return RoundHalfAway(std::clamp(v, -1e12, 1e12) * 65536.0);
 }
 
 inline uint32_t PackColour(const double* c) {
@@ -341,6 +354,9 @@ struct Rasterizer::Triangle {
     bool texPath = false;
     Plane texel[2];
     ConstMode rgbMode = kTex, aMode = kTex;
+    // Texels of alpha 0 leave their pixels unchanged (source-alpha blend, their alpha kept 0).
+    bool clearSkips = false;
+    int64_t texelStepU = 0, texelStepV = 0;  // texel[].dx in 16.16, a pixel's step along a row
 };
 
 void Rasterizer::Begin(const DrawState& state) {
@@ -393,8 +409,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     }
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(double(v[i]->x) * kSub);
-        Y[i] = std::llround(double(v[i]->y) * kSub);
+        X[i] = RoundHalfAway(double(v[i]->x) * kSub);
+        Y[i] = RoundHalfAway(double(v[i]->y) * kSub);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -469,8 +485,8 @@ void Rasterizer::DrawClippedTriangle(const ScreenVertex* v[3]) {
 
     int64_t X[8], Y[8];
     for (int i = 0; i < n; ++i) {
-        X[i] = std::llround(poly[i].x * kSub);
-        Y[i] = std::llround(poly[i].y * kSub);
+        X[i] = RoundHalfAway(poly[i].x * kSub);
+        Y[i] = RoundHalfAway(poly[i].y * kSub);
     }
     if (!RowsToWalk(Y, nullptr, nullptr, n)) return;
     Triangle t;
@@ -534,6 +550,7 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
             t.texPath = true;
             t.rgbMode = rgb;
             t.aMode = al;
+            t.clearSkips = blender_ == BlendSrcAlpha && al != kDiff && s_.samplers[0].alphaOr == 0;
             uint32_t set = st.texCoordIndex & (MAX_TEXTURES - 1);
             const SamplerSetup& smp = s_.samplers[0];
             for (int k = 0; k < 2; ++k) {
@@ -542,6 +559,8 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
                 t.texel[k].dx = t.tex[set][k].dx * size;
                 t.texel[k].dy = t.tex[set][k].dy * size;
             }
+            t.texelStepU = ToFixed(t.texel[0].dx);
+            t.texelStepV = ToFixed(t.texel[1].dx);
         }
     }
 }
@@ -583,17 +602,19 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
     for (int x = x0; x < x1; x += kChunk) {
         int n = std::min(kChunk, x1 - x);
         const uint32_t* src = scratch_;
+        int skip = 0;
         if (t.texPath)
-            ShadeSpanTexture(t, y, x, n, scratch_, &src);
+            ShadeSpanTexture(t, y, x, &skip, &n, scratch_, &src);
         else
             ShadeSpanGeneric(t, y, x, x + n, scratch_);
-        blender_(row + x, src, n, s_);
+        if (n > 0) blender_(row + x + skip, src, n, s_);
     }
 }
 
-void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint32_t* out,
-                                  const uint32_t** direct) {
+void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count,
+                                  uint32_t* out, const uint32_t** direct) {
     const SamplerSetup& smp = s_.samplers[0];
+    int n = *count;
     uint32_t diffuse = t.color0;
     bool needTex = t.rgbMode != kDiff || t.aMode != kDiff;
     if (!needTex || !smp.texels) {
@@ -605,7 +626,7 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint3
         return;
     }
     int64_t U = ToFixed(t.texel[0].At(x0, y)), V = ToFixed(t.texel[1].At(x0, y));
-    int64_t dU = ToFixed(t.texel[0].dx), dV = ToFixed(t.texel[1].dx);
+    const int64_t dU = t.texelStepU, dV = t.texelStepV;
     uint32_t filter = t.minify[0] ? smp.minFilter : smp.magFilter;
     bool bilinear = filter >= TEXF_LINEAR;
     bool identity =
@@ -625,6 +646,23 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint3
         }
         if (exact && iu >= 0 && iu + n <= int64_t(smp.width) && iv >= 0 && iv < int64_t(smp.height))
             texRow = smp.texels + size_t(iv) * smp.width + size_t(iu);
+    }
+    if (texRow && t.clearSkips) {
+        // Under the source-alpha blend a texel of alpha 0 leaves its pixel as it is, and glyphs
+        // and text layers are mostly such texels: only the part between the first and the last
+        // visible texel is shaded and blended. A target that keeps no alpha has every blended
+        // pixel's alpha set, so there only whole groups of the blend's vector width at the start
+        // are left, and the tail stays.
+        int lead = ClearPrefix(texRow, n), last = n;
+        if (s_.targetAlphaOr == 0)
+            last -= ClearSuffix(texRow + lead, n - lead);
+        else
+            lead &= ~7;
+        texRow += lead;
+        n = last - lead;
+        *skip = lead;
+        *count = n;
+        if (n <= 0) return;
     }
     if (texRow && identity && smp.alphaOr == 0) {
         *direct = texRow;

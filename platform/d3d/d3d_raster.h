@@ -78,7 +78,9 @@ class Rasterizer {
     bool RowsToWalk(const int64_t* Y, int* first, int* last, int count = 3) const;
     void ShadeSpan(const Triangle& t, int y, int x0, int x1);
     void ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out);
-    void ShadeSpanTexture(const Triangle& t, int y, int x0, int n, uint32_t* out,
+    // Shades *count pixels from x0 into out (or points *direct at texels to blend as they are);
+    // may narrow the span to the pixels that can change, *skip of them left out at the start.
+    void ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count, uint32_t* out,
                           const uint32_t** direct);
     void WritePixelGeneric(int x, int y, uint32_t src);
 

@@ -128,6 +128,32 @@ void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_
     BlendSrcAlphaRowSse2(dst, src, n, alphaOr);
 }
 
+namespace {
+
+// True when none of the 16 texels from p has any alpha.
+inline bool Clear16(const uint32_t* p) {
+    auto load = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    __m128i a = _mm_or_si128(_mm_or_si128(load(0), load(4)), _mm_or_si128(load(8), load(12)));
+    a = _mm_and_si128(a, _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
+}
+
+}  // namespace
+
+int ClearPrefix(const uint32_t* p, int n) {
+    int i = 0;
+    while (i + 16 <= n && Clear16(p + i)) i += 16;
+    while (i < n && (p[i] >> 24) == 0) ++i;
+    return i;
+}
+
+int ClearSuffix(const uint32_t* p, int n) {
+    int i = n;
+    while (i >= 16 && Clear16(p + i - 16)) i -= 16;
+    while (i > 0 && (p[i - 1] >> 24) == 0) --i;
+    return n - i;
+}
+
 void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr) {
     g_scaleAlpha(out, src, n, alpha, alphaOr);
 }

@@ -49,4 +49,8 @@ void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_
 // kept: a picture drawn faded.
 void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr);
 
+// How many texels at the start (ClearPrefix) or at the end (ClearSuffix) of a row have alpha 0.
+int ClearPrefix(const uint32_t* p, int n);
+int ClearSuffix(const uint32_t* p, int n);
+
 }  // namespace d3d

@@ -254,6 +254,85 @@ TEST(RasterBlend, FadedPictureKernelMatchesThePixelRule) {
     }
 }
 
+// The row scans that find a texture row's see-through ends, at every length and position of
+// the visible part, across the scans' 16-texel steps.
+TEST(RasterBlend, ClearEndsOfARow) {
+    for (int n : {0, 1, 15, 16, 17, 40}) {
+        for (int first = 0; first <= n; ++first) {
+            for (int last = first; last <= n; last += 3) {
+                std::vector<uint32_t> row(size_t(n), 0x00FFFFFFu);
+                for (int i = first; i < last; ++i) row[size_t(i)] = (i % 2 ? 0x01u : 0xFFu) << 24;
+                const bool none = first == last;
+                EXPECT_EQ(ClearPrefix(row.data(), n), none ? n : first) << n << " " << first;
+                EXPECT_EQ(ClearSuffix(row.data(), n), none ? n : n - last) << n << " " << last;
+            }
+        }
+    }
+}
+
+// A glyph-like picture, see-through around a body, drawn 1:1 on whole pixels over a patterned
+// target with the source-alpha blend, white or tinted, opaque or faded: the rows cut to the body
+// give every byte of the per-pixel stage evaluation (forced by a pass-through second stage).
+TEST_F(RasterTest, SeeThroughMarginsDrawLikeThePerPixelRule) {
+    constexpr int tw = 40, th = 12;
+    std::vector<uint32_t> pix(tw * th, 0x00FFFFFFu);
+    for (int y = 2; y < 9; ++y)
+        for (int x = 5 + y; x < 30 - y; ++x)
+            pix[y * tw + x] = uint32_t(40 + (x * 13 + y * 7) % 216) << 24 | uint32_t(x * 6) << 16 |
+                              uint32_t(y * 20) << 8 | 0x33u;
+    Texture* tex = MakeTexture(tw, th, pix);
+    dev_->SetTexture(0, tex);
+    dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    auto frame = [&] {
+        std::vector<uint32_t> out(kW * kH);
+        Surface* bb = nullptr;
+        dev_->GetBackBuffer(0, 0, 0, &bb);
+        LockedRect lr;
+        EXPECT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        bb->UnlockRect();
+        bb->Release();
+        return out;
+    };
+    for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF204060u, 0x60000000u}) {
+        for (float x0 : {3.5f, -7.5f, float(kW) - 21.5f}) {
+            Vertex2D v[4] = {};
+            const float dx[4] = {0, tw, tw, 0}, dy[4] = {0, 0, th, th};
+            for (int i = 0; i < 4; ++i) {
+                v[i].x = x0 + dx[i];
+                v[i].y = 2.5f + dy[i];
+                v[i].rhw = 1;
+                v[i].diffuse = diffuse;
+                v[i].uv[0][0] = dx[i] / tw;
+                v[i].uv[0][1] = dy[i] / th;
+            }
+            std::vector<uint32_t> out[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                dev_->SetTextureStageState(1, TSS_COLOROP, pass ? TOP_SELECTARG1 : TOP_DISABLE);
+                dev_->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+                dev_->SetTextureStageState(1, TSS_ALPHAOP, TOP_SELECTARG1);
+                dev_->SetTextureStageState(1, TSS_ALPHAARG1, TA_CURRENT);
+                dev_->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+                ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+                out[pass] = frame();
+            }
+            for (int i = 0; i < kW * kH; ++i)
+                ASSERT_EQ(out[0][i], out[1][i]) << std::hex << diffuse << std::dec << " at x " << x0
+                                                << ": " << i % kW << "," << i / kW;
+        }
+    }
+    dev_->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
+    dev_->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 // A faded picture drawn with bilinear filtering and alpha blending. Placed 1:1 on whole pixels
 // (texel centres on pixel centres, cut at the target's edge or not), every pixel reads one texel
 // on its centre, which is what the row kernel draws; half-pixel and quarter-pixel offsets, a
