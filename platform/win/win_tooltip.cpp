@@ -130,6 +130,7 @@ class Tip final : public PresentOverlay {
     static void Fill(uint32_t* argb, int width, int height, const RECT& r, uint32_t colour) {
         int left = std::max(r.left, 0), right = std::min(r.right, width);
         int top = std::max(r.top, 0), bottom = std::min(r.bottom, height);
+        if (left >= right) return;
         for (int y = top; y < bottom; ++y)
             std::fill(argb + size_t(y) * size_t(width) + size_t(left),
                       argb + size_t(y) * size_t(width) + size_t(right), colour);
