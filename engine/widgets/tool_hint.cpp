@@ -1,6 +1,9 @@
 // Tool hints: the table, the show and hide of the tip, and the per-frame step over the mouse.
 #include "engine/widgets/tool_hint.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
@@ -22,18 +25,32 @@ float StepOf(uint32_t time) {
 
 }  // namespace
 
+int QVToolHint::MaxWidthOf(uint32_t width) {
+    return static_cast<int>(std::min<uint32_t>(width, INT32_MAX));
+}
+
 const QVToolHintTable& QVToolHint::Hints() {
     return Table();
 }
 
+// The tip control comes first, owned by the main window and registered with an empty text (so
+// nothing shows), then the record goes into the table.
 QVToolHintRecord* QVToolHint::Create(const std::string& name, bool normal) {
     auto hint = std::make_unique<QVToolHintRecord>();
-    hint->control = true;
+    uint32_t style =
+        win::TTS_NOPREFIX | win::TTS_ALWAYSTIP | (normal ? 0u : uint32_t{win::TTS_BALLOON});
+    hint->control = win::CreateToolTip(QVSystem::State().window, style);
+    if (!hint->control) {
+        ReportInternalError("QVToolTip::Create(2) ツールチップウィンドウ作成に失敗\n");
+        return nullptr;
+    }
+    win::SetToolTipMaxWidth(hint->control, 100);
     hint->normal = normal ? 1 : 0;
     SetShowTime(*hint, 500);
     SetHideTime(*hint, 5000);
     auto [it, inserted] = Table().emplace(name, nullptr);
     if (!inserted) {
+        win::DestroyToolTip(hint->control);
         ReportInternalError("QVToolHint::Create(2) ツールヒントの挿入に失敗\n");
         return nullptr;
     }
@@ -64,7 +81,18 @@ bool QVToolHint::Show(QVToolHintRecord& h) {
         return false;
     }
     if (h.shown) return true;
+    win::SetToolTipMaxWidth(h.control, MaxWidthOf(h.width));
+    win::SetToolTipColors(h.control, h.backColor, h.textColor);
+    if (h.x == -1 && h.y == -1) {
+        win::SetToolTipPosition(h.control, nullptr);
+    } else {
+        // The position is in the client area; the control takes the screen's.
+        win::POINT p{h.x, h.y};
+        win::ClientToScreen(QVSystem::State().window, &p);
+        win::SetToolTipPosition(h.control, &p);
+    }
     h.tip = h.text;
+    win::SetToolTipText(h.control, h.tip.c_str());
     h.showCount = static_cast<float>(h.showTime);
     h.shown = 1;
     h.functionStarted = 0;
@@ -78,6 +106,7 @@ bool QVToolHint::Hide(QVToolHintRecord& h) {
     }
     if (!h.shown) return true;
     h.tip.clear();
+    win::SetToolTipText(h.control, "");
     h.hideCount = static_cast<float>(h.hideTime);
     h.shown = 0;
     h.functionStarted = 0;
@@ -109,7 +138,8 @@ void QVToolHint::Delete(const std::string& name) {
     if (it == Table().end()) return;
     it->second->text.clear();
     it->second->tip.clear();
-    it->second->control = false;
+    win::DestroyToolTip(it->second->control);
+    it->second->control = nullptr;
     Table().erase(it);
 }
 
@@ -121,5 +151,6 @@ bool QVToolHint::Execute() {
 }
 
 void QVToolHint::ReleaseAll() {
+    for (auto& [name, hint] : Table()) win::DestroyToolTip(hint->control);
     Table().clear();
 }

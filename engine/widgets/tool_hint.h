@@ -1,7 +1,7 @@
 // Tool hints: a text tied to a rectangle of the window that comes up when the mouse has rested in
 // the rectangle for the show time (or starts a script function instead), and goes after the
-// hide time or when the mouse leaves. The table owns the records; the tip itself is the state
-// `tip` below (the text it shows, empty while hidden).
+// hide time or when the mouse leaves. The table owns the records; each record owns one tooltip
+// control of the platform, and `tip` is the text that control was last given (empty: hidden).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/win/win.h"
+
 struct QVToolHintRecord {
-    bool control = false;  // the tip exists (made with the record, gone at its deletion)
-    std::string tip;       // what the tip shows now; empty: nothing
+    win::HTOOLTIP control = nullptr;  // the tip (made with the record, gone at its deletion)
+    std::string tip;                  // what the tip shows now; empty: nothing
     std::string text;
     int32_t x = -1, y = -1;  // client position; -1, -1 places it at the mouse
     uint32_t width = 100;
@@ -34,6 +36,8 @@ QVToolHintRecord* SearchName(const std::string& name);
 // The time, its countdown and the per-frame step (1000 / frame rate ms; 0 for a time of 0).
 void SetShowTime(QVToolHintRecord& hint, uint32_t time);
 void SetHideTime(QVToolHintRecord& hint, uint32_t time);
+// The tip control's largest width for a hint's width.
+int MaxWidthOf(uint32_t width);
 bool Show(QVToolHintRecord& hint);
 bool Hide(QVToolHintRecord& hint);
 bool Update(QVToolHintRecord& hint, int32_t x, int32_t y);

@@ -77,6 +77,7 @@ bool ToolHintBTColor(bool back) {
         }
         uint32_t colour = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
         (back ? h.backColor : h.textColor) = colour;
+        if (h.shown) win::SetToolTipColors(h.control, h.backColor, h.textColor);
         return true;
     });
 }
@@ -104,7 +105,10 @@ bool ReadCmdToolHintText() {
         i += 2;
         if (!QVFuncSet::GetTextElement("ReadCmdToolHintText(6)", i, nullptr, text)) return false;
         h->text = text;
-        if (h->shown) h->tip = text;
+        if (h->shown) {
+            h->tip = text;
+            win::SetToolTipText(h->control, h->tip.c_str());
+        }
     }
     return Count() >= 2 || CountError();
 }
@@ -187,6 +191,7 @@ bool ReadCmdToolHintWidth() {
             return false;
         }
         h.width = static_cast<uint32_t>(w);
+        win::SetToolTipMaxWidth(h.control, QVToolHint::MaxWidthOf(h.width));
         return true;
     });
 }

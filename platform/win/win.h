@@ -453,6 +453,33 @@ void DetachOverlay(PresentOverlay* overlay);  // from whatever window holds it
 // changed; called once a frame. True when it presented.
 bool RefreshOverlays(HWND window);
 
+// ---- tooltip control -------------------------------------------------------------------------
+// One tip per control, drawn in front of the owner's frames (as the present overlays are) while
+// its text is not empty: a box with a one-pixel border in the text colour, the text in the
+// desktop's small font wrapped at spaces and between double-byte characters to the maximum
+// width (a word wider than that widens the box). The box sits at the tracked position, or, with
+// none, below-right of the pointer where it was when the text came; it is moved left and up to
+// stay inside the owner's client area, never past its top-left corner. Main thread only.
+struct ToolTipTag;
+using HTOOLTIP = ToolTipTag*;  // an id, never a pointer into memory; null = none
+enum : uint32_t {
+    TTS_ALWAYSTIP = 0x01,
+    TTS_NOPREFIX = 0x02,  // '&' is shown as it is (always so here)
+    TTS_BALLOON = 0x40,   // kept; drawn as the plain box
+};
+// Null when `owner` is given but is no window. A tip without an owner exists but is never seen.
+HTOOLTIP CreateToolTip(HWND owner, uint32_t style);
+bool DestroyToolTip(HTOOLTIP tip);
+bool IsToolTip(HTOOLTIP tip);
+// Shift-JIS; an empty text takes the tip away, a text after an empty one brings it up.
+bool SetToolTipText(HTOOLTIP tip, const char* text);
+// COLORREF values (red in the low byte); white and black at creation.
+bool SetToolTipColors(HTOOLTIP tip, uint32_t backColor, uint32_t textColor);
+// The text's largest width in pixels (100 at creation; negative: no limit).
+bool SetToolTipMaxWidth(HTOOLTIP tip, int width);
+// The box's top-left corner in screen coordinates; null puts the tip at the pointer again.
+bool SetToolTipPosition(HTOOLTIP tip, const POINT* screen);
+
 // Which back end runs the windows ("sdl" or "headless"); picked at the first window or box.
 const char* BackendName();
 

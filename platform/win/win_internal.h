@@ -93,6 +93,8 @@ bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int heigh
 // Shows a finished picture of the client area (with the menu strip when the window has a bar).
 bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
 void ResetOverlays();
+// Forgets every tooltip control (win_tooltip.cpp).
+void ResetToolTips();
 void DeliverDuePosts();
 
 }  // namespace win::core

@@ -76,6 +76,11 @@ int Width(const std::string& text) {
     return w;
 }
 
+int LineHeight() {
+    MenuFont* f = Font();
+    return f ? int(f->metrics.tmHeight) : 12;
+}
+
 void Draw(uint32_t* argb, int width, int height, int x, int top, int rowHeight,
           const std::string& text, uint32_t colour) {
     MenuFont* f = Font();

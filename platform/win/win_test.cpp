@@ -107,6 +107,7 @@ void Reset() {
     core::ResetCore();
     core::ResetTime();
     core::ResetOverlays();
+    core::ResetToolTips();
     Host& h = H();
     h.forcedHeadless = true;
     h.answering = true;

@@ -12,8 +12,8 @@
 
 namespace win::test {
 
-// Forgets every window, class, queued message, lock, box record and frame, forces the headless
-// back end and switches back to the real clock. Call at the start of each test.
+// Forgets every window, class, tooltip, queued message, lock, box record and frame, forces the
+// headless back end and switches back to the real clock. Call at the start of each test.
 void Reset();
 
 // ---- clock ----

@@ -1,0 +1,31 @@
+// The tooltip's layout: its text broken into lines for the maximum width, and the box placed in
+// the owner's client area.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/win.h"
+
+namespace win::ToolTipLayout {
+
+// Around the text: the border, then this much of the back colour on each side.
+constexpr int kBorder = 1;
+constexpr int kPadX = 3;
+constexpr int kPadY = 2;
+// The arrow pointer's height below its hot spot: a tip at the pointer starts that far down.
+constexpr int kPointerHeight = 20;
+
+// The lines of a Shift-JIS text: broken at '\n' ("\r\n" too), then wherever the next piece would
+// pass `maxWidth` (negative: no limit), before a word or between double-byte characters; the
+// spaces at a break are dropped. A word wider than the limit keeps its own line whole.
+std::vector<std::string> Wrap(const std::string& text, int maxWidth,
+                              const std::function<int(const std::string&)>& width);
+
+// The box around a text of textWidth x textHeight in a client area of clientWidth x
+// clientHeight: at `at` (client coordinates), or below-right of the pointer at `at` when
+// `atPointer`, moved left/up to stay inside, never left of 0 or above 0.
+RECT Place(int clientWidth, int clientHeight, POINT at, bool atPointer, int textWidth,
+           int textHeight);
+
+}  // namespace win::ToolTipLayout
