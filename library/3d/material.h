@@ -24,28 +24,15 @@ class CMaterial : public CBaseObject {
     // Copies every colour and the power, then ambient red, green and blue := emissive + diffuse
     // x 0.3 (the ambient alpha as given).
     virtual void SetMaterial(const d3d::Material& material);
-    // The diffuse alpha.
-    virtual void SetAlpha(float alpha);
     // Replaces the stage's texture (none allowed), which is released; the new one gets a
     // reference. Stages 4 and above are ignored.
     virtual void SetTexture(uint32_t stage, CTexture* texture);
+    // The diffuse alpha.
+    virtual void SetAlpha(float alpha);
     // False, changing nothing, for a stage above 3 or a name of 260 bytes or more.
     virtual bool SetTextureName(uint32_t stage, const char* name);
     // Copies the stage's name into out (260 bytes); a stage above 3 gives the empty name.
     virtual void GetTextureName(uint32_t stage, char* out) const;
-    // Whether Draw sends the render-state set.
-    virtual void EnableRenderStateSet(bool on);
-
-    // Editors of the render-state set: they only store. A stage above 3 or a state beyond the
-    // set's tables (32 texture-stage states, 13 sampler states) is refused with false.
-    virtual bool SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
-    virtual bool SetSamplerState(uint32_t stage, uint32_t state, uint32_t value);
-    virtual void SetBlendMode(uint32_t mode);
-    virtual void EnableFilter(bool on);
-    virtual void EnableAlpha(bool on);
-    virtual void EnableZBuffer(bool on);
-    virtual void EnableZWrite(bool on);
-
     // Effect parameter flags Draw reads.
     static constexpr uint32_t kParamMaterial = 0x020;  // "MaterialDiffuse", "MaterialAmbient"
     static constexpr uint32_t kParamTextures = 0x400;  // "TextureStage0" .. "TextureStage3"
@@ -58,6 +45,19 @@ class CMaterial : public CBaseObject {
     // Without an effect the effect's share is left out. Returns the faces drawn: 0 for an empty
     // range, which touches nothing, and 0 when the device refuses the draw.
     virtual uint32_t Draw(uint32_t flags, CShader* effect, const d3d::AttributeRange& range);
+
+    // Whether Draw sends the render-state set.
+    virtual void EnableRenderStateSet(bool on);
+
+    // Editors of the render-state set: they only store. A stage above 3 or a state beyond the
+    // set's tables (32 texture-stage states, 13 sampler states) is refused with false.
+    virtual bool SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
+    virtual bool SetSamplerState(uint32_t stage, uint32_t state, uint32_t value);
+    virtual void SetBlendMode(uint32_t mode);
+    virtual void EnableFilter(bool on);
+    virtual void EnableAlpha(bool on);
+    virtual void EnableZBuffer(bool on);
+    virtual void EnableZWrite(bool on);
 
     const d3d::Material& GetMaterial() const { return colours_; }
     const VESKRENDERSTATESET& GetRenderStateSet() const { return set_; }

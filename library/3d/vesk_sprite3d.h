@@ -1,5 +1,6 @@
-// 3D sprites: a triangle batch placed in space with up to four stage textures and the
-// rectangle builder the 3D text sprites use; the global CSprite3DMgr and its facade.
+// 3D sprites: a triangle batch placed in space with up to four stage textures and builders of
+// textured shapes (the rectangle the 3D text sprites use, rings, cylinder walls, ribbons); the
+// global CSprite3DMgr and its facade.
 #pragma once
 #include <cstdint>
 
