@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/d3d/d3d_device.h"
+
 CMaterial::CMaterial() {
     Vesk3D::GetDefaultRenderStateSet(&set_);
     colours_.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -86,7 +88,33 @@ void CMaterial::EnableZWrite(bool on) {
     set_.zWrite = on;
 }
 
-void CMaterial::Apply() {
+uint32_t CMaterial::Draw(uint32_t flags, CShader* effect, const d3d::AttributeRange& range) {
+    if (range.FaceCount == 0) return 0;
     if (useSet_) Vesk3D::SetRenderStateSet(&set_);
-    for (uint32_t s = 0; s < kStages; ++s) Vesk3D::SetTexture(s, textures_[s]);
+    if (flags & kParamTextures) {
+        static const char* const kStageNames[kStages] = {"TextureStage0", "TextureStage1",
+                                                         "TextureStage2", "TextureStage3"};
+        for (uint32_t s = 0; s < kStages; ++s)
+            VeskShaderFx::SetTexture(effect, kStageNames[s], textures_[s]);
+    } else {
+        for (uint32_t s = 0; s < kStages; ++s) Vesk3D::SetTexture(s, textures_[s]);
+    }
+    if (flags & kParamMaterial) {
+        const d3d::ColorValue& d = colours_.Diffuse;
+        const d3d::ColorValue& a = colours_.Ambient;
+        const float diffuse[4] = {d.r, d.g, d.b, d.a};
+        const float ambient[4] = {a.r, a.g, a.b, 1.0f};
+        VeskShaderFx::SetVector(effect, "MaterialDiffuse", diffuse);
+        VeskShaderFx::SetVector(effect, "MaterialAmbient", ambient);
+    }
+    VeskShaderFx::CommitChanges(effect);
+    d3d::Device* device = Vesk3D::GetDevice();
+    // A first index past 32 bits would wrap round onto other faces.
+    const uint64_t startIndex = uint64_t(range.FaceStart) * 3;
+    if (!device || startIndex > UINT32_MAX) return 0;
+    const d3d::HRESULT hr =
+        device->DrawIndexedPrimitive(d3d::PT_TRIANGLELIST, 0, range.VertexStart, range.VertexCount,
+                                     uint32_t(startIndex), range.FaceCount);
+    // A refused draw drew nothing; counting its faces would inflate the mesh's total.
+    return d3d::Failed(hr) ? 0 : range.FaceCount;
 }

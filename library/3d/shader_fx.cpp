@@ -40,4 +40,16 @@ void Finalize() {
     g_effects.Reset();
 }
 
+void CommitChanges(CShader* effect) {
+    if (effect) effect->CommitChanges();
+}
+
+void SetTexture(CShader* effect, const char* parameter, CTexture* texture) {
+    if (effect) effect->SetTexture(parameter, texture);
+}
+
+void SetVector(CShader* effect, const char* parameter, const float* vector) {
+    if (effect) effect->SetVector(parameter, vector);
+}
+
 }  // namespace VeskShaderFx

@@ -27,7 +27,7 @@ bool CFontSprite3D::MakeSprites(uint32_t capacity) {
     for (int32_t i = 0; i < sheetCount_; ++i) {
         sprites_[i] = VeskSprite3D::Create(capacity, 1);
         if (!sprites_[i]) return false;
-        sprites_[i]->AttachTexture(0, sheets_[i]);
+        sprites_[i]->SetTexture(0, sheets_[i]);
     }
     return true;
 }

@@ -84,6 +84,7 @@ Device::Device() : parent_(nullptr), tracker_(std::make_shared<ResourceTracker>(
 Device::~Device() {
     for (BaseTexture*& t : textures_) SetRef<BaseTexture>(t, nullptr);
     SetRef<VertexBuffer>(stream_, nullptr);
+    SetRef<IndexBuffer>(indices_, nullptr);
     SetRef<Surface>(renderTarget_, nullptr);
     SetRef<Surface>(backBuffer_, nullptr);
     if (parent_) parent_->Release();
@@ -108,6 +109,7 @@ void Device::SetTargetDefaults() {
 void Device::ReleaseBindings() {
     for (BaseTexture*& t : textures_) SetRef<BaseTexture>(t, nullptr);
     SetRef<VertexBuffer>(stream_, nullptr);
+    SetRef<IndexBuffer>(indices_, nullptr);
     streamOffset_ = streamStride_ = 0;
     SetRef(renderTarget_, backBuffer_);
 }
@@ -262,6 +264,17 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf
     if (length == 0 || pool > POOL_SCRATCH) return D3DERR_INVALIDCALL;
     if ((usage & USAGE_DYNAMIC) && pool == POOL_MANAGED) return D3DERR_INVALIDCALL;
     *buffer = new VertexBuffer(length, usage, fvf, pool, tracker_);
+    return D3D_OK;
+}
+
+HRESULT Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                                  IndexBuffer** buffer, void*) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = nullptr;
+    if (length == 0 || pool > POOL_SCRATCH) return D3DERR_INVALIDCALL;
+    if (format != FMT_INDEX16 && format != FMT_INDEX32) return D3DERR_INVALIDCALL;
+    if ((usage & USAGE_DYNAMIC) && pool == POOL_MANAGED) return D3DERR_INVALIDCALL;
+    *buffer = new IndexBuffer(length, usage, format, pool, tracker_);
     return D3D_OK;
 }
 
@@ -601,6 +614,18 @@ HRESULT Device::GetFVF(uint32_t* fvf) const {
     return D3D_OK;
 }
 
+HRESULT Device::SetIndices(IndexBuffer* indices) {
+    SetRef(indices_, indices);
+    return D3D_OK;
+}
+
+HRESULT Device::GetIndices(IndexBuffer** indices) {
+    if (!indices) return D3DERR_INVALIDCALL;
+    *indices = indices_;
+    if (indices_) indices_->AddRef();
+    return D3D_OK;
+}
+
 HRESULT Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
                                 uint32_t stride) {
     if (stream != 0) return D3DERR_INVALIDCALL;
@@ -744,11 +769,27 @@ static uint32_t VertexCount(PrimitiveType type, uint32_t primitives) {
 // Walks the primitives of one draw call, decoding vertices as they are needed (no buffer
 // beyond the three kept vertices), and hands them to the rasteriser.
 HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
-                     uint32_t stride) {
+                     uint32_t stride, const IndexBuffer* indices, uint32_t startIndex) {
     uint32_t count = VertexCount(type, primitiveCount);
     if (count == 0 || primitiveCount > caps_.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
-    if (stride == 0 || size_t(count - 1) * stride + FvfSize(fvf_) > bytes)
+    if (stride == 0) return D3DERR_INVALIDCALL;
+    // The vertex the i-th corner of the call reads: through the index list when there is one.
+    auto vertex = [&](uint32_t i) {
+        uint32_t index = i;
+        if (indices) indices->At(startIndex + i, &index);
+        return index;
+    };
+    if (indices) {
+        // Every index must exist and name a vertex of the stream.
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t index = 0;
+            if (!indices->At(startIndex + i, &index) ||
+                size_t(index) * stride + FvfSize(fvf_) > bytes)
+                return D3DERR_INVALIDCALL;
+        }
+    } else if (size_t(count - 1) * stride + FvfSize(fvf_) > bytes) {
         return D3DERR_INVALIDCALL;
+    }
     uint32_t position = fvf_ & FVF_POSITION_MASK;
     if (position != FVF_XYZRHW && position != FVF_XYZ) return D3DERR_INVALIDCALL;
     if (coop_ != Coop::Ok) return D3D_OK;  // a lost device draws nothing and says nothing
@@ -763,7 +804,9 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     ScreenVertex v[3];
     bool ok[3] = {};
     // Decodes vertex i into slot k and remembers whether it can be drawn.
-    auto at = [&](uint32_t i, int k) { ok[k] = DecodeVertex(data + size_t(i) * stride, &v[k]); };
+    auto at = [&](uint32_t i, int k) {
+        ok[k] = DecodeVertex(data + size_t(vertex(i)) * stride, &v[k]);
+    };
     auto shift = [&](int to, int from) {
         v[to] = v[from];
         ok[to] = ok[from];
@@ -835,6 +878,15 @@ HRESULT Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t
     if (start > stream_->Length()) return D3DERR_INVALIDCALL;
     return Draw(type, primitiveCount, stream_->Data() + start, stream_->Length() - start,
                 streamStride_);
+}
+
+HRESULT Device::DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex, uint32_t,
+                                     uint32_t, uint32_t startIndex, uint32_t primitiveCount) {
+    if (!stream_ || !indices_ || streamOffset_ > stream_->Length()) return D3DERR_INVALIDCALL;
+    const int64_t base = int64_t(streamOffset_) + int64_t(baseVertexIndex) * streamStride_;
+    if (base < 0 || base > int64_t(stream_->Length())) return D3DERR_INVALIDCALL;
+    return Draw(type, primitiveCount, stream_->Data() + base, stream_->Length() - size_t(base),
+                streamStride_, indices_, startIndex);
 }
 
 HRESULT Device::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,

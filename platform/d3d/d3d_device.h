@@ -39,6 +39,9 @@ class Device : public Unknown {
                           Format format, Pool pool, Texture** texture, void* shared);
     HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
                                VertexBuffer** buffer, void* shared);
+    // format: FMT_INDEX16 or FMT_INDEX32.
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                              IndexBuffer** buffer, void* shared);
     HRESULT CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                                uint32_t quality, bool lockable, Surface** surface, void* shared);
     HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
@@ -88,6 +91,15 @@ class Device : public Unknown {
     HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
                             uint32_t stride);
     HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+    HRESULT SetIndices(IndexBuffer* indices);
+    HRESULT GetIndices(IndexBuffer** indices);
+    // The corners are the indices from startIndex on, each counted from baseVertexIndex in the
+    // stream; an index that is missing or names no vertex of the stream refuses the call. The
+    // minimum index and vertex count only tell Direct3D which vertices to process; here every
+    // vertex is processed as it is read.
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, int32_t baseVertexIndex,
+                                 uint32_t minVertexIndex, uint32_t numVertices, uint32_t startIndex,
+                                 uint32_t primitiveCount);
     HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                             uint32_t stride);
 
@@ -105,14 +117,14 @@ class Device : public Unknown {
     enum class Coop { Ok, Lost, NotReset };
 
     void SetDefaultStates();
-    // Drops the textures, stream and target the device holds (the target becomes the back
+    // Drops the textures, stream, indices and target the device holds (the target becomes the back
     // buffer).
     void ReleaseBindings();
     bool BuildBackBuffer(const PresentParameters& params);
     bool ValidPresentParameters(PresentParameters& params) const;
     void BuildDrawState(DrawState* s);
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
-                 uint32_t stride);
+                 uint32_t stride, const IndexBuffer* indices = nullptr, uint32_t startIndex = 0);
     // False for a vertex that cannot be drawn (behind the eye); its primitives are dropped.
     bool DecodeVertex(const uint8_t* p, ScreenVertex* v) const;
     float* TransformSlot(uint32_t state);
@@ -141,6 +153,7 @@ class Device : public Unknown {
     float toClip_[16];  // world x view x projection of the draw call under way
     uint32_t fvf_ = 0;
     VertexBuffer* stream_ = nullptr;
+    IndexBuffer* indices_ = nullptr;
     uint32_t streamOffset_ = 0, streamStride_ = 0;
     Rasterizer raster_;
 };

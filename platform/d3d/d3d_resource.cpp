@@ -1,8 +1,9 @@
-// Surfaces, textures and vertex buffers of the software device.
+// Surfaces, textures, vertex and index buffers of the software device.
 #include "platform/d3d/d3d_resource.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/d3d/d3d_format.h"
 
@@ -243,6 +244,57 @@ HRESULT VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
     desc->Size = Length();
     desc->FVF = fvf_;
     return D3D_OK;
+}
+
+// ---- IndexBuffer ----------------------------------------------------------------------------
+
+IndexBuffer::IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                         std::shared_ptr<ResourceTracker> tracker)
+    : data_(length, 0), usage_(usage), format_(format), pool_(pool), tracker_(std::move(tracker)) {
+    if (tracker_ && pool_ == POOL_DEFAULT) tracker_->defaultPoolAlive++;
+}
+
+IndexBuffer::~IndexBuffer() {
+    if (tracker_ && pool_ == POOL_DEFAULT) tracker_->defaultPoolAlive--;
+}
+
+HRESULT IndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+    if (!data || locked_) return D3DERR_INVALIDCALL;
+    const uint32_t length = uint32_t(data_.size());
+    if (offset == 0 && size == 0) size = length;
+    if (offset > length || size > length - offset) return D3DERR_INVALIDCALL;
+    *data = data_.data() + offset;
+    locked_ = true;
+    return D3D_OK;
+}
+
+HRESULT IndexBuffer::Unlock() {
+    if (!locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return D3D_OK;
+}
+
+HRESULT IndexBuffer::GetDesc(IndexBufferDesc* desc) const {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = IndexBufferDesc{};
+    desc->Format = format_;
+    desc->Usage = usage_;
+    desc->Pool = pool_;
+    desc->Size = uint32_t(data_.size());
+    return D3D_OK;
+}
+
+bool IndexBuffer::At(uint32_t i, uint32_t* index) const {
+    if (format_ == FMT_INDEX32) {
+        if (size_t(i) * 4 + 4 > data_.size()) return false;
+        std::memcpy(index, &data_[size_t(i) * 4], 4);
+        return true;
+    }
+    if (size_t(i) * 2 + 2 > data_.size()) return false;
+    uint16_t v;
+    std::memcpy(&v, &data_[size_t(i) * 2], 2);
+    *index = v;
+    return true;
 }
 
 }  // namespace d3d

@@ -1,5 +1,5 @@
 // Resources of the software device: surfaces (pixel memory with its lock), textures (a chain
-// of surfaces), vertex buffers. Each default-pool resource counts itself in its device's
+// of surfaces), vertex and index buffers. Each default-pool resource counts itself in its device's
 // tracker, so a Reset can refuse while any is still alive, as Direct3D does.
 #pragma once
 #include <cstdint>
@@ -149,6 +149,32 @@ class VertexBuffer : public Unknown {
   private:
     std::vector<uint8_t> data_;
     uint32_t usage_, fvf_;
+    Pool pool_;
+    std::shared_ptr<ResourceTracker> tracker_;
+    bool locked_ = false;
+};
+
+// 16- or 32-bit vertex indices.
+class IndexBuffer : public Unknown {
+  public:
+    IndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                std::shared_ptr<ResourceTracker> tracker);
+    // Locks size bytes from offset (0 and 0: the whole buffer).
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+    HRESULT Unlock();
+    HRESULT GetDesc(IndexBufferDesc* desc) const;
+
+    // ---- inside the device ----
+    // Index i, or false when the buffer holds no index i.
+    bool At(uint32_t i, uint32_t* index) const;
+
+  protected:
+    ~IndexBuffer() override;
+
+  private:
+    std::vector<uint8_t> data_;
+    uint32_t usage_;
+    Format format_;
     Pool pool_;
     std::shared_ptr<ResourceTracker> tracker_;
     bool locked_ = false;

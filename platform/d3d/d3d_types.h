@@ -64,6 +64,8 @@ inline constexpr Format FMT_D16 = 80;
 inline constexpr Format FMT_L16 = 81;
 inline constexpr Format FMT_D32F_LOCKABLE = 82;
 inline constexpr Format FMT_D24FS8 = 83;
+inline constexpr Format FMT_INDEX16 = 101;
+inline constexpr Format FMT_INDEX32 = 102;
 inline constexpr Format FMT_Q16W16V16U16 = 110;
 inline constexpr Format FMT_MULTI2_ARGB8 = FourCC('M', 'E', 'T', '1');
 inline constexpr Format FMT_R16F = 111;
@@ -307,6 +309,13 @@ struct SurfaceDesc {
     uint32_t Width = 0;
     uint32_t Height = 0;
 };
+struct IndexBufferDesc {
+    d3d::Format Format = FMT_INDEX16;
+    ResourceType Type = RTYPE_INDEXBUFFER;
+    uint32_t Usage = 0;
+    d3d::Pool Pool = POOL_DEFAULT;
+    uint32_t Size = 0;
+};
 struct VertexBufferDesc {
     d3d::Format Format = 100;  // vertex data
     ResourceType Type = RTYPE_VERTEXBUFFER;
@@ -341,6 +350,15 @@ enum PrimitiveType : uint32_t {
     PT_TRIANGLELIST = 4,
     PT_TRIANGLESTRIP = 5,
     PT_TRIANGLEFAN = 6,
+};
+// One attribute group of an indexed mesh: its faces (three indices each, from FaceStart x 3)
+// and the span of vertices they use.
+struct AttributeRange {
+    uint32_t AttribId = 0;
+    uint32_t FaceStart = 0;
+    uint32_t FaceCount = 0;
+    uint32_t VertexStart = 0;
+    uint32_t VertexCount = 0;
 };
 
 // ---- materials ---------------------------------------------------------------------------

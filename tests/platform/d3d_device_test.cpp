@@ -144,6 +144,104 @@ TEST_F(DeviceRules, ResetIgnoresWhatOnlyTheDeviceStillBinds) {
     EXPECT_EQ(Pixel(1, 1), 0xFF102030u);
 }
 
+// Indexed draws read their corners through 16- or 32-bit indices counted from the base vertex;
+// a missing index, one past the stream, or no index list refuses the call; a reset unbinds the
+// list, and a default-pool index buffer holds a reset off as other resources do.
+TEST_F(DeviceRules, IndexedDrawsReadTheirCornersThroughTheIndices) {
+    UntexturedDiffuse();
+    VertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(6 * sizeof(Vertex2D), 0, kFvf2D, POOL_MANAGED, &vb, nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, 0), D3D_OK);
+    // Vertices 0 to 3: the corners of the square (8, 8)-(24, 24); 4 and 5 are never named.
+    const float corner[4][2] = {{8, 8}, {24, 8}, {24, 24}, {8, 24}};
+    for (int i = 0; i < 6; ++i) {
+        Vertex2D v{};
+        v.x = corner[i % 4][0] - 0.5f;
+        v.y = corner[i % 4][1] - 0.5f;
+        v.rhw = 1;
+        v.diffuse = 0xFF00FF00u;
+        static_cast<Vertex2D*>(data)[i] = v;
+    }
+    vb->Unlock();
+    ASSERT_EQ(dev_->SetStreamSource(0, vb, 0, sizeof(Vertex2D)), D3D_OK);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 0, 1), D3DERR_INVALIDCALL);
+
+    IndexBuffer* ib16 = nullptr;
+    IndexBuffer* ib32 = nullptr;
+    EXPECT_EQ(dev_->CreateIndexBuffer(12, 0, FMT_A8R8G8B8, POOL_MANAGED, &ib16, nullptr),
+              D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev_->CreateIndexBuffer(8 * 2, 0, FMT_INDEX16, POOL_MANAGED, &ib16, nullptr), D3D_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer(6 * 4, 0, FMT_INDEX32, POOL_MANAGED, &ib32, nullptr), D3D_OK);
+    IndexBufferDesc desc;
+    ASSERT_EQ(ib32->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Format, FMT_INDEX32);
+    EXPECT_EQ(desc.Size, 24u);
+    // 16 bits: two unused entries, then the lower-left half (0, 2, 3), then 0, 1 and 6 (past the
+    // stream).
+    const uint16_t i16[8] = {9, 9, 0, 2, 3, 0, 1, 6};
+    ASSERT_EQ(ib16->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, i16, sizeof i16);
+    ib16->Unlock();
+    // 32 bits: 3, 0, 1 is the upper-left half from base vertex 0 and the upper-right half
+    // (4, 1, 2) from base vertex 1; 5 is the last vertex from base 0 and past it from base 1.
+    const uint32_t i32[6] = {3, 0, 1, 5, 0, 1};
+    ASSERT_EQ(ib32->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, i32, sizeof i32);
+    ib32->Unlock();
+
+    // Which of the points (20, 10), (10, 20), (21, 19) the draw covered.
+    auto covered = [&](const char* what, bool a, bool b, bool c) {
+        EXPECT_EQ(Pixel(20, 10), a ? 0xFF00FF00u : 0xFF000000u) << what;
+        EXPECT_EQ(Pixel(10, 20), b ? 0xFF00FF00u : 0xFF000000u) << what;
+        EXPECT_EQ(Pixel(21, 19), c ? 0xFF00FF00u : 0xFF000000u) << what;
+        EXPECT_EQ(Pixel(30, 30), 0xFF000000u) << what;
+        dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    };
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    ASSERT_EQ(dev_->SetIndices(ib16), D3D_OK);
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 2, 1), D3D_OK);
+    covered("16 bits from index 2", false, true, false);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 5, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 6, 1), D3DERR_INVALIDCALL);
+    covered("past the stream, past the list", false, false, false);
+
+    ASSERT_EQ(dev_->SetIndices(ib32), D3D_OK);
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 4, 0, 1), D3D_OK);
+    covered("32 bits from base 0", true, true, false);
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 1, 1, 4, 0, 1), D3D_OK);
+    covered("32 bits from base 1", true, false, true);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, 6, 0, 2), D3D_OK);
+    dev_->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, 1, 1, 5, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(PT_TRIANGLELIST, -7, 0, 4, 0, 1), D3DERR_INVALIDCALL);
+    covered("refused", false, false, false);
+
+    IndexBuffer* got = nullptr;
+    ASSERT_EQ(dev_->GetIndices(&got), D3D_OK);
+    EXPECT_EQ(got, ib32);
+    if (got) got->Release();
+    ib16->Release();
+    ib32->Release();
+    vb->Release();
+
+    IndexBuffer* held = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(6, USAGE_DYNAMIC, FMT_INDEX16, POOL_DEFAULT, &held, nullptr),
+              D3D_OK);
+    ForceDeviceLoss(dev_);
+    PresentParameters pp;
+    pp.BackBufferWidth = kW;
+    pp.BackBufferHeight = kH;
+    pp.Windowed = true;
+    pp.Flags = PRESENTFLAG_LOCKABLE_BACKBUFFER;
+    EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);
+    held->Release();
+    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+    ASSERT_EQ(dev_->GetIndices(&got), D3D_OK);
+    EXPECT_EQ(got, nullptr);
+}
+
 // Untransformed vertices go through world x view x projection, the division by w and the
 // viewport; a triangle with a vertex behind the eye (w <= 0) is dropped; a reset gives back
 // identity matrices.
