@@ -258,4 +258,67 @@ TEST_F(SelectTitle, ClearWhileAListWaits) {
     EXPECT_EQ(log_, Only("after\n"));
 }
 
+// A function run while a list waits clears the tables the list is made of (texts, buttons and
+// groups, layers, variables): the list keeps only names of what it made and looks them up each
+// frame, so it moves out over nothing, writes no variable that has gone, and the title ends
+// cleanly.
+TEST_F(SelectTitle, ClearsOfWhatTheListIsMadeOf) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "key_group \"esc\", \"KEY_ESC\"\n"
+        "key_set_function \"esc\", \"wipe\", now_push\n"
+        "var_select \"A\", \"B\", n\n"
+        "debug_message \"after\\n\"\n"
+        "key_group_release \"esc\"\n"
+        "end\n"
+        "function wipe\n"
+        "clear_text\n"
+        "clear_button\n"
+        "clear_layer\n"
+        "clear_variable\n"
+        "select_cancel\n"
+        "function_end\n",
+        [] { Press(20, 1); });
+    EXPECT_EQ(log_, Only("after\n"));
+}
+
+// The taken choice fades out over its disappear time: the button turns invalid at the choice,
+// and its invalid look (it has no invalid picture) must not hide the picture at once. A time
+// event takes the screen a few frames into the one-second fade.
+TEST_F(SelectTitle, TheTakenChoiceFadesOut) {
+    RunWith(
+        "value n, c\n"
+        "create_window\n"
+        "layer \"red\", 10, 40, 20\n"
+        "layer_color_fill \"red\", 255, 0, 0\n"
+        "not_selected_image \"red\"\n"
+        "select_rect 0, 100, 40, 20, 0, 100, 40, 20, 0, 100, 40, 20\n"
+        "select_motion 0, 0, 0, 0, 0, 1000\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"shot\", 600\n"
+        "time_event_start \"t\"\n"
+        "var_select \"X\", n\n"
+        "calc 1 / (n == 1 && c >= 1)\n"
+        "time_event_release \"t\"\n"
+        "layer_release \"red\"\n"
+        "variable_release n, c\n"
+        "end\n"
+        "function shot\n"
+        "c = c + 1\n"
+        "if c == 1\n"
+        "save_screen \"sel_out.bmp\", \"bmp\"\n"
+        "endif\n"
+        "function_end\n",
+        [] {
+            Press(20, kDown);
+            Press(26, kEnter);
+        });
+    EXPECT_EQ(log_, Only(""));
+    const uint32_t p = PixelOf("sel_out.bmp", 20, 110);
+    EXPECT_GE(p >> 16, 100u) << std::hex << p;
+    EXPECT_LT(p >> 16, 255u) << std::hex << p;
+    EXPECT_EQ(p & 0xFFFFu, 0u) << std::hex << p;
+}
+
 }  // namespace
