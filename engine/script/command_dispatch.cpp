@@ -15,6 +15,7 @@
 #include "engine/script/handlers.h"
 #include "engine/script/reporters.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/select.h"
 
 namespace {
 
@@ -80,6 +81,28 @@ bool ReadCmdButtonUnlock() {
     if (!CheckNoParameter()) return false;
     QVButton::SetLock(false);
     return true;
+}
+
+// select_loop_on/off, select_mouse_move_on/off and the style switches of the choice texts:
+// one select switch set to 1 or 0 for the lists made from now on.
+template <uint8_t QVSelectMgr::Data::*Field, uint8_t Value>
+bool NFSetSelect() {
+    if (!CheckNoParameter()) return false;
+    QVSelectMgr::Flags().*Field = Value;
+    return true;
+}
+
+template <uint8_t QVSelectSetting::*Field, uint8_t Value>
+bool NFSetSelectStyle() {
+    if (!CheckNoParameter()) return false;
+    QVSelectMgr::Flags().style.*Field = Value;
+    return true;
+}
+
+// select_copy_default_text: the choice texts take the default text style again.
+bool ReadCmdSelectCopyDefaultText() {
+    if (!CheckNoParameter()) return false;
+    return QVSelectMgr::CopyDefaultText();
 }
 
 // [SECTION] table
@@ -381,7 +404,64 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_loop] = ReadCmdLoop;
     t[CMD_loop_exit] = ReadCmdLoopExit;
     t[CMD_loop_end] = ReadCmdLoopEnd;
-    // 288-344 selections: not built
+    // 288-344 selections
+    t[CMD_select] = ReadCmdSelect;
+    t[CMD_var_select] = ReadCmdVarSelect;
+    t[CMD_select_cancel] = ReadCmdSelectCancel;
+    t[CMD_not_selected_image] = ReadCmdNotSelectedImage;
+    t[CMD_selected_image] = ReadCmdSelectedImage;
+    t[CMD_select_loop_on] = NFSetSelect<&QVSelectMgr::Data::loop, 1>;
+    t[CMD_select_loop_off] = NFSetSelect<&QVSelectMgr::Data::loop, 0>;
+    t[CMD_select_mouse_move_on] = NFSetSelect<&QVSelectMgr::Data::mouseMove, 1>;
+    t[CMD_select_mouse_move_off] = NFSetSelect<&QVSelectMgr::Data::mouseMove, 0>;
+    t[CMD_select_text_offset_x] = ReadCmdSelectTextOffsetX;
+    t[CMD_select_text_offset_y] = ReadCmdSelectTextOffsetY;
+    t[CMD_select_copy_default_text] = ReadCmdSelectCopyDefaultText;
+    t[CMD_select_font] = ReadCmdSelectFont;
+    t[CMD_select_font_face] = ReadCmdSelectFontFace;
+    t[CMD_select_font_size] = ReadCmdSelectFontSize;
+    t[CMD_select_font_color] = ReadCmdSelectFontColor;
+    t[CMD_select_font_alpha] = ReadCmdSelectFontAlpha;
+    t[CMD_select_font_bold_italic] = ReadCmdSelectFontBoldItalic;
+    t[CMD_select_font_antialias_on] = NFSetSelectStyle<&QVSelectSetting::antialias, 1>;
+    t[CMD_select_font_antialias_off] = NFSetSelectStyle<&QVSelectSetting::antialias, 0>;
+    t[CMD_select_text_form] = ReadCmdSelectTextForm;
+    t[CMD_select_text_arrangement] = ReadCmdSelectTextArrangement;
+    t[CMD_select_text_chara_space] = ReadCmdSelectTextCharaSpace;
+    t[CMD_select_text_line_space] = ReadCmdSelectTextLineSpace;
+    t[CMD_select_text_auto_line_space] = ReadCmdSelectTextAutoLineSpace;
+    t[CMD_select_text_proportional] = NFSetSelectStyle<&QVSelectSetting::proportional, 1>;
+    t[CMD_select_text_typewriter] = NFSetSelectStyle<&QVSelectSetting::proportional, 0>;
+    t[CMD_select_text_line_size] = ReadCmdSelectTextLineSize;
+    t[CMD_select_text_shadow_color] = ReadCmdSelectTextShadowColor;
+    t[CMD_select_text_shadow_alpha] = ReadCmdSelectTextShadowAlpha;
+    t[CMD_select_text_shadow_position] = ReadCmdSelectTextShadowPosition;
+    t[CMD_select_text_angle] = ReadCmdSelectTextAngle;
+    t[CMD_select_text_on_force_zenkaku] = NFSetSelectStyle<&QVSelectSetting::forceFullWidth, 1>;
+    t[CMD_select_text_off_force_zenkaku] = NFSetSelectStyle<&QVSelectSetting::forceFullWidth, 0>;
+    t[CMD_select_text_tab_size] = ReadCmdSelectTextTabSize;
+    t[CMD_select_ruby_font] = ReadCmdSelectRubyFont;
+    t[CMD_select_ruby_face] = ReadCmdSelectRubyFace;
+    t[CMD_select_ruby_size] = ReadCmdSelectRubySize;
+    t[CMD_select_ruby_color] = ReadCmdSelectRubyColor;
+    t[CMD_select_ruby_alpha] = ReadCmdSelectRubyAlpha;
+    t[CMD_select_ruby_bold_italic] = ReadCmdSelectRubyBoldItalic;
+    t[CMD_select_ruby_antialias_on] = NFSetSelectStyle<&QVSelectSetting::rubyAntialias, 1>;
+    t[CMD_select_ruby_antialias_off] = NFSetSelectStyle<&QVSelectSetting::rubyAntialias, 0>;
+    t[CMD_select_ruby_arrangement] = ReadCmdSelectRubyArrangement;
+    t[CMD_select_ruby_shadow_color] = ReadCmdSelectRubyShadowColor;
+    t[CMD_select_ruby_shadow_alpha] = ReadCmdSelectRubyShadowAlpha;
+    t[CMD_select_ruby_shadow_position] = ReadCmdSelectRubyShadowPosition;
+    t[CMD_select_ruby_on] = NFSetSelectStyle<&QVSelectSetting::rubyOn, 1>;
+    t[CMD_select_ruby_off] = NFSetSelectStyle<&QVSelectSetting::rubyOn, 0>;
+    t[CMD_select_key] = ReadCmdSelectKey;
+    t[CMD_select_delete_key] = ReadCmdSelectDeleteKey;
+    t[CMD_select_prev_key] = ReadCmdSelectPrevKey;
+    t[CMD_select_delete_prev_key] = ReadCmdSelectDeletePrevKey;
+    t[CMD_select_next_key] = ReadCmdSelectNextKey;
+    t[CMD_select_delete_next_key] = ReadCmdSelectDeleteNextKey;
+    t[CMD_select_rect] = ReadCmdSelectRect;
+    t[CMD_select_motion] = ReadCmdSelectMotion;
     // 345-351 script functions
     t[CMD_function_declaration] = ReadCmdFunctionDeclaration;
     t[CMD_function] = ReadCmdFunction;

@@ -43,9 +43,9 @@ void QVCommand::PushCallFrame() {
     frame.script = QVScriptList::GetCurrent();
     frame.line = frame.script ? frame.script->second.group_index : 0;
     auto& select = QVSelectMgr::Flags();
-    if (select.running && select.active) {
+    if (select.list && select.active) {
         frame.selection = 1;
-        select.active = false;
+        select.active = 0;
     }
     frame.blocks = std::move(r.blocks);
     frame.loops = std::move(r.loops);
@@ -67,7 +67,7 @@ bool QVCommand::PopCallFrame() {
     r.blocks = std::move(frame.blocks);
     r.loops = std::move(frame.loops);
     r.searchFunction = frame.sought;
-    if (frame.selection) QVSelectMgr::Flags().active = true;
+    if (frame.selection) QVSelectMgr::Flags().active = 1;
     frames.pop_back();
     return true;
 }

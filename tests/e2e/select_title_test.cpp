@@ -1,0 +1,324 @@
+// Selection lists in whole titles, with keys and the mouse of the test host pressed at given
+// frames: the choice taken by key and by click, the jump or the stored position, the frame the
+// script goes on, the motion in, a vertical list, a cancel, and what the list leaves behind
+// (nothing: the log ends without leftover lines).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "bmp_files.h"
+#include "platform/dinput/dinput_test.h"
+#include "title_fixture.h"
+
+namespace {
+
+constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
+constexpr uint8_t kEnter = 28, kDown = 208;
+
+class SelectTitle : public Title {
+  protected:
+    uint32_t RunWith(const std::string& script, const std::function<void()>& prepare) {
+        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
+        for (char c : script) {
+            if (c == '\n') out << ';';
+            out << c;
+        }
+        out.close();
+        win::test::Reset();
+        dinput::test::Reset();
+        win::test::UseVirtualClock();
+        prepare();
+        At(3000, [] { win::test::UserClose(); });  // the end, should the title hang
+        GetReportFlags() = QVReportFlags{};
+        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
+        frames_ = win::test::ClockNow() / kTicksPerFrame;
+        log_ = ReadAll(dir_ + "/DebugLog.txt");
+        return code;
+    }
+    static void At(int64_t frame, std::function<void()> action) {
+        win::test::RunAt(frame * kTicksPerFrame, std::move(action));
+    }
+    // A key pressed at `frame` and let go four frames later.
+    static void Press(int64_t frame, uint8_t code) {
+        At(frame, [code] { dinput::test::SetKey(code, true); });
+        At(frame + 4, [code] { dinput::test::SetKey(code, false); });
+    }
+    static void Click(int64_t frame, int x, int y) {
+        At(frame, [x, y] { win::test::MouseMove(x, y); });
+        At(frame + 4, [x, y] { win::test::MouseButton(0, true, x, y); });
+        At(frame + 8, [x, y] { win::test::MouseButton(0, false, x, y); });
+    }
+    uint32_t PixelOf(const std::string& file, int x, int y) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        if (!bmp_files::ReadBmp(dir_ + "/" + file, w, h, px) || x >= w || y >= h) return 1;
+        return px[static_cast<size_t>(y) * w + x];
+    }
+    // The log of a title that ran to its end with these debug messages and nothing else: no
+    // error, no warning and no leftover line.
+    std::string Only(const std::string& messages) {
+        return MainRun(messages + "スクリプトの実行を終了します\n");
+    }
+};
+
+// Two choices of size 20 on 640 x 480: strips (0, 215, 640, 20) and (0, 245, 640, 20).
+const char kTwoChoices[] =
+    "create_window\n"
+    "select_font_size 20\n"
+    "select \"はい\", \"yes\", \"いいえ\", \"no\"\n"
+    "debug_message \"after\\n\"\n"
+    "end\n"
+    "yes:\n"
+    "debug_message \"yes\\n\"\n"
+    "end\n"
+    "no:\n"
+    "debug_message \"no\\n\"\n"
+    "end\n";
+
+// The next key points the first choice, again the second, the decide key takes it: the script
+// jumps to its label and never runs the line after select. The list holds the script until it
+// has moved out: with no motion the title ends a fixed number of frames after the decide key.
+TEST_F(SelectTitle, KeysChooseAndTheListJumps) {
+    RunWith(kTwoChoices, [] {
+        Press(20, kDown);
+        Press(30, kDown);
+        Press(40, kEnter);
+    });
+    EXPECT_EQ(log_, Only("no\n"));
+    const int64_t afterEnter = frames_ - 40;
+    RunWith(kTwoChoices, [] {
+        Press(20, kDown);
+        Press(40, kEnter);
+    });
+    EXPECT_EQ(log_, Only("yes\n"));
+    EXPECT_EQ(frames_ - 40, afterEnter);
+    // The frame of the decide key takes the result (4 -> 5), then one frame each: 5 -> 6,
+    // 6 -> 7, 7 -> 8, the delivery (8 -> 9), the release; the gate opens in the next frame,
+    // which finds the label, then debug_message and end take a frame each.
+    EXPECT_EQ(afterEnter, 9);
+}
+
+// A click on the second strip stores 2 in a number variable; the list is gone afterwards, and
+// a second list in the same title works the same way, now with a text variable.
+TEST_F(SelectTitle, ClickStoresThePosition) {
+    RunWith(
+        "value n\n"
+        "string s\n"
+        "create_window\n"
+        "select_font_size 20\n"
+        "var_select \"一\", \"二\", n\n"
+        "calc 1 / (n == 2)\n"
+        "var_select \"一\", \"二\", \"三\", s\n"
+        "calc 1 / (s == \"1\")\n"
+        "debug_message \"done\\n\"\n"
+        "variable_release n, s\n"
+        "end\n",
+        [] {
+            Click(20, 320, 255);
+            // Three choices: total 80, strips at y 200, 230, 260.
+            Click(80, 320, 205);
+        });
+    EXPECT_EQ(log_, Only("done\n"));
+}
+
+// Vertical form, two choices of size 30: strips x 325 and 285, 30 wide, top to bottom; a click
+// at x 300 takes the second one.
+TEST_F(SelectTitle, VerticalListTakesAClickOnItsColumn) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "select_font_size 30\n"
+        "select_text_form VERTICAL\n"
+        "var_select \"右\", \"左\", n\n"
+        "calc 1 / (n == 2)\n"
+        "var_select \"右\", \"左\", n\n"
+        "calc 1 / (n == 1)\n"
+        "variable_release n\n"
+        "end\n",
+        [] {
+            Click(20, 300, 100);
+            Click(60, 340, 400);
+        });
+    EXPECT_EQ(log_, Only(""));
+}
+
+// A key function that cancels the waiting list: the list moves out, the cancelled select jumps
+// nowhere and the line after it runs; var_select stores 0. select_cancel with no list warns.
+TEST_F(SelectTitle, CancelFromAKeyFunction) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "key_group \"esc\", \"KEY_ESC\"\n"
+        "key_set_function \"esc\", \"quit\", now_push\n"
+        "select \"A\", \"a\", \"B\", \"b\"\n"
+        "debug_message \"after\\n\"\n"
+        "n = 5\n"
+        "var_select \"A\", \"B\", n\n"
+        "calc 1 / (n == 0)\n"
+        "key_group_release \"esc\"\n"
+        "variable_release n\n"
+        "end\n"
+        "a:\n"
+        "b:\n"
+        "debug_message \"jumped\\n\"\n"
+        "end\n"
+        "function quit\n"
+        "select_cancel\n"
+        "function_end\n",
+        [] {
+            Press(20, 1);
+            Press(60, 1);
+        });
+    EXPECT_EQ(log_, Only("after\n"));
+}
+
+// Pictures and motion: the choice copies the not-selected picture (red), moves in from x 0 to
+// x 300 over one second and is half-way at half a second (a time event takes the screen then;
+// the layers move on while the list pauses for the event). The cancel at the end moves it out.
+TEST_F(SelectTitle, ChoicesMoveInFrameByFrame) {
+    RunWith(
+        "value n, c\n"
+        "create_window\n"
+        "layer \"red\", 10, 40, 20\n"
+        "layer_color_fill \"red\", 255, 0, 0\n"
+        "layer \"green\", 10, 40, 20\n"
+        "layer_color_fill \"green\", 0, 255, 0\n"
+        "not_selected_image \"red\"\n"
+        "selected_image \"green\"\n"
+        "select_rect 0, 100, 40, 20, 300, 100, 40, 20, 300, 100, 40, 20\n"
+        "select_motion 0, 1000, 0, 0, 0, 0\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"shot\", 500\n"
+        "time_event_start \"t\"\n"
+        "var_select \"X\", n\n"
+        "calc 1 / (n == 0)\n"
+        "time_event_release \"t\"\n"
+        "layer_release \"red\", \"green\"\n"
+        "variable_release n, c\n"
+        "end\n"
+        "function shot\n"
+        "c = c + 1\n"
+        "if c == 1\n"
+        "save_screen \"sel_half.bmp\", \"bmp\"\n"
+        "elseif c == 3\n"
+        "save_screen \"sel_in.bmp\", \"bmp\"\n"
+        "select_cancel\n"
+        "endif\n"
+        "function_end\n",
+        [] {});
+    EXPECT_EQ(log_, Only(""));
+    // Half-way (within a few frames of motion): the strip's left edge near x 150.
+    EXPECT_EQ(PixelOf("sel_half.bmp", 160, 110), 0xFF0000u);
+    EXPECT_EQ(PixelOf("sel_half.bmp", 120, 110), 0u);
+    EXPECT_EQ(PixelOf("sel_half.bmp", 310, 110), 0u);
+    // Arrived: red at 300..340, nothing at the start place.
+    EXPECT_EQ(PixelOf("sel_in.bmp", 310, 110), 0xFF0000u);
+    EXPECT_EQ(PixelOf("sel_in.bmp", 10, 110), 0u);
+}
+
+// Bad input: an odd count fails on the missing label and makes no list; a label that does not
+// exist stops the title with the label search's error once the choice is taken.
+TEST_F(SelectTitle, BadChoicesFailVisibly) {
+    RunWith(
+        "create_window\n"
+        "select \"A\", \"a\", \"B\"\n"
+        "end\n",
+        [] {});
+    EXPECT_NE(log_.find("select コマンドの実行に失敗しました"), std::string::npos) << log_;
+    RunWith(
+        "create_window\n"
+        "select \"A\", \"nowhere\"\n"
+        "end\n",
+        [] {
+            Press(20, kDown);
+            Press(30, kEnter);
+        });
+    EXPECT_NE(log_.find("nowhere"), std::string::npos) << log_;
+    EXPECT_LT(frames_, 200);
+}
+
+// clear_select from a function while a list waits: the list and every object it made go, the
+// script goes on after the select line, and nothing is left over at the end.
+TEST_F(SelectTitle, ClearWhileAListWaits) {
+    RunWith(
+        "create_window\n"
+        "key_group \"esc\", \"KEY_ESC\"\n"
+        "key_set_function \"esc\", \"clear\", now_push\n"
+        "select \"A\", \"a\"\n"
+        "debug_message \"after\\n\"\n"
+        "key_group_release \"esc\"\n"
+        "end\n"
+        "a:\n"
+        "end\n"
+        "function clear\n"
+        "clear_select\n"
+        "function_end\n",
+        [] { Press(20, 1); });
+    EXPECT_EQ(log_, Only("after\n"));
+}
+
+// A function run while a list waits clears the tables the list is made of (texts, buttons and
+// groups, layers, variables): the list keeps only names of what it made and looks them up each
+// frame, so it moves out over nothing, writes no variable that has gone, and the title ends
+// cleanly.
+TEST_F(SelectTitle, ClearsOfWhatTheListIsMadeOf) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "key_group \"esc\", \"KEY_ESC\"\n"
+        "key_set_function \"esc\", \"wipe\", now_push\n"
+        "var_select \"A\", \"B\", n\n"
+        "debug_message \"after\\n\"\n"
+        "key_group_release \"esc\"\n"
+        "end\n"
+        "function wipe\n"
+        "clear_text\n"
+        "clear_button\n"
+        "clear_layer\n"
+        "clear_variable\n"
+        "select_cancel\n"
+        "function_end\n",
+        [] { Press(20, 1); });
+    EXPECT_EQ(log_, Only("after\n"));
+}
+
+// The taken choice fades out over its disappear time: the button turns invalid at the choice,
+// and its invalid look (it has no invalid picture) must not hide the picture at once. A time
+// event takes the screen a few frames into the one-second fade.
+TEST_F(SelectTitle, TheTakenChoiceFadesOut) {
+    RunWith(
+        "value n, c\n"
+        "create_window\n"
+        "layer \"red\", 10, 40, 20\n"
+        "layer_color_fill \"red\", 255, 0, 0\n"
+        "not_selected_image \"red\"\n"
+        "select_rect 0, 100, 40, 20, 0, 100, 40, 20, 0, 100, 40, 20\n"
+        "select_motion 0, 0, 0, 0, 0, 1000\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"shot\", 600\n"
+        "time_event_start \"t\"\n"
+        "var_select \"X\", n\n"
+        "calc 1 / (n == 1 && c >= 1)\n"
+        "time_event_release \"t\"\n"
+        "layer_release \"red\"\n"
+        "variable_release n, c\n"
+        "end\n"
+        "function shot\n"
+        "c = c + 1\n"
+        "if c == 1\n"
+        "save_screen \"sel_out.bmp\", \"bmp\"\n"
+        "endif\n"
+        "function_end\n",
+        [] {
+            Press(20, kDown);
+            Press(26, kEnter);
+        });
+    EXPECT_EQ(log_, Only(""));
+    const uint32_t p = PixelOf("sel_out.bmp", 20, 110);
+    EXPECT_GE(p >> 16, 100u) << std::hex << p;
+    EXPECT_LT(p >> 16, 255u) << std::hex << p;
+    EXPECT_EQ(p & 0xFFFFu, 0u) << std::hex << p;
+}
+
+}  // namespace
