@@ -299,7 +299,9 @@ void QVTextLayer::MoveAlpha(double to, double from, int32_t ms) {
     QVLayer::MoveAlpha(*shadowLayer->second, ms, from, to);
 }
 
-// Shadow glyphs keep their offsets, so only the main glyphs move.
+// Shadow glyphs keep their offsets, so only the main glyphs move. A running move has the page
+// composed again each frame by the typewriter; a move at once has nothing running afterwards, so
+// it asks for the recomposition itself, or text already composed would stay where it was.
 void QVTextLayer::MovePosition(float x, float y, int32_t ms) {
     if (chars.empty() || !chars[0].glyph) return;
     const VESKRECT& first = chars[0].glyph->position;
@@ -319,6 +321,8 @@ void QVTextLayer::MovePosition(float x, float y, int32_t ms) {
         if (atOnce) {
             c.glyph->positionMove.reset();
             c.glyph->position = target;
+            composed = 0;
+            composedCount = 0;
         } else {
             c.glyph->StartMovePosition(step, target);
         }

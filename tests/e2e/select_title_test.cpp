@@ -217,6 +217,32 @@ TEST_F(SelectTitle, ChoicesMoveInFrameByFrame) {
     EXPECT_EQ(PixelOf("sel_in.bmp", 10, 110), 0u);
 }
 
+// The text offset places a choice's text inside its strip, also when the list comes in at once
+// after its text was first drawn at the strip's corner.
+TEST_F(SelectTitle, TextOffsetPlacesTheText) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "select_font_size 20\n"
+        "select_text_offset_x 300\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"shot\", 500\n"
+        "time_event_start \"t\"\n"
+        "var_select \"■■\", n\n"
+        "time_event_release \"t\"\n"
+        "variable_release n\n"
+        "end\n"
+        "function shot\n"
+        "save_screen \"sel_text.bmp\", \"bmp\"\n"
+        "select_cancel\n"
+        "function_end\n",
+        [] {});
+    EXPECT_EQ(log_, Only(""));
+    // One choice of size 20 on 640 x 480: the strip (0, 230, 640, 20).
+    EXPECT_NE(PixelOf("sel_text.bmp", 310, 240), 0u);
+    EXPECT_EQ(PixelOf("sel_text.bmp", 10, 240), 0u);
+}
+
 // Bad input: an odd count fails on the missing label and makes no list; a label that does not
 // exist stops the title with the label search's error once the choice is taken.
 TEST_F(SelectTitle, BadChoicesFailVisibly) {

@@ -168,9 +168,14 @@ TEST_F(Typewriter, MovingTheGlyphsRecomposes) {
     EXPECT_FLOAT_EQ(t_.chars[1].glyph->position.y, 0.5f);
     EXPECT_EQ(t_.composedCount, 0u);
     EXPECT_EQ(t_.composed, 0);
+    t_.composedCount = 2;
+    t_.composed = 1;
     t_.MovePosition(0, 0, 0);
     EXPECT_FLOAT_EQ(t_.chars[1].glyph->position.x, 24.0f);
     EXPECT_FALSE(t_.chars[1].glyph->positionMove);
+    // Nothing runs after a move at once: the move itself has the page composed again.
+    EXPECT_EQ(t_.composedCount, 0u);
+    EXPECT_EQ(t_.composed, 0);
 }
 
 }  // namespace
