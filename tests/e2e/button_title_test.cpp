@@ -13,30 +13,12 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
-
 class ButtonTitle : public Title {
   protected:
     uint32_t RunWith(const std::string& script, const std::function<void()>& prepare) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        prepare();
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
+        uint32_t code = Run(script, prepare);
         if (const char* keep = getenv("QV_KEEP_LOG")) std::ofstream(keep, std::ios::binary) << log_;
         return code;
-    }
-    static void At(int64_t frame, std::function<void()> action) {
-        win::test::RunAt(frame * kTicksPerFrame, std::move(action));
     }
     uint32_t PixelOf(const std::string& file, int x, int y) {
         int w = 0, h = 0;

@@ -12,32 +12,13 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
 constexpr uint32_t kTray = win::WM_USER + 100;
 
 class InputTitle : public Title {
   protected:
     // Boots main.txt after `prepare` has set the input of the test host and posted messages.
     uint32_t RunWith(const std::string& script, const std::function<void()>& prepare) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        prepare();
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-        dinput::test::Reset();
-        return code;
-    }
-    void PostAtFrame(int64_t frame, uint32_t message, win::WPARAM w, win::LPARAM l) {
-        win::test::PostAt(frame * kTicksPerFrame, nullptr, message, w, l);
+        return Run(script, prepare);
     }
     bool Clean() const {
         return log_.find("エラー") == std::string::npos && log_.find("警告") == std::string::npos;

@@ -10,28 +10,10 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
-
 class MenuTitle : public Title {
   protected:
     uint32_t RunWith(const std::string& script, const std::function<void()>& prepare) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        win::test::UseVirtualClock();
-        prepare();
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-        return code;
-    }
-    void PostAtFrame(int64_t frame, uint32_t message, win::WPARAM w, win::LPARAM l) {
-        win::test::PostAt(frame * kTicksPerFrame, nullptr, message, w, l);
+        return Run(script, prepare);
     }
     bool Has(const std::string& text) const { return log_.find(text) != std::string::npos; }
 };

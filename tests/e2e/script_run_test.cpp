@@ -118,7 +118,7 @@ TEST_F(Title, WaitCountsFramesAndIsIgnoredWhenStopped) {
 
 // Without main.txt nothing starts: exit code 0, no window, and the missing file in the log.
 TEST_F(Title, MissingMainScriptEndsBeforeTheWindow) {
-    uint32_t code = Run("", false);
+    uint32_t code = Run("", {}, false);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(log_, Crlf("エラー : ファイル \"" + mainPath_ + "\" が見つかりませんでした\n"));
     EXPECT_EQ(win::test::LastFrame().count, 0u);

@@ -13,31 +13,15 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
 constexpr uint8_t kEnter = 28, kDown = 208;
 
 class SelectTitle : public Title {
   protected:
     uint32_t RunWith(const std::string& script, const std::function<void()>& prepare) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        prepare();
-        At(3000, [] { win::test::UserClose(); });  // the end, should the title hang
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-        return code;
-    }
-    static void At(int64_t frame, std::function<void()> action) {
-        win::test::RunAt(frame * kTicksPerFrame, std::move(action));
+        return Run(script, [&] {
+            prepare();
+            At(3000, [] { win::test::UserClose(); });  // the end, should the title hang
+        });
     }
     // A key pressed at `frame` and let go four frames later.
     static void Press(int64_t frame, uint8_t code) {

@@ -10,30 +10,15 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
 constexpr uint32_t kTray = win::WM_USER + 100;
 
 class TextTitle : public Title {
   protected:
     uint32_t RunWithClickAt(const std::string& script, int64_t clickFrame) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        if (clickFrame > 0)
-            win::test::PostAt(clickFrame * kTicksPerFrame, nullptr, kTray, 0, win::WM_LBUTTONDOWN);
-        win::test::PostAt(120 * kTicksPerFrame, nullptr, win::WM_CLOSE, 0, 0);
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-        dinput::test::Reset();
-        return code;
+        return Run(script, [clickFrame] {
+            if (clickFrame > 0) PostAtFrame(clickFrame, kTray, 0, win::WM_LBUTTONDOWN);
+            PostAtFrame(120, win::WM_CLOSE, 0, 0);
+        });
     }
     bool Ended() const { return log_.find("スクリプトの実行を終了します") != std::string::npos; }
 };

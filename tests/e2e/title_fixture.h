@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "engine/script/reporters.h"
 #include "library/core/vesk.h"
+#include "platform/dinput/dinput_test.h"
 #include "platform/win/win_test.h"
 #include "shared/path_resolver.h"
 
@@ -57,9 +59,13 @@ class Title : public ::testing::Test {
         unlink((dir_ + "/DebugLog.txt").c_str());
     }
 
+    static constexpr int64_t kFrameTicks = 10'000'000 / 60;
+
     // Writes main.txt (the literal is Shift-JIS already; each line gets its ";"), boots the
-    // engine and runs it to its end; the log and the exit code are kept.
-    uint32_t Run(const std::string& script, bool writeMain = true) {
+    // engine and runs it to its end; the log and the exit code are kept. `prepare` runs on the
+    // freshly reset test host before the boot, to schedule input and messages.
+    uint32_t Run(const std::string& script, const std::function<void()>& prepare = {},
+                 bool writeMain = true) {
         if (writeMain) {
             std::ofstream out(dir_ + "/main.txt", std::ios::binary);
             for (char c : script) {
@@ -70,12 +76,21 @@ class Title : public ::testing::Test {
             unlink((dir_ + "/main.txt").c_str());
         }
         win::test::Reset();
+        dinput::test::Reset();
         win::test::UseVirtualClock();
+        if (prepare) prepare();
         GetReportFlags() = QVReportFlags{};
         uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / (10'000'000 / 60);
+        frames_ = win::test::ClockNow() / kFrameTicks;
         log_ = ReadAll(dir_ + "/DebugLog.txt");
+        dinput::test::Reset();
         return code;
+    }
+    static void At(int64_t frame, std::function<void()> action) {
+        win::test::RunAt(frame * kFrameTicks, std::move(action));
+    }
+    static void PostAtFrame(int64_t frame, uint32_t message, win::WPARAM w, win::LPARAM l) {
+        win::test::PostAt(frame * kFrameTicks, nullptr, message, w, l);
     }
 
     // "<kind> : <main.txt> <line> 行目 <message>"

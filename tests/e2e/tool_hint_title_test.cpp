@@ -14,28 +14,12 @@
 
 namespace {
 
-constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
 constexpr uint32_t kBackground = 0x000080;
 
 class ToolHintTitle : public Title {
   protected:
     void RunWith(const std::string& script, const std::function<void()>& prepare) {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        for (char c : script) {
-            if (c == '\n') out << ';';
-            out << c;
-        }
-        out.close();
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        prepare();
-        GetReportFlags() = QVReportFlags{};
-        Vesk::Boot(nullptr, 0, nullptr);
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-    }
-    static void At(int64_t frame, std::function<void()> action) {
-        win::test::RunAt(frame * kTicksPerFrame, std::move(action));
+        Run(script, prepare);
     }
 };
 
