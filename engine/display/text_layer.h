@@ -256,6 +256,8 @@ class QVTextLayer {
     static void AddHyphenChars(std::string& set, const std::string& text);
     static void DeleteHyphenChars(std::string& set, const std::string& text);
     static bool IsHyphenChar(const std::string& set, const char* chara);
+    // Where the next line or column starts when the last character laid out overflows, or npos.
+    size_t PushOutStart(const QVTextBlock& b, const std::string& overflow);
 };
 
 // The length of the character at `p` (1 or 2); a lead byte before the end stands alone.

@@ -168,36 +168,6 @@ struct Run {
         hangBudget = b.hangingLimit;
     }
 
-    // The push-out for a character that overflows: where the next line starts, or npos.
-    size_t PushOut(const std::string& overflow) {
-        auto& chars = t.chars;
-        const size_t i = chars.size() - 1;
-        auto warn = [] {
-            ReportWarning(
-                "テキストの追い出し処理をしようとしましたが、行内に 1 "
-                "文字しかなかったため処理しませんでした\n");
-        };
-        if (QVTextLayer::IsHyphenChar(b.endLine, chars[i].chara.c_str())) {
-            if (i == t.lineStart) return warn(), std::string::npos;
-            size_t j = i - 1;
-            for (uint32_t count = 1;; ++count, --j) {
-                if (b.oidashiLimit != 0 && count >= b.oidashiLimit) return j + 1;
-                if (j == t.lineStart) return std::string::npos;
-                if (!QVTextLayer::IsHyphenChar(b.endLine, chars[j].chara.c_str())) return j + 1;
-            }
-        }
-        if (QVTextLayer::IsHyphenChar(b.beginLine, overflow.c_str())) {
-            if (i == t.lineStart) return warn(), std::string::npos;
-            size_t j = i;
-            for (uint32_t count = 1;; ++count, --j) {
-                if (b.oidashiLimit != 0 && count >= b.oidashiLimit) return j;
-                if (j == t.lineStart) return std::string::npos;
-                if (!QVTextLayer::IsHyphenChar(b.beginLine, chars[j].chara.c_str())) return j;
-            }
-        }
-        return std::string::npos;
-    }
-
     bool Fail() {
         if (sceneBegun) {
             Vesk3D::EndScene();
@@ -210,6 +180,36 @@ struct Run {
 };
 
 }  // namespace
+
+// The push-out for a character that overflows its line or column (the last one laid out): where
+// the next line starts, or npos. Lines and columns break alike.
+size_t QVTextLayer::PushOutStart(const QVTextBlock& b, const std::string& overflow) {
+    const size_t i = chars.size() - 1;
+    auto warn = [] {
+        ReportWarning(
+            "テキストの追い出し処理をしようとしましたが、行内に 1 "
+            "文字しかなかったため処理しませんでした\n");
+    };
+    if (QVTextLayer::IsHyphenChar(b.endLine, chars[i].chara.c_str())) {
+        if (i == lineStart) return warn(), std::string::npos;
+        size_t j = i - 1;
+        for (uint32_t count = 1;; ++count, --j) {
+            if (b.oidashiLimit != 0 && count >= b.oidashiLimit) return j + 1;
+            if (j == lineStart) return std::string::npos;
+            if (!QVTextLayer::IsHyphenChar(b.endLine, chars[j].chara.c_str())) return j + 1;
+        }
+    }
+    if (QVTextLayer::IsHyphenChar(b.beginLine, overflow.c_str())) {
+        if (i == lineStart) return warn(), std::string::npos;
+        size_t j = i;
+        for (uint32_t count = 1;; ++count, --j) {
+            if (b.oidashiLimit != 0 && count >= b.oidashiLimit) return j;
+            if (j == lineStart) return std::string::npos;
+            if (!QVTextLayer::IsHyphenChar(b.beginLine, chars[j].chara.c_str())) return j;
+        }
+    }
+    return std::string::npos;
+}
 
 bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock& block) {
     Run run{*this, block};
@@ -304,7 +304,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                 }
             } else {
                 size_t breakIndex = std::string::npos;
-                if ((block.hyphenMode & kHyphenOidashi) && !relaid) breakIndex = run.PushOut(chara);
+                if ((block.hyphenMode & kHyphenOidashi) && !relaid)
+                    breakIndex = PushOutStart(block, chara);
                 bool hang = false;
                 if (breakIndex == std::string::npos && (block.hyphenMode & kHyphenHanging) &&
                     IsHyphenChar(block.hanging, chara.c_str()) &&
