@@ -13,6 +13,7 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
+#include "library/core/vesk_media_table.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dsound/dsound.h"
 #include "shared/path_resolver.h"
@@ -65,17 +66,6 @@ void ReleaseEntry(Entry& e) {
     ReleaseInterface(e.graph);  // the last reference: its decoder thread ends here
     if (e.temporary) VeskFile::DeleteTemp(e.path);
     std::memset(&e, 0, sizeof e);
-}
-
-// ASCII letters compared without case, byte for byte, as the Windows run-time compares names.
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
 }
 
 bool IsPlainFile(const char* enginePath) {
@@ -151,27 +141,11 @@ VMEDIA CreateFromAudio(const char* fileName) {
     Vesk::SetBaseDirectory();
     Vesk::LogBlue("VeskMedia::CreateFromAudio");
     Vesk::Log(" : %s : ", fileName);
-    for (uint32_t i = 0; i < kTableSize; ++i) {
-        if (table[i].used && SameName(table[i].path, fileName)) {
-            ++table[i].refs;
-            Vesk::Log("[ No.%u ] : Already Existed : ", i);
-            Vesk::LogGreen("Success!");
-            Vesk::LogLineBreak();
-            return i;
-        }
-    }
-    uint32_t index = 0;
-    while (index < kTableSize && table[index].used) ++index;
-    if (index == kTableSize) {
-        Vesk::LogRed("空きオブジェクトが見つかりませんでした");
-        Vesk::LogLineBreak();
-        return VMEDIA_NONE;
-    }
+    bool shared = false;
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, fileName, shared);
+    if (shared) return index;
+    if (index == kTableSize) return VMEDIA_NONE;
     Entry& e = table[index];
-    std::memset(&e, 0, sizeof e);
-    e.used = true;
-    e.refs = 1;
-    Vesk::Log("[ No.%u ] : ", index);
 
     char path[VeskFile::kPathSize] = {};
     bool temporary = false;

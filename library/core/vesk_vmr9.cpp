@@ -12,6 +12,7 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
+#include "library/core/vesk_media_table.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_test.h"
 #include "platform/dsound/dsound.h"
@@ -60,16 +61,6 @@ void ReleaseEntry(Entry& e) {
     ReleaseInterface(e.events);
     ReleaseInterface(e.graph);  // the last reference: the decoder threads and the window go
     std::memset(&e, 0, sizeof e);
-}
-
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
 }
 
 void SeekToStart(Entry& e) {
@@ -127,27 +118,11 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     Vesk::SetBaseDirectory();
     Vesk::LogBlue("VeskVMR9::CreateFromFile");
     Vesk::Log(" : %s : ", fileName);
-    for (uint32_t i = 0; i < kTableSize; ++i) {
-        if (table[i].used && SameName(table[i].path, fileName)) {
-            ++table[i].refs;
-            Vesk::Log("[ No.%u ] : Already Existed : ", i);
-            Vesk::LogGreen("Success!");
-            Vesk::LogLineBreak();
-            return i;
-        }
-    }
-    uint32_t index = 0;
-    while (index < kTableSize && table[index].used) ++index;
-    if (index == kTableSize) {
-        Vesk::LogRed("空きオブジェクトが見つかりませんでした");
-        Vesk::LogLineBreak();
-        return VMOVIE_NONE;
-    }
+    bool shared = false;
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, fileName, shared);
+    if (shared) return index;
+    if (index == kTableSize) return VMOVIE_NONE;
     Entry& e = table[index];
-    std::memset(&e, 0, sizeof e);
-    e.used = true;
-    e.refs = 1;
-    Vesk::Log("[ No.%u ] : ", index);
     auto fail = [&](const char* text) {
         Vesk::LogRed("%s", text);
         Vesk::LogLineBreak();
