@@ -91,11 +91,11 @@ bool EachGroup(const char* tag, F f) {
         });
 }
 
-// The picture of the state after the invalid bit went.
+// The picture of the state after the invalid bit went, at the current on alpha.
 bool ShowValid(QVSwitch& b) {
     b.state &= static_cast<uint8_t>(~kSwInvalid);
     uint8_t s = static_cast<uint8_t>(b.state & ~kSwLocked);
-    return s == 0 || b.SetTexture(s);
+    return s == 0 || b.SetTexture(s, true);
 }
 
 }  // namespace
