@@ -118,6 +118,13 @@ class SdlEvents : public ::testing::Test {
         e.wheel.y = notches;
         SDL_PushEvent(&e);
     }
+    static bool AddItem(win::HMENU menu, uint32_t id, std::string text) {
+        win::MENUITEMINFO info;
+        info.mask = win::MIIM_ID | win::MIIM_STRING;
+        info.id = id;
+        info.typeData = text.data();
+        return win::InsertMenuItemA(menu, 0, true, &info);
+    }
     static void Pump() {
         win::MSG m;
         while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
@@ -171,12 +178,7 @@ TEST_F(SdlEvents, KeysLetGoInsideTheSystemMenuAreUp) {
 // Escape closes it; the button is up afterwards.
 TEST_F(SdlEvents, ButtonLetGoInsideAPopupIsUp) {
     win::HMENU menu = win::CreatePopupMenu();
-    win::MENUITEMINFO info;
-    info.mask = win::MIIM_ID | win::MIIM_STRING;
-    info.id = 7;
-    std::string text = "item";
-    info.typeData = text.data();
-    ASSERT_TRUE(win::InsertMenuItemA(menu, 0, true, &info));
+    ASSERT_TRUE(AddItem(menu, 7, "item"));
     int chosen = -1;
     g_hook = [&](const win::MSG& m) {
         if (m.message != win::WM_LBUTTONDOWN) return;
@@ -196,12 +198,7 @@ TEST_F(SdlEvents, ButtonLetGoInsideAPopupIsUp) {
 // With a menu bar, a press in the client area let go over the drawn strip is a release.
 TEST_F(SdlEvents, ReleaseOverTheMenuStrip) {
     win::HMENU bar = win::CreateMenu();
-    win::MENUITEMINFO info;
-    info.mask = win::MIIM_ID | win::MIIM_STRING;
-    info.id = 1;
-    std::string text = "File";
-    info.typeData = text.data();
-    ASSERT_TRUE(win::InsertMenuItemA(bar, 0, true, &info));
+    ASSERT_TRUE(AddItem(bar, 1, "File"));
     ASSERT_TRUE(win::SetMenu(window_, bar));
     const int strip = win::core::MenuStripHeight(window_);
     ASSERT_GT(strip, 0);
