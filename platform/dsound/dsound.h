@@ -11,6 +11,9 @@ namespace dsound {
 
 using HRESULT = int32_t;
 
+// The rate everything is mixed at; a buffer at this rate plays its samples as they are.
+inline constexpr uint32_t kOutputRate = 44100;
+
 // ---- results ----
 inline constexpr HRESULT DS_OK = 0;
 inline constexpr HRESULT DSERR_GENERIC = static_cast<HRESULT>(0x80004005);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
-#include "platform/dsound/dsound_internal.h"
 #include "platform/dsound/dsound_ogg.h"
 #include "platform/dsound/dsound_resample.h"
 #include "programs/orsel/orsel_api.h"
