@@ -188,9 +188,10 @@ class SoundBuffer : public Unknown {
                            uint32_t secondBytes) = 0;
     virtual HRESULT Restore() = 0;
     // Our addition to the buffer: how many times a looping play has gone from the end of the
-    // data straight on to its start since the buffer was made, counted by the mixer as it plays.
-    // Lets a player tell one pass from the next without a gap between them.
-    virtual HRESULT GetPassCount(uint32_t* passes) = 0;
+    // data straight on to its start since the buffer was made, counted by the mixer as it plays,
+    // and (when `playCursor` is not null) the play cursor at that same moment. Lets a player tell
+    // one pass from the next without a gap between them.
+    virtual HRESULT GetPassCount(uint32_t* passes, uint32_t* playCursor = nullptr) = 0;
 };
 
 // The device object (DirectSound 8 and the DirectSound interface queried from it are the same

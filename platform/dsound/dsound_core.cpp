@@ -301,15 +301,17 @@ class Buffer final : public SoundBuffer {
         return DS_OK;
     }
     HRESULT Restore() override { return DS_OK; }
-    HRESULT GetPassCount(uint32_t* passes) override {
+    HRESULT GetPassCount(uint32_t* passes, uint32_t* playCursor) override {
         if (!passes) return DSERR_INVALIDPARAM;
         if (primary_) {
             *passes = 0;
+            if (playCursor) *playCursor = 0;
             return DS_OK;
         }
         AdvanceByClock();
         std::lock_guard<SpinLock> g(M().lock);
         *passes = passes_;
+        if (playCursor) *playCursor = static_cast<uint32_t>(pos_ >> 32) * format_.blockAlign;
         return DS_OK;
     }
 

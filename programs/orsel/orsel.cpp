@@ -159,16 +159,11 @@ class Instance final : public OrselInstance {
         buffer_->GetPassCount(&n);
         return n;
     }
-    // Frames heard since the last start: the buffer's wraps and its cursor, read until no wrap
-    // came between them.
+    // Frames heard since the last start: the buffer's wraps and its cursor, read together.
     uint64_t Heard() {
-        for (;;) {
-            const uint32_t before = Passes();
-            uint32_t cursor = 0;
-            buffer_->GetCurrentPosition(&cursor, nullptr);
-            if (Passes() == before)
-                return uint64_t(before - passOrigin_) * kRingFrames + cursor / block_;
-        }
+        uint32_t passes = 0, cursor = 0;
+        buffer_->GetPassCount(&passes, &cursor);
+        return uint64_t(passes - passOrigin_) * kRingFrames + cursor / block_;
     }
     // Frames that may be written now without reaching what is still to be heard.
     uint64_t Room(uint64_t heard) const {
