@@ -399,6 +399,10 @@ bool QVSaveLoad::SaveTimeEvents(QVFile& file) {
 // [SECTION] driver and workers
 
 bool QVSaveLoad::SaveState(QVFile& file, bool refresh) {
+    // A save is about as long as the one before it: room for that at once spares the content
+    // its growing copies.
+    static size_t lastSize = 0;
+    file.Reserve(file.GetContent().size() + lastSize + lastSize / 8);
     SaveIndex index;
     if (!refresh && !(SaveScripts(file) && SaveSystem(file))) return false;
     if (!(SaveLayers(file) && SaveAnimations(file) && SaveMousePointer(file) &&
@@ -415,6 +419,7 @@ bool QVSaveLoad::SaveState(QVFile& file, bool refresh) {
     if (!refresh && !(SaveFunctions(file) && SaveMovies(file) && SaveTimeEvents(file) &&
                       SaveMenus(file) && SaveToolHints(file)))
         return false;
+    lastSize = file.GetContent().size();
     return true;
 }
 
