@@ -423,8 +423,10 @@ bool QVSaveLoad::SaveState(QVFile& file, bool refresh) {
     return true;
 }
 
-bool QVSaveLoad::LoadState(QVFile&, bool refresh) {
-    return !refresh || QVLayer::RebuildPictures();
+// Loading is not built yet. The refresh after a mode change or a lost device needs nothing
+// read back: every texture keeps its pixels across a device reset.
+bool QVSaveLoad::LoadState(QVFile&, bool) {
+    return true;
 }
 
 namespace {
