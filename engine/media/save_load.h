@@ -33,7 +33,7 @@ struct SaveIndex {
 // The whole stream in section order; with `refresh` only the sections that hold pictures. False
 // after the message of the first field that failed (what was written stays in the file object).
 bool SaveState(QVFile& file, bool refresh);
-// The load half of the screen refresh: every layer's picture made again.
+// The load half: not built yet; the screen refresh needs nothing read back.
 bool LoadState(QVFile& file, bool refresh);
 
 // `save`: the stream into the file at `path`, which is replaced only when the whole new file has
