@@ -12,9 +12,11 @@
 # Sources are found with CONFIGURE_DEPENDS globs, so adding a file needs no edit here.
 
 set(QV_ROOT "${CMAKE_SOURCE_DIR}")
-# The development engine's folders: the script core calls into the others and they into it.
-set(QV_ENGINE_LIBS engine_media engine_widgets engine_display engine_script)
-set(QV_ENGINE_LIBS_R engine_release engine_media_r engine_widgets_r engine_display_r engine_script_r)
+# The development engine's folders, top floor first: the dispatch reaches into the subsystems,
+# and they stand on the script base.
+set(QV_ENGINE_LIBS engine_dispatch engine_media engine_widgets engine_display engine_script)
+set(QV_ENGINE_LIBS_R engine_release engine_dispatch_r engine_media_r engine_widgets_r
+                     engine_display_r engine_script_r)
 
 add_library(qv_options INTERFACE)
 target_include_directories(qv_options INTERFACE "${QV_ROOT}")

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "library/core/orsel_api.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_ogg.h"
-#include "programs/orsel/orsel_api.h"
 #include "shared/path_resolver.h"
 
 #define ORSEL_EXPORT extern "C" __attribute__((visibility("default")))
