@@ -247,14 +247,13 @@ TEST_F(OwnFolder, AllocationFailureIsLoggedAndEndsCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer aborts on a failed allocation";
 #else
-    std::string script = "string a, b, c, d, e, f, g, h\ncreate_window\n";
-    for (char v : std::string("abcdefgh"))
-        script += std::string(1, v) + " = \"" + std::string(8, v) + "\" * 8388608\n";
-    script += "end\n";
+    // A running engine holds about 35 MiB of data: under an 80 MiB limit the longest string a
+    // script may make (64 MiB) is refused at its one allocation, before any of it is written.
+    const std::string script = "string a\ncreate_window\na = \"aaaaaaaa\" * 8388608\nend\n";
     struct rlimit old_limit, small;
     ASSERT_EQ(getrlimit(RLIMIT_DATA, &old_limit), 0);
     small = old_limit;
-    small.rlim_cur = 256u << 20;
+    small.rlim_cur = 80u << 20;
     ASSERT_EQ(setrlimit(RLIMIT_DATA, &small), 0);
     pid_t pid = Start(script);  // the limit is inherited
     setrlimit(RLIMIT_DATA, &old_limit);
