@@ -17,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/program_runner.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using programs::Patience;
 
 class QuorvelDTest : public ::testing::Test {
   protected:
@@ -87,7 +90,7 @@ class QuorvelDTest : public ::testing::Test {
 TEST_F(QuorvelDTest, SecondCopyShowsTheMultiBootBoxAndBothEndWithZero) {
     pid_t first = Spawn(dir_ / "first.txt");
     ASSERT_GT(first, 0);
-    for (int i = 0; i < 500 && !HoldsLock(first); ++i) usleep(10'000);
+    for (Patience patience; !HoldsLock(first) && patience.Left();) usleep(10'000);
     ASSERT_TRUE(HoldsLock(first));
 
     pid_t second = Spawn(dir_ / "second.txt");
@@ -168,10 +171,8 @@ class OwnFolder : public ::testing::Test {
     // is killed (and the status says so), so a fault cannot hang the suite.
     static int Wait(pid_t pid) {
         int status = 0;
-        for (int i = 0; i < 3000; ++i) {
+        for (Patience patience; patience.Left(); usleep(10'000))
             if (waitpid(pid, &status, WNOHANG) == pid) return status;
-            usleep(10'000);
-        }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return status;
@@ -208,7 +209,8 @@ TEST_F(OwnFolder, QuitSignalsEndTheRunWithItsLog) {
             fs::remove(dir_ / "DebugLog.txt");
             pid_t pid = Start(p.script);
             ASSERT_GT(pid, 0);
-            for (int i = 0; i < 500 && !(p.main ? HoldsLock(pid) : Catches(pid, sig)); ++i)
+            for (Patience patience;
+                 !(p.main ? HoldsLock(pid) : Catches(pid, sig)) && patience.Left();)
                 usleep(10'000);
             kill(pid, sig);
             int status = Wait(pid);
