@@ -23,6 +23,9 @@ target_include_directories(qv_options INTERFACE "${QV_ROOT}")
 target_compile_options(qv_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+if(QV_WERROR)
+  target_compile_options(qv_options INTERFACE -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Narrow literals are Shift-JIS at run time; sources stay UTF-8.
   target_compile_options(qv_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)

@@ -73,7 +73,9 @@ TEST_F(EffectCommands, ReleasedLayersMissingFilesAndIdleStops) {
                              "layer_mapping \"p\", \"no_such_map.png\", 0, 0, 0, 0, 100",
                              "screen_mapping \"no_such_map.png\", 100"}) {
         Mark();
-        if (std::string(line).rfind("screen", 0) == 0) ASSERT_TRUE(QVLayer::StartScreenEffect());
+        if (std::string(line).rfind("screen", 0) == 0) {
+            ASSERT_TRUE(QVLayer::StartScreenEffect());
+        }
         EXPECT_EQ(RunLine(line), kCmdError) << line;
         EXPECT_NE(Log().find("が見つかりませんでした"), std::string::npos) << Log();
     }
