@@ -151,7 +151,9 @@ function(qv_test name)
   add_executable(${name} ${ARG_SOURCES})
   qv_link_group(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE qv_options GTest::gtest qv_test_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests is a hang guard only: a sanitized program on a busy machine was seen to
+  # take 9 s to start (the default limit is 5 s).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()
