@@ -212,6 +212,8 @@ void QVSystem::ExeScript() {
         } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 && !quitAsked() &&
                  (!s.oneCommand || r == kCmdSkipped));
     }
+    // The title's own `end` is a normal end: the process exits with 0.
+    if (r == kCmdEnd) Vesk::EndedNormally();
     if (!QVCommand::ExeCommand(r)) stop();
 }
 
