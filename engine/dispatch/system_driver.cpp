@@ -1,8 +1,10 @@
 // The system object's driver, which reaches into every subsystem: start-up defaults and
 // "main.txt", the main-phase set-up, the per-frame driver with its gates, the draw step, the
 // window mode, the mouse-pointer image and the release of everything at the end.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/display/animation.h"
 #include "engine/display/image.h"
@@ -78,6 +80,8 @@ bool QVSystem::Init() {
     QVSystemState kept = s;
     s = QVSystemState{};
     s.nameCounter = kept.nameCounter;
+    // A reset leaves what the save commands chose.
+    std::copy(std::begin(kept.saveFlags), std::end(kept.saveFlags), std::begin(s.saveFlags));
     // Registered once, when the window was created; a reset keeps the window.
     s.taskbarCreatedMessage = kept.taskbarCreatedMessage;
     if (kept.resetFlag) {
@@ -244,6 +248,10 @@ bool QVSystem::SetMousePointer(const std::string& name) {
     if (!QVImage::Create(name, g_pointer)) return false;
     ShowSystemCursor(false);
     return true;
+}
+
+const QVImage& QVSystem::GetMousePointer() {
+    return g_pointer;
 }
 
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {

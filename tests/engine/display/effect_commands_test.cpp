@@ -155,6 +155,20 @@ TEST_F(EffectCommands, GoodLinesStartAndRecordTheirEffects) {
     EXPECT_FALSE(t.mapping);
 }
 
+// A mapping made from a layer names that layer in its record, so releasing the source keeps the
+// records that made it and adds a release record: the history can still make the mapping again.
+TEST_F(EffectCommands, AMappingKeepsItsSourceLayersRecords) {
+    QVLayerHandle src = Layer("src", 16, 12, [](int x, int) { return 0xFF000000u | x << 20; });
+    const uint32_t id = QVLayer::GetID(src);
+    ASSERT_EQ(RunLine("layer_mapping \"p\", \"src\", 0, 0, 0, 0, 1000"), kCmdDone);
+    ASSERT_EQ(RunLine("layer_release \"src\""), kCmdDone);
+    std::vector<std::pair<uint32_t, uint32_t>> kinds;
+    for (const auto& r : QVLayer::State().history)
+        kinds.emplace_back(r.kind, r.kind == kHistMapping ? r.firstId : r.secondId);
+    EXPECT_EQ(kinds, (std::vector<std::pair<uint32_t, uint32_t>>{
+                         {kHistEmpty, id}, {kHistMapping, id}, {kHistRelease, id}}));
+}
+
 // screen_stop_effect runs inline: it ends a held capture and takes only the latest capture
 // record out of the history; without a transition it only does that.
 TEST_F(EffectCommands, ScreenStopEffectEndsTheTransition) {
