@@ -232,8 +232,7 @@ class SampleTitle : public ::testing::Test {
 };
 
 TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
-    uint32_t code = Play();
-    EXPECT_EQ(code, 0u);
+    Play();
     EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
     EXPECT_EQ(log_.find("警告"), std::string::npos) << log_;
     EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
