@@ -21,26 +21,13 @@
 #include "library/core/vesk.h"
 #include "platform/dinput/dinput_test.h"
 #include "platform/win/win_test.h"
+#include "tests/e2e/title_fixture.h"
 
 namespace {
 
 constexpr int64_t kFrameTicks = 10'000'000 / 60;
 constexpr int64_t kLastFrame = 12000;  // the window's close ends a title that hangs
 constexpr uint8_t kDikSpace = 57, kDikEnter = 28, kDikDown = 208;
-
-std::string ProgramDir() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Rgb {
     int r, g, b;
