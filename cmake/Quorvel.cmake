@@ -34,6 +34,11 @@ if(QV_SANITIZE)
   target_compile_options(qv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The sanitizers' instrumentation makes GCC's flow analysis see uninitialised reads inside
+    # the standard library (std::regex, std::function) that are not there.
+    target_compile_options(qv_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(QV_FUZZ)
   target_compile_options(qv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
