@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "engine/display/image.h"
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 #include "library/core/vesk_texture.h"
 
 inline constexpr uint8_t kSwOff = 1, kSwPointed = 2, kSwOffPoint = 3, kSwOn = 4, kSwOnPoint = 6,

@@ -65,6 +65,8 @@ enum : uint32_t {
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
     WM_COMMAND = 0x0111,
     WM_SYSCOMMAND = 0x0112,
     WM_TIMER = 0x0113,
@@ -370,7 +372,6 @@ enum : uint32_t {
 };
 // Accelerator flags: FVIRTKEY (the key is a virtual key) and the modifiers that must be held.
 enum : uint8_t { FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
-enum : uint32_t { WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105 };
 // Hit-test codes of WM_NCHITTEST and WM_SETCURSOR.
 enum : uint32_t { HTCLIENT = 1, HTCAPTION = 2, HTMENU = 5 };
 

@@ -150,4 +150,40 @@ TEST_F(InputTitle, AFunctionThatDoesNotExist) {
     EXPECT_NE(log_.find("関数 \"nowhere\" が見つかりませんでした"), std::string::npos) << log_;
 }
 
+// The exit code: a title that ends with `end` exits with 0 whatever key or button the player
+// pressed last (the last message's word would read as a failure to a shell); a close keeps the
+// word of the message it came in.
+TEST_F(InputTitle, ExitCodeAfterTheLastInput) {
+    const struct {
+        const char* what;
+        void (*input)();
+        uint32_t code;
+    } cases[] = {
+        {"the key A, then end",
+         [] {
+             At(5, [] { win::test::Key('A', true); });
+             At(6, [] { win::test::Key('A', false); });
+         },
+         0},
+        {"ENTER, then end",
+         [] {
+             At(5, [] { win::test::Key(win::VK_RETURN, true); });
+             At(6, [] { win::test::Key(win::VK_RETURN, false); });
+         },
+         0},
+        {"a click, then end",
+         [] {
+             At(5, [] { win::test::MouseButton(0, true, 10, 10); });
+             At(6, [] { win::test::MouseButton(0, false, 10, 10); });
+         },
+         0},
+        {"a close with the word 7", [] { PostAtFrame(5, win::WM_CLOSE, 7, 0); }, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunWith("create_window\nwait 500\nend\n", c.input), c.code);
+        EXPECT_TRUE(Clean()) << log_;
+    }
+}
+
 }  // namespace

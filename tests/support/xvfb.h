@@ -11,24 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/patience.h"
+
 namespace programs {
-
-// A bound on every wait, so that a fault fails the test instead of hanging it; the waits
-// themselves end as soon as what they wait for is there. (<chrono> does not build with the
-// Shift-JIS execution character set.)
-class Patience {
-  public:
-    Patience() : end_(Now() + 20.0) {}
-    bool Left() const { return Now() < end_; }
-
-  private:
-    static double Now() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    double end_;
-};
 
 inline std::string FindProgram(const char* name) {
     const char* path = std::getenv("PATH");

@@ -1,5 +1,5 @@
 // Key names, the key-group state machine and key sets.
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 
 #include <algorithm>
 
