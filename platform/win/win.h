@@ -325,6 +325,9 @@ int ShowCursor(bool show);
 bool GetCursorPos(POINT* point);  // screen coordinates
 bool SetCursorPos(int x, int y);
 int16_t GetKeyState(int virtualKey);  // mouse buttons: high bit set while down
+// The high bit while down; bit 0 when the key or button went down since the previous call for it
+// (a press shorter than the caller's interval is seen this way).
+int16_t GetAsyncKeyState(int virtualKey);
 // Map type MAPVK_VSC_TO_VK: the virtual key of a keyboard scan code (set 1, without the E0
 // prefix) under the Japanese 106/109-key layout, with Shift, Ctrl and Alt as VK_SHIFT,
 // VK_CONTROL and VK_MENU. 0 for a code without a key, and for every other map type.
@@ -466,7 +469,7 @@ using HTOOLTIP = ToolTipTag*;  // an id, never a pointer into memory; null = non
 enum : uint32_t {
     TTS_ALWAYSTIP = 0x01,
     TTS_NOPREFIX = 0x02,  // '&' is shown as it is (always so here)
-    TTS_BALLOON = 0x40,   // kept; drawn as the plain box
+    TTS_BALLOON = 0x40,   // a balloon with a stem to its point
 };
 // Null when `owner` is given but is no window. A tip without an owner exists but is never seen.
 HTOOLTIP CreateToolTip(HWND owner, uint32_t style);

@@ -15,29 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/patience.h"
+
 extern char** environ;
 
 namespace programs {
 
 namespace fs = std::filesystem;
-
-// A bound on every wait for another process, so that a fault fails the test instead of hanging
-// it; the waits themselves end as soon as what they wait for is there. The bound is a hang guard
-// only: ten times the slowest wait seen on a busy machine (about 6 s). (<chrono> does not build
-// with the Shift-JIS execution character set.)
-class Patience {
-  public:
-    Patience() : end_(Now() + 60.0) {}
-    bool Left() const { return Now() < end_; }
-
-  private:
-    static double Now() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    double end_;
-};
 
 inline std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
