@@ -3,7 +3,8 @@
 # a crash, a leak or a sanitizer report fails. clang has no -fexec-charset=CP932, so the build
 # runs on a mirror of the tree whose Japanese literals are written as CP932 octal escapes.
 # The script targets start from the seed scripts of fuzz/corpus/premain and use the keyword
-# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py). Each target runs with a
+# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py); a target with a folder of its
+# own name in fuzz/corpus starts from the seed files there. Each target runs with a
 # temporary folder of its own, which must be empty afterwards, and nothing it leaves in /tmp may
 # remain: a target that leaves files behind fails.
 set -euo pipefail
@@ -41,6 +42,8 @@ for t in "${targets[@]}"; do
   if [ "$name" = premain ] || [ "$name" = tokenizer ]; then
     inputs+=("$root/fuzz/corpus/premain")
     options+=("-dict=$root/fuzz/script.dict")
+  elif [ -d "$root/fuzz/corpus/$name" ]; then
+    inputs+=("$root/fuzz/corpus/$name")  # small files of the format, checked in
   fi
   private_tmp="$(mktemp -d "$tmp_base/qv_fuzz_tmp_$t.XXXXXX")"
   before="$(tmp_leftovers)"
