@@ -312,9 +312,11 @@ class Padded final : public AudioSource {
     }
 
   private:
-    // The frames the sound lasts as far as the pictures are known.
+    // The frames the sound lasts as far as the pictures are known; once the last picture is
+    // known, the movie ends with it whatever length the file declares.
     uint64_t Total(bool* last) const {
-        const REFERENCE_TIME t = std::max(length_, pictures_ ? pictures_(last) : 0);
+        const REFERENCE_TIME reach = pictures_ ? pictures_(last) : 0;
+        const REFERENCE_TIME t = *last && pictures_ ? reach : std::max(length_, reach);
         return t <= 0 ? 0 : uint64_t((__int128(t) * kRate + 5'000'000) / 10'000'000);
     }
 
