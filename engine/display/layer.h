@@ -72,9 +72,6 @@ struct QVLayerState {
     // The screen-transition pictures, drawn over every layer while a transition runs.
     QVTexture* beforeScreen = nullptr;
     QVTexture* afterScreen = nullptr;
-    // Their pixels as captured: nothing else can give the captured screens back after a lost
-    // device.
-    std::vector<uint32_t> beforePixels, afterPixels;
     bool holdScreenEffect = false;
 };
 
@@ -179,13 +176,6 @@ bool Execute(bool& mayRead);
 void Draw();
 // Deletes every layer; with the flag each leftover is reported.
 void ReleaseAll(bool report);
-// After a device reset: every layer's picture is made again by running the history once more
-// over the existing layers, which keep their names, ids, depths and display state. Pixel effects
-// come back as they stood: a finished one at its end, a running one at the frame it showed last,
-// going on from there; the pictures of a running screen transition come back from their captured
-// pixels with their effect's frame, so the transition goes on too. False (after an internal
-// error) when a picture cannot be made again.
-bool RebuildPictures();
 // Start of the main phase: layer ids from 0, the colour-key flag for new layers off, and no
 // screen transition (no hold, no before- or after-screen picture).
 void ResetForBegin();

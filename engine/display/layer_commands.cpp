@@ -8,6 +8,8 @@
 //   [SECTION] rotation, moves and read-back
 //   [SECTION] pixel effects
 //   [SECTION] saved copy and release
+#include <cmath>
+
 #include "engine/display/layer.h"
 #include "engine/script/command.h"
 #include "engine/script/control.h"
@@ -227,7 +229,7 @@ bool ReadCmdLayerShow() {
     if (n <= 3) {
         std::string place;
         if (!QVFuncSet::GetStringElement(place, "ReadCmdLayerShow(7)", 1)) return false;
-        int32_t w = t.imageWidth, hh = t.imageHeight;
+        int32_t w = t.ShownWidth(), hh = t.ShownHeight();
         int32_t y = (s.height - hh) >> 1;
         int32_t x;
         if (place == "center") {
@@ -245,8 +247,8 @@ bool ReadCmdLayerShow() {
         if (!OptionalTime("ReadCmdLayerShow(6)", 2, time)) return false;
     } else {
         if (!FloatRect("ReadCmdLayerShow(5)", 1, rect)) return false;
-        if (rect.w <= 0) rect.w = static_cast<float>(t.imageWidth);
-        if (rect.h <= 0) rect.h = static_cast<float>(t.imageHeight);
+        if (rect.w <= 0) rect.w = static_cast<float>(t.ShownWidth());
+        if (rect.h <= 0) rect.h = static_cast<float>(t.ShownHeight());
         if (!OptionalTime("ReadCmdLayerShow(4)", 5, time)) return false;
     }
     t.position = rect;
@@ -435,8 +437,10 @@ bool ReadCmdLayerGetAngle() {
     QVLayerHandle h;
     if (!NumberVariable("ReadCmdLayerGetAngle(1)", 0, v)) return false;
     if (!LayerOf("ReadCmdLayerGetAngle(2)", 1, h)) return false;
-    float units = static_cast<float>(h->second->angle);
-    int32_t degrees = static_cast<int32_t>(units * 0.005493247882810712) % 360;
+    // Rounded: a whole-degree turn is stored a fraction of a unit short (90 is 16383.75 units,
+    // kept as 16383), and cutting the fraction off would give 89 back.
+    double units = h->second->angle;
+    int32_t degrees = static_cast<int32_t>(std::lround(units * (360.0 / 65535.0))) % 360;
     QVVariable::SetValue(v, "", degrees);
     return true;
 }

@@ -63,21 +63,6 @@ void DeleteTexture(QVTexture*& t) {
     t = nullptr;
 }
 
-// The picture's pixels, rows one after the other; empty when it cannot be locked.
-std::vector<uint32_t> PixelsOf(const QVTexture& t) {
-    std::vector<uint32_t> out;
-    int32_t pitch = 0, w = 0, h = 0;
-    uint32_t* bits = QVTextureOps::LockTexture(t.image, pitch, w, h);
-    if (!bits) return out;
-    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(out.data() + static_cast<size_t>(y) * w,
-                    reinterpret_cast<const uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch,
-                    static_cast<size_t>(w) * 4);
-    VeskTexture::Unlock(t.image, false);
-    return out;
-}
-
 // Half the diagonal of the render texture (the power-of-two size over the window): a radius
 // that leaves no part of the screen outside the circle.
 int32_t CoveringRadius() {
@@ -258,7 +243,6 @@ bool QVLayer::StartScreenEffectSub() {
         return false;
     }
     st.beforeScreen = t;
-    st.beforePixels = PixelsOf(*t);
     // From now on frames are drawn but not shown: the window keeps the old screen.
     QVSystem::State().present = false;
     return true;
@@ -282,7 +266,6 @@ bool QVLayer::SetAftScreen() {
         return false;
     }
     st.afterScreen = t;
-    st.afterPixels = PixelsOf(*t);
     return true;
 }
 
@@ -304,8 +287,6 @@ bool QVLayer::StopScreenEffect() {
     auto& st = State();
     DeleteTexture(st.beforeScreen);
     DeleteTexture(st.afterScreen);
-    st.beforePixels = {};
-    st.afterPixels = {};
     auto& h = st.history;
     for (size_t n = h.size(); n-- > 0;) {
         if (h[n].kind == kHistScreenStart) {

@@ -138,6 +138,10 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
                 ReportInternalError("QVTexture::Create(4) テクスチャの塗りつぶしに失敗\n");
                 return false;
             }
+            // The black is the picture as made, not a change: layer_reset gives it back, not
+            // the empty texture from before it.
+            VeskTexture::Release(saved);
+            saved = nullptr;
         }
         cut = position =
             VESKRECT{0, 0, static_cast<float>(imageWidth), static_cast<float>(imageHeight)};
@@ -270,9 +274,13 @@ void QVTexture::CopyGeometry(const QVTexture& source, const VESKRECT* rect) {
     textureHeight = source.textureHeight;
     if (rect) {
         cut = position = *rect;
+        ownWidth = static_cast<int32_t>(rect->w);
+        ownHeight = static_cast<int32_t>(rect->h);
     } else {
         cut = source.cut;
         position = source.position;
+        ownWidth = source.ownWidth;
+        ownHeight = source.ownHeight;
     }
 }
 

@@ -84,7 +84,6 @@ struct QVMappingEffect {
     uint32_t frames = 0;
     std::vector<uint32_t> map;  // the mapping picture's pixels
     int32_t mapWidth = 0, mapHeight = 0;
-    uint32_t shown = 0;  // frames applied so far, the first one at the start
 };
 
 inline constexpr uint32_t kEndlessQuake = 0xFFFFFFFFu;
@@ -120,6 +119,9 @@ class QVTexture {
     std::string fileName, maskName;
     int32_t imageWidth = 0, imageHeight = 0;
     int32_t textureWidth = 0, textureHeight = 0;
+    // A rectangle layer's own size, its rectangle's (0 for every other layer): the picture it
+    // shares stays whole for the effects and fills, but the layer is shown at its own size.
+    int32_t ownWidth = 0, ownHeight = 0;
     uint32_t colorKey = 0xFF000000u;
     double angle = 0.0;
     std::unique_ptr<QVRotateMove> rotate;
@@ -162,6 +164,10 @@ class QVTexture {
     bool Restore();
     void Release(bool keepImage = false);
 
+    // The size layer_show gives when none is given: the own size, else the image's.
+    int32_t ShownWidth() const { return ownWidth > 0 ? ownWidth : imageWidth; }
+    int32_t ShownHeight() const { return ownHeight > 0 ? ownHeight : imageHeight; }
+
     bool IsMoving() const;
     uint32_t Execute();
     bool Draw() const;
@@ -172,7 +178,8 @@ class QVTexture {
 
     // Pixel effects. Sizes are layer pixels and rectangles (x, y, w, h) layer pixels with 0 for
     // the image's width or height; each start but the colour reversal and the quake runs its
-    // first frame at once. A start replaces a running effect of its kind.
+    // first frame at once. A start replaces a running effect of its kind and brings any other
+    // effect that works from the backup (circle, wave, colour reversal, mosaic, blur) to its end.
     bool StartCircle(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY,
                      float stepX, float stepY, int32_t targetX, int32_t targetY, int32_t x,
                      int32_t y, int32_t w, int32_t h);
@@ -208,16 +215,11 @@ class QVTexture {
     bool EndQuake();
     bool EndMapping();
 
-    // The picture rebuilt after a lost device stands as it was when the effect started; this
-    // draws on it again the frame that the running effect (kTexCircle, kTexWave,
-    // kTexColorReverse, kTexMosaic, kTexBlur or kTexMapping) showed last, from its kept state.
-    bool RedrawRunningEffect(uint32_t effect);
-    // Every frame left of the running mapping at once, then its end.
-    bool FinishMapping();
-
   private:
     // The effect steps of Execute, after the four moves.
     uint32_t ExecuteEffects();
+    // Ends at once, with a warning, every effect working from the backup but `starting`'s kind.
+    void FinishOtherEffects(uint32_t starting);
     bool TakeBackup();
 };
 

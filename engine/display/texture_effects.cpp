@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/display/texture.h"
 #include "engine/script/reporters.h"
@@ -169,6 +170,7 @@ bool QVTexture::TakeBackup() {
 bool QVTexture::StartCircle(int32_t centerX, int32_t centerY, int32_t radiusX, int32_t radiusY,
                             float stepX, float stepY, int32_t targetX, int32_t targetY, int32_t x,
                             int32_t y, int32_t w, int32_t h) {
+    FinishOtherEffects(kTexCircle);
     circle.reset();
     if (!Backup(false)) {
         ReportInternalError("QVTexture::StartCircle(2) バックアップに失敗\n");
@@ -201,6 +203,7 @@ bool QVTexture::StartCircle(int32_t centerX, int32_t centerY, int32_t radiusX, i
 
 bool QVTexture::StartWave(int32_t amplitude, int32_t length, int32_t phase, const float step[3],
                           const int32_t target[3], int32_t x, int32_t y, int32_t w, int32_t h) {
+    FinishOtherEffects(kTexWave);
     wave.reset();
     if (!Backup(false)) {
         ReportInternalError("QVTexture::StartWave(2) バックアップに失敗\n");
@@ -234,6 +237,7 @@ bool QVTexture::StartWave(int32_t amplitude, int32_t length, int32_t phase, cons
 }
 
 bool QVTexture::ColorReverse(QVPixelRect* out, const int32_t* rect, uint32_t total) {
+    FinishOtherEffects(kTexColorReverse);
     colorReverse.reset();
     if (!Backup(false)) {
         ReportInternalError("QVTexture::ColorReverse(2) バックアップに失敗\n");
@@ -258,6 +262,7 @@ bool QVTexture::ColorReverse(QVPixelRect* out, const int32_t* rect, uint32_t tot
 bool QVTexture::StartMosaic(int32_t blockW, int32_t blockH, float stepW, float stepH,
                             int32_t targetW, int32_t targetH, int32_t x, int32_t y, int32_t w,
                             int32_t h) {
+    FinishOtherEffects(kTexMosaic);
     mosaic.reset();
     if (!Backup(false)) {
         ReportInternalError("QVTexture::StartMosaic(2) バックアップに失敗\n");
@@ -288,6 +293,7 @@ bool QVTexture::StartMosaic(int32_t blockW, int32_t blockH, float stepW, float s
 
 bool QVTexture::StartBlur(int32_t strength, float step, int32_t target, int32_t x, int32_t y,
                           int32_t w, int32_t h) {
+    FinishOtherEffects(kTexBlur);
     blur.reset();
     if (!Backup(false)) {
         ReportInternalError("QVTexture::StartBlur(2) バックアップに失敗\n");
@@ -713,100 +719,8 @@ bool QVTexture::ExeMapping() {
             row[x] = (row[x] & 0x00FFFFFFu) | a << 24;
         }
     }
-    ++mapping->shown;
     VeskTexture::Unlock(image, true);
     return true;
-}
-
-namespace {
-
-// Several mapping frames in one pass: a pixel of value v loses the alpha step once for each of
-// the frames whose level reached v (`reached[v]` of them), which is what the frames one by one
-// leave, since the alpha stops at 0 either way.
-bool MappingFrames(VTEXTURE image, const QVMappingEffect& m, const uint64_t reached[256]) {
-    Locked l;
-    if (!Lock(image, l)) {
-        ReportInternalError("QVTexture::ExeMapping(2) テクスチャのロックに失敗\n");
-        return false;
-    }
-    QVPixelRect r = Limit(Limit(m.rect, l.width, l.height), m.mapWidth, m.mapHeight);
-    const uint64_t step = std::min<uint32_t>(m.alphaStep, 255);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = l.Row(y);
-        const uint32_t* map = m.map.data() + static_cast<size_t>(y) * m.mapWidth;
-        for (int32_t x = r.left; x < r.right; ++x) {
-            uint64_t loss = reached[(map[x] >> 16) & 0xFF] * step;
-            uint64_t a = row[x] >> 24;
-            a = a > loss ? a - loss : 0;
-            row[x] = (row[x] & 0x00FFFFFFu) | static_cast<uint32_t>(a) << 24;
-        }
-    }
-    VeskTexture::Unlock(image, true);
-    return true;
-}
-
-// Counts one frame at `level` in the per-value tally: it reaches the values 0 to trunc(level).
-void Reach(uint64_t atMost[256], float level) {
-    int32_t top = Trunc(level);
-    if (top >= 0) ++atMost[std::min(top, 255)];
-}
-
-// From "frames whose level tops out at t" to "frames that reach v" (those with t >= v).
-void Accumulate(uint64_t reached[256]) {
-    for (int v = 254; v >= 0; --v) reached[v] += reached[v + 1];
-}
-
-}  // namespace
-
-bool QVTexture::FinishMapping() {
-    if (!mapping) return false;
-    QVMappingEffect& m = *mapping;
-    // The frames ExecuteEffects would run: each counted one a step up, then the last at 255.
-    uint64_t reached[256] = {};
-    for (; m.frames != 0; --m.frames) {
-        m.level += m.levelStep;
-        Reach(reached, m.level);
-    }
-    Reach(reached, 255.0f);
-    Accumulate(reached);
-    bool ok = MappingFrames(image, m, reached);
-    EndMapping();
-    return ok;
-}
-
-bool QVTexture::RedrawRunningEffect(uint32_t effect) {
-    switch (effect) {
-        case kTexCircle:
-            return ExeCircle();
-        case kTexWave:
-            return ExeWave();
-        case kTexMosaic:
-            return ExeMosaic();
-        case kTexBlur:
-            return ExeBlur();
-        case kTexColorReverse: {
-            if (!colorReverse) return false;
-            // The frame counter already names the next frame; none has run while it is 1.
-            QVColorReverseEffect& c = *colorReverse;
-            if (c.frame <= 1) return true;
-            --c.frame;
-            bool ok = ExeColorReverse();
-            ++c.frame;
-            return ok;
-        }
-        case kTexMapping: {
-            if (!mapping) return false;
-            // The frames shown so far, from the level 0 of the start a step up each.
-            const QVMappingEffect& m = *mapping;
-            uint64_t reached[256] = {};
-            float level = 0.0f;
-            for (uint32_t k = 0; k < m.shown; ++k, level += m.levelStep) Reach(reached, level);
-            Accumulate(reached);
-            return MappingFrames(image, m, reached);
-        }
-        default:
-            return false;
-    }
 }
 
 // [SECTION] ends and the per-frame step
@@ -852,71 +766,135 @@ bool QVTexture::EndMapping() {
     return true;
 }
 
-// Circle, wave, mosaic, blur and mapping: the last counted frame sets the exact targets, runs
-// once more and ends; before it each value moves by its step and a frame runs.
+namespace {
+
+// One frame of each effect that works from the backup. The last counted frame (or any frame
+// with `finish`) sets the exact targets, runs once more and ends the effect; before it each
+// value moves by its step and a frame runs.
+void StepCircle(QVTexture& t, bool finish) {
+    QVCircleEffect& c = *t.circle;
+    if (finish || c.frames == 0) {
+        c.radiusX = static_cast<float>(c.targetX);
+        c.radiusY = static_cast<float>(c.targetY);
+        t.ExeCircle();
+        t.EndCircle();
+    } else {
+        --c.frames;
+        c.radiusX += c.stepX;
+        c.radiusY += c.stepY;
+        t.ExeCircle();
+    }
+}
+
+void StepWave(QVTexture& t, bool finish) {
+    QVWaveEffect& v = *t.wave;
+    float* value[3] = {&v.amplitude, &v.length, &v.phase};
+    bool last = finish || v.frames == 0;
+    if (!last) --v.frames;
+    for (int k = 0; k < 3; ++k)
+        *value[k] = last ? static_cast<float>(v.target[k]) : *value[k] + v.step[k];
+    t.ExeWave();
+    if (last) t.EndWave();
+}
+
+void StepColorReverse(QVTexture& t, bool finish) {
+    QVColorReverseEffect& c = *t.colorReverse;
+    if (finish) c.frame = c.total;
+    t.ExeColorReverse();
+    if (c.frame >= c.total)
+        t.EndColorReverse();
+    else
+        ++c.frame;
+}
+
+void StepMosaic(QVTexture& t, bool finish) {
+    QVMosaicEffect& m = *t.mosaic;
+    bool last = finish || m.frames == 0;
+    if (last) {
+        m.width = static_cast<float>(m.targetW);
+        m.height = static_cast<float>(m.targetH);
+    } else {
+        --m.frames;
+        m.width += m.stepW;
+        m.height += m.stepH;
+    }
+    t.ExeMosaic();
+    if (last) t.EndMosaic();
+}
+
+void StepBlur(QVTexture& t, bool finish) {
+    QVBlurEffect& b = *t.blur;
+    bool last = finish || b.frames == 0;
+    if (last) {
+        b.strength = static_cast<float>(b.target);
+    } else {
+        --b.frames;
+        b.strength += b.step;
+    }
+    t.ExeBlur();
+    if (last) t.EndBlur();
+}
+
+}  // namespace
+
+// The effects that work from the backup share it, so only one of them can run on a picture: a
+// new one brings any other that still runs to its end at once, says so, and starts from the
+// picture that end left. Left running, the first to end would free the backup under the other,
+// which would then stand still.
+void QVTexture::FinishOtherEffects(uint32_t starting) {
+    const std::pair<uint32_t, bool> running[] = {
+        {kTexCircle, circle != nullptr},
+        {kTexWave, wave != nullptr},
+        {kTexColorReverse, colorReverse != nullptr},
+        {kTexMosaic, mosaic != nullptr},
+        {kTexBlur, blur != nullptr},
+    };
+    for (const auto& [bit, on] : running) {
+        if (!on || bit == starting) continue;
+        ReportWarning(
+            "実行中のエフェクトを最後まで進めてから、同じレイヤーで新しいエフェクトを開始します\n");
+        switch (bit) {
+            case kTexCircle:
+                StepCircle(*this, true);
+                break;
+            case kTexWave:
+                StepWave(*this, true);
+                break;
+            case kTexColorReverse:
+                StepColorReverse(*this, true);
+                break;
+            case kTexMosaic:
+                StepMosaic(*this, true);
+                break;
+            default:
+                StepBlur(*this, true);
+                break;
+        }
+    }
+}
+
+// Each running effect one frame on, in a fixed order; the bits say which ran.
 uint32_t QVTexture::ExecuteEffects() {
     uint32_t bits = 0;
     if (circle) {
         bits |= kTexCircle;
-        QVCircleEffect& c = *circle;
-        if (c.frames == 0) {
-            c.radiusX = static_cast<float>(c.targetX);
-            c.radiusY = static_cast<float>(c.targetY);
-            ExeCircle();
-            EndCircle();
-        } else {
-            --c.frames;
-            c.radiusX += c.stepX;
-            c.radiusY += c.stepY;
-            ExeCircle();
-        }
+        StepCircle(*this, false);
     }
     if (wave) {
         bits |= kTexWave;
-        QVWaveEffect& v = *wave;
-        float* value[3] = {&v.amplitude, &v.length, &v.phase};
-        bool last = v.frames == 0;
-        if (!last) --v.frames;
-        for (int k = 0; k < 3; ++k)
-            *value[k] = last ? static_cast<float>(v.target[k]) : *value[k] + v.step[k];
-        ExeWave();
-        if (last) EndWave();
+        StepWave(*this, false);
     }
     if (colorReverse) {
         bits |= kTexColorReverse;
-        ExeColorReverse();
-        if (colorReverse->frame >= colorReverse->total)
-            EndColorReverse();
-        else
-            ++colorReverse->frame;
+        StepColorReverse(*this, false);
     }
     if (mosaic) {
         bits |= kTexMosaic;
-        QVMosaicEffect& m = *mosaic;
-        bool last = m.frames == 0;
-        if (last) {
-            m.width = static_cast<float>(m.targetW);
-            m.height = static_cast<float>(m.targetH);
-        } else {
-            --m.frames;
-            m.width += m.stepW;
-            m.height += m.stepH;
-        }
-        ExeMosaic();
-        if (last) EndMosaic();
+        StepMosaic(*this, false);
     }
     if (blur) {
         bits |= kTexBlur;
-        QVBlurEffect& b = *blur;
-        bool last = b.frames == 0;
-        if (last) {
-            b.strength = static_cast<float>(b.target);
-        } else {
-            --b.frames;
-            b.strength += b.step;
-        }
-        ExeBlur();
-        if (last) EndBlur();
+        StepBlur(*this, false);
     }
     if (quake) {
         bits |= kTexQuake;

@@ -415,8 +415,8 @@ void InitRenderStates() {
 }
 
 // After creation and after each reset: the current target object bound again (by now it has
-// built its surface anew), the current viewport, every cached state sent again, and a cleared
-// target.
+// built its surface anew, pixels and all), the current viewport, every cached state sent again,
+// and the back buffer cleared when it is the target.
 void RestoreRenderStates() {
     State& s = S();
     auto whole = [&s](uint32_t width, uint32_t height) {
@@ -450,7 +450,8 @@ void RestoreRenderStates() {
             if (s.samplerStates[st][d.state] != kUnknown)
                 s.device->SetSamplerState(st, d.state, uint32_t(s.samplerStates[st][d.state]));
     }
-    s.device->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
+    // A texture target kept its pixels across the reset; only a fresh back buffer is cleared.
+    if (!s.target) s.device->Clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
 }
 
 const char* DevTypeName(DevType t) {

@@ -547,9 +547,14 @@ bool CTexture::SetRenderTarget() {
 
 // ---- CTexture: device loss ---------------------------------------------------------------------
 
+// A device loss costs no pixels: a render target's are read back into its work texture before
+// the texture goes, so the reset can put them back. Our device's memory never really goes away,
+// and every picture the engine holds (layers, text pages, screen captures) lives in these
+// textures, so a mode change or a lost device leaves nothing to rebuild.
 void CTexture::OnLostDevice() {
     if (pool_ != POOL_DEFAULT || !texture_) return;
     if (locked_) Unlock();
+    ReadBack();
     texture_->Release();
     texture_ = nullptr;
 }
@@ -564,7 +569,7 @@ void CTexture::OnResetDevice() {
         Vesk::LogRed("テクスチャの生成に失敗しました [ %s ]", GetErrorText(hr));
         return;
     }
-    if (kind_ != kRenderTarget) UpdateTexture();
+    UpdateTexture();
 }
 
 // ---- CTextureMgr -------------------------------------------------------------------------------

@@ -59,9 +59,9 @@ class CTexture : public CBaseSurface {
     // Releases the work texture, then the texture.
     ~CTexture() override;
 
-    // Only default-pool textures take part: the loss releases the texture (the work texture
-    // stays), the reset builds it again (render targets empty, others refilled from the work
-    // texture).
+    // Only default-pool textures take part: the loss reads a render target back and releases
+    // the texture (the work texture stays), the reset builds it again and refills it from the
+    // work texture, so every texture keeps its pixels.
     void OnLostDevice() override;
     void OnResetDevice() override;
     // Level 0 of the texture becomes render target 0.

@@ -1,54 +1,16 @@
 // The pixel-effect layer commands and the screen transition commands read from a script: their
 // parameter errors, their warnings, and what a good line starts.
-#include "engine/script/command.h"
-#include "engine/script/command_lookup.h"
-#include "engine/script/script.h"
-#include "shared/qv_file.h"
-#include "tests/engine/display/device_fixture.h"
+#include "tests/engine/display/command_fixture.h"
 
 namespace {
 
-struct TextFile : QVFile {
-    using TalmFile::SetContent;
-};
-
-class EffectCommands : public DeviceTest {
+class EffectCommands : public CommandTest {
   protected:
     void SetUp() override {
-        DeviceTest::SetUp();
-        QVDebugLog::Open();
-        QVSystem::State().preMain = false;
-        BuildCommandTable(false);
-        QVCommand::ResetReader();
+        CommandTest::SetUp();
         Layer("p", 16, 12, [](int x, int y) { return 0xFF000000u | uint32_t(x * 9 + y); });
         QVLayer::State().history.clear();
     }
-    void TearDown() override {
-        QVScriptList::ReleaseAll(false);
-        QVDebugLog::Close(false);
-        DeviceTest::TearDown();
-    }
-
-    // Runs one line (and `end`) as the current script "t"; the reader's result for it.
-    QVCommandId RunLine(const std::string& line) {
-        QVScriptList::ReleaseAll(false);
-        TextFile file;
-        file.SetContent(line + ";\nend;\n");
-        QVTokenGroups groups;
-        EXPECT_EQ(ScriptReader(file, &groups), kScriptReadOk);
-        QVScriptList::SetCurrent(QVScriptList::Insert("t", std::move(groups)));
-        GetReportFlags() = QVReportFlags{};
-        return QVCommand::ReadCommand();
-    }
-    // The log written since the last mark, line ends as LF.
-    void Mark() { mark_ = QVDebugLog::GetText().size(); }
-    std::string Log() const {
-        std::string text;
-        for (char c : QVDebugLog::GetText().substr(mark_))
-            if (c != '\r') text += c;
-        return text;
-    }
-    size_t mark_ = 0;
 };
 
 struct LineError {

@@ -540,10 +540,11 @@ TEST_F(TextureTest, PackEntriesLoadExactlyAndAreShared) {
     EXPECT_EQ(VeskTexture::GetManager()->GetCount(), 0);
 }
 
-// Across a device loss and reset a managed texture keeps its pixels; a render-target texture is
-// built again, empty, stays the current target and can be drawn to; a copy becomes a render
-// target. The reset itself succeeds, so nothing kept a default-pool resource alive.
-TEST_F(TextureTest, DeviceResetKeepsManagedTexturesAndRebuildsRenderTargets) {
+// Across a device loss and reset every texture keeps its pixels: a managed one as it is, a
+// render-target texture built again with the pixels drawn on it, still the current target, and
+// it can be drawn to; a copy becomes a render target. The reset itself succeeds, so nothing kept
+// a default-pool resource alive.
+TEST_F(TextureTest, DeviceResetKeepsEveryTexturesPixels) {
     std::vector<uint32_t> pixels = Pattern(4, 3);
     std::string file = Write("p.bmp", Bmp24(4, 3, pixels));
     VTEXTURE picture = VeskTexture::CreateFromFile(file.c_str(), 12, 0);
@@ -571,7 +572,7 @@ TEST_F(TextureTest, DeviceResetKeepsManagedTexturesAndRebuildsRenderTargets) {
     before->Release();
 
     EXPECT_EQ(Pixels(picture), pixels);
-    EXPECT_EQ(Pixels(target), std::vector<uint32_t>(12, 0u));
+    EXPECT_EQ(Pixels(target), std::vector<uint32_t>(12, 0xFF112233u));
     Surface* current = nullptr;
     Surface* level = nullptr;
     dev->GetRenderTarget(0, &current);
