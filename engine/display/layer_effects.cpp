@@ -203,8 +203,12 @@ bool QVLayer::StartMappingSub(QVLayerHandle handle, const std::string& name, con
         ReportInternalError("QVLayer::StartMapping(2) マッピング実行に失敗\n");
         return false;
     }
+    // A source layer is recorded by id too: released later, it keeps the records that make it,
+    // so a replay of the history still finds the picture this mapping was made from.
+    QVLayerHandle source;
+    uint32_t sourceId = Search(name, source) ? IdOf(source) : kNoLayerId;
     int32_t values[5] = {total, fade, 0, 0, 0};
-    Record(kHistMapping, name, kNoLayerId, handle, rect, nullptr, values);
+    Record(kHistMapping, name, sourceId, handle, rect, nullptr, values);
     return true;
 }
 

@@ -73,7 +73,9 @@ TEST_F(EffectCommands, ReleasedLayersMissingFilesAndIdleStops) {
                              "layer_mapping \"p\", \"no_such_map.png\", 0, 0, 0, 0, 100",
                              "screen_mapping \"no_such_map.png\", 100"}) {
         Mark();
-        if (std::string(line).rfind("screen", 0) == 0) ASSERT_TRUE(QVLayer::StartScreenEffect());
+        if (std::string(line).rfind("screen", 0) == 0) {
+            ASSERT_TRUE(QVLayer::StartScreenEffect());
+        }
         EXPECT_EQ(RunLine(line), kCmdError) << line;
         EXPECT_NE(Log().find("が見つかりませんでした"), std::string::npos) << Log();
     }
@@ -151,6 +153,20 @@ TEST_F(EffectCommands, GoodLinesStartAndRecordTheirEffects) {
     EXPECT_EQ(t.mapping->alphaStep, 8u);  // trunc(255 / 30)
     ASSERT_EQ(RunLine("layer_stop_mapping \"p\""), kCmdDone);
     EXPECT_FALSE(t.mapping);
+}
+
+// A mapping made from a layer names that layer in its record, so releasing the source keeps the
+// records that made it and adds a release record: the history can still make the mapping again.
+TEST_F(EffectCommands, AMappingKeepsItsSourceLayersRecords) {
+    QVLayerHandle src = Layer("src", 16, 12, [](int x, int) { return 0xFF000000u | x << 20; });
+    const uint32_t id = QVLayer::GetID(src);
+    ASSERT_EQ(RunLine("layer_mapping \"p\", \"src\", 0, 0, 0, 0, 1000"), kCmdDone);
+    ASSERT_EQ(RunLine("layer_release \"src\""), kCmdDone);
+    std::vector<std::pair<uint32_t, uint32_t>> kinds;
+    for (const auto& r : QVLayer::State().history)
+        kinds.emplace_back(r.kind, r.kind == kHistMapping ? r.firstId : r.secondId);
+    EXPECT_EQ(kinds, (std::vector<std::pair<uint32_t, uint32_t>>{
+                         {kHistEmpty, id}, {kHistMapping, id}, {kHistRelease, id}}));
 }
 
 // screen_stop_effect runs inline: it ends a held capture and takes only the latest capture
