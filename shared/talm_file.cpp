@@ -175,10 +175,23 @@ bool TalmFile::Write(const char* format, ...) {
 
 bool TalmFile::VWrite(const char* format, va_list args, bool force_text) {
     if (!open_ || !(mode_ & kFileWrite) || format == nullptr) return false;
-    std::string out;
+    const bool binary = IsBinary() && !force_text;
     va_list copy;
     va_copy(copy, args);
-    const bool binary = IsBinary() && !force_text;
+    if (binary && position_ == content_.size()) {
+        // Fields written at the end (a save stream) go straight into the content.
+        size_t before = content_.size();
+        bool ok = FormatBinary(format, copy, &content_);
+        va_end(copy);
+        if (!ok || content_.size() > UINT32_MAX) {
+            content_.resize(before);
+            return false;
+        }
+        position_ = static_cast<uint32_t>(content_.size());
+        changed_ = true;
+        return true;
+    }
+    std::string out;
     bool ok = binary ? FormatBinary(format, copy, &out) : FormatText(format, copy, &out);
     va_end(copy);
     if (!ok) return false;
@@ -247,8 +260,8 @@ bool TalmFile::FormatText(const char* format, va_list args, std::string* out) {
     return true;
 }
 
+// Appends the fields to `out`.
 bool TalmFile::FormatBinary(const char* format, va_list args, std::string* out) const {
-    out->clear();
     for (const uint8_t* f = reinterpret_cast<const uint8_t*>(format); *f != 0; ++f) {
         if (IsSjisLeadByte(*f) && f[1] != 0) {
             out->append(reinterpret_cast<const char*>(f), 2);

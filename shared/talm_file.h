@@ -34,6 +34,9 @@ class TalmFile {
     bool Open(uint32_t mode, const char* name);
     // Closes without writing.
     void Reset();
+    // Makes room for `n` bytes of content, so that a long run of writes does not grow it piece
+    // by piece.
+    void Reserve(size_t n) { content_.reserve(n); }
     // Writes the content to the named file when it is open, changed and has the write bit;
     // the old file is replaced only once the new one is complete.
     bool WriteOut();

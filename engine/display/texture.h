@@ -80,6 +80,7 @@ struct QVQuakeEffect {
 struct QVMappingEffect {
     QVPixelRect rect;
     float level = 0, levelStep = 0;
+    int32_t target = 255;  // the level at which every pixel has started to fade
     uint32_t alphaStep = 0;
     uint32_t frames = 0;
     std::vector<uint32_t> map;  // the mapping picture's pixels

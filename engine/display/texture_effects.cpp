@@ -396,6 +396,7 @@ bool QVTexture::StartMapping(VTEXTURE map, float levelStep, uint32_t alphaStep, 
     m->levelStep = levelStep;
     m->alphaStep = alphaStep;
     m->level = 0.0f;
+    m->target = 255;
     m->frames = FrameCount(0.0, 255.0, levelStep) + 255 / alphaStep;
     mapping = std::move(m);
     if (!ExeMapping()) {

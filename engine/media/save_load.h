@@ -1,13 +1,95 @@
-// Saving and loading the engine's whole state. No state of the unbuilt subsystems exists yet,
-// so a save writes nothing and a load restores nothing; the in-memory round trip of the screen
-// refresh still runs through them.
+// Saving and loading the engine's whole state: the save stream (one positional stream of binary
+// fields, section after section, with no header or markers), its record writers, the save and
+// global-save workers, and the in-memory round trip of the screen refresh.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "library/core/vesk_texture.h"
+
 class QVFile;
+class QVImage;
+class QVKeySet;
+class QVSwitch;
+class QVTextLayer;
+class QVVariable;
+struct QVKeyGroup;
+struct QVSelectMotion;
+struct QVSelectLayout;
 
 namespace QVSaveLoad {
 
+// The save indexes of one save: key groups, buttons and text objects are named in the stream by
+// their position in the section that writes them (their tables are ordered by name). Filled by
+// sections 5, 7 and 12, read by every key set, bar, button group and select choice after them.
+struct SaveIndex {
+    std::unordered_map<const QVKeyGroup*, int32_t> keyGroups;
+    std::unordered_map<const QVSwitch*, int32_t> buttons;
+    std::unordered_map<const QVTextLayer*, int32_t> texts;
+};
+
+// The whole stream in section order; with `refresh` only the sections that hold pictures. False
+// after the message of the first field that failed (what was written stays in the file object).
 bool SaveState(QVFile& file, bool refresh);
+// The load half: not built yet; the screen refresh needs nothing read back.
 bool LoadState(QVFile& file, bool refresh);
+
+// `save`: the stream into the file at `path`, which is replaced only when the whole new file has
+// been written. `save_global`: the global variables alone.
+bool Save(const std::string& path);
+bool SaveGlobal(const std::string& path);
+
+// Reports a failed step and gives false: the development engine's message as it is, the release
+// engine's tag alone with the odd number below ("QVSaveLoad::Save(2-1)\n").
+bool SaveFailed(const char* message);
+
+// Record writers; each gives false after its own message.
+// string: int32 length, then the bytes.
+bool SaveString(QVFile& file, const std::string& text);
+// Four int32 in the order given.
+bool SaveRECT(QVFile& file, int32_t a, int32_t b, int32_t c, int32_t d);
+// x, y, width, height as f32.
+bool SaveVESKRECT(QVFile& file, const VESKRECT& rect);
+bool SaveVESKRECT(QVFile& file, const float rect[4]);
+// The face, then size, style byte (bit 0 bold, bit 1 italic) and colour.
+bool SaveFont(QVFile& file, const std::string& face, int32_t size, uint8_t bold, uint8_t italic,
+              uint32_t color);
+// The key set as {save index of its group, wanted state} entries.
+bool SaveQVKeyGroup(QVFile& file, const QVKeySet& keys, const SaveIndex& index);
+// 1 and the layer id, 2 and the animation id, or 0 and 0.
+bool SaveQVImage(QVFile& file, const QVImage& image);
+// One variable record: name, type, dimension chain, values.
+bool SaveVariableData(QVFile& file, const std::string& name, const QVVariable& variable);
+// The normal variables (`normal`) or the global ones, as a count and their records.
+bool SaveVariable(QVFile& file, bool normal);
+// The local tables of the call stack from the oldest, then the current one.
+bool SaveLocalVariable(QVFile& file);
+bool SaveSelectMoveSetting(QVFile& file, const QVSelectMotion& motion);
+bool SaveSelectRect(QVFile& file, const QVSelectLayout& layout);
+
+// The sections, by the group of records they hold.
+bool SaveScripts(QVFile& file);                          // 1
+bool SaveSystem(QVFile& file);                           // 2
+bool SaveLayers(QVFile& file);                           // 3
+bool SaveAnimations(QVFile& file);                       // 4
+bool SaveMousePointer(QVFile& file);                     // 19
+bool SaveKeyGroups(QVFile& file, SaveIndex& index);      // 5
+bool SaveKeyWait(QVFile& file, const SaveIndex& index);  // 6
+bool SaveButtons(QVFile& file, SaveIndex& index);        // 7
+bool SaveBars(QVFile& file, const SaveIndex& index);     // 8
+bool SaveCommandAliases(QVFile& file);                   // 9
+bool SaveExecution(QVFile& file);                        // 10
+bool SaveSounds(QVFile& file);                           // 11
+bool SaveTexts(QVFile& file, SaveIndex& index);          // 12
+bool SaveTextLog(QVFile& file);                          // 13
+bool SaveVariables(QVFile& file);                        // 14
+bool SaveSelect(QVFile& file, const SaveIndex& index);   // 15
+bool SaveFunctions(QVFile& file);                        // 16
+bool SaveMovies(QVFile& file);                           // 17
+bool SaveTimeEvents(QVFile& file);                       // 20
+bool SaveMenus(QVFile& file);                            // 21
+bool SaveToolHints(QVFile& file);                        // 22
 
 }  // namespace QVSaveLoad

@@ -38,7 +38,8 @@ bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
         case kSoundKindMp3:
         case kSoundKindWma:
             player = kSoundPlayerMedia;
-            media = VeskMedia::CreateFromAudio(file);
+            // Each sound is a voice of its own: two sounds of one file play and stop apart.
+            media = VeskMedia::CreateFromAudio(file, false);
             if (media == VMEDIA_NONE) return false;
             break;
         default:  // "mpa": no player; whatever the sound had stays its kind
@@ -52,7 +53,7 @@ bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
 void QVSound::Play(int32_t loopCount) {
     loops = loopCount - 1;
     if (player == kSoundPlayerBuffer) {
-        VeskSound::Play(buffer, 0, loops != 0);
+        VeskSound::Play(buffer, 0, loops);
         VeskSound::SetVolume(buffer, volume.value, 0);
         VeskSound::SetPan(buffer, pan.value, 0);
     } else if (player == kSoundPlayerMedia) {
@@ -126,11 +127,13 @@ void QVSound::Release() {
 
 namespace {
 
-// Step 0 applies at once; otherwise the fade goes on from where a running one has got to.
-// True when the target was applied now.
+// Step 0 applies at once and ends a running fade, which would otherwise carry the quantity
+// back a frame later; any other step goes on from where a running fade has got to. True when
+// the target was applied now.
 bool StartFade(QVSoundFade& f, float target, float step) {
     if (step == 0.0f) {
         f.value = target;
+        f.active = false;
         return true;
     }
     f.current = f.active ? f.current : f.value;
@@ -199,12 +202,14 @@ bool QVSound::MoveSpeed(QVSound& sound, float target, int32_t ms) {
 
 void QVSound::Update() {
     if (player == kSoundPlayerNone) return;
-    // A player told that another pass follows has already started it without a gap; it still
-    // reports the end of each pass, and Play then takes up the pass under way.
-    if (loops != 0 && !PlayerPlays(*this)) {
+    // A player told how many passes follow has already started each without a gap; it still
+    // reports the end of each pass, and Play then takes up the pass under way. A sound shorter
+    // than a frame ends several passes between two frames: each is taken up here (a bounded
+    // number, so that an empty sound looping for ever cannot hold the frame).
+    for (int taken = 0; loops != 0 && taken < 64 && !PlayerPlays(*this); ++taken) {
         if (loops > 0) --loops;
         if (player == kSoundPlayerBuffer)
-            VeskSound::Play(buffer, 0, loops != 0);
+            VeskSound::Play(buffer, 0, loops);
         else
             VeskMedia::Play(media, false, loops);
     }

@@ -72,6 +72,7 @@ class QVCommand {
     // The n-th alias in name order (for saving); an internal error and false when n is not below
     // the number of aliases.
     static bool GetNewCommand(uint32_t n, QVCommandId* id, std::string* name);
+    static uint32_t GetNewCommandCount();
 #endif
 
     using ReaderState = QVReaderState;

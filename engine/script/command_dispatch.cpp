@@ -622,7 +622,20 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_get_mouse_y] = ReadCmdGetMouseY;
     t[CMD_set_mouse_x] = ReadCmdSetMouseX;
     t[CMD_set_mouse_y] = ReadCmdSetMouseY;
-    // 498-512 save and load: not built
+    // 498-512 save and load (load and load_global are not built)
+    t[CMD_save] = ReadCmdSave;
+    t[CMD_save_global] = ReadCmdSaveGlobal;
+    t[CMD_save_window_position] = ReadCmdSaveWindowPosition;
+    t[CMD_not_save_window_position] = ReadCmdNotSaveWindowPosition;
+    t[CMD_save_window_mode] = ReadCmdSaveWindowMode;
+    t[CMD_not_save_window_mode] = ReadCmdNotSaveWindowMode;
+    t[CMD_save_window_show] = ReadCmdSaveWindowShow;
+    t[CMD_not_save_window_show] = ReadCmdNotSaveWindowShow;
+    t[CMD_save_sound_position] = ReadCmdSaveSoundPosition;
+    t[CMD_not_save_sound_position] = ReadCmdNotSaveSoundPosition;
+    t[CMD_save_movie_position] = ReadCmdSaveMoviePosition;
+    t[CMD_not_save_movie_position] = ReadCmdNotSaveMoviePosition;
+    t[CMD_check_file] = ReadCmdCheckFile;
     // 513-521 time events
     t[CMD_time_event] = ReadCmdTimeEvent;
     t[CMD_time_event_set] = ReadCmdTimeEventSet;

@@ -108,6 +108,10 @@ void ClearNewCommand() {
     T().aliases.clear();
 }
 
+uint32_t QVCommand::GetNewCommandCount() {
+    return static_cast<uint32_t>(T().aliases.size());
+}
+
 bool QVCommand::GetNewCommand(uint32_t n, QVCommandId* id, std::string* name) {
     if (n >= T().aliases.size()) {
         ReportInternalError("QVCommand::GetNewCommand(1) 追加コマンド数より大きい位置を指定した\n");

@@ -1,5 +1,5 @@
 // Debug commands (error handling, messages into the debug log, development-only blocks) and the
-// release-setting commands, whose parameters the development engine checks and then ignores.
+// release-setting commands, whose texts the development engine checks and keeps for saves.
 #include "engine/script/command.h"
 #include "engine/script/control.h"
 #include "engine/script/func_set.h"
@@ -17,10 +17,13 @@ bool ReadExpandedText(const char* textTag, const char* valuesTag, std::string& t
     return QVFuncSet::GetTextElement(valuesTag, index, nullptr, text);
 }
 
-bool ReadOneString(const char* tag) {
+// Reads the one string parameter into `out`.
+bool ReadOneString(const char* tag, std::string& out) {
     if (!ParamCountIs(1)) return false;
     std::string text;
-    return QVFuncSet::GetStringElement(text, tag, 0);
+    if (!QVFuncSet::GetStringElement(text, tag, 0)) return false;
+    out = std::move(text);
+    return true;
 }
 
 // Pushes a block kind that opens a region.
@@ -79,17 +82,20 @@ bool ReadCmdDebugOnlyEnd() {
 
 // release_system_log_name name
 bool ReadCmdReleaseSystemLogName() {
-    return ReadOneString("ReadCmdReleaseSystemLogName(1)");
+    return ReadOneString("ReadCmdReleaseSystemLogName(1)", QVSystem::State().releaseLogName);
 }
 // release_error_message_title title
 bool ReadCmdReleaseErrorMessageTitle() {
-    return ReadOneString("ReadCmdReleaseErrorMessageTitle(1)");
+    return ReadOneString("ReadCmdReleaseErrorMessageTitle(1)", QVSystem::State().releaseErrorTitle);
 }
 
 // release_error_message text, values...
 bool ReadCmdReleaseErrorMessage() {
     std::string text;
-    return ReadExpandedText("ReadCmdReleaseErrorMessage(3)", "ReadCmdReleaseErrorMessage(4)", text);
+    if (!ReadExpandedText("ReadCmdReleaseErrorMessage(3)", "ReadCmdReleaseErrorMessage(4)", text))
+        return false;
+    QVSystem::State().releaseErrorMessage = std::move(text);
+    return true;
 }
 
 // release_only : every line up to release_only_end is passed over here.

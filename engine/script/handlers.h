@@ -344,6 +344,21 @@ bool ReadCmdTaskTrayToolTip();
 bool ReadCmdTaskTrayIconDelete();
 bool ReadCmdTaskTrayMenuShow();
 
+// Saving (ids 498, 499, 502-512).
+bool ReadCmdSave();
+bool ReadCmdSaveGlobal();
+bool ReadCmdSaveWindowPosition();
+bool ReadCmdNotSaveWindowPosition();
+bool ReadCmdSaveWindowMode();
+bool ReadCmdNotSaveWindowMode();
+bool ReadCmdSaveWindowShow();
+bool ReadCmdNotSaveWindowShow();
+bool ReadCmdSaveSoundPosition();
+bool ReadCmdNotSaveSoundPosition();
+bool ReadCmdSaveMoviePosition();
+bool ReadCmdNotSaveMoviePosition();
+bool ReadCmdCheckFile();
+
 // Sounds (ids 443-455).
 bool ReadCmdSound();
 bool ReadCmdSoundLoad();

@@ -2,8 +2,10 @@
 // driver with its gates, the draw step, the status and the release of everything at the end.
 #include "engine/script/system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/display/animation.h"
 #include "engine/display/image.h"
@@ -96,6 +98,8 @@ bool QVSystem::Init() {
     QVSystemState kept = s;
     s = QVSystemState{};
     s.nameCounter = kept.nameCounter;
+    // A reset leaves what the save commands chose.
+    std::copy(std::begin(kept.saveFlags), std::end(kept.saveFlags), std::begin(s.saveFlags));
     // Registered once, when the window was created; a reset keeps the window.
     s.taskbarCreatedMessage = kept.taskbarCreatedMessage;
     if (kept.resetFlag) {
@@ -296,6 +300,10 @@ bool QVSystem::SetMousePointer(const std::string& name) {
     if (!QVImage::Create(name, g_pointer)) return false;
     ShowSystemCursor(false);
     return true;
+}
+
+const QVImage& QVSystem::GetMousePointer() {
+    return g_pointer;
 }
 
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {

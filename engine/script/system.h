@@ -9,6 +9,16 @@
 #include "platform/win/win.h"
 
 class CTexture;
+class QVImage;
+
+// The five save flags by index into QVSystemState::saveFlags.
+enum : int {
+    kSaveWindowPosition = 0,
+    kSaveWindowMode = 1,
+    kSaveWindowShow = 2,
+    kSaveSoundPosition = 3,
+    kSaveMoviePosition = 4,
+};
 
 // The engine's settings and flags (one set for the whole program).
 struct QVSystemState {
@@ -39,12 +49,16 @@ struct QVSystemState {
     uint8_t clearColor[3] = {0, 0, 0};
     bool windowShown = true;
     uint32_t nameCounter = 0;  // next number of GetOriginalString; survives reset
-    // What saves include: window position, window mode, window shown, sound and movie positions.
-    bool saveFlags[5] = {true, true, true, true, true};
+    // What a later load applies of a save: window position, window mode, window shown, sound and
+    // movie positions; off until their commands set them.
+    bool saveFlags[5] = {false, false, false, false, false};
     uint32_t taskbarCreatedMessage = 0;
     // The task-tray icon's record: registered or not, and its tool tip (at most 63 bytes).
     bool trayIcon = false;
     std::string trayTip;
+    // The release engine's log name and error box texts (release_system_log_name,
+    // release_error_message_title, release_error_message), kept for its saves.
+    std::string releaseLogName, releaseErrorTitle, releaseErrorMessage;
 };
 
 namespace QVSystem {
@@ -68,6 +82,8 @@ bool SetMousePointer(const std::string& name);
 // Forgets the pointer image (only when it is `image`'s layer or animation, when one is given)
 // and shows the system cursor again.
 void ResetMousePointer(const void* image, bool isLayer);
+// The mouse-pointer image (names nothing while the system cursor is used).
+const QVImage& GetMousePointer();
 bool GetOriginalString(std::string& name);
 const std::string& GetImagePath();
 const std::string& GetScriptPath();

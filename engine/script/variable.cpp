@@ -188,6 +188,18 @@ uint32_t QVVariable::GetSavedLocalTableCount() {
     return static_cast<uint32_t>(T().saved.size());
 }
 
+const QVVariableTable& QVVariable::NormalTable() {
+    return T().normal;
+}
+const QVVariableTable& QVVariable::GlobalTable() {
+    return T().global;
+}
+const QVVariableTable* QVVariable::GetLocalTable(uint32_t t) {
+    const auto& saved = T().saved;
+    if (t < saved.size()) return saved[t].get();
+    return t == saved.size() ? T().local.get() : nullptr;
+}
+
 // The current local table is searched too, so that every variable a save walks has its name.
 const std::string* QVVariable::GetName(const QVVariable* variable) {
     if (const std::string* n = NameIn(&T().normal, variable)) return n;

@@ -62,6 +62,11 @@ class QVVariable {
     // tables from the oldest, GetSavedLocalTableCount() the current one.
     static bool GetNthLocalTable(uint32_t n, uint32_t t, QVVariable** out);
     static uint32_t GetSavedLocalTableCount();
+    // The tables themselves, walked in name order without a lookup per variable (saving).
+    static const QVVariableTable& NormalTable();
+    static const QVVariableTable& GlobalTable();
+    // Local table t, numbered as in GetNthLocalTable; null when that level has none.
+    static const QVVariableTable* GetLocalTable(uint32_t t);
     // The name the variable is stored under, or null.
     static const std::string* GetName(const QVVariable* variable);
 

@@ -758,6 +758,22 @@ void QVMenuMgr::ShowFullScreen() {
     S().fullFlag = true;
 }
 
+size_t QVMenuMgr::BarCount() {
+    return S().bars.size();
+}
+
+bool QVMenuMgr::GetBarAt(size_t n, const std::string** name, QVMenuBar** bar) {
+    if (n >= S().bars.size()) return false;
+    auto it = std::next(S().bars.begin(), static_cast<std::ptrdiff_t>(n));
+    *name = &it->first;
+    *bar = it->second.get();
+    return true;
+}
+
+bool QVMenuMgr::IsMenuShown() {
+    return S().shown;
+}
+
 bool QVMenuMgr::FullScreenMenuFlag() {
     return S().fullFlag;
 }

@@ -73,6 +73,12 @@ void AddAccelerator(uint8_t flags, uint16_t key, uint32_t id);
 // The command-id counter: the id the next item or shortcut takes, and its step.
 uint32_t NextId();
 void AdvanceId();
+// The bar table in name order: a name and its bar (the system menu's aliases share the record
+// of "#sys_menu_cpy"); false when n is not below the count.
+size_t BarCount();
+bool GetBarAt(size_t n, const std::string** name, QVMenuBar** bar);
+// True while the main bar is shown (menu_show / menu_hide).
+bool IsMenuShown();
 size_t AcceleratorCount();
 bool GetAccelerator(size_t n, win::ACCEL& out);
 

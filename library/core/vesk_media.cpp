@@ -28,7 +28,10 @@ struct Entry : VeskMediaGraph::Graph {
     bool loop;
     bool paused;
     bool temporary;
-    bool followed;  // the pass that ended is already followed by the next, which plays on
+    // Passes that ended while the graph already played the next, not yet taken up by Play; and
+    // the end of the last pass has come (several can end between two frames of a short sound).
+    uint32_t followedEnds;
+    bool finished;
 };
 
 Entry*& Table() {
@@ -67,9 +70,10 @@ void SeekToStart(Entry& e) {
 void OnComplete(Entry& e, intptr_t followed) {
     if (followed && !e.loop) {
         e.playing = false;
-        e.followed = true;
+        ++e.followedEnds;
         return;
     }
+    e.finished = !e.loop;
     e.control->Stop();
     SeekToStart(e);
     if (e.loop) {
@@ -93,7 +97,7 @@ void Finalize() {
     VeskMediaTable::Destroy(Table(), kTableSize, kTexts, VeskLock::Media, ReleaseEntry);
 }
 
-VMEDIA CreateFromAudio(const char* fileName) {
+VMEDIA CreateFromAudio(const char* fileName, bool share) {
     Entry* table = Table();
     if (!table || !fileName) return VMEDIA_NONE;
     CCriticalSectionLock guard(VeskLock::Media);
@@ -101,7 +105,7 @@ VMEDIA CreateFromAudio(const char* fileName) {
     Vesk::LogBlue("VeskMedia::CreateFromAudio");
     Vesk::Log(" : %s : ", fileName);
     bool shared = false;
-    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, fileName, shared);
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, fileName, shared, share);
     if (shared) return index;
     if (index == kTableSize) return VMEDIA_NONE;
     Entry& e = table[index];
@@ -157,9 +161,10 @@ void Release(VMEDIA media) {
 void Play(VMEDIA media, bool loop, int32_t following) {
     Entry* e = Used(media);
     if (!e) return;
-    if (e->followed && !e->paused) {
-        e->followed = false;
-        e->playing = true;
+    if (e->followedEnds > 0 && !e->paused) {
+        // Taken up: playing again unless more passes ended meanwhile, or all did.
+        --e->followedEnds;
+        e->playing = e->followedEnds == 0 && !e->finished;
         e->loop = loop;
         return;
     }
@@ -182,7 +187,8 @@ void Stop(VMEDIA media) {
     e->playing = false;
     e->loop = false;
     e->paused = false;
-    e->followed = false;
+    e->followedEnds = 0;
+    e->finished = false;
 }
 
 void Pause(VMEDIA media) {

@@ -20,8 +20,9 @@ bool Initialize();
 void Finalize();
 
 // A media object playing the audio file (through the library's file layer); an earlier object
-// of the same name is shared. VMEDIA_NONE on failure.
-VMEDIA CreateFromAudio(const char* fileName);
+// of the same name is shared unless `share` is false (a voice of its own, with its own playing
+// state). VMEDIA_NONE on failure.
+VMEDIA CreateFromAudio(const char* fileName, bool share = true);
 // Gives back one reference; the graph goes with the last.
 void Release(VMEDIA media);
 

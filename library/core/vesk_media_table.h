@@ -22,13 +22,14 @@ inline bool SameName(const char* a, const char* b) {
     }
 }
 
-// An entry of the same name gets one more reference (`shared` set); else the first free entry
-// is cleared and taken with one reference. `size` when the table is full. Logs as the create
-// lines expect.
+// An entry of the same name gets one more reference (`shared` set) when `share` allows it;
+// else the first free entry is cleared and taken with one reference. `size` when the table is
+// full. Logs as the create lines expect.
 template <class Entry>
-uint32_t ShareOrTake(Entry* table, uint32_t size, const char* fileName, bool& shared) {
+uint32_t ShareOrTake(Entry* table, uint32_t size, const char* fileName, bool& shared,
+                     bool share = true) {
     shared = false;
-    for (uint32_t i = 0; i < size; ++i) {
+    for (uint32_t i = 0; share && i < size; ++i) {
         if (table[i].used && SameName(table[i].path, fileName)) {
             ++table[i].refs;
             Vesk::Log("[ No.%u ] : Already Existed : ", i);

@@ -528,10 +528,10 @@ bool IsPlay(VSOUND sound, uint32_t buffer) {
     return b && dsound::Succeeded(b->GetStatus(&status)) && (status & dsound::DSBSTATUS_PLAYING);
 }
 
-void Play(VSOUND sound, uint32_t buffer, bool more) {
+void Play(VSOUND sound, uint32_t buffer, int32_t following) {
     Entry* e = Used(sound);
     if (!e) return;
-    if (e->instance) return e->instance->Play(more ? 1 : 0, 0);
+    if (e->instance) return e->instance->Play(following, 0);
     dsound::SoundBuffer* b = BufferOf(e, buffer);
     if (!b) return;
     e->savedPosition = 0;
@@ -598,6 +598,11 @@ bool ModuleLoaded() {
 }
 bool ModuleStarted() {
     return S().started;
+}
+void WaitCued() {
+    if (!S().table) return;
+    for (uint32_t i = 0; i < kTableSize; ++i)
+        if (S().table[i].used && S().table[i].instance) S().table[i].instance->WaitCued();
 }
 
 }  // namespace VeskSound::test

@@ -36,10 +36,11 @@ void Release(VSOUND sound);
 // Playback of one buffer of a sound (the buffer index is ignored for library sounds). None, a
 // free entry or an index out of range do nothing; IsPlay then answers false.
 bool IsPlay(VSOUND sound, uint32_t buffer);
-// `more`: another pass is to follow this one. A library sound then starts it on the sample after
-// this pass's last; its IsPlay still answers false once the pass is over, and the next Play takes
-// up the pass already under way. A static buffer plays once either way.
-void Play(VSOUND sound, uint32_t buffer, bool more = false);
+// `following`: passes that are to follow this one (negative: for ever). A library sound starts
+// each on the sample after the last one's end; its IsPlay still answers false once a pass is
+// over, and the next Play takes up the pass already under way. A static buffer plays once
+// either way.
+void Play(VSOUND sound, uint32_t buffer, int32_t following = 0);
 void Stop(VSOUND sound, uint32_t buffer);
 // Pauses, or resumes a paused sound where it stopped.
 void Pause(VSOUND sound, uint32_t buffer);
@@ -56,5 +57,7 @@ void SetModulePath(const char* osPath);
 // Whether the module is loaded, and whether its start entry point was called.
 bool ModuleLoaded();
 bool ModuleStarted();
+// Waits until every library sound is decoded as far ahead as it goes.
+void WaitCued();
 
 }  // namespace VeskSound::test

@@ -1,7 +1,10 @@
 // The FFmpeg source: any file libavformat opens and libavcodec decodes (wav, mp3, wma ...), its
-// best audio stream resampled by libswresample to 44.1 kHz stereo float. Seeking lands on the
-// exact frame: the demuxer seeks back to a packet before it and the decoded frames in front of
-// the target are dropped.
+// best audio stream resampled by libswresample to 44.1 kHz stereo float (the mixer's converter
+// settings: clean images, mono on both sides at full level). Seeking lands on the
+// exact frame without losing a sample: a frame decoded without its predecessors (an MP3 frame
+// borrows from the ones before it) is garbage or silence, so a seek near the start decodes from
+// the file's very beginning again, and any other lands half a second early; the decoded frames
+// in front of the target are dropped.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,19 +17,44 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/dshow/dshow_internal.h"
+#include "platform/dsound/dsound_resample.h"
 
 namespace dshow {
 namespace {
 
 // Decoding errors in a row after which the file counts as broken rather than damaged in places.
 inline constexpr int kMaxBadPackets = 64;
+// How far before its target a seek lands, for the decoder to settle (frames at 44.1 kHz).
+inline constexpr uint64_t kPreroll = kRate / 2;
 
 class FfmpegSource final : public AudioSource {
   public:
-    ~FfmpegSource() override {
+    ~FfmpegSource() override { Close(); }
+
+    HRESULT Open(const char* path) {
+        struct stat st;
+        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
+        path_ = path;
+        const HRESULT hr = OpenStreams();
+        if (Failed(hr)) return hr;
+        // The first samples must come out, or the file is not playable.
+        while (Pending() == 0 && !ended_) {
+            if (!DecodeMore()) return VFW_E_INVALID_FILE_FORMAT;
+        }
+        if (Pending() == 0) return VFW_E_INVALID_FILE_FORMAT;
+        if (duration_ <= 0) duration_ = 0;
+        return S_OK;
+    }
+
+    REFERENCE_TIME Duration() const override { return duration_; }
+    bool HasVideo() const override { return hasVideo_; }
+
+  private:
+    void Close() {
         swr_free(&swr_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
@@ -34,9 +62,9 @@ class FfmpegSource final : public AudioSource {
         avformat_close_input(&format_);
     }
 
-    HRESULT Open(const char* path) {
-        struct stat st;
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
+    // Opens the demuxer and the decoder of the best audio stream, positioned at the start.
+    HRESULT OpenStreams() {
+        const char* path = path_.c_str();
         if (avformat_open_input(&format_, path, nullptr, nullptr) < 0)
             return VFW_E_INVALID_FILE_FORMAT;
         if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
@@ -66,18 +94,10 @@ class FfmpegSource final : public AudioSource {
         // before it), so the length is too.
         if (start_ > 0 && s->duration != AV_NOPTS_VALUE)
             duration_ -= av_rescale_q(start_, s->time_base, AVRational{1, 10'000'000});
-        // The first samples must come out, or the file is not playable.
-        while (Pending() == 0 && !ended_) {
-            if (!DecodeMore()) return VFW_E_INVALID_FILE_FORMAT;
-        }
-        if (Pending() == 0) return VFW_E_INVALID_FILE_FORMAT;
-        if (duration_ <= 0) duration_ = 0;
         return S_OK;
     }
 
-    REFERENCE_TIME Duration() const override { return duration_; }
-    bool HasVideo() const override { return hasVideo_; }
-
+  public:
     int32_t Read(float* out, uint32_t frames) override {
         uint32_t done = 0;
         while (done < frames) {
@@ -103,13 +123,22 @@ class FfmpegSource final : public AudioSource {
     }
 
     bool Seek(uint64_t frame) override {
-        AVStream* s = format_->streams[stream_];
-        const int64_t ts =
-            start_ + av_rescale_q(int64_t(frame), AVRational{1, int(kRate)}, s->time_base);
-        if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0)
-            return false;
-        avcodec_flush_buffers(codec_);
+        if (frame <= kPreroll) {
+            // From the very first packet, as when the file was opened (the length found then
+            // stays: it may have been learnt from the decoded end).
+            const REFERENCE_TIME duration = duration_;
+            Close();
+            if (Failed(OpenStreams())) return false;
+            duration_ = duration;
+        } else {
+            AVStream* s = format_->streams[stream_];
+            const int64_t ts = start_ + av_rescale_q(int64_t(frame - kPreroll),
+                                                     AVRational{1, int(kRate)}, s->time_base);
+            if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+                av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0)
+                return false;
+            avcodec_flush_buffers(codec_);
+        }
         swr_free(&swr_);  // its delay belongs to the old position
         pending_.clear();
         pendingAt_ = 0;
@@ -172,8 +201,9 @@ class FfmpegSource final : public AudioSource {
         const int fail =
             swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, int(kRate), &in,
                                 AVSampleFormat(frame_->format), frame_->sample_rate, 0, nullptr);
+        const int channels = in.nb_channels;
         av_channel_layout_uninit(&in);
-        if (fail < 0 || swr_init(swr_) < 0) {
+        if (fail < 0 || !dsound::TuneResampler(swr_, channels, 2) || swr_init(swr_) < 0) {
             swr_free(&swr_);
             return false;
         }
@@ -235,6 +265,7 @@ class FfmpegSource final : public AudioSource {
         pending_.resize(old + size_t(std::max(n, 0)) * 2);
     }
 
+    std::string path_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;

@@ -165,7 +165,10 @@ class Graph final : public GraphBuilder,
             for (uint64_t b : boundaries_)
                 if (played >= b) base = b;
         }
-        *position = std::min(TimeOf(played - std::min(played, base)), duration_.load());
+        // Right on a seam the next pass has not been heard yet: the one before is at its end.
+        const uint64_t into = played - std::min(played, base);
+        *position =
+            into == 0 && base > 0 ? duration_.load() : std::min(TimeOf(into), duration_.load());
         return S_OK;
     }
     HRESULT GetStopPosition(REFERENCE_TIME* position) override {

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "platform/dshow/dshow_internal.h"
+#include "platform/dshow/dshow_test.h"
 
 namespace dshow {
 namespace {
+
+// The longest MIDI file played: a day. Its tick count fits FluidSynth's int; a longer one is
+// refused as broken rather than given a length that overflows.
+inline constexpr double kMaxSeconds = 24.0 * 3600.0;
+inline constexpr uint64_t kMaxTicks = 0x7FFFFFFF;
 
 // Where the tempo changes, and where the last track ends.
 struct TempoMap {
@@ -56,6 +62,9 @@ struct TempoMap {
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
+uint32_t Be24(const uint8_t* p) {
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
 
 // A variable-length number of at most four bytes; false past `end`.
 bool ReadVarLen(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
@@ -80,6 +89,7 @@ bool ReadTrack(const uint8_t* p, const uint8_t* end, TempoMap* map) {
         uint32_t delta = 0;
         if (!ReadVarLen(p, end, &delta)) return false;
         tick += delta;
+        if (tick > kMaxTicks) return false;
         if (p >= end) return false;
         uint8_t b = *p;
         if (b & 0x80) {
@@ -95,8 +105,8 @@ bool ReadTrack(const uint8_t* p, const uint8_t* end, TempoMap* map) {
             const uint8_t type = *p++;
             uint32_t length = 0;
             if (!ReadVarLen(p, end, &length) || uint32_t(end - p) < length) return false;
-            if (type == 0x51 && length == 3)
-                map->tempos.emplace_back(tick, uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            const uint32_t tempo = length == 3 ? Be24(p) : 0;
+            if (type == 0x51 && tempo > 0) map->tempos.emplace_back(tick, tempo);  // 0: no tempo
             p += length;
             if (type == 0x2F) break;  // end of track
         } else if (b == 0xF0 || b == 0xF7) {
@@ -153,6 +163,16 @@ bool ReadSmf(const std::vector<uint8_t>& file, TempoMap* map) {
     return true;
 }
 
+// The file's length in frames at 44.1 kHz, from its tempo map; false for a broken file or one
+// longer than a day.
+bool ReadLength(const std::vector<uint8_t>& file, TempoMap* map, uint64_t* frames) {
+    if (!ReadSmf(file, map)) return false;
+    const double seconds = map->Seconds(map->endTick);
+    if (!(seconds <= kMaxSeconds)) return false;
+    *frames = uint64_t(seconds * kRate + 0.5);
+    return true;
+}
+
 void Quiet() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -175,7 +195,7 @@ class MidiSource final : public AudioSource {
         std::ifstream in(path, std::ios::binary);
         if (!in) return E_FILE_NOT_FOUND;
         file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!ReadSmf(file_, &map_)) return VFW_E_INVALID_FILE_FORMAT;
+        if (!ReadLength(file_, &map_, &totalFrames_)) return VFW_E_INVALID_FILE_FORMAT;
         const char* font = FindSoundFont();
         if (!*font) return VFW_E_CANNOT_RENDER;
         Quiet();
@@ -191,13 +211,12 @@ class MidiSource final : public AudioSource {
         synth_ = new_fluid_synth(settings_);
         if (!synth_) return E_OUTOFMEMORY;
         if (fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return VFW_E_CANNOT_RENDER;
-        totalFrames_ = uint64_t(map_.Seconds(map_.endTick) * kRate + 0.5);
         if (!StartAt(0)) return VFW_E_INVALID_FILE_FORMAT;
         return S_OK;
     }
 
     REFERENCE_TIME Duration() const override {
-        return REFERENCE_TIME(totalFrames_) * 10'000'000 / kRate;
+        return REFERENCE_TIME(__int128(totalFrames_) * 10'000'000 / kRate);
     }
 
     int32_t Read(float* out, uint32_t frames) override {
@@ -261,6 +280,21 @@ const char* FindSoundFont() {
     }
     return "";
 }
+
+namespace test {
+
+bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const std::vector<uint8_t> file(p, p + size);
+    TempoMap map;
+    uint64_t frames = 0;
+    if (!ReadLength(file, &map, &frames)) return false;
+    *length = REFERENCE_TIME(__int128(frames) * 10'000'000 / kRate);
+    *middleTick = map.Tick(double(frames / 2) / kRate);
+    return true;
+}
+
+}  // namespace test
 
 std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result) {
     auto source = std::make_unique<MidiSource>();

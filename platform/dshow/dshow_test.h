@@ -1,6 +1,7 @@
 // TEST HOST ONLY: seams into the media graphs for tests and benchmarks (never called by the
 // programs).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dshow/dshow.h"
@@ -22,5 +23,8 @@ uint64_t DrainVideo(GraphBuilder* graph);
 uint64_t DecodeVideoBare(const char* osPath, int width, int height);
 // The General MIDI sound font MIDI files are played with ("" when none is installed).
 const char* SoundFontPath();
+// A Standard MIDI File read as the MIDI source reads it, without a synthesizer: its length and
+// the tick at its middle; false when the source would refuse it.
+bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick);
 
 }  // namespace dshow::test

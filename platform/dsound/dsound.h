@@ -11,6 +11,9 @@ namespace dsound {
 
 using HRESULT = int32_t;
 
+// The rate everything is mixed at; a buffer at this rate plays its samples as they are.
+inline constexpr uint32_t kOutputRate = 44100;
+
 // ---- results ----
 inline constexpr HRESULT DS_OK = 0;
 inline constexpr HRESULT DSERR_GENERIC = static_cast<HRESULT>(0x80004005);
@@ -185,9 +188,10 @@ class SoundBuffer : public Unknown {
                            uint32_t secondBytes) = 0;
     virtual HRESULT Restore() = 0;
     // Our addition to the buffer: how many times a looping play has gone from the end of the
-    // data straight on to its start since the buffer was made, counted by the mixer as it plays.
-    // Lets a player tell one pass from the next without a gap between them.
-    virtual HRESULT GetPassCount(uint32_t* passes) = 0;
+    // data straight on to its start since the buffer was made, counted by the mixer as it plays,
+    // and (when `playCursor` is not null) the play cursor at that same moment. Lets a player tell
+    // one pass from the next without a gap between them.
+    virtual HRESULT GetPassCount(uint32_t* passes, uint32_t* playCursor = nullptr) = 0;
 };
 
 // The device object (DirectSound 8 and the DirectSound interface queried from it are the same

@@ -1,7 +1,9 @@
 // The mixer core: device and buffer objects, the parameter lock shared with the output thread,
 // the mixing loop, and the table that picks an output. Buffers of 8- or 16-bit PCM, mono or
-// stereo, at any rate from 100 Hz to 200 kHz, are resampled (linear) to 44.1 kHz stereo float,
-// summed and clipped to [-1, 1].
+// stereo, at any rate from 100 Hz to 200 kHz, are mixed to 44.1 kHz stereo float, summed and
+// clipped to [-1, 1]. A buffer at another rate plays a copy converted to the output rate by the
+// shared resampler; only a buffer whose frequency was changed from its format's rate, and a
+// stream played at another speed, are interpolated between samples.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_backend.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/dsound/dsound_resample.h"
 #include "platform/dsound/dsound_stream.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win.h"
@@ -48,6 +51,7 @@ struct Voice {
     uint64_t pos, step;  // 32.32 frames
     float gainLeft, gainRight;
     bool looping, playing;
+    bool converted;  // plays the samples converted to the output rate
     uint32_t seq;
     uint32_t wraps;  // times this mix went from the end back to the start
 };
@@ -99,6 +103,24 @@ bool ValidPcm(const WaveFormat& f) {
 }
 
 void AdvanceByClock();
+
+// Waits until a mix that may have read what was just unlinked or replaced has finished.
+void WaitForMix() {
+    const uint64_t e = M().epoch.load(std::memory_order_acquire);
+    if (e & 1) {
+        while (M().epoch.load(std::memory_order_acquire) == e) std::this_thread::yield();
+    }
+}
+
+// A buffer's samples, shared with its duplicates. At a rate other than the output's they are
+// also kept converted to the output rate (16-bit, the same channels), made again at each
+// Unlock: the mixer plays those while the buffer plays at its own rate.
+struct Samples {
+    std::vector<uint8_t> bytes;
+    const std::vector<int16_t>* converted = nullptr;  // swapped under the mixer's lock
+    uint32_t convertedFrames = 0;
+    ~Samples() { delete converted; }
+};
 
 class Buffer final : public SoundBuffer {
   public:
@@ -200,7 +222,7 @@ class Buffer final : public SoundBuffer {
         if (flags & DSBLOCK_FROMWRITECURSOR) GetCurrentPosition(nullptr, &offset);
         if (flags & DSBLOCK_ENTIREBUFFER) bytes = bytes_;
         if (offset >= bytes_ || bytes == 0 || bytes > bytes_) return DSERR_INVALIDPARAM;
-        uint8_t* base = data_->data();
+        uint8_t* base = data_->bytes.data();
         const uint32_t head = std::min(bytes, bytes_ - offset);
         *first = base + offset;
         *firstBytes = head;
@@ -209,7 +231,9 @@ class Buffer final : public SoundBuffer {
         return DS_OK;
     }
     HRESULT Unlock(void*, uint32_t, void*, uint32_t) override {
-        return primary_ ? DSERR_INVALIDCALL : DS_OK;
+        if (primary_) return DSERR_INVALIDCALL;
+        if (format_.samplesPerSec != kOutputRate) Convert();
+        return DS_OK;
     }
 
     HRESULT Play(uint32_t, uint32_t, uint32_t flags) override {
@@ -237,6 +261,7 @@ class Buffer final : public SoundBuffer {
         AdvanceByClock();
         std::lock_guard<SpinLock> g(M().lock);
         pos_ = uint64_t(position / format_.blockAlign) << 32;
+        convertedValid_ = false;
         ++seq_;
         return DS_OK;
     }
@@ -272,25 +297,28 @@ class Buffer final : public SoundBuffer {
         std::lock_guard<SpinLock> g(M().lock);
         frequency_ = frequency;
         step_ = (uint64_t(frequency) << 32) / kOutputRate;
+        convertedValid_ = false;
         return DS_OK;
     }
     HRESULT Restore() override { return DS_OK; }
-    HRESULT GetPassCount(uint32_t* passes) override {
+    HRESULT GetPassCount(uint32_t* passes, uint32_t* playCursor) override {
         if (!passes) return DSERR_INVALIDPARAM;
         if (primary_) {
             *passes = 0;
+            if (playCursor) *playCursor = 0;
             return DS_OK;
         }
         AdvanceByClock();
         std::lock_guard<SpinLock> g(M().lock);
         *passes = passes_;
+        if (playCursor) *playCursor = static_cast<uint32_t>(pos_ >> 32) * format_.blockAlign;
         return DS_OK;
     }
 
     // A secondary buffer of `bytes` bytes of `format`, silent, linked into the mixer.
     bool InitSecondary(const WaveFormat& format, uint32_t bytes) {
-        data_ = std::make_shared<std::vector<uint8_t>>();
-        data_->assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
+        data_ = std::make_shared<Samples>();
+        data_->bytes.assign(bytes, format.bitsPerSample == 8 ? 0x80 : 0);
         format_ = format;
         format_.extraSize = 0;
         bytes_ = bytes;
@@ -323,12 +351,21 @@ class Buffer final : public SoundBuffer {
     Buffer* prev = nullptr;
     void Snapshot(Voice& v) {
         v.buffer = this;
-        v.data = data_->data();
-        v.frames = frames_;
         v.channels = format_.channels;
-        v.bits = format_.bitsPerSample;
-        v.pos = pos_;
-        v.step = step_;
+        v.converted = data_->converted && frequency_ == format_.samplesPerSec;
+        if (v.converted) {
+            v.data = reinterpret_cast<const uint8_t*>(data_->converted->data());
+            v.frames = data_->convertedFrames;
+            v.bits = 16;
+            v.pos = convertedValid_ ? convertedPos_ : ToOutputRate(pos_);
+            v.step = 1ull << 32;
+        } else {
+            v.data = data_->bytes.data();
+            v.frames = frames_;
+            v.bits = format_.bitsPerSample;
+            v.pos = pos_;
+            v.step = step_;
+        }
         v.gainLeft = gainLeft_;
         v.gainRight = gainRight_;
         v.looping = looping_;
@@ -338,6 +375,7 @@ class Buffer final : public SoundBuffer {
     }
     void WriteBack(const Voice& v) {
         if (v.seq != seq_) return;  // the main thread moved or stopped it meanwhile
+        convertedValid_ = false;
         if (v.wraps > 0 && !looping_) {
             // The loop was ended while this mix wrapped: the pass it was in is over.
             pos_ = 0;
@@ -345,6 +383,12 @@ class Buffer final : public SoundBuffer {
             return;
         }
         pos_ = v.pos;
+        if (v.converted) {
+            // Kept as mixed, so that going to and fro between the rates loses no frame.
+            convertedPos_ = v.pos;
+            convertedValid_ = true;
+            pos_ = static_cast<uint64_t>(__int128(v.pos) * format_.samplesPerSec / kOutputRate);
+        }
         playing_ = v.playing;
         passes_ += v.wraps;
     }
@@ -357,6 +401,48 @@ class Buffer final : public SoundBuffer {
         const float g = Attenuation(volume_);
         gainLeft_ = g * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);
         gainRight_ = g * (pan_ < 0 ? Attenuation(pan_) : 1.0f);
+    }
+    // A position at the buffer's rate as a whole frame of the converted samples.
+    uint64_t ToOutputRate(uint64_t pos) const {
+        const __int128 at = __int128(pos) * kOutputRate / format_.samplesPerSec;
+        const uint64_t frame = static_cast<uint64_t>((at + (__int128(1) << 31)) >> 32);
+        return std::min<uint64_t>(frame, data_->convertedFrames - 1) << 32;
+    }
+    // Converts the samples to the output rate and swaps the copy in; the old one is freed once
+    // no mix reads it. On failure the buffer goes on being interpolated.
+    void Convert() {
+        const uint32_t channels = format_.channels;
+        std::vector<int16_t> wide;
+        const int16_t* in = reinterpret_cast<const int16_t*>(data_->bytes.data());
+        if (format_.bitsPerSample == 8) {
+            wide.resize(size_t(frames_) * channels);
+            for (size_t i = 0; i < wide.size(); ++i)
+                wide[i] = int16_t((int(data_->bytes[i]) - 128) * 256);
+            in = wide.data();
+        }
+        auto* converted = new (std::nothrow) std::vector<int16_t>;
+        if (!converted) return;
+        try {
+            if (!ResampleToOutput(in, frames_, channels, format_.samplesPerSec, converted) ||
+                converted->empty()) {
+                delete converted;
+                converted = nullptr;
+            }
+        } catch (const std::bad_alloc&) {
+            delete converted;
+            converted = nullptr;
+        }
+        const std::vector<int16_t>* old;
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            old = data_->converted;
+            data_->converted = converted;
+            data_->convertedFrames = converted ? uint32_t(converted->size() / channels) : 0;
+            convertedValid_ = false;
+            ++seq_;
+        }
+        WaitForMix();
+        delete old;
     }
     void Link() {
         std::lock_guard<SpinLock> g(M().lock);
@@ -383,10 +469,7 @@ class Buffer final : public SoundBuffer {
             }
             --M().liveBuffers;
         }
-        const uint64_t e = M().epoch.load(std::memory_order_acquire);
-        if (e & 1) {
-            while (M().epoch.load(std::memory_order_acquire) == e) std::this_thread::yield();
-        }
+        WaitForMix();
         delete this;
     }
 
@@ -394,7 +477,7 @@ class Buffer final : public SoundBuffer {
     const bool primary_;
     const uint32_t flags_;
     bool linked_ = false;
-    std::shared_ptr<std::vector<uint8_t>> data_;
+    std::shared_ptr<Samples> data_;
     WaveFormat format_{};
     uint32_t bytes_ = 0, frames_ = 0;
     uint32_t frequency_ = 0;
@@ -402,6 +485,8 @@ class Buffer final : public SoundBuffer {
     int32_t volume_ = 0, pan_ = 0;
     float gainLeft_ = 1.0f, gainRight_ = 1.0f;
     uint64_t pos_ = 0;
+    uint64_t convertedPos_ = 0;  // where the last mix of the converted samples left off
+    bool convertedValid_ = false;
     bool playing_ = false, looping_ = false;
     uint32_t seq_ = 0;
     uint32_t passes_ = 0;  // wraps of a looping play since the buffer was made
@@ -852,12 +937,6 @@ class StreamImpl final : public Stream {
   private:
     ~StreamImpl() override { delete[] ring_; }
 
-    static void WaitForMix() {
-        const uint64_t e = M().epoch.load(std::memory_order_acquire);
-        if (e & 1) {
-            while (M().epoch.load(std::memory_order_acquire) == e) std::this_thread::yield();
-        }
-    }
     void UpdateGains() {
         const float g = Attenuation(volume_);
         gainLeft_ = g * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);

@@ -2,9 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dsound/dsound.h"
+
 namespace dsound {
 
-inline constexpr uint32_t kOutputRate = 44100;
 inline constexpr uint32_t kOutputChannels = 2;
 
 // Mixes every playing buffer into `frames` interleaved stereo float frames (overwriting `out`)

@@ -54,76 +54,108 @@ long TellRange(void* source) {
     return static_cast<long>(static_cast<Range*>(source)->pos);
 }
 
-bool Decode(Range& range, DecodedSound* out, std::string* error) {
-    OggVorbis_File vf;
-    const ov_callbacks callbacks{ReadRange, SeekRange, nullptr, TellRange};
-    if (ov_open_callbacks(&range, &vf, nullptr, 0, callbacks) != 0) {
-        *error = "Ogg Vorbisのデータではありません";
-        return false;
+class VorbisReader final : public OggReader {
+  public:
+    ~VorbisReader() override {
+        if (open_) ov_clear(&vf_);
+        if (range_.file) std::fclose(range_.file);
     }
-    const vorbis_info* info = ov_info(&vf, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 ||
-        info->rate > 200000) {
-        ov_clear(&vf);
-        *error = "対応していないチャンネル数かサンプリングレートです";
-        return false;
-    }
-    out->channels = static_cast<uint32_t>(info->channels);
-    out->rate = static_cast<uint32_t>(info->rate);
-    out->samples.clear();
-    const ogg_int64_t total = ov_pcm_total(&vf, -1);
-    if (total > 0 && total < (ogg_int64_t(1) << 28)) out->samples.reserve(total * info->channels);
-    char chunk[16384];
-    int section = 0;
-    bool ok = true;
-    for (;;) {
-        const long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section);
-        if (got == 0) break;
-        if (got < 0) {
-            if (got == OV_HOLE) continue;  // a gap in the stream: go on after it
-            ok = false;
-            break;
+
+    bool Open(std::string* error) {
+        const ov_callbacks callbacks{ReadRange, SeekRange, nullptr, TellRange};
+        if (ov_open_callbacks(&range_, &vf_, nullptr, 0, callbacks) != 0) {
+            *error = "Ogg Vorbisのデータではありません";
+            return false;
         }
-        const int16_t* s = reinterpret_cast<const int16_t*>(chunk);
-        out->samples.insert(out->samples.end(), s, s + got / 2);
+        open_ = true;
+        const vorbis_info* info = ov_info(&vf_, -1);
+        if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 ||
+            info->rate > 200000) {
+            *error = "対応していないチャンネル数かサンプリングレートです";
+            return false;
+        }
+        channels_ = uint32_t(info->channels);
+        rate_ = uint32_t(info->rate);
+        // What the headers declare is checked before a sample is decoded; Read holds a stream
+        // that goes on past that to the same limit.
+        const ogg_int64_t total = ov_pcm_total(&vf_, -1);
+        limitFrames_ = kMaxDecodedBytes / (2 * channels_);
+        if (total > 0 && uint64_t(total) > limitFrames_) {
+            *error = "サウンドが長すぎます";
+            return false;
+        }
+        return true;
     }
-    ov_clear(&vf);
-    if (!ok || out->samples.empty()) {
-        *error = "Ogg Vorbisのデータが壊れています";
-        return false;
+
+    uint32_t Channels() const override { return channels_; }
+    uint32_t Rate() const override { return rate_; }
+
+    int32_t Read(int16_t* out, uint32_t frames) override {
+        uint32_t done = 0;
+        while (done < frames) {
+            int section = 0;
+            const int bytes =
+                int(std::min<uint64_t>(uint64_t(frames - done) * 2 * channels_, 1 << 20));
+            const long got = ov_read(&vf_, reinterpret_cast<char*>(out + size_t(done) * channels_),
+                                     bytes, 0, 2, 1, &section);
+            if (got == 0) break;
+            if (got < 0) {
+                if (got == OV_HOLE) continue;  // a gap in the stream: go on after it
+                return done > 0 ? int32_t(done) : -1;
+            }
+            // A chained stream may change its format; what does not fit is not ours to play.
+            const vorbis_info* info = ov_info(&vf_, section);
+            if (!info || uint32_t(info->channels) != channels_ || uint32_t(info->rate) != rate_)
+                return done > 0 ? int32_t(done) : -1;
+            done += uint32_t(got) / (2 * channels_);
+        }
+        decoded_ += done;
+        if (decoded_ > limitFrames_) return -1;
+        return int32_t(done);
     }
-    return true;
-}
+
+    bool Rewind() override {
+        decoded_ = 0;
+        return ov_pcm_seek(&vf_, 0) == 0;
+    }
+
+    Range range_;
+
+  private:
+    OggVorbis_File vf_;
+    bool open_ = false;
+    uint32_t channels_ = 0, rate_ = 0;
+    uint64_t limitFrames_ = 0, decoded_ = 0;
+};
 
 }  // namespace
 
-bool DecodeOggFile(const char* osPath, uint64_t offset, uint64_t size, DecodedSound* out,
-                   std::string* error) {
-    FILE* f = std::fopen(osPath, "rb");
-    if (!f) {
+std::unique_ptr<OggReader> OggReader::OpenFile(const char* osPath, uint64_t offset, uint64_t size,
+                                               std::string* error) {
+    auto reader = std::make_unique<VorbisReader>();
+    Range& r = reader->range_;
+    r.file = std::fopen(osPath, "rb");
+    if (!r.file || fseeko(r.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
         *error = "ファイルを開けません";
-        return false;
+        return nullptr;
     }
-    Range r;
-    r.file = f;
     r.base = offset;
     r.size = size;
-    bool ok = fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-    if (!ok) *error = "ファイルを開けません";
-    if (ok) ok = Decode(r, out, error);
-    std::fclose(f);
-    return ok;
+    if (!reader->Open(error)) return nullptr;
+    return reader;
 }
 
-bool DecodeOggMemory(const void* data, size_t size, DecodedSound* out, std::string* error) {
+std::unique_ptr<OggReader> OggReader::OpenMemory(const void* data, size_t size,
+                                                 std::string* error) {
     if (!data) {
         *error = "データがありません";
-        return false;
+        return nullptr;
     }
-    Range r;
-    r.memory = static_cast<const uint8_t*>(data);
-    r.size = size;
-    return Decode(r, out, error);
+    auto reader = std::make_unique<VorbisReader>();
+    reader->range_.memory = static_cast<const uint8_t*>(data);
+    reader->range_.size = size;
+    if (!reader->Open(error)) return nullptr;
+    return reader;
 }
 
 namespace test {

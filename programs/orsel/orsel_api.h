@@ -13,11 +13,11 @@ class DirectSound;
 class OrselInstance {
   public:
     virtual bool IsPlay() = 0;
-    // Plays from the start; `loops` other than 0 asks for the next pass to follow this one
-    // without a gap. Once a pass has ended IsPlay answers false, and the Play that follows takes
-    // up the pass that is already playing instead of restarting (`loops` again for one more).
+    // Plays from the start, with `following` more passes after this one (negative: for ever),
+    // each begun on the sample after the last. Once a pass has ended IsPlay answers false, and
+    // the Play that follows takes up the pass that is already playing instead of restarting.
     // `reserved` is unused.
-    virtual void Play(int32_t loops, int32_t reserved) = 0;
+    virtual void Play(int32_t following, int32_t reserved) = 0;
     virtual void Reserved() = 0;
     virtual void Stop() = 0;  // and rewinds
     // Pauses a playing sound, or resumes a paused one where it stopped.
@@ -25,6 +25,9 @@ class OrselInstance {
     virtual void SetVolume(float percent) = 0;  // 0 silent .. 100 full
     virtual void SetPan(float percent) = 0;     // -100 left .. 100 right
     virtual void Release() = 0;                 // destroys the instance
+    // Tests only: waits until the sound is decoded as far ahead as it goes, so that what is
+    // pulled from the mixer does not depend on the decoder's thread.
+    virtual void WaitCued() = 0;
 
   protected:
     virtual ~OrselInstance() = default;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -338,6 +341,107 @@ TEST_F(DshowGraphTest, EndOfStreamIsPostedToTheNotifyWindow) {
         EXPECT_EQ(m.Position(), kHalfSecond);
         ASSERT_EQ(m.control->Stop(), S_OK);
         m.Seek(0);
+    }
+}
+
+// What Debian's ffmpeg decodes a file to: mono float at the output rate, converted with the same
+// converter settings as ours, so that what we play can be held against it sample by sample.
+std::vector<float> DecoderOutput(const fs::path& file) {
+    const fs::path raw = file.string() + ".f32";
+    if (!mf::Convert(file, raw, "-ac 1 -af aresample=44100:resampler=soxr:precision=28 -f f32le"))
+        return {};
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+// The largest difference between both channels of `played` (from its frame 0) and `expected`
+// from frame `from`, over `frames` frames.
+float Difference(const std::vector<float>& played, const std::vector<float>& expected, size_t from,
+                 size_t frames) {
+    float worst = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const float want = from + i < expected.size() ? expected[from + i] : 0.0f;
+        worst =
+            std::max({worst, std::fabs(played[2 * i] - want), std::fabs(played[2 * i + 1] - want)});
+    }
+    return worst;
+}
+
+// A mono MP3 at 11.025, 22.05 and 44.1 kHz plays what its decoder gives from the first sample,
+// on both sides at full level: when it starts, after a seek back to the start, after a seek
+// into the middle, and across the seam where a loop's next pass follows.
+TEST_F(DshowGraphTest, Mp3sPlayEverySampleTheDecoderGivesFromTheStartSeeksAndLoops) {
+    for (uint32_t rate : {11025u, 22050u, 44100u}) {
+        SCOPED_TRACE(rate);
+        const fs::path wav = Write("tone.wav", mf::SineWave(rate, 0.5f, rate, 1));
+        const fs::path mp3 = dir_.path() / ("tone" + std::to_string(rate) + ".mp3");
+        ASSERT_TRUE(mf::Convert(wav, mp3, "-c:a libmp3lame -b:a 64k"));
+        const std::vector<float> expected = DecoderOutput(mp3);
+        ASSERT_GT(expected.size(), 40000u);
+        const size_t length = expected.size();
+
+        Media m;
+        ASSERT_EQ(m.Open(mp3), S_OK);
+        ASSERT_EQ(m.control->Run(), S_OK);
+        m.Cue();
+        EXPECT_LT(Difference(Pull(4410), expected, 0, 4410), 0.01f) << "the first 100 ms";
+        m.Seek(0);
+        EXPECT_LT(Difference(Pull(4410), expected, 0, 4410), 0.01f) << "after a seek to 0";
+        m.Seek(3'000'000);
+        EXPECT_LT(Difference(Pull(4410), expected, 13230, 4410), 0.01f) << "after a seek to 300 ms";
+
+        // Two passes: the second begins on the sample after the first one's last.
+        ASSERT_EQ(m.seeking->SetFollowingPasses(1), S_OK);
+        m.Seek(0);
+        std::vector<float> both;
+        while (both.size() < 2 * (length + 4410)) {
+            m.Cue();
+            const std::vector<float> part = Pull(4410);
+            both.insert(both.end(), part.begin(), part.end());
+        }
+        const std::vector<float> seam(both.begin() + 2 * (length - 2205), both.end());
+        std::vector<float> joined(expected.end() - 2205, expected.end());
+        joined.insert(joined.end(), expected.begin(), expected.begin() + 4410);
+        EXPECT_LT(Difference(seam, joined, 0, 4410), 0.01f) << "at the seam of the loop";
+    }
+}
+
+// A MIDI file's length comes from its ticks and tempos however large they are: ticks and tempos
+// at the top of their ranges give a length that is computed exactly or, past a day, refuse the
+// file; a tempo of 0 is no tempo (the default stays).
+TEST_F(DshowGraphTest, MidiLengthsAreBoundedAndNeverOverflow) {
+    if (!*test::SoundFontPath()) GTEST_SKIP() << "no General MIDI sound font installed";
+    struct Case {
+        const char* name;
+        uint32_t ticks, tempo;
+        uint16_t division;
+        double seconds;  // 0: refused
+    } const cases[] = {
+        {"slowest.mid", 0x0FFFFFFF, 0xFFFFFF, 1, 0},                           // 142 years
+        {"longest.mid", 0x0FFFFFFF, 500000, 0x7FFF, 268435455 * 0.5 / 32767},  // 68 minutes
+        {"no-tempo.mid", 96, 0, 96, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media m;
+        const HRESULT hr = m.Open(Write(c.name, mf::OneNoteMidi(c.ticks, c.tempo, c.division)));
+        if (c.seconds == 0) {
+            EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_NEAR(double(m.Duration()), c.seconds * 1e7, 1e7 / 44100);
+        // A seek to the middle lands there.
+        REFERENCE_TIME at = m.Duration() / 2;
+        ASSERT_EQ(m.seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr,
+                                          AM_SEEKING_NoPositioning),
+                  S_OK);
+        REFERENCE_TIME now = 0;
+        EXPECT_EQ(m.seeking->GetCurrentPosition(&now), S_OK);
+        EXPECT_NEAR(double(now), double(at), 1e7 / 44100);
     }
 }
 

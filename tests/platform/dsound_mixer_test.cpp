@@ -147,16 +147,58 @@ TEST_F(DsoundMixerTest, EightBitSamplesAreUnsignedAroundTheMiddle) {
     b->Release();
 }
 
-// A buffer at half the output rate is interpolated between its samples; one at twice the rate
-// (set by frequency) takes every other sample.
-TEST_F(DsoundMixerTest, OtherRatesAreResampledLinearly) {
-    SoundBuffer* slow = Make16({0, 16384, 0, -16384}, 1, 22050);
-    slow->Play(0, 0, DSBPLAY_LOOPING);
-    std::vector<float> out = Pull(8);
-    const float half[] = {0.0f, 0.25f, 0.5f, 0.25f, 0.0f, -0.25f, -0.5f, -0.25f};
-    for (int i = 0; i < 8; ++i) EXPECT_NEAR(out[2 * i], half[i], 1e-6) << i;
-    slow->Release();
+// The level of the `hz` component of one channel of `out` over the second from frame `from`, as
+// an amplitude: a whole number of periods of every component fits into one second, so each lies
+// exactly in its own bin.
+double Component(const std::vector<float>& out, size_t from, int channel, double hz) {
+    const size_t n = 44100;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = out[2 * (from + i) + channel];
+        re += x * std::cos(2 * M_PI * hz * double(i) / n);
+        im -= x * std::sin(2 * M_PI * hz * double(i) / n);
+    }
+    return 2 * std::hypot(re, im) / n;
+}
 
+// A buffer at another rate is converted to the output rate: a tone keeps its level, mono on
+// both sides at unity, and what the conversion could add (the image of the tone above the
+// source's half rate, or the alias of a tone the output cannot hold) is 90 dB down or more.
+TEST_F(DsoundMixerTest, OtherRatesAreConvertedWithoutImages) {
+    struct Case {
+        uint32_t rate;
+        double tone;      // in the source, Hz
+        double unwanted;  // where an image or alias would be heard
+        bool heard;       // the tone lies within what the output holds
+    } const cases[] = {
+        {22050, 9000, 13050, true}, {11025, 4500, 6525, true},    {32000, 13000, 19000, true},
+        {48000, 12000, 8100, true}, {48000, 23000, 21100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, a tone of " << c.tone);
+        std::vector<int16_t> tone(size_t(c.rate) * 2);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] =
+                int16_t(std::lround(16384 * std::sin(2 * M_PI * c.tone * double(i) / c.rate)));
+        SoundBuffer* b = Make16(tone, 1, c.rate);
+        ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+        const std::vector<float> out = Pull(44100 * 3 / 2);
+        for (int channel = 0; channel < 2; ++channel) {
+            if (c.heard)
+                EXPECT_NEAR(Component(out, 11025, channel, c.tone), 0.5, 0.005)
+                    << "channel " << channel;
+            EXPECT_LT(Component(out, 11025, channel, c.unwanted), 0.5 * 3.2e-5)
+                << "channel " << channel << ": 90 dB below the tone";
+        }
+        // The cursor stays in the buffer's own frames: 1.5 s of them.
+        EXPECT_NEAR(PlayCursor(b) / 2.0, 1.5 * c.rate, 1.0);
+        b->Release();
+    }
+}
+
+// One at twice the rate set by frequency takes every other sample.
+TEST_F(DsoundMixerTest, AChangedFrequencyPlaysTheSamplesAtThatRate) {
+    std::vector<float> out;
     SoundBuffer* fast = Make16({0, 100, 200, 300, 400, 500}, 1, 44100, DSBCAPS_CTRLFREQUENCY);
     ASSERT_EQ(fast->SetFrequency(88200), DS_OK);
     uint32_t hz = 0;

@@ -22,22 +22,23 @@ inline void Put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
-// A 16-bit stereo WAVE file of `frames` frames of a 441 Hz sine of `amplitude` at `rate`.
-inline std::string SineWave(uint32_t frames, float amplitude, uint32_t rate = 44100) {
+// A 16-bit WAVE file (stereo, or mono) of `frames` frames of a 441 Hz sine of `amplitude` at
+// `rate`.
+inline std::string SineWave(uint32_t frames, float amplitude, uint32_t rate = 44100,
+                            uint16_t channels = 2) {
     std::string data;
     for (uint32_t i = 0; i < frames; ++i) {
         const double x = amplitude * std::sin(2.0 * M_PI * 441.0 * i / rate);
         const int16_t s = int16_t(std::lround(x * 32767.0));
-        Put16(data, uint16_t(s));
-        Put16(data, uint16_t(s));
+        for (uint16_t c = 0; c < channels; ++c) Put16(data, uint16_t(s));
     }
     std::string body = "WAVEfmt ";
     Put32(body, 16);
     Put16(body, 1);
-    Put16(body, 2);
+    Put16(body, channels);
     Put32(body, rate);
-    Put32(body, rate * 4);
-    Put16(body, 4);
+    Put32(body, rate * 2 * channels);
+    Put16(body, uint16_t(2 * channels));
     Put16(body, 16);
     body += "data";
     Put32(body, uint32_t(data.size()));
@@ -47,9 +48,11 @@ inline std::string SineWave(uint32_t frames, float amplitude, uint32_t rate = 44
     return file + body;
 }
 
-// A format-0 MIDI file: 120 beats a minute, 96 ticks a beat, a piano playing middle C loudly
-// for `ticks` ticks (96 = half a second), then the end of the track.
-inline std::string OneNoteMidi(uint32_t ticks = 96) {
+// A format-0 MIDI file: 120 beats a minute (`tempo` microseconds a beat), 96 ticks a beat
+// (`division`), a piano playing middle C loudly for `ticks` ticks (96 = half a second), then
+// the end of the track.
+inline std::string OneNoteMidi(uint32_t ticks = 96, uint32_t tempo = 500000,
+                               uint16_t division = 96) {
     std::string track;
     auto varLen = [&](uint32_t v) {
         char bytes[4];
@@ -59,7 +62,8 @@ inline std::string OneNoteMidi(uint32_t ticks = 96) {
         while (n--) track.push_back(bytes[n]);
     };
     varLen(0);
-    track += std::string("\xFF\x51\x03\x07\xA1\x20", 6);  // 500000 us a beat
+    track += std::string("\xFF\x51\x03", 3);
+    track += {char(tempo >> 16), char(tempo >> 8), char(tempo)};
     varLen(0);
     track += std::string("\xC0\x00", 2);  // piano
     varLen(0);
@@ -69,7 +73,8 @@ inline std::string OneNoteMidi(uint32_t ticks = 96) {
     varLen(0);
     track += std::string("\xFF\x2F\x00", 3);
     std::string file = "MThd";
-    file += std::string("\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 10);
+    file += std::string("\x00\x00\x00\x06\x00\x00\x00\x01", 8);
+    file += {char(division >> 8), char(division)};
     file += "MTrk";
     const uint32_t n = uint32_t(track.size());
     file.push_back(char(n >> 24));

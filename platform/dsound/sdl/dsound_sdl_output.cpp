@@ -1,5 +1,7 @@
 // SDL audio output: one device at 44.1 kHz stereo float whose callback pulls the mixer. Declines
-// when SDL has no audio, or only its dummy or disk driver, or the device does not open.
+// when SDL has no audio, or only its dummy driver (nothing pulls in time there; the null device
+// takes over), or the device does not open. SDL's own variables choose the driver: the disk
+// driver writes the mix to a file as it is played.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,8 +64,7 @@ Backend* OpenSdlBackend() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         started = true;
         const char* driver = SDL_GetCurrentAudioDriver();
-        if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)
-            return;
+        if (!driver || std::strcmp(driver, "dummy") == 0) return;
         SDL_AudioSpec want{};
         want.freq = static_cast<int>(kOutputRate);
         want.format = AUDIO_F32SYS;

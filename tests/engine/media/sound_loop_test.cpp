@@ -53,6 +53,7 @@ class SoundLoopRun : public SoundRun {
         std::vector<float> out(size_t(kTicksPerFrame) * 2);
         for (int f = 0; f < frames; ++f) {
             const int64_t before = int64_t(left->size());
+            VeskSound::test::WaitCued();
             ASSERT_TRUE(dsound::test::PullFrames(out.data(), uint32_t(kTicksPerFrame)));
             for (int64_t i = 0; i < kTicksPerFrame; ++i) left->push_back(out[2 * i]);
             if (media_) {
@@ -137,6 +138,39 @@ TEST_F(SoundLoopRun, LoopPassesFollowEachOtherWithoutSilence) {
                 EXPECT_EQ(Listen(left).last, h.last) << "nothing after sound_stop";
             }
         }
+    }
+}
+
+// A sound shorter than a frame ends several passes between two frame steps: a 10 ms sound asked
+// for 5 passes plays exactly 5, back to back, through the sound library (ogg) and a media graph
+// (wav), and ends.
+TEST_F(SoundLoopRun, ASoundShorterThanAFramePlaysTheCountAskedFor) {
+    constexpr int64_t kTen = 441;
+    Write("ten.ogg", EncodeOgg(kTen, kAmplitude));
+    Write("ten.wav", media_fixture::SineWave(kTen, kAmplitude));
+    for (const char* file : {"ten.ogg", "ten.wav"}) {
+        SCOPED_TRACE(file);
+        Fresh();
+        media_ = std::string(file).ends_with("wav");
+        ASSERT_TRUE(Run(std::string("sound \"a\", \"") + file + "\"\nsound_play \"a\", 5\n"))
+            << Log();
+        if (media_) Cued("a");
+        std::vector<float> left;
+        std::vector<float> out(size_t(kTicksPerFrame) * 2);
+        for (int f = 0; f < 12; ++f) {
+            VeskSound::test::WaitCued();
+            ASSERT_TRUE(dsound::test::PullFrames(out.data(), uint32_t(kTicksPerFrame)));
+            for (int64_t i = 0; i < kTicksPerFrame; ++i) left.push_back(out[2 * i]);
+            if (media_) {
+                WaitEvent(20);
+                Cued("a");
+            }
+            QVSound::Execute();
+        }
+        EXPECT_EQ(State("a"), "stop");
+        const Heard h = Listen(left);
+        EXPECT_NEAR(double(h.last + 1), 5.0 * kTen, 40.0) << "five passes, no more";
+        EXPECT_LT(h.longestGap, 40) << "one after another";
     }
 }
 

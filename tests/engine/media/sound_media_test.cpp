@@ -119,3 +119,63 @@ TEST_F(MediaSoundRun, EachMediaEndingMakesAGraph) {
 }
 
 }  // namespace
+
+// Per sound, through the sound library (ogg) and a media graph (wav): a volume given at once
+// during a fade ends the fade and stays, and two sounds defined from one file are two voices,
+// the second stopped and silent while the first plays.
+TEST_F(SoundRun, AnImmediateVolumeEndsAFadeAndEachSoundIsItsOwnVoice) {
+    Write("sine.wav", mf::SineWave(44100 * 4, kAmplitude));
+    for (const char* file : {"long.ogg", "sine.wav"}) {
+        SCOPED_TRACE(file);
+        Fresh();
+        const bool media = std::string(file).ends_with("wav");
+        ASSERT_TRUE(Run(std::string("sound \"a\", \"") + file + "\"\nsound \"b\", \"" + file +
+                        "\"\nsound_play \"a\", 0\nsound_volume \"a\", 0, 1000\n"))
+            << Log();
+        if (media) Cued("a");
+        Frames(10);
+        ASSERT_TRUE(Run("sound_volume \"a\", 20\n"));
+        Frames(5);
+        EXPECT_FALSE(Sound("a").volume.active);
+        if (media) Cued("a");
+        EXPECT_NEAR(Level().first, Gain(20.0f), 0.02) << "the fade went on";
+
+        EXPECT_EQ(State("b"), "stop");
+        ASSERT_TRUE(Run("sound_stop \"a\"\n"));
+        EXPECT_EQ(State("b"), "stop");
+        ASSERT_TRUE(Run("sound_play \"b\"\n"));
+        EXPECT_EQ(State("a"), "stop");
+        if (media) Cued("b");
+        EXPECT_NEAR(Level().first, 1.0, 0.05) << "b plays at its own volume";
+    }
+}
+
+// A mono sound plays on both sides at the level of the file, whatever its path and rate: a media
+// graph (wav at 44.1 and 22.05 kHz, mp3 at 22.05 kHz) and the sound library (ogg at 22.05 kHz).
+TEST_F(SoundRun, MonoPlaysOnBothSidesAtFullLevelOnEveryPath) {
+    Write("mono.wav", mf::SineWave(44100, kAmplitude, 44100, 1));
+    Write("mono22.wav", mf::SineWave(22050, kAmplitude, 22050, 1));
+    ASSERT_TRUE(
+        mf::Convert(dir_ + "/mono22.wav", dir_ + "/mono22.mp3", "-c:a libmp3lame -b:a 64k"));
+    std::vector<float> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = kAmplitude * std::sin(2.0f * float(M_PI) * 441.0f * float(i) / 22050);
+    std::string ogg;
+    ASSERT_TRUE(dsound::EncodeOgg(tone.data(), tone.size(), 1, 22050, 0.4f, &ogg));
+    Write("mono22.ogg", ogg);
+    for (const char* file : {"mono.wav", "mono22.wav", "mono22.mp3", "mono22.ogg"}) {
+        SCOPED_TRACE(file);
+        Fresh();
+        ASSERT_TRUE(Run(std::string("sound \"m\", \"") + file + "\"\nsound_play \"m\"\n")) << Log();
+        if (Sound("m").media != VMEDIA_NONE) Cued("m");
+        // Past the start of the file, where a lossy codec settles.
+        std::vector<float> skip(2 * 4410);
+        VeskSound::test::WaitCued();
+        ASSERT_TRUE(dsound::test::PullFrames(skip.data(), 4410));
+        // The MP3 encoder keeps the level to within a few percent (3 dB would be 0.71).
+        const double slack = std::string(file).ends_with("mp3") ? 0.08 : 0.03;
+        const auto [left, right] = Level();
+        EXPECT_NEAR(left, 1.0, slack);
+        EXPECT_NEAR(right, 1.0, slack);
+    }
+}

@@ -87,9 +87,11 @@ class SoundRun : public ScriptRun {
     // Runs `lines` as a script to its end; false (and the log) when a command failed.
     bool Run(const std::string& lines) { return RunAll(lines + "end\n") == kCmdEnd; }
 
-    // `n` engine frames: the time passes on the device, then the sounds' frame step.
+    // `n` engine frames: the time passes on the device, then the sounds' frame step. The sound
+    // library's sounds are let decode ahead first, as they would in the time of a frame.
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) {
+            VeskSound::test::WaitCued();
             win::test::AdvanceClock(kTicksPerFrame);
             QVSound::Execute();
         }
@@ -126,6 +128,7 @@ class SoundRun : public ScriptRun {
     // The root mean square of each channel over the next 100 frames (one period of the
     // test tone), as a fraction of the tone's own.
     static std::pair<double, double> Level() {
+        VeskSound::test::WaitCued();
         std::vector<float> out(200);
         EXPECT_TRUE(dsound::test::PullFrames(out.data(), 100));
         double left = 0, right = 0;

@@ -4,13 +4,17 @@
 // virtual clock: one tick is one frame at 44.1 kHz.
 #include "library/core/vesk_sound.h"
 
+#include <malloc.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "platform/dsound/dsound_ogg_encode.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win_test.h"
 #include "tests/library/core/file_fixture.h"
@@ -44,6 +48,7 @@ class VeskSoundTest : public FileTest {
         return s.str();
     }
     std::vector<float> Pull(uint32_t frames) {
+        VeskSound::test::WaitCued();
         std::vector<float> out(frames * 2);
         EXPECT_TRUE(dsound::test::PullFrames(out.data(), frames));
         return out;
@@ -239,6 +244,65 @@ TEST_F(VeskSoundTest, OggThroughTheSoundLibraryModulePlaysAtItsLengthAndLevel) {
     EXPECT_NE(log.find("Ogg Vorbis"), std::string::npos);
     VeskSound::Release(s);
     VeskSound::Release(m);
+}
+
+// The Ogg page checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, starting at 0,
+// over the page with its checksum field zeroed.
+void ResealPage(std::string& ogg, size_t page, size_t length) {
+    std::memset(&ogg[page + 22], 0, 4);
+    uint32_t crc = 0;
+    for (size_t i = page; i < page + length; ++i) {
+        crc ^= uint32_t(uint8_t(ogg[i])) << 24;
+        for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = char(crc >> (8 * i));
+}
+
+// A stream whose last page says it holds two hours (1.27 GB decoded, past the 256 MiB a sound
+// may hold) is refused on what it declares, with the reason, before a sample is decoded; the
+// same stream declaring its true length plays.
+TEST_F(VeskSoundTest, AnOggDeclaringMoreThanASoundMayHoldIsRefusedBeforeDecoding) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    // Two seconds: pages of sound before the last one, whose position is the length.
+    std::string ogg = EncodeOgg(88200, 0.5f);
+    const size_t last = ogg.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    for (uint64_t frames : {uint64_t(44100) * 7200, uint64_t(88200)}) {
+        SCOPED_TRACE(frames);
+        for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = char(frames >> (8 * i));
+        ResealPage(ogg, last, ogg.size() - last);
+        const VSOUND s =
+            VeskSound::CreateFromMemory(ogg.data(), uint32_t(ogg.size()), 0, true, false, 1);
+        if (frames > 88200) {
+            EXPECT_EQ(s, VSOUND_NONE);
+            EXPECT_NE(Log().find("サウンドが長すぎます"), std::string::npos);
+        } else {
+            EXPECT_NE(s, VSOUND_NONE);
+            VeskSound::Release(s);
+        }
+    }
+}
+
+// A long sound is not decoded whole when it is defined: three minutes (2.9 MB decoded at 8 kHz,
+// 16 MB at the output rate) add less than a megabyte, and it plays from its first samples.
+TEST_F(VeskSoundTest, ALongOggIsStreamedNotDecodedWhenDefined) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    const uint32_t frames = 8000 * 180;
+    std::vector<float> tone(frames);
+    for (uint32_t i = 0; i < frames; ++i) tone[i] = 0.5f * std::sin(float(i) * 0.3464f);  // 441 Hz
+    std::string ogg;
+    ASSERT_TRUE(dsound::EncodeOgg(tone.data(), frames, 1, 8000, 0.0f, &ogg));
+    Write("long.ogg", ogg);
+    const size_t before = mallinfo2().uordblks;
+    const VSOUND s = VeskSound::CreateFromFile("long.ogg", 0, true, false, 1);
+    ASSERT_NE(s, VSOUND_NONE);
+    VeskSound::Play(s, 0);
+    const std::vector<float> out = Pull(4410);
+    EXPECT_LT(mallinfo2().uordblks, before + (1u << 20));
+    float peak = 0;
+    for (float x : out) peak = std::max(peak, std::fabs(x));
+    EXPECT_NEAR(peak, 0.5f, 0.05f);
+    VeskSound::Release(s);
 }
 
 TEST_F(VeskSoundTest, AModuleWithoutAnEntryPointIsNeverStarted) {
