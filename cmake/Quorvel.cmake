@@ -12,15 +12,20 @@
 # Sources are found with CONFIGURE_DEPENDS globs, so adding a file needs no edit here.
 
 set(QV_ROOT "${CMAKE_SOURCE_DIR}")
-# The development engine's folders: the script core calls into the others and they into it.
-set(QV_ENGINE_LIBS engine_media engine_widgets engine_display engine_script)
-set(QV_ENGINE_LIBS_R engine_release engine_media_r engine_widgets_r engine_display_r engine_script_r)
+# The development engine's folders, top floor first: the dispatch reaches into the subsystems,
+# and they stand on the script base.
+set(QV_ENGINE_LIBS engine_dispatch engine_media engine_widgets engine_display engine_script)
+set(QV_ENGINE_LIBS_R engine_release engine_dispatch_r engine_media_r engine_widgets_r
+                     engine_display_r engine_script_r)
 
 add_library(qv_options INTERFACE)
 target_include_directories(qv_options INTERFACE "${QV_ROOT}")
 target_compile_options(qv_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+if(QV_WERROR)
+  target_compile_options(qv_options INTERFACE -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Narrow literals are Shift-JIS at run time; sources stay UTF-8.
   target_compile_options(qv_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
@@ -29,6 +34,11 @@ if(QV_SANITIZE)
   target_compile_options(qv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The sanitizers' instrumentation makes GCC's flow analysis see uninitialised reads inside
+    # the standard library (std::regex, std::function) that are not there.
+    target_compile_options(qv_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
 endif()
 if(QV_FUZZ)
   target_compile_options(qv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
@@ -146,7 +156,9 @@ function(qv_test name)
   add_executable(${name} ${ARG_SOURCES})
   qv_link_group(${name} ${ARG_LIBS})
   target_link_libraries(${name} PRIVATE qv_options GTest::gtest qv_test_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests is a hang guard only: a sanitized program on a busy machine was seen to
+  # take 9 s to start (the default limit is 5 s).
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                        PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -1,7 +1,7 @@
-// Writes the sample title's pictures: a 640 x 480 background, a 96 x 128 character and a strip of
-// four 32 x 24 frames of a flying bird, the last two on black (the title loads them with black
-// as the colour key), the menu button's three looks and the volume bar's groove, fill and knob,
-// as 24-bit BMP files in the given folder.
+// Writes the sample title's pictures: a 640 x 480 background and its night, a 96 x 128 character
+// and a strip of four 32 x 24 frames of a flying bird, the last two on black (the title loads them
+// with black as the colour key), the menu button's three looks and the volume bar's groove, fill
+// and knob, as 24-bit BMP files in the given folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +55,22 @@ int main(int argc, char** argv) {
         if (y < 320) return uint32_t(40 + y / 4) << 16 | uint32_t(90 + y / 3) << 8 | 230;
         return uint32_t(30 + (x % 40)) << 16 | uint32_t(140 + (y - 320) / 4) << 8 | 40;
     });
+    // The night: a dark blue sky with stars and a pale moon over a dark ground.
+    ok = WriteBmp(dir + "/night.bmp", 640, 480,
+                  [](int x, int y) -> uint32_t {
+                      int mx = x - 500, my = y - 90;
+                      if (mx * mx + my * my < 30 * 30) return 0xF0F0C8;
+                      if (y < 320) {
+                          // A star where a small hash of the position hits.
+                          uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+                          if (h % 997 == 0) return 0xFFFFFF;
+                          return uint32_t(8 + y / 20) << 16 | uint32_t(12 + y / 16) << 8 |
+                                 uint32_t(40 + y / 6);
+                      }
+                      return uint32_t(10 + (x % 40) / 4) << 16 | uint32_t(40 + (y - 320) / 8) << 8 |
+                             30;
+                  }) &&
+         ok;
     // A round-headed figure: an orange head over a blue body, black around it.
     ok = WriteBmp(dir + "/chara.bmp", 96, 128,
                   [](int x, int y) -> uint32_t {
@@ -79,7 +95,7 @@ int main(int argc, char** argv) {
                   }) &&
          ok;
     // The menu button's three looks: dark blue off, lighter under the mouse, orange pressed, each
-    // with a light frame and a white bar in the middle standing for its label.
+    // with a light frame; the title writes its label over it.
     const struct {
         const char* name;
         uint32_t face;
@@ -89,7 +105,6 @@ int main(int argc, char** argv) {
         ok = WriteBmp(dir + "/" + look.name, 160, 40,
                       [face](int x, int y) -> uint32_t {
                           if (x < 2 || y < 2 || x >= 158 || y >= 38) return 0xD0D0E0;
-                          if (y >= 18 && y < 22 && x >= 50 && x < 110) return 0xFFFFFF;
                           return face;
                       }) &&
              ok;
@@ -99,7 +114,11 @@ int main(int argc, char** argv) {
          ok;
     ok = WriteBmp(dir + "/bar_fill.bmp", 200, 12, [](int, int) -> uint32_t { return 0x40C040; }) &&
          ok;
-    ok = WriteBmp(dir + "/bar_knob.bmp", 12, 24, [](int, int) -> uint32_t { return 0xF0F0F0; }) &&
+    // The knob is as tall as the groove, white with a dark rim.
+    ok = WriteBmp(dir + "/bar_knob.bmp", 12, 12,
+                  [](int x, int y) -> uint32_t {
+                      return x == 0 || y == 0 || x == 11 || y == 11 ? 0x202020 : 0xF0F0F0;
+                  }) &&
          ok;
     return ok ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 # Fails when the configure step of a build folder found a library or package that does not come
 # from tools/deps.sh's default package list (or a package those depend on): on a fresh machine the
 # README's commands would then fail at configure, while a machine that happens to have it passes.
-# Checked: every pkg-config module CMake looked up and every package folder find_package used.
+# Checked: the .pc file of every pkg-config module CMake looked up and the config file of every
+# package find_package used.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:?usage: check-deps.sh BUILD_DIR}"
@@ -38,8 +39,19 @@ for mod in $(grep -E '^__pkg_config_arguments_[A-Za-z0-9_]+:INTERNAL=' "$cache" 
   pc=$(pkg-config --path "$mod" 2>/dev/null) || { echo "pkg-config module $mod: not found"; status=1; continue; }
   check "pkg-config module $mod" "$pc"
 done
-while IFS= read -r dir; do
-  [ -d "$dir" ] && check "CMake package $(basename "$dir")" "$dir"
-done < <(grep -E '^[A-Za-z0-9_]+_DIR:PATH=/' "$cache" | cut -d= -f2-)
+# A package folder is judged by its config file (<Name>Config.cmake or <name>-config.cmake), the
+# file that package installed. Other *_DIR entries (header folders such as /usr/include) name
+# folders that many packages share, whose first owner says nothing: they are not judged.
+while IFS= read -r entry; do
+  name=${entry%%_DIR:PATH=*}
+  dir=${entry#*=}
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$name")
+  for config in "$dir/${name}Config.cmake" "$dir/${lower}-config.cmake"; do
+    if [ -f "$config" ]; then
+      check "CMake package $name" "$config"
+      break
+    fi
+  done
+done < <(grep -E '^[A-Za-z0-9_]+_DIR:PATH=/' "$cache")
 [ $status -eq 0 ] && echo "every package the configure step found comes from the default list"
 exit $status

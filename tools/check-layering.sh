@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Fails when code outside platform/ includes a third-party platform header, or when a file
-# outside a platform module includes that module's *_backend.h or *_internal.h.
+# Fails when code outside platform/ includes a third-party platform header, when a file outside a
+# platform module includes that module's *_backend.h or *_internal.h, or when an include points
+# up a floor: platform, shared and the library see no engine or program; the script base sees
+# none of the subsystems (display, widgets, media) nor the floors above them; the subsystems do
+# not see the dispatch floor or the release engine's folder.
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
@@ -28,5 +31,24 @@ while IFS= read -r line; do
   esac
 done < <(grep -rnE '#\s*include\s*"[^"]*_(backend|internal)\.h"' --include='*.h' --include='*.cpp' \
            --exclude-dir=build --exclude-dir=.git . 2>/dev/null | sed 's|^\./||')
+# Floors: each folder and the project folders it must not include from.
+floors=(
+  "platform:engine/ programs/ library/ converter/"
+  "shared:engine/ programs/ library/ converter/"
+  "library:engine/ programs/ converter/"
+  "engine/script:engine/display/ engine/widgets/ engine/media/ engine/dispatch/ engine/release/"
+  "engine/display:engine/dispatch/ engine/release/"
+  "engine/widgets:engine/dispatch/ engine/release/"
+  "engine/media:engine/dispatch/ engine/release/"
+)
+for floor in "${floors[@]}"; do
+  dir=${floor%%:*}
+  [ -d "$dir" ] || continue
+  pattern=$(tr -s ' ' '|' <<<"${floor#*:}")
+  hits=$(grep -rnE "#\s*include\s*\"($pattern)" --include='*.h' --include='*.cpp' --include='*.c' "$dir" || true)
+  if [ -n "$hits" ]; then
+    echo "includes from a floor above $dir:"; echo "$hits"; status=1
+  fi
+done
 [ $status -eq 0 ] && echo "layering ok"
 exit $status

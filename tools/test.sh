@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test (ctest over GoogleTest).
 # QV_BUILD_DIR picks the build folder (default build/test); QV_SANITIZE=1 builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer, as CI does.
+# AddressSanitizer and UndefinedBehaviorSanitizer, as CI does; QV_WERROR=1 fails the build on any
+# warning, as CI does.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh" </dev/null
 
 build="${QV_BUILD_DIR:-$root/build/test}"
-sanitize=OFF
+sanitize=OFF werror=OFF
 [ "${QV_SANITIZE:-0}" = 1 ] && sanitize=ON
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=$sanitize >/dev/null
+[ "${QV_WERROR:-0}" = 1 ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=$sanitize \
+  -DQV_WERROR=$werror >/dev/null
 cmake --build "$build"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "library/core/orsel_api.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_ogg.h"
 #include "platform/dsound/dsound_resample.h"
 #include "platform/dsound/dsound_test.h"
-#include "programs/orsel/orsel_api.h"
 
 // SDL's mixer, linked through the platform layer (its headers stay inside platform/).
 extern "C" void SDL_MixAudioFormat(uint8_t* dst, const uint8_t* src, uint16_t format, uint32_t len,

@@ -9,7 +9,7 @@
 
 #include "engine/display/image.h"
 #include "engine/display/layer.h"
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 
 class CFont;
 class CFontSprite2D;

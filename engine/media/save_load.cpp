@@ -19,11 +19,11 @@
 #include "engine/script/command.h"
 #include "engine/script/event.h"
 #include "engine/script/function.h"
+#include "engine/script/key_group.h"
 #include "engine/script/reporters.h"
 #include "engine/script/script.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
-#include "engine/widgets/key_group.h"
 #include "engine/widgets/select.h"
 #include "shared/qv_file.h"
 

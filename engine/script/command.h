@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/key_group.h"
 #include "engine/script/script.h"
-#include "engine/widgets/key_group.h"
 #include "shared/command_table.h"
 
 // One parameter: the elements of one expression between commas.

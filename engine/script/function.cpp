@@ -5,7 +5,6 @@
 
 #include "engine/script/command.h"
 #include "engine/script/reporters.h"
-#include "engine/widgets/select.h"
 
 QVFunction::CallState& QVFunction::State() {
     static CallState state;
@@ -42,11 +41,7 @@ void QVCommand::PushCallFrame() {
     QVCallFrame frame;
     frame.script = QVScriptList::GetCurrent();
     frame.line = frame.script ? frame.script->second.group_index : 0;
-    auto& select = QVSelectMgr::Flags();
-    if (select.list && select.active) {
-        frame.selection = 1;
-        select.active = 0;
-    }
+    if (QVSelectMgr::SuspendForCall()) frame.selection = 1;
     frame.blocks = std::move(r.blocks);
     frame.loops = std::move(r.loops);
     frame.sought = r.searchFunction;
@@ -67,7 +62,7 @@ bool QVCommand::PopCallFrame() {
     r.blocks = std::move(frame.blocks);
     r.loops = std::move(frame.loops);
     r.searchFunction = frame.sought;
-    if (frame.selection) QVSelectMgr::Flags().active = 1;
+    if (frame.selection) QVSelectMgr::ResumeAfterCall();
     frames.pop_back();
     return true;
 }

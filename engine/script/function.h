@@ -53,3 +53,11 @@ constexpr size_t kMaxCallDepth = 10000;
 
 // Releases the declarations, the call kinds, the argument lists and the call frames.
 void ClearFunction();
+
+// A running selection list waits while a called function runs. The selection manager, a floor
+// above, keeps the list: the call asks it to hold the list (true when one was running and is
+// now held) and to let it run again at the return.
+namespace QVSelectMgr {
+bool SuspendForCall();
+void ResumeAfterCall();
+}  // namespace QVSelectMgr

@@ -1,6 +1,8 @@
 // The system object: the program-wide settings and flags of the engine, and its operations for
 // start-up, main-phase set-up, the per-frame driver, the draw step, the status, reset and
-// shut-down.
+// shut-down. The operations that reach into every subsystem (start-up, set-up, the frame, the
+// draw step, the window mode, the mouse pointer, shut-down) are the dispatch floor's
+// (engine/dispatch/system_driver.cpp); the rest stands here in the base.
 #pragma once
 
 #include <cstdint>

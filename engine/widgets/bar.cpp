@@ -180,7 +180,8 @@ bool QVBar::Update(QVBarRecord& bar) {
     }
     const VESKRECT& t = *bar.track;
     const float x = static_cast<float>(in.mouseX), y = static_cast<float>(in.mouseY);
-    if (down && t.x <= x && x <= t.x + t.w && t.y <= y && y <= t.y + t.h) drag = true;
+    // A disabled bar takes no click in its track (its knob is disabled with it).
+    if (down && bar.valid && t.x <= x && x <= t.x + t.w && t.y <= y && y <= t.y + t.h) drag = true;
     if (!drag) return true;
     bar.dragging = 1;
     float half = 0;

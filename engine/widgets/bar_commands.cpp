@@ -8,36 +8,25 @@
 #include "engine/script/variable.h"
 #include "engine/widgets/bar.h"
 #include "engine/widgets/button.h"
-#include "shared/text_utils.h"
+#include "engine/widgets/widget_params.h"
 
 namespace {
 
-uint32_t Count() {
-    return QVCommand::GetParamCount();
-}
-
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
+using WidgetParams::Count;
+using WidgetParams::CountError;
 
 QVBarRecord* BarOfParameter(const char* tag, uint32_t index) {
-    std::string name;
-    if (!QVFuncSet::GetStringElement(name, tag, index)) return nullptr;
-    QVBarRecord* bar = QVBar::Search(name);
-    if (!bar) ReportError("バー \"%s\" は未定義です\n", name.c_str());
-    return bar;
+    return WidgetParams::Named(tag, index, QVBar::Search, "バー \"%s\" は未定義です\n");
 }
 
 template <typename F>
 bool EachBar(const char* tag, F f) {
-    if (Count() < 1) return CountError();
-    for (uint32_t i = 0; i < Count(); ++i) {
-        QVBarRecord* bar = BarOfParameter(tag, i);
-        if (!bar) return false;
-        f(*bar);
-    }
-    return true;
+    return WidgetParams::Each(
+        0, [tag](uint32_t i) { return BarOfParameter(tag, i); },
+        [&f](QVBarRecord& bar) {
+            f(bar);
+            return true;
+        });
 }
 
 bool BarOffOnAlpha(bool on) {
@@ -45,11 +34,7 @@ bool BarOffOnAlpha(bool on) {
     QVBarRecord* bar = BarOfParameter("BarOffOnAlpha(2)", 0);
     if (!bar) return false;
     double alpha;
-    if (!QVFuncSet::GetDoubleElement(alpha, "BarOffOnAlpha(4)", 1)) return false;
-    if (!(alpha >= 0 && alpha <= 255)) {
-        ReportError("不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
-        return false;
-    }
+    if (!WidgetParams::Alpha(alpha, "BarOffOnAlpha(4)", 1)) return false;
     (on ? bar->onAlpha : bar->offAlpha) = alpha;
     if (bar->knob) (on ? bar->knob->onAlpha : bar->knob->offAlpha) = alpha;
     return true;
@@ -62,11 +47,7 @@ bool BarOffOnAlpha(bool on) {
 bool ReadCmdBar() {
     if (Count() != 4 && Count() != 8) return CountError();
     std::string name;
-    if (!QVFuncSet::GetStringElement(name, "ReadCmdBar(2)", 0)) return false;
-    if (!IsValidName(name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
-        return false;
-    }
+    if (!WidgetParams::NewName(name, "ReadCmdBar(2)")) return false;
     if (QVBar::Search(name)) {
         ReportError("バー \"%s\" は既に定義されています\n", name.c_str());
         return false;
@@ -90,10 +71,8 @@ bool ReadCmdBarShow() {
     QVBarRecord* bar = BarOfParameter("ReadCmdBarShow(2)", 0);
     if (!bar) return false;
     VESKRECT r;
-    int32_t index = 0;
-    if (!QVFuncSet::GetVESKRECTElement("ReadCmdBarShow(4)", index, r)) return false;
-    int32_t time = 0;
-    if (Count() == 6 && !QVFuncSet::GetTimeElement(time, "ReadCmdBarShow(6)", 5)) return false;
+    int32_t time;
+    if (!WidgetParams::ShowPlace(r, time, "ReadCmdBarShow(4)", "ReadCmdBarShow(6)")) return false;
     QVBar::SetValid(*bar, true);
     QVBar::Show(*bar, r, time);
     return true;

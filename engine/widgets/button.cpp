@@ -137,7 +137,12 @@ int QVSwitch::CheckHit(bool stayRules) const {
     return 1;
 }
 
-bool QVSwitch::SetTexture(uint8_t t) {
+// With `refresh` (a switch's first check, and button_show or button_valid bringing the button
+// up) the target is faded to the on alpha even when it is the picture that counts as shown
+// already, and a state without a picture shows the shown one: the pictures are made invisible,
+// so without this a button whose only picture is its off picture would never appear, and an on
+// alpha set after the button's first check would never reach the picture.
+bool QVSwitch::SetTexture(uint8_t t, bool refresh) {
     int target;
     if (state & kSwInvalid) {
         target = QVImage::IsValid(images[kImgInvalid]) ? kImgInvalid : -1;
@@ -164,10 +169,14 @@ bool QVSwitch::SetTexture(uint8_t t) {
                 ReportInternalError("QVSwitch::SetTexture(2) 不明な状態を指定した\n");
                 return false;
         }
-        if (!QVImage::IsValid(images[target])) return true;
+        if (!QVImage::IsValid(images[target])) {
+            if (!refresh || shown < 0) return true;
+            target = shown;
+        }
     }
-    if (target == shown && target >= 0) return true;
-    if (shown >= 0) FadeImage(images[shown], offAlpha, static_cast<int32_t>(fadeTime));
+    if (target == shown && target >= 0 && !refresh) return true;
+    if (shown >= 0 && shown != target)
+        FadeImage(images[shown], offAlpha, static_cast<int32_t>(fadeTime));
     if (target >= 0) FadeImage(images[target], onAlpha, static_cast<int32_t>(fadeTime));
     shown = target;
     return true;
@@ -259,7 +268,7 @@ bool QVSwitch::Finish(int h0, int h1, uint8_t next, bool& keepLatch, bool& stayO
     if (before & kSwInvalid) return SetTexture(kSwInvalid);
     state = n;
     // A switch that has never been checked has no picture state to show yet.
-    return n == 0 || SetTexture(n);
+    return n == 0 || SetTexture(n, before == 0);
 }
 
 bool QVMomentButton::CheckState(bool) {
@@ -487,22 +496,41 @@ void QVButton::SetLock(bool lock) {
     }
 }
 
+namespace {
+// One step of the cursor: back from the first member to the last (loop) or nowhere, on from the
+// last to the first (loop) or nowhere; from "no member" (the pointer at the end) to the last or
+// the first.
+int32_t StepOnce(const QVButtonGroup& g, int32_t p, bool forward) {
+    const int32_t n = static_cast<int32_t>(g.members.size());
+    if (!forward) return p == 0 ? (g.loop ? n - 1 : 0) : p - 1;
+    return p < n - 1 ? p + 1 : (g.loop ? 0 : n - 1);
+}
+
+// Where a cursor key takes the pointer: disabled members are passed over, so that the cursor
+// never rests on one (it cannot be pointed without losing its own state); when no enabled
+// member lies that way the pointer stays.
+int32_t CursorTarget(const QVButtonGroup& g, bool forward) {
+    int32_t p = g.pointer;
+    for (size_t k = 0; k < g.members.size(); ++k) {
+        const int32_t q = StepOnce(g, p, forward);
+        if (q == p) break;  // held at an end
+        p = q;
+        if (!(g.members[static_cast<size_t>(p)]->state & kSwInvalid)) return p;
+    }
+    return g.pointer;
+}
+}  // namespace
+
 void QVButton::UpdateGroup(QVButtonGroup& g) {
     const uint32_t n = static_cast<uint32_t>(g.members.size());
     const int32_t p0 = g.pointer;
     bool moved = false;
     if (g.previous.Match() >= 0) {
-        if (g.pointer == 0)
-            g.pointer = g.loop ? static_cast<int32_t>(n) - 1 : 0;
-        else
-            g.pointer -= 1;
+        g.pointer = CursorTarget(g, false);
         moved = true;
     }
     if (g.next.Match() >= 0) {
-        if (static_cast<uint32_t>(g.pointer) < n - 1)
-            g.pointer += 1;
-        else
-            g.pointer = g.loop ? 0 : static_cast<int32_t>(n) - 1;
+        g.pointer = CursorTarget(g, true);
         moved = true;
     }
     for (uint32_t i = 0; i < n; ++i) {
@@ -522,6 +550,8 @@ void QVButton::UpdateGroup(QVButtonGroup& g) {
             } else if (h == 2 && (s & kSwPointed) && !isP) {
                 g.pointer = static_cast<int32_t>(i);
             }
+        } else if (s & kSwInvalid) {
+            // A disabled member keeps its state for when it is enabled again.
         } else if (moved) {
             // A cursor held at an end (loop off) keeps its member pointed: giving it its own
             // pointed state as the stay would turn it off in its check.
@@ -536,8 +566,10 @@ void QVButton::UpdateGroup(QVButtonGroup& g) {
         } else if (h == 2 && (s & kSwPointed) && !isP) {
             if (static_cast<uint32_t>(g.pointer) < n) {
                 QVSwitch& old = *g.members[static_cast<uint32_t>(g.pointer)];
-                old.stay = old.state;
-                old.state = static_cast<uint8_t>(GetState(old) & ~kSwPointed);
+                if (!(old.state & kSwInvalid)) {
+                    old.stay = old.state;
+                    old.state = static_cast<uint8_t>(old.state & ~kSwPointed);
+                }
             }
             g.pointer = static_cast<int32_t>(i);
         }

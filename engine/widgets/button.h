@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "engine/display/image.h"
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 #include "library/core/vesk_texture.h"
 
 inline constexpr uint8_t kSwOff = 1, kSwPointed = 2, kSwOffPoint = 3, kSwOn = 4, kSwOnPoint = 6,
@@ -79,7 +79,7 @@ class QVSwitch {
     bool Create(uint32_t kind, const std::string* const names[5], const VESKRECT* hit);
     // 0 a mouse key went down outside (stay rules), 1 outside, 2 inside, 4 pressed, 8 invalid.
     int CheckHit(bool stayRules) const;
-    bool SetTexture(uint8_t state);
+    bool SetTexture(uint8_t state, bool refresh = false);
     bool SetCallFunction(uint32_t slot, const std::string* name);
     // None removes the rectangle, but only from a switch that has a picture.
     bool SetRect(const VESKRECT* hit);

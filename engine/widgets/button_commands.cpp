@@ -13,54 +13,28 @@
 #include "engine/script/variable.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
-#include "shared/text_utils.h"
+#include "engine/widgets/widget_params.h"
 
 namespace {
 
 // [SECTION] helpers
 
-uint32_t Count() {
-    return QVCommand::GetParamCount();
-}
-
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
+using WidgetParams::Count;
+using WidgetParams::CountError;
+using WidgetParams::NewName;
 
 QVSwitch* ButtonOfParameter(const char* tag, uint32_t index, std::string* name = nullptr) {
-    std::string n;
-    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
-    QVSwitch* b = SearchButton(n);
-    if (!b) ReportError("ボタン \"%s\" は未定義です\n", n.c_str());
-    if (name) *name = n;
-    return b;
+    return WidgetParams::Named(tag, index, SearchButton, "ボタン \"%s\" は未定義です\n", name);
 }
 
 QVButtonGroup* GroupOfParameter(const char* tag, uint32_t index) {
-    std::string n;
-    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
-    QVButtonGroup* g = SearchButtonGroup(n);
-    if (!g) ReportError("ボタングループ \"%s\" は未定義です\n", n.c_str());
-    return g;
+    return WidgetParams::Named(tag, index, SearchButtonGroup,
+                               "ボタングループ \"%s\" は未定義です\n");
 }
 
 QVKeyGroup* KeyGroupOfParameter(const char* tag, uint32_t index) {
-    std::string n;
-    if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
-    QVKeyGroup* g = QVInput::SearchKeyGroup(n);
-    if (!g) ReportError("キーグループ \"%s\" は未定義です\n", n.c_str());
-    return g;
-}
-
-// A new button's or group's name: a valid identifier.
-bool NewName(std::string& name, const char* tag) {
-    if (!QVFuncSet::GetStringElement(name, tag, 0)) return false;
-    if (!IsValidName(name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
-        return false;
-    }
-    return true;
+    return WidgetParams::Named(tag, index, QVInput::SearchKeyGroup,
+                               "キーグループ \"%s\" は未定義です\n");
 }
 
 bool ButtonType(uint32_t& type, const char* tag) {
@@ -98,34 +72,30 @@ const StateWord* StateOfParameter(const char* tag, uint32_t index, bool withInva
     return nullptr;
 }
 
-// Each parameter from `first` on names a button that `f` is given.
+// Each parameter from `first` on names a button that `f` is given with its name.
 template <typename F>
 bool EachButton(const char* tag, uint32_t first, F f) {
-    if (Count() <= first) return CountError();
-    for (uint32_t i = first; i < Count(); ++i) {
-        std::string name;
-        QVSwitch* b = ButtonOfParameter(tag, i, &name);
-        if (!b || !f(*b, name)) return false;
-    }
-    return true;
+    std::string name;
+    return WidgetParams::Each(
+        first, [&](uint32_t i) { return ButtonOfParameter(tag, i, &name); },
+        [&](QVSwitch& b) { return f(b, name); });
 }
 
 template <typename F>
 bool EachGroup(const char* tag, F f) {
-    if (Count() < 1) return CountError();
-    for (uint32_t i = 0; i < Count(); ++i) {
-        QVButtonGroup* g = GroupOfParameter(tag, i);
-        if (!g) return false;
-        f(*g);
-    }
-    return true;
+    return WidgetParams::Each(
+        0, [tag](uint32_t i) { return GroupOfParameter(tag, i); },
+        [&f](QVButtonGroup& g) {
+            f(g);
+            return true;
+        });
 }
 
-// The picture of the state after the invalid bit went.
+// The picture of the state after the invalid bit went, at the current on alpha.
 bool ShowValid(QVSwitch& b) {
     b.state &= static_cast<uint8_t>(~kSwInvalid);
     uint8_t s = static_cast<uint8_t>(b.state & ~kSwLocked);
-    return s == 0 || b.SetTexture(s);
+    return s == 0 || b.SetTexture(s, true);
 }
 
 }  // namespace
@@ -194,10 +164,9 @@ bool ReadCmdButtonShow() {
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonShow(2)", 0);
     if (!b) return false;
     VESKRECT r;
-    int32_t index = 0;
-    if (!QVFuncSet::GetVESKRECTElement("ReadCmdButtonShow(4)", index, r)) return false;
-    int32_t time = 0;
-    if (Count() == 6 && !QVFuncSet::GetTimeElement(time, "ReadCmdButtonShow(6)", 5)) return false;
+    int32_t time;
+    if (!WidgetParams::ShowPlace(r, time, "ReadCmdButtonShow(4)", "ReadCmdButtonShow(6)"))
+        return false;
     b->MovePosition(r, 0);
     b->fadeTime = static_cast<uint32_t>(time);
     return ShowValid(*b);
@@ -281,11 +250,7 @@ namespace {
 bool ButtonOffnAlpha(int which) {
     if (Count() != 2) return CountError();
     double alpha;
-    if (!QVFuncSet::GetDoubleElement(alpha, "ButtonOffnAlpha(2)", 1)) return false;
-    if (!(alpha >= 0 && alpha <= 255)) {
-        ReportError("不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
-        return false;
-    }
+    if (!WidgetParams::Alpha(alpha, "ButtonOffnAlpha(2)", 1)) return false;
     QVSwitch* b = ButtonOfParameter("ButtonOffnAlpha(4)", 0);
     if (!b) return false;
     if (which == 0)
@@ -381,11 +346,7 @@ bool ReadCmdButtonGroup() {
     if (Count() < 1) return CountError();
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
-        if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonGroup(2)", i)) return false;
-        if (!IsValidName(name.c_str())) {
-            ReportError("\"%s\" は名前に使用できません\n", name.c_str());
-            return false;
-        }
+        if (!NewName(name, "ReadCmdButtonGroup(2)", i)) return false;
         if (SearchButtonGroup(name)) {
             ReportError("ボタングループ \"%s\" は既に定義されています\n", name.c_str());
             return false;

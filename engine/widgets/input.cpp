@@ -49,13 +49,18 @@ void UpdateWheel(QVInput::Data& d) {
     }
 }
 
-// Keys at the edge (x = width or y = height) count as inside the client area.
+// A mouse key goes down only inside the client area (the edge, x = width or y = height, counts
+// as inside); once down it stays down outside until the button is let go, so that a drag
+// follows the mouse past the window's edge.
 void UpdateMouseKeys(QVInput::Data& d) {
     const auto& s = QVSystem::State();
     bool inside = d.mouseX >= 0 && d.mouseX <= s.width && d.mouseY >= 0 && d.mouseY <= s.height;
-    d.down[kKeyMouseLeft] = inside && d.mouse.left && d.clickValid[0];
-    d.down[kKeyMouseRight] = inside && d.mouse.right && d.clickValid[1];
-    d.down[kKeyMouseWheel] = inside && d.mouse.middle && d.clickValid[2];
+    auto update = [inside](uint8_t& key, uint8_t button, bool valid) {
+        key = button && valid && (inside || key) ? 1 : 0;
+    };
+    update(d.down[kKeyMouseLeft], d.mouse.left, d.clickValid[0]);
+    update(d.down[kKeyMouseRight], d.mouse.right, d.clickValid[1]);
+    update(d.down[kKeyMouseWheel], d.mouse.middle, d.clickValid[2]);
 }
 
 // Close and minimise: a group on the pseudo-key with any function keeps the window as it is.

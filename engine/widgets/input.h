@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 
 // Key groups by name, ordered byte by byte; the table owns them and their addresses stay put
 // while they live.

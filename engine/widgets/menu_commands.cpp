@@ -16,9 +16,9 @@
 #include "engine/script/control.h"
 #include "engine/script/func_set.h"
 #include "engine/script/handlers.h"
+#include "engine/script/key_group.h"
 #include "engine/script/reporters.h"
 #include "engine/script/variable.h"
-#include "engine/widgets/key_group.h"
 #include "engine/widgets/menu.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "engine/display/text.h"
 #include "engine/script/control.h"
+#include "engine/script/function.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
@@ -336,6 +337,17 @@ void QVSelect::Release() {
 QVSelectMgr::Data& QVSelectMgr::Flags() {
     static Data data;
     return data;
+}
+
+bool QVSelectMgr::SuspendForCall() {
+    Data& d = Flags();
+    if (!d.list || !d.active) return false;
+    d.active = 0;
+    return true;
+}
+
+void QVSelectMgr::ResumeAfterCall() {
+    Flags().active = 1;
 }
 
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/display/image.h"
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 #include "library/core/vesk_texture.h"
 
 // Where one choice stands before it appears, while shown, and after it has gone.

@@ -147,14 +147,19 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
         win::UnregisterClass(app.name, app.instance);
         win::CoUninitialize();
     }
-    // 12. The exit code is the wParam of the last message the pump took (0 when none).
-    uint32_t exitCode = uint32_t(app.lastMessage.wParam);
+    // 12. The exit code is the wParam of the last message the pump took (0 when none), except
+    // after a normal end: the last key's or button's word would read as a failure.
+    uint32_t exitCode = app.endedNormally ? 0 : uint32_t(app.lastMessage.wParam);
     Vesk3D::Finalize();
     VeskFile::Finalize();
     LogClose();
     if (app.mutex) win::CloseHandle(app.mutex);
     app.mutex = nullptr;
     return exitCode;
+}
+
+void EndedNormally() {
+    App().endedNormally = true;
 }
 
 // Creates the window and starts the services, each failing step with its own box.

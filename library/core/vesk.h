@@ -34,8 +34,12 @@ bool AcceleratorProc(win::MSG* msg);
 
 // ---- boot ----
 // Prepares the process, runs the callbacks, starts and stops the modules; the exit code is the
-// wParam of the last message the pump took (0 on every boot failure).
+// wParam of the last message the pump took (0 on every boot failure), or 0 once the engine has
+// said that its run ended as the title meant (EndedNormally).
 uint32_t Boot(win::HINSTANCE instance, int argc, char** argv);
+// The engine's run ended as the title meant it to: the process exits with 0, not with whatever
+// the last key or mouse message carried, so that a shell or a CI job does not read a failure.
+void EndedNormally();
 bool Init();
 bool Start();
 void Finalize();

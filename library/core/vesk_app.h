@@ -24,7 +24,8 @@ struct Application {
     bool multiBoot = false;
     bool started = false;
     bool quitRequested = false;
-    bool cursorHidden = false;  // WM_CREATE hid the cursor
+    bool endedNormally = false;  // the engine's run ended as the title meant: exit code 0
+    bool cursorHidden = false;   // WM_CREATE hid the cursor
 
     char baseDirectory[260] = {};
 

@@ -225,8 +225,9 @@ void UpdateKeyboard() {
 //   no                          | yes      | 2 pressed
 //   yes                         | yes      | 3 held
 //   yes                         | no       | 1 released
-// A press and release between two updates shows nothing; a double click shows its byte for the
-// one update after its message.
+// A press and release between two updates counts as down now (a click shorter than a frame is
+// seen as pressed, then released at the next update); a double click shows its byte for the one
+// update after its message.
 void UpdateMouse() {
     Module& m = M();
     VESKMOUSEDATA& d = m.mouse;
@@ -235,8 +236,9 @@ void UpdateMouse() {
     uint8_t* dbl[3] = {&d.leftDouble, &d.rightDouble, &d.middleDouble};
     uint32_t* state[3] = {&d.leftState, &d.rightState, &d.middleState};
     for (int b = 0; b < 3; ++b) {
-        bool now = win::GetKeyState(vk[b]) & 0x8000;
+        int16_t read = win::GetAsyncKeyState(vk[b]);
         bool was = *down[b];
+        bool now = (read & 0x8000) || (!was && (read & 1));
         *state[b] = now ? (was ? VESKMOUSE_HELD : VESKMOUSE_PRESSED)
                         : (was ? VESKMOUSE_RELEASED : VESKMOUSE_UP);
         *down[b] = now ? 1 : 0;

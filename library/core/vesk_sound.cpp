@@ -11,12 +11,12 @@
 
 #include "library/core/critical_section.h"
 #include "library/core/log.h"
+#include "library/core/orsel_api.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_memory.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win/win.h"
-#include "programs/orsel/orsel_api.h"
 #include "shared/path_resolver.h"
 
 namespace VeskSound {

@@ -65,6 +65,8 @@ enum : uint32_t {
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
     WM_CHAR = 0x0102,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
     WM_COMMAND = 0x0111,
     WM_SYSCOMMAND = 0x0112,
     WM_TIMER = 0x0113,
@@ -323,6 +325,9 @@ int ShowCursor(bool show);
 bool GetCursorPos(POINT* point);  // screen coordinates
 bool SetCursorPos(int x, int y);
 int16_t GetKeyState(int virtualKey);  // mouse buttons: high bit set while down
+// The high bit while down; bit 0 when the key or button went down since the previous call for it
+// (a press shorter than the caller's interval is seen this way).
+int16_t GetAsyncKeyState(int virtualKey);
 // Map type MAPVK_VSC_TO_VK: the virtual key of a keyboard scan code (set 1, without the E0
 // prefix) under the Japanese 106/109-key layout, with Shift, Ctrl and Alt as VK_SHIFT,
 // VK_CONTROL and VK_MENU. 0 for a code without a key, and for every other map type.
@@ -367,7 +372,6 @@ enum : uint32_t {
 };
 // Accelerator flags: FVIRTKEY (the key is a virtual key) and the modifiers that must be held.
 enum : uint8_t { FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
-enum : uint32_t { WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105 };
 // Hit-test codes of WM_NCHITTEST and WM_SETCURSOR.
 enum : uint32_t { HTCLIENT = 1, HTCAPTION = 2, HTMENU = 5 };
 
@@ -465,7 +469,7 @@ using HTOOLTIP = ToolTipTag*;  // an id, never a pointer into memory; null = non
 enum : uint32_t {
     TTS_ALWAYSTIP = 0x01,
     TTS_NOPREFIX = 0x02,  // '&' is shown as it is (always so here)
-    TTS_BALLOON = 0x40,   // kept; drawn as the plain box
+    TTS_BALLOON = 0x40,   // a balloon with a stem to its point
 };
 // Null when `owner` is given but is no window. A tip without an owner exists but is never seen.
 HTOOLTIP CreateToolTip(HWND owner, uint32_t style);

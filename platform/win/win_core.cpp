@@ -66,6 +66,8 @@ struct Core {
     POINT cursor;
     bool buttonDown[3] = {false, false, false};
     bool keyDown[256] = {};
+    bool buttonPressed[3] = {false, false, false};  // went down since the last asynchronous read
+    bool keyPressed[256] = {};
     bool quitPending = false;
     int quitCode = 0;
     bool quitSignalDelivered = false;  // the quit signal's WM_CLOSE has been posted
@@ -563,11 +565,26 @@ bool SetCursorPos(int x, int y) {
     return true;
 }
 
+namespace {
+int ButtonOfKey(int vk) {
+    return vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : vk == VK_MBUTTON ? 2 : -1;
+}
+}  // namespace
+
 int16_t GetKeyState(int vk) {
-    int button = vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : vk == VK_MBUTTON ? 2 : -1;
+    int button = ButtonOfKey(vk);
     if (button >= 0) return C().buttonDown[button] ? int16_t(0x8000) : int16_t(0);
     if (vk < 0 || vk > 255) return 0;
     return C().keyDown[vk] ? int16_t(0x8000) : int16_t(0);
+}
+
+int16_t GetAsyncKeyState(int vk) {
+    int button = ButtonOfKey(vk);
+    if (button < 0 && (vk < 0 || vk > 255)) return 0;
+    bool& pressed = button >= 0 ? C().buttonPressed[button] : C().keyPressed[vk];
+    int16_t result = int16_t(GetKeyState(vk) | (pressed ? 1 : 0));
+    pressed = false;
+    return result;
 }
 
 HWND GetForegroundWindow() {
@@ -684,9 +701,11 @@ void OnMouseButton(HWND window, int button, bool down, int clientX, int clientY,
     if (button < 0 || button > 2) return;
     HWND target = window ? window : MainWindow();
     WindowRecord* hit = Find(target);
-    if (hit && clientY < 0 && clientY >= -hit->view.menuStrip) {
-        // On the menu strip: a press there opens the bar (the window's default handling).
-        if (down && button == 0) {
+    if (down && hit && clientY < 0 && clientY >= -hit->view.menuStrip) {
+        // On the menu strip: a press there opens the bar (the window's default handling). A
+        // release there lets the button go like anywhere else, so that a press made in the client
+        // area never stays down.
+        if (button == 0) {
             POINT p{clientX, clientY};
             ClientToScreen(target, &p);
             PostToMain(WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(p.x, p.y), target);
@@ -694,7 +713,8 @@ void OnMouseButton(HWND window, int button, bool down, int clientX, int clientY,
         return;
     }
     OnMouseMove(target, clientX, clientY);
-    C().buttonDown[button] = down;
+    NoteButton(button, down);
+    if (down) C().buttonPressed[button] = true;
     static const uint32_t base[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     uint32_t message = base[button] + (down ? 0 : 1);
     WindowRecord* w = Find(target);
@@ -740,7 +760,7 @@ int MenuStripHeight(HWND window) {
     return w ? w->view.menuStrip : 0;
 }
 
-void OnKey(HWND window, uint32_t vk, bool down) {
+void NoteKey(uint32_t vk, bool down) {
     if (vk == 0 || vk > 255) return;
     Core& c = C();
     auto set = [&](uint32_t key) { c.keyDown[key] = down; };
@@ -748,6 +768,18 @@ void OnKey(HWND window, uint32_t vk, bool down) {
     if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL);
     if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU);
     if (vk == 0xA0 || vk == 0xA1) set(VK_SHIFT);
+}
+
+void NoteButton(int button, bool down) {
+    if (button < 0 || button > 2) return;
+    C().buttonDown[button] = down;
+}
+
+void OnKey(HWND window, uint32_t vk, bool down) {
+    if (vk == 0 || vk > 255) return;
+    Core& c = C();
+    NoteKey(vk, down);
+    if (down) c.keyPressed[vk] = true;
     bool sys =
         c.keyDown[VK_MENU] || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F1 + 9;
     uint32_t message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
@@ -775,6 +807,8 @@ void ResetCore() {
     c.cursor = POINT{};
     std::fill(std::begin(c.buttonDown), std::end(c.buttonDown), false);
     std::fill(std::begin(c.keyDown), std::end(c.keyDown), false);
+    std::fill(std::begin(c.buttonPressed), std::end(c.buttonPressed), false);
+    std::fill(std::begin(c.keyPressed), std::end(c.keyPressed), false);
     ResetMenus();
     c.quitPending = false;
     c.quitCode = 0;

@@ -63,6 +63,12 @@ int MenuStripHeight(HWND window);
 // A key went down or up (virtual key): the state for GetKeyState, then WM_KEYDOWN / WM_KEYUP
 // (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held, and for Alt and F10 themselves).
 void OnKey(HWND window, uint32_t virtualKey, bool down);
+// The state for GetKeyState alone, without a message: a menu's own loop takes the keys and
+// buttons it consumes through these, so that a release inside the loop is not lost (a held Alt,
+// a button that reads pressed after the menu); a press taken by the menu is no press for
+// GetAsyncKeyState.
+void NoteKey(uint32_t virtualKey, bool down);
+void NoteButton(int button, bool down);
 
 // Runs a menu's modal loop over the owner window and gives the chosen id (0: cancelled). A bar
 // starts with `first` selected; `opener` is the input that opened it (a click on the strip),

@@ -3,10 +3,11 @@
 //
 // Keys (the innermost open level acts):
 //   Up / Down       move in a pop-up (separators skipped, wrapping); Down on the bar opens its menu
-//   Left / Right    move along the bar (the open menu follows); Right opens a sub-menu, Left
+//   Left / Right    move along the bar (an open menu follows); Right opens a sub-menu, Left
 //                   closes one
 //   Enter / Space   choose the item, or open its sub-menu; a grayed item does nothing
-//   Escape          close the innermost pop-up; on the outermost level cancel
+//   Escape          close the innermost pop-up; on the outermost level, or on a menu of the
+//                   bar, cancel
 //   a letter        the item whose caption marks it with '&' is chosen (or opened)
 // Mouse: a press outside every level cancels; a press or a move over an item selects it and opens
 // its sub-menu; a release over an enabled item chooses it.
@@ -63,8 +64,8 @@ class Tracker {
         MenuLevel level =
             barMode_ ? core::LayOutBar(owner_, menu) : core::LayOutPopup(owner_, menu, x, y);
         view_.levels.push_back(level);
+        // A bar opened by its key only shows its item selected; Down or Enter opens the menu.
         if (first >= 0) Select(0, FirstSelectable(0, first, 1));
-        if (barMode_ && first >= 0) OpenSub(0, false);
     }
 
     // Handles one input: true once the loop is over (`chosen` set, 0 when cancelled).
@@ -168,11 +169,12 @@ class Tracker {
         return true;
     }
 
-    // Moves the bar's selection by `step` and opens the new item's menu.
+    // Moves the bar's selection by `step`; the new item's menu opens when one was open.
     void MoveBar(int step) {
+        bool open = view_.levels.size() > 1;
         int next = FirstSelectable(0, view_.levels[0].selected + step, step);
         Select(0, next);
-        OpenSub(0, true);
+        if (open) OpenSub(0, true);
     }
 
     bool Key(uint32_t vk, uint32_t& chosen) {
@@ -181,7 +183,8 @@ class Tracker {
         bool horizontal = l.bar;
         switch (vk) {
             case VK_ESCAPE:
-                if (top == 0) return true;
+                // A menu of the bar closes with the bar: one Escape gives the window back.
+                if (top == 0 || (top == 1 && view_.levels[0].bar)) return true;
                 view_.levels.pop_back();
                 return false;
             case VK_UP:

@@ -55,6 +55,11 @@ bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t t
 
 bool TakeTestMenuInput(const MenuView& view, MenuInput& out) {
     Host& h = H();
+    // Releases reach the key state only, as the real loop has them.
+    while (!h.menuSteps.empty() && h.menuSteps.front().kind == test::MenuStep::KeyUp) {
+        NoteKey(h.menuSteps.front().vk, false);
+        h.menuSteps.pop_front();
+    }
     if (h.menuSteps.empty()) return false;
     // The picture the player would see now.
     test::Frame& f = h.menuPicture;
@@ -76,6 +81,7 @@ bool TakeTestMenuInput(const MenuView& view, MenuInput& out) {
     DrawMenus(view.owner, &view, f.pixels.data(), f.width, f.height, strip);
     test::MenuStep s = h.menuSteps.front();
     h.menuSteps.pop_front();
+    if (s.kind == test::MenuStep::Up) NoteButton(0, false);
     out.kind = MenuInput::Kind(s.kind);
     out.vk = s.vk;
     out.x = s.x;
@@ -102,6 +108,10 @@ void DeliverDuePosts() {
 }  // namespace core
 
 namespace test {
+
+void AllowRealBackend() {
+    H().forcedHeadless = false;
+}
 
 void Reset() {
     core::ResetCore();

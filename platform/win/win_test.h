@@ -15,6 +15,10 @@ namespace win::test {
 // Forgets every window, class, tooltip, queued message, lock, box record and frame, forces the
 // headless back end and switches back to the real clock. Call at the start of each test.
 void Reset();
+// Right after Reset, before the first window: the back end is picked as the programs pick it
+// (SDL when a display is reachable), for tests of the SDL event layer on an X server of the
+// test's own. The next Reset forces the headless one again.
+void AllowRealBackend();
 
 // ---- clock ----
 // From now on the counter runs on virtual time at `frequency`; each counter read advances it by
@@ -54,8 +58,10 @@ void Key(uint32_t virtualKey, bool down);
 
 // ---- menus ----
 // Inputs for the modal loops of menus, taken in order; a loop that finds none left is cancelled.
+// Key is a key press; KeyUp a key let go inside the loop (the menu ignores it, the key state
+// takes it); Up lets the left button go.
 struct MenuStep {
-    enum Kind { Key, Down, Up, Move } kind = Key;
+    enum Kind { Key, Down, Up, Move, KeyUp } kind = Key;
     uint32_t vk = 0;
     int x = 0, y = 0;  // client coordinates (the bar's strip lies above 0)
 };

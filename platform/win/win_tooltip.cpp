@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -73,15 +75,44 @@ std::vector<std::string> Wrap(const std::string& text, int maxWidth,
     return lines;
 }
 
+namespace {
+RECT Box(int64_t x, int64_t y, int64_t w, int64_t h) {
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{clamp(x), clamp(y), clamp(x + w), clamp(y + h)};
+}
+}  // namespace
+
 RECT Place(int clientWidth, int clientHeight, POINT at, bool atPointer, int textWidth,
            int textHeight) {
     int64_t w = int64_t{textWidth} + 2 * (kBorder + kPadX);
     int64_t h = int64_t{textHeight} + 2 * (kBorder + kPadY);
     int64_t x = at.x, y = int64_t{at.y} + (atPointer ? kPointerHeight : 0);
     x = std::max<int64_t>(std::min<int64_t>(x, clientWidth - w), 0);
+    // Below the pointer when it fits there, else above it: pushed up instead, the box would
+    // cover the pointer.
+    if (atPointer && y + h > clientHeight) y = int64_t{at.y} - h;
     y = std::max<int64_t>(std::min<int64_t>(y, clientHeight - h), 0);
-    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return RECT{clamp(x), clamp(y), clamp(x + w), clamp(y + h)};
+    return Box(x, y, w, h);
+}
+
+Balloon PlaceBalloon(int clientWidth, int clientHeight, POINT at, bool atPointer, int textWidth,
+                     int textHeight) {
+    Balloon b;
+    int64_t w = int64_t{textWidth} + 2 * (kBorder + kPadX);
+    int64_t h = int64_t{textHeight} + 2 * (kBorder + kPadY);
+    int64_t tipY = int64_t{at.y} + (atPointer ? kPointerHeight : 0);
+    int64_t y = tipY + kStem;
+    b.below = y + h <= clientHeight;
+    if (!b.below) {
+        tipY = at.y;
+        y = tipY - kStem - h;
+    }
+    int64_t x = int64_t{at.x} - kStemInset;
+    x = std::max<int64_t>(std::min<int64_t>(x, clientWidth - w), 0);
+    y = std::max<int64_t>(std::min<int64_t>(y, clientHeight - h), 0);
+    b.box = Box(x, y, w, h);
+    b.tip = POINT{at.x, int32_t(std::clamp<int64_t>(tipY, INT32_MIN, INT32_MAX))};
+    return b;
 }
 
 }  // namespace ToolTipLayout
@@ -112,12 +143,20 @@ class Tip final : public PresentOverlay {
         const int lineHeight = MenuText::LineHeight();
         POINT at = position;
         if (!ScreenToClient(owner, &at)) return;
-        RECT box = ToolTipLayout::Place(width, height, at, !tracked, textWidth,
-                                        lineHeight * int(lines.size()));
-        Fill(argb, width, height, box, Argb(fore));
+        const int textHeight = lineHeight * int(lines.size());
         constexpr int b = ToolTipLayout::kBorder;
-        Fill(argb, width, height, RECT{box.left + b, box.top + b, box.right - b, box.bottom - b},
-             Argb(back));
+        RECT box;
+        if (style & TTS_BALLOON) {
+            ToolTipLayout::Balloon balloon =
+                ToolTipLayout::PlaceBalloon(width, height, at, !tracked, textWidth, textHeight);
+            box = balloon.box;
+            DrawBalloon(argb, width, height, balloon);
+        } else {
+            box = ToolTipLayout::Place(width, height, at, !tracked, textWidth, textHeight);
+            Fill(argb, width, height, box, Argb(fore));
+            Fill(argb, width, height,
+                 RECT{box.left + b, box.top + b, box.right - b, box.bottom - b}, Argb(back));
+        }
         int x = box.left + b + ToolTipLayout::kPadX, top = box.top + b + ToolTipLayout::kPadY;
         for (const std::string& l : lines) {
             MenuText::Draw(argb, width, height, x, top, lineHeight, l, Argb(fore));
@@ -127,6 +166,51 @@ class Tip final : public PresentOverlay {
     bool Changed() override { return composed != version; }
 
   private:
+    // The balloon: the box with its corners rounded off, and a stem from its top (or bottom)
+    // edge to the tip, both outlined in the text colour.
+    void DrawBalloon(uint32_t* argb, int width, int height, const ToolTipLayout::Balloon& bl) {
+        using namespace ToolTipLayout;
+        const RECT& r = bl.box;
+        constexpr int round = kCorner;
+        // Rows of the box: each row is inset at the corners (a quarter circle, by rows).
+        for (int y = r.top; y < r.bottom; ++y) {
+            int fromEdge = std::min(y - r.top, r.bottom - 1 - y);
+            int inset = fromEdge < round ? CornerInset(fromEdge) : 0;
+            bool edgeRow = fromEdge < kBorder;
+            RECT row{r.left + inset, y, r.right - inset, y + 1};
+            Fill(argb, width, height, row, Argb(fore));
+            if (!edgeRow) {
+                int innerInset = fromEdge - kBorder < round ? CornerInset(fromEdge - kBorder) : 0;
+                RECT in{r.left + kBorder + innerInset, y, r.right - kBorder - innerInset, y + 1};
+                Fill(argb, width, height, in, Argb(back));
+            }
+        }
+        // The stem: a triangle whose base lies on the box edge nearest the tip, kStemWidth wide,
+        // starting kStemInset left of the tip where the box allows.
+        int baseLeft = std::clamp(
+            int(bl.tip.x), int(r.left) + round + kBorder,
+            std::max(int(r.left) + round + kBorder, int(r.right) - round - kBorder - kStemWidth));
+        int edgeY = bl.below ? int(r.top) : int(r.bottom) - 1;
+        int rows = std::abs(edgeY - int(bl.tip.y));
+        for (int k = 0; k <= rows; ++k) {
+            // k = 0 at the tip, rows at the box edge; the span grows towards the base.
+            int y = bl.below ? int(bl.tip.y) + k : int(bl.tip.y) - k;
+            double t = rows > 0 ? double(k) / rows : 1.0;
+            int left = int(bl.tip.x + (baseLeft - bl.tip.x) * t);
+            int right = int(bl.tip.x + (baseLeft + kStemWidth - bl.tip.x) * t);
+            if (right < left) std::swap(left, right);
+            Fill(argb, width, height, RECT{left, y, right + 1, y + 1}, Argb(fore));
+            if (right - left > 2 * kBorder)
+                Fill(argb, width, height, RECT{left + kBorder, y, right + 1 - kBorder, y + 1},
+                     Argb(back));
+        }
+    }
+    // How far a row `fromEdge` rows inside the top or bottom edge starts in from the side.
+    static int CornerInset(int fromEdge) {
+        constexpr int round = ToolTipLayout::kCorner;
+        double dy = round - fromEdge - 0.5;
+        return int(round - std::sqrt(std::max(0.0, double(round) * round - dy * dy)) + 0.5);
+    }
     static void Fill(uint32_t* argb, int width, int height, const RECT& r, uint32_t colour) {
         int left = std::max(r.left, 0), right = std::min(r.right, width);
         int top = std::max(r.top, 0), bottom = std::min(r.bottom, height);

@@ -24,8 +24,24 @@ std::vector<std::string> Wrap(const std::string& text, int maxWidth,
 
 // The box around a text of textWidth x textHeight in a client area of clientWidth x
 // clientHeight: at `at` (client coordinates), or below-right of the pointer at `at` when
-// `atPointer`, moved left/up to stay inside, never left of 0 or above 0.
+// `atPointer` (above it when the box does not fit below, so it never covers the pointer), moved
+// left/up to stay inside, never left of 0 or above 0.
 RECT Place(int clientWidth, int clientHeight, POINT at, bool atPointer, int textWidth,
            int textHeight);
+
+// A balloon tip (TTS_BALLOON): the box with rounded corners, and a stem from the box to the tip
+// point: `at`, or just below the pointer at `at` when `atPointer`. The box hangs kStem below the
+// tip, or kStem above it when it does not fit below; it starts kStemInset left of the tip.
+constexpr int kCorner = 4;
+constexpr int kStem = 10;
+constexpr int kStemInset = 10;
+constexpr int kStemWidth = 10;
+struct Balloon {
+    RECT box;
+    POINT tip;
+    bool below = true;  // the box lies below the tip
+};
+Balloon PlaceBalloon(int clientWidth, int clientHeight, POINT at, bool atPointer, int textWidth,
+                     int textHeight);
 
 }  // namespace win::ToolTipLayout

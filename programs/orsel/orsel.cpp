@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "library/core/orsel_api.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_ogg.h"
 #include "platform/dsound/dsound_resample.h"
-#include "programs/orsel/orsel_api.h"
 #include "shared/path_resolver.h"
 
 #define ORSEL_EXPORT extern "C" __attribute__((visibility("default")))

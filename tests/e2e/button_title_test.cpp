@@ -123,4 +123,105 @@ TEST_F(ButtonTitle, SlideBarDraggedToValues) {
     EXPECT_EQ(PixelOf("bar.bmp", 197, 315), 0xFFFFFFu);
 }
 
+// The first picture a button shows, with the mouse away: an off picture that is the button's
+// only picture appears, and the on alpha holds from the first swap on (white at 128 over black),
+// also when the off picture is the one made first.
+TEST_F(ButtonTitle, FirstPictureAppearsAtTheOnAlpha) {
+    struct Case {
+        const char* what;
+        const char* pictures;  // the button's five picture names
+        const char* alpha;     // button_on_alpha's value
+        uint32_t pixel;
+    };
+    const Case cases[] = {
+        {"only an off picture", "\"w\", \"\", \"\", \"\", \"\"", "255", 0xFFFFFFu},
+        {"only an off picture, half", "\"w\", \"\", \"\", \"\", \"\"", "128", 0x808080u},
+        {"off and on pictures", "\"w\", \"\", \"r\", \"\", \"\"", "128", 0x808080u},
+    };
+    for (const Case& c : cases) {
+        std::string script = std::string("create_window\n") +
+                             "layer \"w\", 10, 64, 64\n"
+                             "layer_color_fill \"w\", 255, 255, 255\n"
+                             "layer \"r\", 10, 64, 64\n"
+                             "layer_color_fill \"r\", 255, 0, 0\n"
+                             "button \"b\", moment, " +
+                             c.pictures + "\nbutton_on_alpha \"b\", " + c.alpha +
+                             "\n"
+                             "button_show \"b\", 300, 250, 64, 64\n"
+                             "wait 100\n"
+                             "save_screen \"first.bmp\", \"bmp\"\n"
+                             "button_release \"b\"\n"
+                             "layer_release \"w\", \"r\"\n"
+                             "end\n";
+        RunWith(script, [] { At(3000, [] { win::test::UserClose(); }); });
+        EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n")) << c.what;
+        uint32_t got = PixelOf("first.bmp", 330, 280);
+        // A tolerance of one step for the alpha's rounding.
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int(got >> shift & 0xFF), int(c.pixel >> shift & 0xFF), 1)
+                << c.what << std::hex << " got " << got;
+    }
+}
+
+// A latch button pressed and let go twice inside: on at the first press, off at the second,
+// and it stays off through the second press and after it; the second press comes soon after the
+// first release (a double push of the key group) or later. The states that last a frame or more
+// are logged as they change (the one-frame now_on and now_off are left out).
+TEST_F(ButtonTitle, LatchButtonSecondPressTurnsItOff) {
+    std::string script =
+        "value i\nstring s, last\ncreate_window\n"
+        "rect_button \"l\", latch, 100, 100, 40, 20\n"
+        "key_group \"ml\", \"MOUSE_LEFT\"\n"
+        "button_set_onoff_key \"l\", \"ml\", push\n" +
+        While("i < 200",
+              "button_check \"l\", s\n"
+              "if s # last && s # \"now_on\" && s # \"now_off\"\n"
+              "debug_message s + \"\\n\"\n"
+              "last = s\n"
+              "endif\n") +
+        "button_release \"l\"\n"
+        "variable_release i, s, last\n"
+        "end\n";
+    for (int64_t second : {32, 60}) {
+        RunWith(script, [second] {
+            At(10, [] { win::test::MouseMove(110, 110); });
+            At(20, [] { win::test::MouseButton(0, true, 110, 110); });
+            At(30, [] { win::test::MouseButton(0, false, 110, 110); });
+            At(second, [] { win::test::MouseButton(0, true, 110, 110); });
+            At(second + 10, [] { win::test::MouseButton(0, false, 110, 110); });
+            At(3000, [] { win::test::UserClose(); });
+        });
+        EXPECT_EQ(log_, MainRun("off\noff_point\non\non_point\noff\noff_point\n"
+                                "スクリプトの実行を終了します\n"))
+            << "second press at frame " << second;
+    }
+}
+
+// A knob dragged past the window's right edge keeps dragging: the value is the maximum out
+// there, follows the mouse back in, and the drag ends (its function once) only at the release.
+TEST_F(ButtonTitle, DragGoesOnPastTheWindowEdge) {
+    std::string script = std::string("value v, d, i\ncreate_window\n") +
+                         "layer \"back\", 10, 200, 10\n"
+                         "layer \"knob\", 12, 10, 20\n"
+                         "bar \"vol\", \"back\", \"\", \"\", \"knob\", \"\", \"knob\", \"\"\n"
+                         "bar_show \"vol\", 100, 300, 200, 10\n"
+                         "bar_set_func \"vol\", \"changed\"\n" +
+                         While("d == 0", "") +
+                         "calc 1 / (v == 127.5)\n"
+                         "bar_release \"vol\"\n"
+                         "layer_release \"back\", \"knob\"\n"
+                         "variable_release v, d, i\n"
+                         "end\n"
+                         "function changed\nbar_get_value \"vol\", v\nd = d + 1\nfunction_end\n";
+    RunWith(script, [] {
+        At(100, [] { win::test::MouseMove(105, 315); });
+        At(110, [] { win::test::MouseButton(0, true, 105, 315); });
+        At(130, [] { win::test::MouseMove(700, 330); });  // past the right edge (640)
+        At(150, [] { win::test::MouseMove(200, 330); });
+        At(170, [] { win::test::MouseButton(0, false, 200, 330); });
+        At(3000, [] { win::test::UserClose(); });
+    });
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+}
+
 }  // namespace

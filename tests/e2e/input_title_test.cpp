@@ -65,36 +65,37 @@ TEST_F(InputTitle, KeyAndMouseButtonTogether) {
 }
 
 // Tray clicks, a minimise and a close posted at frames 20, 30, 40 and 50 start the functions
-// bound to their pseudo-keys, once each; the window neither minimises nor closes. The title
-// then ends by itself.
+// bound to their pseudo-keys, once each; the window neither minimises nor closes. A burst of
+// five wheel notches gives five now_push presses of the scroll key and no double push. The
+// title then ends by itself.
 TEST_F(InputTitle, WindowMessagesBecomeKeys) {
     RunWith(
-        "value t, r, m, c, w, i\n"
+        "value t, r, m, c, w, d, i\n"
         "create_window\n"
         "key_set_function \"TASKTRAY_LEFT\", \"tray\", now_push\n"
         "key_set_function \"TASKTRAY_RIGHT\", \"right\", now_push\n"
         "key_set_function \"WIN_MINIMIZE\", \"mini\", now_push\n"
         "key_set_function \"WIN_CLOSE\", \"closing\", now_push\n"
         "key_set_function \"MOUSE_SCROLL_FRONT\", \"wheel\", now_push\n"
-        "key_set_function \"MOUSE_SCROLL_FRONT\", \"wheel\", dpush\n"
-        "loop t + r + m + c + w < 6 && i < 300\n"
+        "key_set_function \"MOUSE_SCROLL_FRONT\", \"twice\", dpush\n"
+        "loop t + r + m + c + w < 9 && i < 300\n"
         "i = i + 1\n"
         "loop_end\n"
-        "calc 1 / (t == 1 && r == 1 && m == 1 && c == 1 && w == 2)\n"
+        "calc 1 / (t == 1 && r == 1 && m == 1 && c == 1 && w == 5 && d == 0)\n"
         "end\n"
         "function tray\nt = t + 1\nfunction_end\n"
         "function right\nr = r + 1\nfunction_end\n"
         "function mini\nm = m + 1\nfunction_end\n"
         "function closing\nc = c + 1\nfunction_end\n"
-        "function wheel\nw = w + 1\nfunction_end\n",
+        "function wheel\nw = w + 1\nfunction_end\n"
+        "function twice\nd = d + 1\nfunction_end\n",
         [this] {
             PostAtFrame(20, kTray, 0, win::WM_LBUTTONDOWN);
             PostAtFrame(25, kTray, 0, win::WM_RBUTTONDOWN);
             PostAtFrame(30, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
             PostAtFrame(40, win::WM_CLOSE, 0, 0);
-            // Two notches at once: two presses of the scroll key, the second so close to the
-            // first that it is a double push.
-            PostAtFrame(50, win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, 240), 0);
+            // Five notches at once, as a fast spin gives them.
+            PostAtFrame(50, win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, 600), 0);
         });
     EXPECT_TRUE(Clean()) << log_;
     EXPECT_TRUE(Ended()) << log_;
@@ -147,6 +148,42 @@ TEST_F(InputTitle, AFunctionThatDoesNotExist) {
             PostAtFrame(600, win::WM_CLOSE, 0, 0);
         });
     EXPECT_NE(log_.find("関数 \"nowhere\" が見つかりませんでした"), std::string::npos) << log_;
+}
+
+// The exit code: a title that ends with `end` exits with 0 whatever key or button the player
+// pressed last (the last message's word would read as a failure to a shell); a close keeps the
+// word of the message it came in.
+TEST_F(InputTitle, ExitCodeAfterTheLastInput) {
+    const struct {
+        const char* what;
+        void (*input)();
+        uint32_t code;
+    } cases[] = {
+        {"the key A, then end",
+         [] {
+             At(5, [] { win::test::Key('A', true); });
+             At(6, [] { win::test::Key('A', false); });
+         },
+         0},
+        {"ENTER, then end",
+         [] {
+             At(5, [] { win::test::Key(win::VK_RETURN, true); });
+             At(6, [] { win::test::Key(win::VK_RETURN, false); });
+         },
+         0},
+        {"a click, then end",
+         [] {
+             At(5, [] { win::test::MouseButton(0, true, 10, 10); });
+             At(6, [] { win::test::MouseButton(0, false, 10, 10); });
+         },
+         0},
+        {"a close with the word 7", [] { PostAtFrame(5, win::WM_CLOSE, 7, 0); }, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunWith("create_window\nwait 500\nend\n", c.input), c.code);
+        EXPECT_TRUE(Clean()) << log_;
+    }
 }
 
 }  // namespace

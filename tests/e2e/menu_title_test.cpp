@@ -59,6 +59,57 @@ TEST_F(MenuTitle, ItemsAndShortcutStartFunctions) {
     EXPECT_LT(frames_, 100);
 }
 
+// The sample title's menu bar used once with keys: F10 selects the bar and is let go while the
+// menu is up, Down opens "ファイル", Enter takes "背景の色". Nothing stays held afterwards: Ctrl+Q,
+// the shortcut of "終了", then ends the title.
+TEST_F(MenuTitle, SampleMenuUsedWithKeysLeavesNothingHeld) {
+    using win::test::MenuStep;
+    RunWith(
+        "value red, i\n"
+        "create_window\n"
+        "menu_main_bar \"bar\"\n"
+        "menu \"bar\", \"file\", \"color\", \"quit\"\n"
+        "menu_set \"bar\", \"file\", \"ファイル(&F)\", 1\n"
+        "menu_sub_set \"bar\", \"file\", \"color\", \"背景の色(&C)\", 1, \"quit\", \"終了(&Q)\", "
+        "2\n"
+        "menu_function_set \"bar\", \"color\", \"change_color\", \"quit\", \"quit_title\"\n"
+        "menu_shortcut_key \"bar\", \"quit\", \"KEY_LCTRL\", \"KEY_Q\"\n"
+        "menu_main_bar_set \"bar\"\n"
+        "loop i < 600\n"
+        "i = i + 1\n"
+        "loop_end\n"
+        "debug_message \"not ended\\n\"\n"
+        "end\n"
+        "function change_color\nred = 1 - red\nfunction_end\n"
+        "function quit_title\ndebug_message \"red %s\\n\", red\nend\nfunction_end\n",
+        [] {
+            At(20, [] {
+                win::test::QueueMenuInput({{MenuStep::KeyUp, win::VK_F1 + 9},
+                                           {MenuStep::Key, win::VK_DOWN},
+                                           {MenuStep::KeyUp, win::VK_DOWN},
+                                           {MenuStep::Key, win::VK_RETURN}});
+                win::test::Key(win::VK_F1 + 9, true);
+            });
+            At(22, [] { win::test::Key(win::VK_RETURN, false); });
+            At(40, [] {
+                win::test::Key(win::VK_LCONTROL, true);
+                win::test::Key('Q', true);
+            });
+            At(42, [] {
+                win::test::Key('Q', false);
+                win::test::Key(win::VK_LCONTROL, false);
+            });
+        });
+    EXPECT_TRUE(Has("red 1")) << log_;
+    EXPECT_FALSE(Has("not ended")) << log_;
+    EXPECT_FALSE(Has("エラー")) << log_;
+    EXPECT_EQ(win::test::MenuInputsLeft(), 0u);
+    for (int vk : {int(win::VK_F1) + 9, int(win::VK_MENU), int(win::VK_CONTROL),
+                   int(win::VK_RETURN), int(win::VK_DOWN), int('Q'), int(win::VK_LBUTTON)})
+        EXPECT_EQ(win::GetKeyState(vk), 0) << "key " << vk << " held";
+    EXPECT_LT(frames_, 100);
+}
+
 // A pop-up shown at the cursor, by the menu command or as the tray's menu, and chosen with
 // Down, Down, Enter runs the second item's function.
 TEST_F(MenuTitle, PopupChosenWithKeys) {

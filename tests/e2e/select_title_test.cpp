@@ -201,6 +201,31 @@ TEST_F(SelectTitle, ChoicesMoveInFrameByFrame) {
     EXPECT_EQ(PixelOf("sel_in.bmp", 10, 110), 0u);
 }
 
+// A cursor key during the move-in (the choice's button still disabled) leaves the choice as it
+// was: once in, the next key points it and the decide key takes it, without an error.
+TEST_F(SelectTitle, KeyDuringTheMoveIn) {
+    RunWith(
+        "value n\n"
+        "create_window\n"
+        "layer \"red\", 10, 40, 20\n"
+        "layer_color_fill \"red\", 255, 0, 0\n"
+        "not_selected_image \"red\"\n"
+        "select_rect 0, 100, 40, 20, 300, 100, 40, 20, 300, 100, 40, 20\n"
+        "select_motion 0, 1000, 0, 0, 0, 0\n"
+        "var_select \"X\", n\n"
+        "calc 1 / (n == 1)\n"
+        "debug_message \"done\\n\"\n"
+        "layer_release \"red\"\n"
+        "variable_release n\n"
+        "end\n",
+        [] {
+            Press(10, kDown);
+            Press(150, kDown);
+            Press(160, kEnter);
+        });
+    EXPECT_EQ(log_, Only("done\n"));
+}
+
 // The text offset places a choice's text inside its strip, also when the list comes in at once
 // after its text was first drawn at the strip's corner.
 TEST_F(SelectTitle, TextOffsetPlacesTheText) {

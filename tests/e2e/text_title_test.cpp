@@ -86,7 +86,9 @@ TEST_F(TextTitle, PageWithRubyMatchesItsGoldenPicture) {
     golden::Picture got, want;
     ASSERT_TRUE(golden::Read(shot, &got));
     const std::string path = std::string(QV_E2E_GOLDEN_DIR) + "/text_page.png";
-    if (golden::UpdateRequested()) ASSERT_TRUE(golden::Write(path, got));
+    if (golden::UpdateRequested()) {
+        ASSERT_TRUE(golden::Write(path, got));
+    }
     ASSERT_TRUE(golden::Read(path, &want));
     int inked = 0;
     for (uint8_t v : want.grey) inked += v > 128;

@@ -32,7 +32,9 @@ TEST_F(TextVerticalTitle, VerticalPageMatchesItsGoldenPicture) {
     golden::Picture got, want;
     ASSERT_TRUE(golden::Read(shot, &got)) << log_;
     const std::string path = std::string(QV_E2E_GOLDEN_DIR) + "/text_vertical_page.png";
-    if (golden::UpdateRequested()) ASSERT_TRUE(golden::Write(path, got));
+    if (golden::UpdateRequested()) {
+        ASSERT_TRUE(golden::Write(path, got));
+    }
     ASSERT_TRUE(golden::Read(path, &want));
     int inked = 0;
     for (uint8_t v : want.grey) inked += v > 128;

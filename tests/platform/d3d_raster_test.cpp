@@ -829,7 +829,9 @@ TEST_F(RasterTest, LinesReachingFarBeyondTheTargetDrawTheirVisiblePart) {
                 ASSERT_EQ(Pixel(x, y), on ? 0xFFFFFFFFu : 0xFF000000u)
                     << c.name << " " << x << "," << y;
             }
-        if (c.minor) EXPECT_GT(lit, 10) << c.name;
+        if (c.minor) {
+            EXPECT_GT(lit, 10) << c.name;
+        }
     }
 }
 

@@ -184,9 +184,10 @@ TEST_F(DsoundMixerTest, OtherRatesAreConvertedWithoutImages) {
         ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
         const std::vector<float> out = Pull(44100 * 3 / 2);
         for (int channel = 0; channel < 2; ++channel) {
-            if (c.heard)
+            if (c.heard) {
                 EXPECT_NEAR(Component(out, 11025, channel, c.tone), 0.5, 0.005)
                     << "channel " << channel;
+            }
             EXPECT_LT(Component(out, 11025, channel, c.unwanted), 0.5 * 3.2e-5)
                 << "channel " << channel << ": 90 dB below the tone";
         }

@@ -288,6 +288,76 @@ TEST_F(WinMenu, AcceleratorsTranslateKeyStrokes) {
     EXPECT_FALSE(win::DestroyAcceleratorTable(table));
 }
 
+// The bar opened by F10 only selects its first item (no menu drops open); Right moves along the
+// bar with nothing open, Down opens the menu under the selected item. One Escape on a menu of
+// the bar ends the loop, whether the bar came from F10 or from a click on the strip.
+TEST_F(WinMenu, BarFromF10AndOneEscape) {
+    win::HMENU file = Sample();
+    win::HMENU help = win::CreatePopupMenu();
+    Add(help, 0, "&About", 301);
+    win::HMENU bar = win::CreateMenu();
+    Add(bar, 0, "&File", 1, 0, file);
+    Add(bar, 1, "&Help", 2, 0, help);
+    win::SetMenu(window_, bar);
+    struct Case {
+        const char* what;
+        std::vector<MenuStep> steps;
+        uint32_t chosen;
+        size_t left;  // inputs the loop did not take
+    } cases[] = {
+        {"F10 then Enter opens the menu, Enter takes its first item",
+         {{MenuStep::Key, win::VK_RETURN}, {MenuStep::Key, win::VK_RETURN}},
+         101,
+         0},
+        {"Right moves along the bar, Down opens Help",
+         {{MenuStep::Key, win::VK_RIGHT},
+          {MenuStep::Key, win::VK_DOWN},
+          {MenuStep::Key, win::VK_RETURN}},
+         301,
+         0},
+        {"one Escape on the open menu ends the loop",
+         {{MenuStep::Key, win::VK_DOWN},
+          {MenuStep::Key, win::VK_ESCAPE},
+          {MenuStep::Key, win::VK_DOWN}},
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        g_seen.clear();
+        win::test::QueueMenuInput(c.steps);
+        win::SendMessage(window_, win::WM_SYSCOMMAND, win::SC_KEYMENU, 0);
+        Pump();
+        EXPECT_EQ(win::test::MenuInputsLeft(), c.left) << c.what;
+        std::vector<win::WPARAM> commands;
+        for (const win::MSG& m : g_seen)
+            if (m.message == win::WM_COMMAND) commands.push_back(m.wParam);
+        EXPECT_EQ(commands,
+                  c.chosen ? std::vector<win::WPARAM>{c.chosen} : std::vector<win::WPARAM>{})
+            << c.what;
+    }
+    // The Down left over opens and the loop ends without more input.
+    win::SendMessage(window_, win::WM_SYSCOMMAND, win::SC_KEYMENU, 0);
+    ASSERT_EQ(win::test::MenuInputsLeft(), 0u);
+    // F10 alone: the picture before the first input shows File selected and no menu open.
+    win::RECT client{};
+    win::GetClientRect(window_, &client);
+    const int w = client.right;
+    std::vector<uint32_t> frame(size_t(w) * size_t(client.bottom), 0xFF204060);
+    win::PresentFrame(window_, frame.data(), w, client.bottom, w * 4);
+    win::test::QueueMenuInput({{MenuStep::Key, win::VK_ESCAPE}});
+    win::SendMessage(window_, win::WM_SYSCOMMAND, win::SC_KEYMENU, 0);
+    win::test::Frame f = win::test::MenuPicture();
+    ASSERT_EQ(f.width, w);
+    EXPECT_EQ(f.pixels[size_t(5 * w + 2)], 0xFF3070C0u) << "File selected on the strip";
+    EXPECT_EQ(f.pixels[size_t((19 + 10) * w + 5)], 0xFF204060u) << "no menu under it";
+    // A click on the strip opens File; one Escape gives the window back.
+    win::test::QueueMenuInput({{MenuStep::Key, win::VK_ESCAPE}, {MenuStep::Key, win::VK_DOWN}});
+    win::POINT p{5, -10};
+    win::ClientToScreen(window_, &p);
+    win::SendMessage(window_, win::WM_NCLBUTTONDOWN, win::HTMENU, win::MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(win::test::MenuInputsLeft(), 1u);
+}
+
 // The drawn bar with its open menu: the picture the player sees while the menu waits.
 TEST_F(WinMenu, DrawnBarAndOpenPopup) {
     win::HMENU file = Sample();

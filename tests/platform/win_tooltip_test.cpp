@@ -1,5 +1,6 @@
 // The tooltip's layout: where the box lands in the client area (at a position or below-right of
-// the pointer, pushed back inside at the right and bottom, never past the top-left corner), and
+// the pointer, above the pointer where it does not fit below, pushed back inside at the right
+// and bottom, never past the top-left corner), the balloon's box and stem, and
 // how its text breaks into lines for the largest width; and the control drawn over the frames.
 #include "platform/win/win_tooltip.h"
 
@@ -30,8 +31,24 @@ TEST(WinToolTip, BoxPlacedInsideTheClientArea) {
         {"below the pointer", 200, 100, {10, 20}, true, 50, 12, {10, 40, 68, 58}},
         {"just fits at the corner", 200, 100, {142, 62}, true, 50, 12, {142, 82, 200, 100}},
         {"past the right edge", 200, 100, {180, 20}, false, 50, 12, {142, 20, 200, 38}},
-        {"pointer near the bottom", 200, 100, {10, 90}, true, 50, 12, {10, 82, 68, 100}},
-        {"past both edges", 200, 100, {199, 99}, true, 50, 12, {142, 82, 200, 100}},
+        // Not fitting below the pointer, the box goes above it rather than over it.
+        {"pointer near the bottom", 200, 100, {10, 90}, true, 50, 12, {10, 72, 68, 90}},
+        {"pointer at the bottom-right corner",
+         200,
+         100,
+         {199, 99},
+         true,
+         50,
+         12,
+         {142, 81, 200, 99}},
+        {"placed at a position near the bottom",
+         200,
+         100,
+         {10, 90},
+         false,
+         50,
+         12,
+         {10, 82, 68, 100}},
         {"wider than the window", 200, 100, {30, 5}, false, 250, 12, {0, 5, 258, 23}},
         {"taller than the window", 200, 100, {30, 5}, true, 50, 120, {30, 0, 88, 126}},
         {"pointer above and left of the window",
@@ -158,6 +175,52 @@ TEST_F(WinToolTipControl, BoxOverTheFrames) {
     EXPECT_FALSE(win::SetToolTipText(tip, "ab"));
     Present();
     EXPECT_EQ(At(Corner()), (std::vector<int>{-1, -1}));
+}
+
+// A balloon tip at (20, 10): its box hangs 10 rows below the point with rounded corners, and a
+// stem joins the box to the point; the plain box has square corners. Near the bottom the balloon
+// goes above its point.
+TEST_F(WinToolTipControl, BalloonHasRoundCornersAndAStem) {
+    const uint32_t blue = 0xFF000080, black = 0xFF000000, white = 0xFFFFFFFF;
+    auto pixel = [](int x, int y) {
+        win::test::Frame f = win::test::LastFrame();
+        return f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
+    };
+    win::HTOOLTIP plain = win::CreateToolTip(window_, win::TTS_NOPREFIX);
+    win::POINT p{20, 10};
+    ASSERT_TRUE(win::ClientToScreen(window_, &p));
+    ASSERT_TRUE(win::SetToolTipPosition(plain, &p));
+    ASSERT_TRUE(win::SetToolTipText(plain, "ab"));
+    Present();
+    EXPECT_EQ(pixel(20, 10), black) << "the plain box's corner";
+    win::DestroyToolTip(plain);
+
+    win::HTOOLTIP tip = win::CreateToolTip(window_, win::TTS_NOPREFIX | win::TTS_BALLOON);
+    ASSERT_TRUE(win::SetToolTipPosition(tip, &p));
+    ASSERT_TRUE(win::SetToolTipText(tip, "ab"));
+    Present();
+    win::ToolTipLayout::Balloon b =
+        win::ToolTipLayout::PlaceBalloon(160, 120, {20, 10}, false, 12, 12);
+    ASSERT_TRUE(b.below);
+    EXPECT_EQ(At(b.tip), (std::vector<int>{20, 10}));
+    EXPECT_EQ(b.box.left, 10);
+    EXPECT_EQ(b.box.top, 20);
+    EXPECT_EQ(pixel(10, 20), blue) << "a rounded corner";
+    EXPECT_EQ(pixel(20, 21), white) << "inside the box, above the text";
+    EXPECT_EQ(pixel(10, 20 + 5), black) << "the left edge";
+    EXPECT_EQ(pixel(20, 10), black) << "the stem's tip";
+    EXPECT_EQ(pixel(21, 18), white) << "inside the stem";
+    EXPECT_EQ(pixel(12, 15), blue) << "beside the stem";
+
+    win::POINT low{20, 110};
+    ASSERT_TRUE(win::ClientToScreen(window_, &low));
+    ASSERT_TRUE(win::SetToolTipPosition(tip, &low));
+    Present();
+    b = win::ToolTipLayout::PlaceBalloon(160, 120, {20, 110}, false, 12, 12);
+    EXPECT_FALSE(b.below);
+    EXPECT_LE(b.box.bottom, 100);
+    EXPECT_EQ(pixel(20, 110), black) << "the stem's tip under the box";
+    win::DestroyToolTip(tip);
 }
 
 }  // namespace

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/programs/program_runner.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using programs::Patience;
 
 class QuorvelDTest : public ::testing::Test {
   protected:
@@ -88,7 +91,7 @@ class QuorvelDTest : public ::testing::Test {
 TEST_F(QuorvelDTest, SecondCopyShowsTheMultiBootBoxAndBothEndWithZero) {
     pid_t first = Spawn(dir_ / "first.txt");
     ASSERT_GT(first, 0);
-    for (int i = 0; i < 500 && !HoldsLock(first); ++i) usleep(10'000);
+    for (Patience patience; !HoldsLock(first) && patience.Left();) usleep(10'000);
     ASSERT_TRUE(HoldsLock(first));
 
     pid_t second = Spawn(dir_ / "second.txt");
@@ -169,10 +172,8 @@ class OwnFolder : public ::testing::Test {
     // is killed (and the status says so), so a fault cannot hang the suite.
     static int Wait(pid_t pid) {
         int status = 0;
-        for (int i = 0; i < 3000; ++i) {
+        for (Patience patience; patience.Left(); usleep(10'000))
             if (waitpid(pid, &status, WNOHANG) == pid) return status;
-            usleep(10'000);
-        }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return status;
@@ -209,7 +210,8 @@ TEST_F(OwnFolder, QuitSignalsEndTheRunWithItsLog) {
             fs::remove(dir_ / "DebugLog.txt");
             pid_t pid = Start(p.script);
             ASSERT_GT(pid, 0);
-            for (int i = 0; i < 500 && !(p.main ? HoldsLock(pid) : Catches(pid, sig)); ++i)
+            for (Patience patience;
+                 !(p.main ? HoldsLock(pid) : Catches(pid, sig)) && patience.Left();)
                 usleep(10'000);
             kill(pid, sig);
             int status = Wait(pid);
@@ -248,14 +250,13 @@ TEST_F(OwnFolder, AllocationFailureIsLoggedAndEndsCleanly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer aborts on a failed allocation";
 #else
-    std::string script = "string a, b, c, d, e, f, g, h\ncreate_window\n";
-    for (char v : std::string("abcdefgh"))
-        script += std::string(1, v) + " = \"" + std::string(8, v) + "\" * 8388608\n";
-    script += "end\n";
+    // A running engine holds about 35 MiB of data: under an 80 MiB limit the longest string a
+    // script may make (64 MiB) is refused at its one allocation, before any of it is written.
+    const std::string script = "string a\ncreate_window\na = \"aaaaaaaa\" * 8388608\nend\n";
     struct rlimit old_limit, small;
     ASSERT_EQ(getrlimit(RLIMIT_DATA, &old_limit), 0);
     small = old_limit;
-    small.rlim_cur = 256u << 20;
+    small.rlim_cur = 80u << 20;
     ASSERT_EQ(setrlimit(RLIMIT_DATA, &small), 0);
     pid_t pid = Start(script);  // the limit is inherited
     setrlimit(RLIMIT_DATA, &old_limit);

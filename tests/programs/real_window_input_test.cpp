@@ -85,11 +85,21 @@ TEST(RealWindowInput, KeysAndTheMouseReachTheInputModule) {
         XWindowAttributes a;
         if (XGetWindowAttributes(x, w, &a) && a.width == 640) break;
     }
-    usleep(100'000);  // SDL hears of the new size through its event queue
-    ASSERT_EQ(RunWithDisplay({"xdotool", "mousemove", "--window", std::to_string(w), "400", "200"},
-                             server.display()),
-              0);
-    if (!WaitForLine(report, "mouse 200 100")) {
+    // SDL hears of the new size through its event queue, however late: a move it read before
+    // lands at the old scale, so the pointer goes off and back until the place reads right.
+    const std::string id = std::to_string(w);
+    bool there = false;
+    for (Patience patience; !there && patience.Left();) {
+        ASSERT_EQ(
+            RunWithDisplay({"xdotool", "mousemove", "--window", id, "0", "0"}, server.display()),
+            0);
+        ASSERT_EQ(RunWithDisplay({"xdotool", "mousemove", "--window", id, "400", "200"},
+                                 server.display()),
+                  0);
+        for (int look = 0; look < 20 && !there; ++look, usleep(10'000))
+            there = Read(report).find("mouse 200 100\n") != std::string::npos;
+    }
+    if (!there) {
         stop();
         FAIL() << Read(report);
     }

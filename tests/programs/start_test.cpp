@@ -57,7 +57,7 @@ TEST(ProgramStart, TitleRunsWhileTheUserRunsOneWithTheSameName) {
     userEnv.push_back("SDL_VIDEODRIVER=dummy");
     pid_t user = Spawn(holder, holderDir, userEnv, scratch.path() / "holder.txt");
     ASSERT_GT(user, 0);
-    for (int i = 0; i < 500 && !HoldsDefaultLock(user); ++i) usleep(10'000);
+    for (Patience patience; !HoldsDefaultLock(user) && patience.Left();) usleep(10'000);
     ASSERT_TRUE(HoldsDefaultLock(user)) << Read(scratch.path() / "holder.txt");
 
     pid_t test = Spawn(title, titleDir, Environment(), scratch.path() / "title.txt");

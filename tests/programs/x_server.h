@@ -1,5 +1,5 @@
-// The real-window tests' X server: an Xvfb of the test's own, the programs it needs found on
-// the PATH, bounded waits, and the top-level window of a title. Include it last: Xlib's macros
+// The real-window tests' X server (tests/support/xvfb.h) and the top-level window of a title as
+// X sees it. Include it last: Xlib's macros
 // (None, Bool, Status ...) would break headers included after it.
 #pragma once
 #include <X11/Xatom.h>
@@ -16,77 +16,11 @@
 #include <vector>
 
 #include "tests/programs/program_runner.h"
+#include "tests/support/xvfb.h"
 
 namespace programs {
 
 namespace fs = std::filesystem;
-
-// A bound on every wait below, so that a fault fails the test instead of hanging it; the waits
-// themselves end as soon as what they wait for is there. (<chrono> does not build with the
-// Shift-JIS execution character set.)
-class Patience {
-  public:
-    Patience() : end_(Now() + 20.0) {}
-    bool Left() const { return Now() < end_; }
-
-  private:
-    static double Now() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-    double end_;
-};
-
-inline std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
-// An Xvfb of our own; it picks a free display number and tells it through a pipe once it
-// accepts clients.
-class Xvfb {
-  public:
-    explicit Xvfb(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0), dup2(null, 1), dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                  "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 inline std::string Utf8Name(Display* x, Window w) {
     Atom netName = XInternAtom(x, "_NET_WM_NAME", False);

@@ -8,6 +8,15 @@
 #include "platform/win/win_internal.h"
 
 namespace win {
+namespace {
+// 0 left, 1 right, 2 middle, -1 for the others.
+int MouseButtonOf(Uint8 button) {
+    return button == SDL_BUTTON_LEFT     ? 0
+           : button == SDL_BUTTON_RIGHT  ? 1
+           : button == SDL_BUTTON_MIDDLE ? 2
+                                         : -1;
+}
+}  // namespace
 
 void SdlBackend::PumpEvents() {
     SDL_Event e;
@@ -36,6 +45,20 @@ void SdlBackend::PumpEvents() {
                     case SDL_WINDOWEVENT_RESTORED:
                         core::OnSysCommand(h, SC_RESTORE);
                         break;
+                    case SDL_WINDOWEVENT_LEAVE: {
+                        // The pointer went out: the cursor is where it really is, outside,
+                        // instead of at the last place SDL reported inside the window.
+                        BackendWindow* w = core::FindBackendWindow(h);
+                        SdlWindow* rec = w ? static_cast<SdlWindow*>(w->data) : nullptr;
+                        if (!rec) break;
+                        int gx = 0, gy = 0, wx = 0, wy = 0;
+                        SDL_GetGlobalMouseState(&gx, &gy);
+                        SDL_GetWindowPosition(rec->window, &wx, &wy);
+                        int x = gx - wx, y = gy - wy;
+                        ToClient(h, x, y);
+                        core::OnMouseMove(h, x, y);
+                        break;
+                    }
                     case SDL_WINDOWEVENT_MOVED: {
                         BackendWindow* w = core::FindBackendWindow(h);
                         if (w && !w->fullScreen)
@@ -57,10 +80,7 @@ void SdlBackend::PumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 HWND h = find(e.button.windowID);
-                int button = e.button.button == SDL_BUTTON_LEFT     ? 0
-                             : e.button.button == SDL_BUTTON_RIGHT  ? 1
-                             : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                    : -1;
+                int button = MouseButtonOf(e.button.button);
                 int x = e.button.x, y = e.button.y;
                 ToClient(h, x, y);
                 if (h && button >= 0)
@@ -192,23 +212,31 @@ bool SdlBackend::NextMenuInput(BackendWindow& w, const MenuView& view, MenuInput
                     Present(w, picture.data(), fw, fh + strip, fw * 4);
                 break;
             case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                // The menu takes the key, but the key state follows it: an Alt let go while the
+                // menu is open is up afterwards.
                 out.kind = MenuInput::Key;
                 out.vk = VirtualKey(e.key.keysym.sym);
-                if (out.vk) return true;
+                core::NoteKey(out.vk, e.type == SDL_KEYDOWN);
+                if (out.vk && e.type == SDL_KEYDOWN) return true;
                 break;
             case SDL_MOUSEMOTION:
                 out.kind = MenuInput::Move;
                 out.x = e.motion.x, out.y = e.motion.y;
                 ToClient(w.handle, out.x, out.y);
+                core::OnMouseMove(w.handle, out.x, out.y);
                 return true;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT)
-                    break;
+            case SDL_MOUSEBUTTONUP: {
+                int button = MouseButtonOf(e.button.button);
+                core::NoteButton(button, e.type == SDL_MOUSEBUTTONDOWN);
+                if (button != 0 && button != 1) break;
                 out.kind = e.type == SDL_MOUSEBUTTONDOWN ? MenuInput::Down : MenuInput::Up;
                 out.x = e.button.x, out.y = e.button.y;
                 ToClient(w.handle, out.x, out.y);
+                core::OnMouseMove(w.handle, out.x, out.y);
                 return true;
+            }
             default:
                 break;
         }

@@ -171,8 +171,7 @@ TEST_F(Transitions, WaveOutSwingsTheRows) {
 // rising 42.5 a frame.
 TEST_F(Transitions, MappingVanishesInTheMappingOrder) {
     Prepare();
-    QVLayerHandle map =
-        Layer("map", W, H, [](int x, int) { return 0xFF000000u | uint32_t(x * 4) << 16; });
+    Layer("map", W, H, [](int x, int) { return 0xFF000000u | uint32_t(x * 4) << 16; });
     ASSERT_TRUE(QVLayer::ScreenMapping("map", 100, 0));
     auto level = [](int l) { return [l](int x, int y) { return x * 4 <= l ? New(x, y) : kOld; }; };
     DrawFrame();

@@ -58,13 +58,19 @@ class SoundLoopRun : public SoundRun {
             for (int64_t i = 0; i < kTicksPerFrame; ++i) left->push_back(out[2 * i]);
             if (media_) {
                 const int64_t after = int64_t(left->size());
-                if ((after - start_) / kLength != (before - start_) / kLength) WaitEvent(500);
+                // Only a graph that still plays has an end message to come.
+                if ((after - start_) / kLength != (before - start_) / kLength &&
+                    State(name_) == "play")
+                    WaitEvent(kHangGuardMs);
                 WaitEvent(0);
                 Cued(name_);
             }
             QVSound::Execute();
         }
     }
+    // A graph's end message comes within a few milliseconds; the guard only keeps a fault from
+    // hanging the test.
+    static constexpr int kHangGuardMs = 10'000;
     // Takes the window messages there are, waiting up to `ms` for a graph's end message.
     static void WaitEvent(int ms) {
         win::MSG m;

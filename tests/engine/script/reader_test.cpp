@@ -3,8 +3,8 @@
 // key wait and the result settled at the end of a frame.
 #include <string>
 
+#include "engine/script/key_group.h"
 #include "engine/script/variable.h"
-#include "engine/widgets/key_group.h"
 #include "tests/engine/script/script_run_fixture.h"
 
 namespace {

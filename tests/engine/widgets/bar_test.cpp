@@ -56,6 +56,7 @@ TEST_F(Bars, RangeValueAndDrag) {
     Load(setup + "bar_set_value \"b\", 10\nend\nfunction done\nd = d + 1\nfunction_end\n");
     RunLines(setup);
     EXPECT_EQ(Number("v"), 100);
+    QVBar::SetValid(*bar_, true);  // as bar_show has it
     QVBar::Show(*bar_, VESKRECT{10, 10, 100, 10}, 0);
     const struct {
         int x, y;
@@ -80,6 +81,25 @@ TEST_F(Bars, RangeValueAndDrag) {
         }
     }
     EXPECT_EQ(Log(), "");
+}
+
+// A disabled bar takes no click in its track: the value stays and the function does not start;
+// enabled again, the same click drags.
+TEST_F(Bars, DisabledBarTakesNoClick) {
+    Load("value d\nend\nfunction done\nd = d + 1\nfunction_end\n");
+    ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone);
+    bar_->function = "done";
+    QVBar::SetValid(*bar_, true);
+    QVBar::Show(*bar_, VESKRECT{10, 10, 100, 10}, 0);
+    QVBar::SetValid(*bar_, false);
+    for (bool left : {true, false}) Frame(60, 15, left);
+    EXPECT_DOUBLE_EQ(bar_->value, 0);
+    EXPECT_EQ(bar_->dragging, 0);
+    EXPECT_EQ(Number("d"), 0);
+    QVBar::SetValid(*bar_, true);
+    for (bool left : {true, false}) Frame(60, 15, left);
+    EXPECT_DOUBLE_EQ(bar_->value, 127.5);
+    EXPECT_EQ(Number("d"), 1);
 }
 
 // Maximum equal to minimum: values and drags give the minimum, never a division by zero.

@@ -125,21 +125,25 @@ TEST_F(Buttons, StateMachineOverMouseAndKeys) {
     EXPECT_EQ(Log(), "");
 }
 
+// Three buttons side by side, 10 wide at x 0, 20 and 40, in group "g" moved with Down and Up
+// (now_push, no double-push time).
+const char kGroupOfThree[] =
+    "rect_button \"a\", moment, 0, 0, 10, 10\n"
+    "rect_button \"b\", moment, 20, 0, 10, 10\n"
+    "rect_button \"c\", moment, 40, 0, 10, 10\n"
+    "button_group \"g\"\n"
+    "button_group_set_button \"g\", \"a\", 1, \"b\", 2, \"c\", 3\n"
+    "key_group \"dn\", \"KEY_DOWN\"\n"
+    "key_group \"up\", \"KEY_UP\"\n"
+    "button_group_set_next_key \"g\", \"dn\", now_push\n"
+    "button_group_set_prev_key \"g\", \"up\", now_push\n"
+    "key_dpush_interval \"dn\", 0\n"
+    "key_dpush_interval \"up\", 0\n";
+
 // A group of three moved through with Up and Down (now_push) while the mouse is elsewhere, then
 // taken over by the mouse pointing another member.
 TEST_F(Buttons, GroupMovedThroughWithKeys) {
-    const std::string setup =
-        "rect_button \"a\", moment, 0, 0, 10, 10\n"
-        "rect_button \"b\", moment, 20, 0, 10, 10\n"
-        "rect_button \"c\", moment, 40, 0, 10, 10\n"
-        "button_group \"g\"\n"
-        "button_group_set_button \"g\", \"a\", 1, \"b\", 2, \"c\", 3\n"
-        "key_group \"dn\", \"KEY_DOWN\"\n"
-        "key_group \"up\", \"KEY_UP\"\n"
-        "button_group_set_next_key \"g\", \"dn\", now_push\n"
-        "button_group_set_prev_key \"g\", \"up\", now_push\n"
-        "key_dpush_interval \"dn\", 0\n"
-        "key_dpush_interval \"up\", 0\n";
+    const std::string setup = kGroupOfThree;
     Load(setup + "end\n");
     RunLines(setup);
     QVButtonGroup* g = SearchButtonGroup("g");
@@ -180,6 +184,44 @@ TEST_F(Buttons, GroupMovedThroughWithKeys) {
     }
     EXPECT_EQ(g->pointer, 0);
     EXPECT_EQ(State("a"), 3);
+}
+
+// A disabled member is passed over by the cursor keys and keeps its own state: enabled again it
+// shows that state's picture without an error. A cursor with only disabled members ahead stays.
+TEST_F(Buttons, CursorKeysPassOverADisabledMember) {
+    const std::string setup = kGroupOfThree;
+    Load(setup + "button_invalid \"b\"\nbutton_valid \"b\"\nbutton_invalid \"c\"\nend\n");
+    RunLines(setup);
+    QVButtonGroup* g = SearchButtonGroup("g");
+    ASSERT_NE(g, nullptr);
+    // Two frames up first: a press right after a release would be a double push.
+    auto press = [&](uint8_t key) {
+        Frame(100, 5, {});
+        Frame(100, 5, {});
+        Frame(100, 5, {key});
+    };
+    Frame(100, 5, {});
+    ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone);  // b disabled
+    press(kDown);
+    EXPECT_EQ(g->pointer, 0);
+    press(kDown);  // over b to c
+    EXPECT_EQ(g->pointer, 2);
+    EXPECT_EQ(State("b"), kSwInvalid);
+    EXPECT_EQ(SearchButton("b")->state, kSwOff | kSwInvalid);
+    EXPECT_EQ(State("c"), kSwOffPoint);
+    press(kUp);  // over b back to a
+    EXPECT_EQ(g->pointer, 0);
+    ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone);  // b enabled
+    Frame(100, 5, {});
+    EXPECT_EQ(State("b"), kSwOff);
+    ASSERT_EQ(QVCommand::ReadCommand(), kCmdDone);  // c disabled
+    g->loop = 0;
+    press(kDown);
+    press(kDown);  // c is disabled and the last: the cursor stays on b
+    EXPECT_EQ(g->pointer, 1);
+    EXPECT_EQ(State("b"), kSwOffPoint);
+    EXPECT_EQ(SearchButton("c")->state, kSwOff | kSwInvalid);
+    EXPECT_EQ(Log(), "");
 }
 
 // Members coming and going: the pointed member stays pointed, removing it points the one before,

@@ -14,8 +14,7 @@
 namespace {
 
 std::string GoldenPath(const char* name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/" + name;
+    return std::string(QV_GOLDEN_DIR) + "/" + name;
 }
 
 class FontGoldenTest : public Draw2DTest {

@@ -66,7 +66,8 @@ TEST_F(InputTest, KeysShowAtTheNextUpdate) {
     EXPECT_FALSE(VeskInput::IsKeyDown(dinput::DIK_A));
 }
 
-// The left button frame by frame; a press and release between two updates shows nothing.
+// The left button frame by frame; a press and release between two updates shows as a press,
+// then a release at the next update.
 TEST_F(InputTest, ButtonStatesFollowTheButtonAtEachUpdate) {
     struct Step {
         std::vector<bool> changes;  // button down (true) or up, in order, before the frame
@@ -74,10 +75,15 @@ TEST_F(InputTest, ButtonStatesFollowTheButtonAtEachUpdate) {
         uint8_t down;
     };
     const Step steps[] = {
-        {{true}, VESKMOUSE_PRESSED, 1},     {{}, VESKMOUSE_HELD, 1},
-        {{false}, VESKMOUSE_RELEASED, 0},   {{}, VESKMOUSE_UP, 0},
-        {{true, false}, VESKMOUSE_UP, 0},   {{true}, VESKMOUSE_PRESSED, 1},
+        {{true}, VESKMOUSE_PRESSED, 1},
+        {{}, VESKMOUSE_HELD, 1},
+        {{false}, VESKMOUSE_RELEASED, 0},
+        {{}, VESKMOUSE_UP, 0},
+        {{true, false}, VESKMOUSE_PRESSED, 1},
+        {{}, VESKMOUSE_RELEASED, 0},
+        {{true}, VESKMOUSE_PRESSED, 1},
         {{false, true}, VESKMOUSE_HELD, 1},
+        {{false, true, false}, VESKMOUSE_RELEASED, 0},
     };
     int frame = 0;
     for (const Step& s : steps) {

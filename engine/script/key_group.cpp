@@ -1,5 +1,5 @@
 // Key names, the key-group state machine and key sets.
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 
 #include <algorithm>
 
@@ -81,6 +81,10 @@ bool IsMouseButton(uint8_t code) {
     return code == kKeyMouseLeft || code == kKeyMouseWheel || code == kKeyMouseRight;
 }
 
+bool IsScrollKey(uint8_t code) {
+    return code == kKeyScrollFront || code == kKeyScrollBack;
+}
+
 bool IsKeywordState(uint8_t state) {
     return state == kKeyPull || state == kKeyNowPull || state == kKeyPush || state == kKeyNowPush ||
            state == kKeyDPush;
@@ -146,6 +150,12 @@ void QVKeyGroup::Update(const uint8_t* down) {
         }
     }
 
+    // Wheel notches come one a frame apart: a notch is never a double push, nor does it make the
+    // next press one.
+    bool byWheel = isDown;
+    for (uint8_t code : keys)
+        if (down[code] && !IsScrollKey(code)) byWheel = false;
+
     uint8_t before = state;
     if (isDown) {
         if (lockCounter != 0) {
@@ -155,7 +165,10 @@ void QVKeyGroup::Update(const uint8_t* down) {
         state = kKeyPush;
         if (!(before & kKeyPush)) state |= kKeyChanged;
         pressedByMouse = byMouse;
-        if (dpushPending) {
+        if (!(before & kKeyPush)) pressedByWheel = byWheel ? 1 : 0;
+        if (pressedByWheel) {
+            dpushPending = 0;
+        } else if (dpushPending) {
             state |= kKeyDPush;
             dpushPending = 0;
         }
@@ -169,8 +182,9 @@ void QVKeyGroup::Update(const uint8_t* down) {
     // released like any other push instead of reading dpush for ever.
     if (before & (kKeyPush | kKeyDPush | kKeyLocked)) {
         state = kKeyNowPull;
-        dpushPending = 1;
+        dpushPending = pressedByWheel ? 0 : 1;
         dpushCounter = dpushInterval;
+        pressedByWheel = 0;
     } else if (before & kKeyPull) {
         state = kKeyPull;
         if (dpushPending && dpushCounter == 0) dpushPending = 0;

@@ -75,6 +75,7 @@ struct QVKeyGroup {
     std::vector<uint8_t> keys;  // ascending, each once
     uint8_t state = kKeyPull;
     uint8_t pressedByMouse = 0;  // the press behind the current state came from a mouse button
+    uint8_t pressedByWheel = 0;  // the current press is a wheel notch alone
     uint32_t lockInterval = 0, lockCounter = 0;
     uint8_t dpushPending = 0;
     uint32_t dpushInterval = 0, dpushCounter = 0;

@@ -1,6 +1,6 @@
 // Key groups frame by frame over a key-state table, the key-set match rule, the key names and
 // the release of a group out of every key set.
-#include "engine/widgets/key_group.h"
+#include "engine/script/key_group.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "engine/widgets/frame_time.h"
 #include "engine/widgets/input.h"
 #include "platform/win/win.h"
+#include "tests/engine/script/case_name.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST_P(KeyGroupFrames, StateAfterEachFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyGroupFrames, ::testing::ValuesIn(kFrames));
+INSTANTIATE_TEST_SUITE_P(Cases, KeyGroupFrames, ::testing::ValuesIn(kFrames),
+                         CaseNames(kFrames, [](const Frames& c) { return c.name; }));
 
 // A hold freezes the state whatever the keys do; released, the group goes on from there: held
 // in push with its keys up it reads now_pull next. Held in dpush and freed, it is released like

@@ -5,8 +5,8 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk_app.h"
 #include "platform/win/win_test.h"
-#include "script_run_fixture.h"
 #include "tests/engine/script/case_name.h"
+#include "tests/engine/script/script_run_fixture.h"
 
 namespace {
 

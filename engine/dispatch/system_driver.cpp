@@ -1,7 +1,6 @@
-// The system object: start-up defaults and "main.txt", the main-phase set-up, the per-frame
-// driver with its gates, the draw step, the status and the release of everything at the end.
-#include "engine/script/system.h"
-
+// The system object's driver, which reaches into every subsystem: start-up defaults and
+// "main.txt", the main-phase set-up, the per-frame driver with its gates, the draw step, the
+// window mode, the mouse-pointer image and the release of everything at the end.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "engine/script/function.h"
 #include "engine/script/reporters.h"
 #include "engine/script/script.h"
+#include "engine/script/system.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/menu.h"
@@ -42,19 +42,6 @@ uint32_t NextPowerOfTwo(int32_t v) {
 }
 
 }  // namespace
-
-void QVSystem::ShowSystemCursor(bool show) {
-    auto& s = QVSystem::State();
-    if (s.systemCursorShown == show) return;
-    if (show) {
-        while (win::ShowCursor(true) < 0) {
-        }
-    } else {
-        while (win::ShowCursor(false) >= 0) {
-        }
-    }
-    s.systemCursorShown = show;
-}
 
 namespace {
 
@@ -80,11 +67,6 @@ void MovePointerImage() {
 }
 
 }  // namespace
-
-QVSystemState& QVSystem::State() {
-    static QVSystemState state;
-    return state;
-}
 
 // [SECTION] start-up
 
@@ -234,6 +216,8 @@ void QVSystem::ExeScript() {
         } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 && !quitAsked() &&
                  (!s.oneCommand || r == kCmdSkipped));
     }
+    // The title's own `end` is a normal end: the process exits with 0.
+    if (r == kCmdEnd) Vesk::EndedNormally();
     if (!QVCommand::ExeCommand(r)) stop();
 }
 
@@ -248,33 +232,7 @@ void QVSystem::Draw() {
     if (s.present) Vesk3D::Present();
 }
 
-uint32_t QVSystem::GetStatus() {
-    const auto& s = State();
-    if (s.running) return 0;
-    return s.resetFlag ? 1 : 2;
-}
-
 // [SECTION] settings
-
-bool QVSystem::GetWindowPosition(int32_t& x, int32_t& y, int32_t& right, int32_t& bottom) {
-    auto& s = State();
-    win::RECT rc;
-    if (s.window && win::GetWindowRect(s.window, &rc)) {
-        s.windowX = rc.left;
-        s.windowY = rc.top;
-        x = rc.left;
-        y = rc.top;
-        right = rc.right;
-        bottom = rc.bottom;
-        return true;
-    }
-    x = s.windowX;
-    y = s.windowY;
-    right = static_cast<int32_t>(static_cast<uint32_t>(s.windowX) + static_cast<uint32_t>(s.width));
-    bottom =
-        static_cast<int32_t>(static_cast<uint32_t>(s.windowY) + static_cast<uint32_t>(s.height));
-    return false;
-}
 
 void QVSystem::SetWindowMode(int32_t mode) {
     auto& s = State();
@@ -284,16 +242,6 @@ void QVSystem::SetWindowMode(int32_t mode) {
     QVMenuMgr::SetMenuShown(mode == 0);
     QVMenuMgr::DrawMenuBar();
     if (s.window) Vesk::ChangeScreenMode();
-}
-
-void QVSystem::SetIcon() {
-    auto& s = State();
-    win::HICON icon =
-        win::LoadIcon(Vesk::GetInstanceHandle(), 101, win::GetSystemMetrics(win::SM_CXSMICON),
-                      win::GetSystemMetrics(win::SM_CYSMICON));
-    if (!icon || !s.window) return;
-    win::SendMessage(s.window, win::WM_SETICON, win::ICON_SMALL,
-                     reinterpret_cast<win::LPARAM>(icon));
 }
 
 bool QVSystem::SetMousePointer(const std::string& name) {
@@ -312,48 +260,6 @@ void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
     if (!names) return;
     g_pointer = QVImage{};
     ShowSystemCursor(true);
-}
-
-// A fresh internal name "#<n>"; names beginning with "#" are never reported as leftovers.
-bool QVSystem::GetOriginalString(std::string& name) {
-    char buf[512];
-    NumberToString(buf, sizeof buf, 0, static_cast<double>(State().nameCounter));
-    name = std::string("#") + buf;
-    ++State().nameCounter;
-    return true;
-}
-
-const std::string& QVSystem::GetImagePath() {
-    return State().imagePath;
-}
-const std::string& QVSystem::GetScriptPath() {
-    return State().scriptPath;
-}
-void QVSystem::SetImagePath(const std::string& path) {
-    State().imagePath = path;
-}
-void QVSystem::SetSoundPath(const std::string& path) {
-    State().soundPath = path;
-}
-void QVSystem::SetMoviePath(const std::string& path) {
-    State().moviePath = path;
-}
-void QVSystem::SetSavePath(const std::string& path) {
-    State().savePath = path;
-}
-void QVSystem::SetScriptPath(const std::string& path) {
-    State().scriptPath = path;
-}
-
-bool QVSystem::CheckErrorIgnore() {
-    auto& flags = GetReportFlags();
-    bool reported = flags.script_error;
-    flags.script_error = false;
-    return State().errorIgnore && reported;
-}
-
-std::string MakeMainScriptPath(const std::string& base) {
-    return base + "main.txt";
 }
 
 // [SECTION] shut-down
@@ -390,16 +296,4 @@ bool SystemShutdown(bool atExit) {
     QVCommand::ResetReader();
     g_pointer = QVImage{};
     return true;
-}
-
-void EndAfterAllocationFailure() {
-    // Whatever else fails now, the process must still end without aborting.
-    try {
-        ReportInternalError("メモリの割り当てに失敗したため実行を終了します\n");
-        if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
-    } catch (...) {
-        std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
-    }
-    std::fflush(nullptr);
-    std::_Exit(1);
 }

@@ -1,0 +1,117 @@
+// The system object's base: its settings and flags, the status, the window position, the
+// internal names and base paths, and the end after an allocation failure.
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/script/reporters.h"
+#include "engine/script/system.h"
+#include "library/core/vesk.h"
+#include "shared/text_utils.h"
+
+QVSystemState& QVSystem::State() {
+    static QVSystemState state;
+    return state;
+}
+
+void QVSystem::ShowSystemCursor(bool show) {
+    auto& s = QVSystem::State();
+    if (s.systemCursorShown == show) return;
+    if (show) {
+        while (win::ShowCursor(true) < 0) {
+        }
+    } else {
+        while (win::ShowCursor(false) >= 0) {
+        }
+    }
+    s.systemCursorShown = show;
+}
+
+uint32_t QVSystem::GetStatus() {
+    const auto& s = State();
+    if (s.running) return 0;
+    return s.resetFlag ? 1 : 2;
+}
+
+bool QVSystem::GetWindowPosition(int32_t& x, int32_t& y, int32_t& right, int32_t& bottom) {
+    auto& s = State();
+    win::RECT rc;
+    if (s.window && win::GetWindowRect(s.window, &rc)) {
+        s.windowX = rc.left;
+        s.windowY = rc.top;
+        x = rc.left;
+        y = rc.top;
+        right = rc.right;
+        bottom = rc.bottom;
+        return true;
+    }
+    x = s.windowX;
+    y = s.windowY;
+    right = static_cast<int32_t>(static_cast<uint32_t>(s.windowX) + static_cast<uint32_t>(s.width));
+    bottom =
+        static_cast<int32_t>(static_cast<uint32_t>(s.windowY) + static_cast<uint32_t>(s.height));
+    return false;
+}
+
+void QVSystem::SetIcon() {
+    auto& s = State();
+    win::HICON icon =
+        win::LoadIcon(Vesk::GetInstanceHandle(), 101, win::GetSystemMetrics(win::SM_CXSMICON),
+                      win::GetSystemMetrics(win::SM_CYSMICON));
+    if (!icon || !s.window) return;
+    win::SendMessage(s.window, win::WM_SETICON, win::ICON_SMALL,
+                     reinterpret_cast<win::LPARAM>(icon));
+}
+
+// A fresh internal name "#<n>"; names beginning with "#" are never reported as leftovers.
+bool QVSystem::GetOriginalString(std::string& name) {
+    char buf[512];
+    NumberToString(buf, sizeof buf, 0, static_cast<double>(State().nameCounter));
+    name = std::string("#") + buf;
+    ++State().nameCounter;
+    return true;
+}
+
+const std::string& QVSystem::GetImagePath() {
+    return State().imagePath;
+}
+const std::string& QVSystem::GetScriptPath() {
+    return State().scriptPath;
+}
+void QVSystem::SetImagePath(const std::string& path) {
+    State().imagePath = path;
+}
+void QVSystem::SetSoundPath(const std::string& path) {
+    State().soundPath = path;
+}
+void QVSystem::SetMoviePath(const std::string& path) {
+    State().moviePath = path;
+}
+void QVSystem::SetSavePath(const std::string& path) {
+    State().savePath = path;
+}
+void QVSystem::SetScriptPath(const std::string& path) {
+    State().scriptPath = path;
+}
+
+bool QVSystem::CheckErrorIgnore() {
+    auto& flags = GetReportFlags();
+    bool reported = flags.script_error;
+    flags.script_error = false;
+    return State().errorIgnore && reported;
+}
+
+std::string MakeMainScriptPath(const std::string& base) {
+    return base + "main.txt";
+}
+
+void EndAfterAllocationFailure() {
+    // Whatever else fails now, the process must still end without aborting.
+    try {
+        ReportInternalError("メモリの割り当てに失敗したため実行を終了します\n");
+        if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+    } catch (...) {
+        std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}

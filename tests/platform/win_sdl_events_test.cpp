@@ -1,0 +1,251 @@
+// The SDL event layer on an X server of the test's own: real SDL events (pushed into SDL's queue,
+// or made by moving the X pointer) go through the SDL back end into the window core. Keys and
+// buttons let go while a menu's own loop runs, a release over the drawn menu strip, a click
+// shorter than a frame, a burst of wheel notches, and the pointer leaving the window.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/sdl/win_sdl.h"
+#include "platform/win/win.h"
+#include "platform/win/win_internal.h"
+#include "platform/win/win_test.h"
+#include "tests/support/xvfb.h"
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// libdbus, which SDL starts under X, keeps global blocks that a leak check would report and that
+// no suppression can tell apart (see the real-window tests); what is allocated while SDL runs
+// here is left out of the leak check. The headless tests still check the window module's own.
+void LeakCheck(bool on) {
+#ifdef __SANITIZE_ADDRESS__
+    on ? __lsan_enable() : __lsan_disable();
+#else
+    (void)on;
+#endif
+}
+
+std::vector<win::MSG> g_seen;
+// Runs inside the window procedure before the default handling, as a title's procedure would.
+std::function<void(const win::MSG&)> g_hook;
+
+win::LRESULT Recorder(win::HWND w, uint32_t m, win::WPARAM wp, win::LPARAM lp) {
+    win::MSG msg{w, m, wp, lp, 0};
+    g_seen.push_back(msg);
+    if (g_hook) g_hook(msg);
+    return win::DefWindowProc(w, m, wp, lp);
+}
+
+class SdlEvents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string xvfb = programs::FindProgram("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        server_ = std::make_unique<programs::Xvfb>(xvfb);
+        ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
+            const char* v = std::getenv(name);
+            saved_.push_back({name, v ? v : "", v != nullptr});
+        }
+        LeakCheck(false);
+        leakCheckOff_ = true;
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        win::test::Reset();
+        win::test::AllowRealBackend();
+        g_seen.clear();
+        g_hook = nullptr;
+        win::WNDCLASS wc;
+        wc.procedure = Recorder;
+        wc.className = "qv-sdl-events-test";
+        ASSERT_NE(win::RegisterClass(wc), 0);
+        window_ = win::CreateWindowEx(0, wc.className, "t", 0x80CA0000, 10, 20, 160, 120, nullptr,
+                                      nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_STREQ(win::BackendName(), "sdl");
+        win::ShowWindow(window_, win::SW_SHOW);
+        auto* rec = static_cast<win::SdlWindow*>(win::core::FindBackendWindow(window_)->data);
+        ASSERT_NE(rec, nullptr);
+        sdl_ = rec->window;
+        Pump();
+        g_seen.clear();
+    }
+    void TearDown() override {
+        g_hook = nullptr;
+        win::test::Reset();
+        for (const Saved& s : saved_) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+        if (leakCheckOff_) LeakCheck(true);
+    }
+
+    void Key(SDL_Keycode key, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(sdl_);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    // (x, y) in the SDL window's pixels: the menu strip, when there is one, lies above the client.
+    void Button(Uint8 button, bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(sdl_);
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    void Wheel(int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(sdl_);
+        e.wheel.y = notches;
+        SDL_PushEvent(&e);
+    }
+    static bool AddItem(win::HMENU menu, uint32_t id, std::string text) {
+        win::MENUITEMINFO info;
+        info.mask = win::MIIM_ID | win::MIIM_STRING;
+        info.id = id;
+        info.typeData = text.data();
+        return win::InsertMenuItemA(menu, 0, true, &info);
+    }
+    static void Pump() {
+        win::MSG m;
+        while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+    }
+    static int Count(uint32_t message) {
+        int n = 0;
+        for (const win::MSG& m : g_seen) n += m.message == message;
+        return n;
+    }
+
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::unique_ptr<programs::Xvfb> server_;
+    std::vector<Saved> saved_;
+    bool leakCheckOff_ = false;
+    win::HWND window_ = nullptr;
+    SDL_Window* sdl_ = nullptr;
+};
+
+// Alt+Space opens the system menu; Alt and Space are let go while it is open, Escape closes it:
+// nothing stays held, and Space alone afterwards is a plain key that opens no menu.
+TEST_F(SdlEvents, KeysLetGoInsideTheSystemMenuAreUp) {
+    bool opened = false;
+    g_hook = [&](const win::MSG& m) {
+        if (m.message != win::WM_SYSKEYDOWN || m.wParam != win::VK_SPACE || opened) return;
+        opened = true;
+        // What the player does while the menu is up.
+        Key(SDLK_LALT, false);
+        Key(SDLK_SPACE, false);
+        Key(SDLK_ESCAPE, true);
+        Key(SDLK_ESCAPE, false);
+    };
+    Key(SDLK_LALT, true);
+    Key(SDLK_SPACE, true);
+    Pump();
+    ASSERT_TRUE(opened);
+    for (int vk : {int(win::VK_MENU), int(win::VK_LMENU), int(win::VK_SPACE), int(win::VK_ESCAPE)})
+        ASSERT_EQ(win::GetKeyState(vk), 0) << "key " << vk << " held";
+    g_seen.clear();
+    Key(SDLK_SPACE, true);
+    Key(SDLK_SPACE, false);
+    Pump();
+    EXPECT_EQ(Count(win::WM_KEYDOWN), 1);
+    EXPECT_EQ(Count(win::WM_SYSKEYDOWN), 0);
+}
+
+// A pop-up opened by a press: the button is let go inside the menu's loop (away from the menu),
+// Escape closes it; the button is up afterwards.
+TEST_F(SdlEvents, ButtonLetGoInsideAPopupIsUp) {
+    win::HMENU menu = win::CreatePopupMenu();
+    ASSERT_TRUE(AddItem(menu, 7, "item"));
+    int chosen = -1;
+    g_hook = [&](const win::MSG& m) {
+        if (m.message != win::WM_LBUTTONDOWN) return;
+        Button(SDL_BUTTON_LEFT, false, 20, 20);
+        Key(SDLK_ESCAPE, true);
+        win::POINT at{100, 80};
+        win::ClientToScreen(window_, &at);
+        chosen = win::TrackPopupMenu(menu, win::TPM_RETURNCMD, at.x, at.y, 0, window_, nullptr);
+    };
+    Button(SDL_BUTTON_LEFT, true, 20, 20);
+    Pump();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(win::GetKeyState(win::VK_LBUTTON), 0);
+    win::DestroyMenu(menu);
+}
+
+// With a menu bar, a press in the client area let go over the drawn strip is a release.
+TEST_F(SdlEvents, ReleaseOverTheMenuStrip) {
+    win::HMENU bar = win::CreateMenu();
+    ASSERT_TRUE(AddItem(bar, 1, "File"));
+    ASSERT_TRUE(win::SetMenu(window_, bar));
+    const int strip = win::core::MenuStripHeight(window_);
+    ASSERT_GT(strip, 0);
+    Button(SDL_BUTTON_LEFT, true, 20, strip + 20);
+    Pump();
+    ASSERT_NE(win::GetKeyState(win::VK_LBUTTON), 0);
+    Button(SDL_BUTTON_LEFT, false, 20, strip / 2);
+    Pump();
+    EXPECT_EQ(win::GetKeyState(win::VK_LBUTTON), 0);
+    EXPECT_EQ(Count(win::WM_LBUTTONUP), 1);
+}
+
+// A press and its release in one pump: the button reads up, but the asynchronous read tells of
+// the press once. Five wheel notches in one pump give 600 of wheel.
+TEST_F(SdlEvents, QuickClickAndWheelBurst) {
+    win::GetAsyncKeyState(win::VK_LBUTTON);
+    Button(SDL_BUTTON_LEFT, true, 30, 30);
+    Button(SDL_BUTTON_LEFT, false, 30, 30);
+    for (int i = 0; i < 5; ++i) Wheel(1);
+    Pump();
+    EXPECT_EQ(win::GetKeyState(win::VK_LBUTTON), 0);
+    EXPECT_EQ(win::GetAsyncKeyState(win::VK_LBUTTON), 1);
+    EXPECT_EQ(win::GetAsyncKeyState(win::VK_LBUTTON), 0) << "told once";
+    int wheel = 0;
+    for (const win::MSG& m : g_seen)
+        if (m.message == win::WM_MOUSEWHEEL) wheel += int16_t(win::HIWORD(m.wParam));
+    EXPECT_EQ(wheel, 600);
+}
+
+// The X pointer moved into the window and then out of it: the cursor follows it out instead of
+// staying at the last place inside.
+TEST_F(SdlEvents, PointerLeavingTheWindowIsOutside) {
+    auto cursorIn = [&](bool inside) {
+        for (programs::Patience patience; patience.Left(); usleep(5'000)) {
+            Pump();
+            win::POINT p;
+            win::GetCursorPos(&p);
+            win::ScreenToClient(window_, &p);
+            bool in = p.x >= 0 && p.x < 160 && p.y >= 0 && p.y < 120;
+            if (in == inside) return true;
+        }
+        return false;
+    };
+    SDL_WarpMouseInWindow(sdl_, 50, 50);
+    ASSERT_TRUE(cursorIn(true));
+    SDL_WarpMouseGlobal(700, 600);
+    EXPECT_TRUE(cursorIn(false));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The bound on every wait of a test that waits for another process or thread.
+#pragma once
+#include <time.h>
+
+namespace programs {
+
+// A bound on every wait, so that a fault fails the test instead of hanging it; the waits
+// themselves end as soon as what they wait for is there. The bound is a hang guard only: ten
+// times the slowest wait seen on a busy machine (about 6 s). (<chrono> does not build with the
+// Shift-JIS execution character set.)
+class Patience {
+  public:
+    Patience() : end_(Now() + 60.0) {}
+    bool Left() const { return Now() < end_; }
+
+  private:
+    static double Now() {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    double end_;
+};
+
+}  // namespace programs
