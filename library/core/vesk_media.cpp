@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "library/core/critical_section.h"
@@ -13,24 +12,18 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
+#include "library/core/vesk_media_graph.h"
 #include "library/core/vesk_media_table.h"
 #include "platform/dshow/dshow.h"
-#include "platform/dsound/dsound.h"
 #include "shared/path_resolver.h"
 
 namespace VeskMedia {
 namespace {
 
-struct Entry {
+struct Entry : VeskMediaGraph::Graph {
     bool used;
     uint32_t refs;
     char path[VeskFile::kPathSize];
-    dshow::GraphBuilder* graph;
-    dshow::MediaSeeking* seeking;
-    dshow::MediaEventEx* events;
-    dshow::VideoWindow* videoWindow;
-    dshow::MediaControl* control;
-    dshow::BasicAudio* audio;
     bool playing;
     bool loop;
     bool paused;
@@ -47,29 +40,19 @@ Entry*& Table() {
 }
 
 Entry* Used(VMEDIA media) {
-    Entry* table = Table();
-    if (!table || media >= kTableSize || !table[media].used) return nullptr;
-    return &table[media];
-}
-
-template <typename T>
-void ReleaseInterface(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
+    return VeskMediaTable::Used(Table(), kTableSize, media);
 }
 
 void ReleaseEntry(Entry& e) {
-    if (e.refs > 0) --e.refs;
-    if (e.refs != 0) return;
-    ReleaseInterface(e.audio);
-    ReleaseInterface(e.control);
-    ReleaseInterface(e.videoWindow);
-    ReleaseInterface(e.events);
-    ReleaseInterface(e.seeking);
-    ReleaseInterface(e.graph);  // the last reference: its decoder thread ends here
+    if (!VeskMediaTable::DropReference(e)) return;
+    VeskMediaGraph::Release(e);  // its decoder thread ends here
     if (e.temporary) VeskFile::DeleteTemp(e.path);
     std::memset(&e, 0, sizeof e);
 }
+
+constexpr VeskMediaTable::Texts kTexts{"VeskMediaクラスの初期化", "メディア用メモリ確保",
+                                       "　　　メディア用メモリの確保に失敗",
+                                       "VeskMediaクラスの解放"};
 
 bool IsPlainFile(const char* enginePath) {
     std::string os;
@@ -78,9 +61,7 @@ bool IsPlainFile(const char* enginePath) {
 }
 
 void SeekToStart(Entry& e) {
-    dshow::REFERENCE_TIME zero = 0;
-    e.seeking->SetPositions(&zero, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
-                            dshow::AM_SEEKING_NoPositioning);
+    VeskMediaGraph::SeekTo(e, 0);
 }
 
 // The end of a stream: a looping graph starts again from the beginning, any other stops there.
@@ -109,33 +90,11 @@ void OnComplete(Entry& e, intptr_t followed) {
 }  // namespace
 
 bool Initialize() {
-    if (Table()) return true;
-    Vesk::LogTitle("VeskMediaクラスの初期化");
-    Vesk::LogLineBreak();
-    Vesk::LogBold("メディア用メモリ確保");
-    Vesk::LogLineBreak();
-    Table() = new (std::nothrow) Entry[kTableSize]();
-    if (!Table()) {
-        Vesk::LogRed("　　　メディア用メモリの確保に失敗");
-        Vesk::LogLineBreak();
-        return false;
-    }
-    return true;
+    return VeskMediaTable::Create(Table(), kTableSize, kTexts);
 }
 
 void Finalize() {
-    Entry* table = Table();
-    if (!table) return;
-    Vesk::LogTitle("VeskMediaクラスの解放");
-    Vesk::LogLineBreak();
-    CCriticalSectionLock guard(VeskLock::Media);
-    for (uint32_t i = 0; i < kTableSize; ++i) {
-        if (!table[i].used) continue;
-        table[i].refs = 1;  // released whatever its count
-        ReleaseEntry(table[i]);
-    }
-    delete[] table;
-    Table() = nullptr;
+    VeskMediaTable::Destroy(Table(), kTableSize, kTexts, VeskLock::Media, ReleaseEntry);
 }
 
 VMEDIA CreateFromAudio(const char* fileName, bool share) {
@@ -165,28 +124,17 @@ VMEDIA CreateFromAudio(const char* fileName, bool share) {
             temporary = true;
         }
     }
+    // The temporary copy goes with a failed entry too.
     auto fail = [&](const char* text) {
         Vesk::LogRed("%s", text);
         Vesk::LogLineBreak();
+        if (temporary) VeskFile::DeleteTemp(path);
         ReleaseEntry(e);
         return VMEDIA_NONE;
     };
     std::string osPath;
     if (path[0] && !QVPath::ToOsPath(path, &osPath)) osPath.clear();
-    if (dshow::Failed(dshow::CreateFilterGraph(&e.graph)))
-        return fail("COMインターフェースの生成に失敗");
-    if (dshow::Failed(e.graph->RenderFile(osPath.c_str()))) return fail("ファイル読み込みに失敗");
-    if (dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaSeeking,
-                                              reinterpret_cast<void**>(&e.seeking))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaControl,
-                                              reinterpret_cast<void**>(&e.control))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::VideoWindow,
-                                              reinterpret_cast<void**>(&e.videoWindow))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaEventEx,
-                                              reinterpret_cast<void**>(&e.events))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::BasicAudio,
-                                              reinterpret_cast<void**>(&e.audio))))
-        return fail("インターフェースの取得に失敗");
+    if (const char* failed = VeskMediaGraph::Open(e, osPath.c_str())) return fail(failed);
     // An audio file has no video renderer to own a window; a file that has one is a movie.
     if (dshow::Succeeded(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
         return fail("所有者ウィンドウの設定に失敗");
@@ -207,9 +155,7 @@ void Release(VMEDIA media) {
     Entry* e = Used(media);
     if (!e) return;
     ReleaseEntry(*e);
-    Vesk::LogRed("VeskMedia::Release");
-    Vesk::Log(" : [ No.%u ]", media);
-    Vesk::LogLineBreak();
+    VeskMediaTable::LogRelease("VeskMedia::Release", media);
 }
 
 void Play(VMEDIA media, bool loop, int32_t following) {
@@ -256,15 +202,15 @@ void Pause(VMEDIA media) {
 }
 
 void SetVolume(VMEDIA media, float volume) {
-    if (Entry* e = Used(media)) e->audio->put_Volume(dsound::VolumeFromPercent(volume));
+    if (Entry* e = Used(media)) VeskMediaGraph::SetVolume(*e, volume);
 }
 
 void SetPan(VMEDIA media, float pan) {
-    if (Entry* e = Used(media)) e->audio->put_Balance(dsound::PanFromPercent(pan));
+    if (Entry* e = Used(media)) VeskMediaGraph::SetPan(*e, pan);
 }
 
 void SetSpeed(VMEDIA media, double speed) {
-    if (Entry* e = Used(media)) e->seeking->SetRate(speed / 100.0);
+    if (Entry* e = Used(media)) VeskMediaGraph::SetSpeed(*e, speed);
 }
 
 bool IsPlay(VMEDIA media) {
@@ -274,26 +220,16 @@ bool IsPlay(VMEDIA media) {
 
 int64_t GetTotalTime(VMEDIA media) {
     Entry* e = Used(media);
-    if (!e) return -1;
-    dshow::REFERENCE_TIME duration = 0;
-    e->seeking->GetDuration(&duration);
-    return duration;
+    return e ? VeskMediaGraph::Duration(*e) : -1;
 }
 
 int64_t GetPlayPosition(VMEDIA media) {
     Entry* e = Used(media);
-    if (!e) return 0;
-    dshow::REFERENCE_TIME position = 0;
-    e->seeking->GetCurrentPosition(&position);
-    return position;
+    return e ? VeskMediaGraph::Position(*e) : 0;
 }
 
 void SetPlayPosition(VMEDIA media, int64_t position) {
-    Entry* e = Used(media);
-    if (!e) return;
-    dshow::REFERENCE_TIME at = position;
-    e->seeking->SetPositions(&at, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
-                             dshow::AM_SEEKING_NoPositioning);
+    if (Entry* e = Used(media)) VeskMediaGraph::SeekTo(*e, position);
 }
 
 void OnGraphEvent() {
@@ -316,10 +252,7 @@ void OnGraphEvent() {
 namespace VeskMedia::test {
 
 void WaitCued(VMEDIA media) {
-    Entry* e = Used(media);
-    if (!e) return;
-    dshow::FilterState state;
-    e->control->GetState(10000, &state);
+    if (Entry* e = Used(media)) VeskMediaGraph::WaitCued(*e);
 }
 
 const char* PathOf(VMEDIA media) {

@@ -1,9 +1,12 @@
 // What the media and movie tables share: entries with a used flag, a reference count and the
-// name they were created from, shared by name and otherwise taken from the first free entry.
+// name they were created from, shared by name and otherwise taken from the first free entry; the
+// table's making and its release at the end, with the log lines of each module.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <new>
 
+#include "library/core/critical_section.h"
 #include "library/core/log.h"
 
 namespace VeskMediaTable {
@@ -49,6 +52,70 @@ uint32_t ShareOrTake(Entry* table, uint32_t size, const char* fileName, bool& sh
     e.refs = 1;
     Vesk::Log("[ No.%u ] : ", index);
     return index;
+}
+
+// The entry of that index when it is in use; null for none.
+template <class Entry>
+Entry* Used(Entry* table, uint32_t size, uint32_t index) {
+    if (!table || index >= size || !table[index].used) return nullptr;
+    return &table[index];
+}
+
+// Gives back one reference; true when it was the last, so that the entry is to be freed.
+template <class Entry>
+bool DropReference(Entry& e) {
+    if (e.refs > 0) --e.refs;
+    return e.refs == 0;
+}
+
+// The log line of a release by the program.
+inline void LogRelease(const char* function, uint32_t index) {
+    Vesk::LogRed("%s", function);
+    Vesk::Log(" : [ No.%u ]", index);
+    Vesk::LogLineBreak();
+}
+
+// The log lines of a module's table.
+struct Texts {
+    const char* start;         // the title of the start
+    const char* memory;        // the allocation
+    const char* memoryFailed;  // its failure
+    const char* end;           // the title of the release
+};
+
+// Makes the table of `size` cleared entries; true when it exists.
+template <class Entry>
+bool Create(Entry*& table, uint32_t size, const Texts& texts) {
+    if (table) return true;
+    Vesk::LogTitle("%s", texts.start);
+    Vesk::LogLineBreak();
+    Vesk::LogBold("%s", texts.memory);
+    Vesk::LogLineBreak();
+    table = new (std::nothrow) Entry[size]();
+    if (!table) {
+        Vesk::LogRed("%s", texts.memoryFailed);
+        Vesk::LogLineBreak();
+        return false;
+    }
+    return true;
+}
+
+// Frees every used entry whatever its count (`release` frees the last reference), then the
+// table; `lock` is taken once the release has been logged.
+template <class Entry, class Release>
+void Destroy(Entry*& table, uint32_t size, const Texts& texts, CCriticalSection& lock,
+             Release release) {
+    if (!table) return;
+    Vesk::LogTitle("%s", texts.end);
+    Vesk::LogLineBreak();
+    CCriticalSectionLock guard(lock);
+    for (uint32_t i = 0; i < size; ++i) {
+        if (!table[i].used) continue;
+        table[i].refs = 1;
+        release(table[i]);
+    }
+    delete[] table;
+    table = nullptr;
 }
 
 }  // namespace VeskMediaTable

@@ -4,7 +4,6 @@
 #include "library/core/vesk_vmr9.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "library/core/critical_section.h"
@@ -12,25 +11,20 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_locks.h"
+#include "library/core/vesk_media_graph.h"
 #include "library/core/vesk_media_table.h"
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_test.h"
-#include "platform/dsound/dsound.h"
 #include "shared/path_resolver.h"
 
 namespace VeskVMR9 {
 namespace {
 
-struct Entry {
+// The graph's events are read for the end of the movie; no window is told.
+struct Entry : VeskMediaGraph::Graph {
     bool used;
     uint32_t refs;
     char path[VeskFile::kPathSize];
-    dshow::GraphBuilder* graph;
-    dshow::MediaSeeking* seeking;
-    dshow::VideoWindow* videoWindow;
-    dshow::MediaControl* control;
-    dshow::BasicAudio* audio;
-    dshow::MediaEventEx* events;  // read for the end of the movie; no window is told
     bool playing;
 };
 
@@ -40,34 +34,17 @@ Entry*& Table() {
 }
 
 Entry* Used(VMOVIE movie) {
-    Entry* table = Table();
-    if (!table || movie >= kTableSize || !table[movie].used) return nullptr;
-    return &table[movie];
-}
-
-template <typename T>
-void ReleaseInterface(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
+    return VeskMediaTable::Used(Table(), kTableSize, movie);
 }
 
 void ReleaseEntry(Entry& e) {
-    if (e.refs > 0) --e.refs;
-    if (e.refs != 0) return;
-    ReleaseInterface(e.audio);
-    ReleaseInterface(e.control);
-    ReleaseInterface(e.videoWindow);
-    ReleaseInterface(e.seeking);
-    ReleaseInterface(e.events);
-    ReleaseInterface(e.graph);  // the last reference: the decoder threads and the window go
+    if (!VeskMediaTable::DropReference(e)) return;
+    VeskMediaGraph::Release(e);  // the decoder threads and the window go
     std::memset(&e, 0, sizeof e);
 }
 
-void SeekToStart(Entry& e) {
-    dshow::REFERENCE_TIME zero = 0;
-    e.seeking->SetPositions(&zero, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
-                            dshow::AM_SEEKING_NoPositioning);
-}
+constexpr VeskMediaTable::Texts kTexts{"VeskVMR9クラスの初期化", "VMR9用メモリ確保",
+                                       "　　　VMR9用メモリの確保に失敗", "VeskVMR9クラスの解放"};
 
 // The graph's end of stream clears the playing flag; the graph stays at its end.
 void TakeEvents(Entry& e) {
@@ -82,33 +59,11 @@ void TakeEvents(Entry& e) {
 }  // namespace
 
 bool Initialize() {
-    if (Table()) return true;
-    Vesk::LogTitle("VeskVMR9クラスの初期化");
-    Vesk::LogLineBreak();
-    Vesk::LogBold("VMR9用メモリ確保");
-    Vesk::LogLineBreak();
-    Table() = new (std::nothrow) Entry[kTableSize]();
-    if (!Table()) {
-        Vesk::LogRed("　　　VMR9用メモリの確保に失敗");
-        Vesk::LogLineBreak();
-        return false;
-    }
-    return true;
+    return VeskMediaTable::Create(Table(), kTableSize, kTexts);
 }
 
 void Finalize() {
-    Entry* table = Table();
-    if (!table) return;
-    Vesk::LogTitle("VeskVMR9クラスの解放");
-    Vesk::LogLineBreak();
-    CCriticalSectionLock guard(VeskLock::Movie);
-    for (uint32_t i = 0; i < kTableSize; ++i) {
-        if (!table[i].used) continue;
-        table[i].refs = 1;
-        ReleaseEntry(table[i]);
-    }
-    delete[] table;
-    Table() = nullptr;
+    VeskMediaTable::Destroy(Table(), kTableSize, kTexts, VeskLock::Movie, ReleaseEntry);
 }
 
 VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height) {
@@ -136,20 +91,7 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     if (!QVPath::ToOsPath(fileName, &osPath)) osPath.clear();
     char path[VeskFile::kPathSize] = {};
     if (!VeskFile::GetFilePath(path, fileName)) path[0] = '\0';
-    if (dshow::Failed(dshow::CreateFilterGraph(&e.graph)))
-        return fail("COMインターフェースの生成に失敗");
-    if (dshow::Failed(e.graph->RenderFile(osPath.c_str()))) return fail("ファイル読み込みに失敗");
-    if (dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaSeeking,
-                                              reinterpret_cast<void**>(&e.seeking))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaControl,
-                                              reinterpret_cast<void**>(&e.control))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::VideoWindow,
-                                              reinterpret_cast<void**>(&e.videoWindow))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::BasicAudio,
-                                              reinterpret_cast<void**>(&e.audio))) ||
-        dshow::Failed(e.graph->QueryInterface(dshow::Interface::MediaEventEx,
-                                              reinterpret_cast<void**>(&e.events))))
-        return fail("インターフェースの取得に失敗");
+    if (const char* failed = VeskMediaGraph::Open(e, osPath.c_str())) return fail(failed);
     // A file without pictures has no video window to own.
     if (dshow::Failed(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
         return fail("所有者ウィンドウの設定に失敗");
@@ -171,16 +113,14 @@ void Release(VMOVIE movie) {
     Entry* e = Used(movie);
     if (!e) return;
     ReleaseEntry(*e);
-    Vesk::LogRed("VeskVMR9::Release");
-    Vesk::Log(" : [ No.%u ]", movie);
-    Vesk::LogLineBreak();
+    VeskMediaTable::LogRelease("VeskVMR9::Release", movie);
 }
 
 bool Play(VMOVIE movie) {
     Entry* e = Used(movie);
     if (!e) return false;
     TakeEvents(*e);
-    if (!e->playing) SeekToStart(*e);
+    if (!e->playing) VeskMediaGraph::SeekTo(*e, 0);
     const bool ok = dshow::Succeeded(e->control->Run());
     e->playing = true;
     return ok;
@@ -190,7 +130,7 @@ bool Stop(VMOVIE movie) {
     Entry* e = Used(movie);
     if (!e) return false;
     const bool ok = dshow::Succeeded(e->control->Stop());
-    SeekToStart(*e);
+    VeskMediaGraph::SeekTo(*e, 0);
     TakeEvents(*e);  // an end met before the stop is no longer news
     e->playing = false;
     return ok;
@@ -202,15 +142,15 @@ bool Pause(VMOVIE movie) {
 }
 
 void SetVolume(VMOVIE movie, float volume) {
-    if (Entry* e = Used(movie)) e->audio->put_Volume(dsound::VolumeFromPercent(volume));
+    if (Entry* e = Used(movie)) VeskMediaGraph::SetVolume(*e, volume);
 }
 
 void SetPan(VMOVIE movie, float pan) {
-    if (Entry* e = Used(movie)) e->audio->put_Balance(dsound::PanFromPercent(pan));
+    if (Entry* e = Used(movie)) VeskMediaGraph::SetPan(*e, pan);
 }
 
 void SetSpeed(VMOVIE movie, float speed) {
-    if (Entry* e = Used(movie)) e->seeking->SetRate(double(speed) / 100.0);
+    if (Entry* e = Used(movie)) VeskMediaGraph::SetSpeed(*e, double(speed));
 }
 
 bool IsPlay(VMOVIE movie) {
@@ -222,26 +162,16 @@ bool IsPlay(VMOVIE movie) {
 
 int64_t GetTotalTime(VMOVIE movie) {
     Entry* e = Used(movie);
-    if (!e) return -1;
-    dshow::REFERENCE_TIME duration = 0;
-    e->seeking->GetDuration(&duration);
-    return duration;
+    return e ? VeskMediaGraph::Duration(*e) : -1;
 }
 
 int64_t GetPlayPosition(VMOVIE movie) {
     Entry* e = Used(movie);
-    if (!e) return 0;
-    dshow::REFERENCE_TIME position = 0;
-    e->seeking->GetCurrentPosition(&position);
-    return position;
+    return e ? VeskMediaGraph::Position(*e) : 0;
 }
 
 void SetPlayPosition(VMOVIE movie, int64_t position) {
-    Entry* e = Used(movie);
-    if (!e) return;
-    dshow::REFERENCE_TIME at = position;
-    e->seeking->SetPositions(&at, dshow::AM_SEEKING_AbsolutePositioning, nullptr,
-                             dshow::AM_SEEKING_NoPositioning);
+    if (Entry* e = Used(movie)) VeskMediaGraph::SeekTo(*e, position);
 }
 
 }  // namespace VeskVMR9
@@ -251,8 +181,7 @@ namespace VeskVMR9::test {
 void WaitCued(VMOVIE movie) {
     Entry* e = Used(movie);
     if (!e) return;
-    dshow::FilterState state;
-    e->control->GetState(10000, &state);
+    VeskMediaGraph::WaitCued(*e);
     dshow::test::WaitVideoCued(e->graph);
 }
 

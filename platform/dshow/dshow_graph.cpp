@@ -18,6 +18,7 @@
 #include "platform/dshow/dshow_test.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_stream.h"
+#include "platform/win/win_thread.h"
 
 namespace dshow {
 namespace {
@@ -89,13 +90,20 @@ class Graph final : public GraphBuilder,
         std::unique_ptr<AudioSource> source =
             midi ? OpenMidiSource(path, &hr) : OpenFfmpegSource(path, &hr);
         // A file with pictures also gets a video renderer; its sound, padded with silence to the
-        // pictures' length (or silence alone), stays the clock.
-        std::unique_ptr<VideoSource> pictures;
+        // pictures' end (or silence alone), stays the clock.
+        std::unique_ptr<VideoRenderer> video;
         if (!midi && (source ? source->HasVideo() : hr == VFW_E_CANNOT_RENDER)) {
             HRESULT videoResult = S_OK;
-            pictures = OpenVideoSource(path, &videoResult);
+            std::unique_ptr<VideoSource> pictures = OpenVideoSource(path, &videoResult);
             if (!pictures && !source) return videoResult;
-            if (pictures) source = PadWithSilence(std::move(source), pictures->Duration());
+            if (pictures) {
+                const REFERENCE_TIME length = pictures->Duration();
+                video = std::make_unique<VideoRenderer>(
+                    std::move(pictures), [this] { return TimeOf(stream_->Position()); });
+                VideoRenderer* renderer = video.get();
+                source = PadWithSilence(std::move(source), length,
+                                        [renderer](bool* last) { return renderer->Reach(last); });
+            }
         }
         if (!source) return hr;
         dsound::DirectSound* device = nullptr;
@@ -109,16 +117,12 @@ class Graph final : public GraphBuilder,
         if (!stream) return E_OUTOFMEMORY;
         source_ = std::move(source);
         stream_ = stream;
-        if (pictures) {
-            video_ = std::make_unique<VideoRenderer>(std::move(pictures), [this] {
-                return std::min(TimeOf(stream_->Position()), duration_.load());
-            });
-        }
+        video_ = std::move(video);
         duration_ = source_->Duration();
         stop_ = duration_.load();
         chunk_.resize(size_t(kChunkFrames) * 2);
         ++liveDecoders;
-        decoder_ = std::thread([this] { DecoderLoop(); });
+        decoder_ = win::StartThread([this] { DecoderLoop(); });
         return S_OK;
     }
 
@@ -131,7 +135,10 @@ class Graph final : public GraphBuilder,
         std::unique_lock<std::mutex> lock(mutex_);
         *state = state_;
         if (!stream_ || state_ == State_Stopped) return S_OK;
-        auto cued = [this] { return !stream_ || ended_ || failed_ || stream_->Writable() == 0; };
+        auto cued = [this] {
+            return !stream_ || ended_ || failed_ || (waiting_ && source_->Waiting()) ||
+                   stream_->Writable() == 0;
+        };
         if (timeoutMs < 0)
             cuedSignal_.wait(lock, cued);
         else
@@ -202,7 +209,7 @@ class Graph final : public GraphBuilder,
             const bool ok = source_->Seek(frame);
             ended_ = !ok;
             if (!ok) stream_->EndOfData();
-            failed_ = false;
+            failed_ = waiting_ = false;
             completeSent_ = false;
             decodedTo_ = frame;
             decodedSinceSeek_ = false;
@@ -381,6 +388,15 @@ class Graph final : public GraphBuilder,
         if (stop_ == old) stop_ = length;
     }
 
+    // A movie whose pictures outlast its declared length is as long as what has been decoded.
+    // Under the lock.
+    void GrowLength() {
+        const REFERENCE_TIME length = TimeOf(decodedTo_);
+        if (length <= duration_.load()) return;
+        if (stop_ == duration_.load()) stop_ = length;
+        duration_ = length;
+    }
+
     void DecoderLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
@@ -390,9 +406,12 @@ class Graph final : public GraphBuilder,
                 const uint32_t room = std::min(stream_->Writable(), kChunkFrames);
                 if (room > 0) {
                     const int32_t n = source_->Read(chunk_.data(), room);
+                    waiting_ = n == 0 && source_->Waiting();
                     if (n < 0) {
                         failed_ = true;
                         notify = QueueEvent(EC_ERRORABORT, E_FAIL, 0);
+                    } else if (waiting_) {
+                        // A movie's silence waits for the decoder of its pictures.
                     } else if (n == 0 && following_ != 0 && decodedTo_ > 0 && source_->Seek(0)) {
                         // The next pass is written on after this one's last frame.
                         LearnLength();
@@ -411,8 +430,10 @@ class Graph final : public GraphBuilder,
                         decodedTo_ += uint64_t(n);
                         decodedSinceSeek_ = true;
                         worked = true;
+                        if (video_) GrowLength();
                     }
-                    if (ended_ || failed_ || stream_->Writable() == 0) cuedSignal_.notify_all();
+                    if (ended_ || failed_ || waiting_ || stream_->Writable() == 0)
+                        cuedSignal_.notify_all();
                 }
             }
             if (!boundaries_.empty()) {
@@ -429,10 +450,14 @@ class Graph final : public GraphBuilder,
                 const uint64_t seen = generation_;
                 lock.unlock();
                 const bool drained = stream_->Drained();
-                // A movie is over when its last picture is due too.
-                const bool shown =
-                    !video_ || !drained ||
-                    video_->Finished(std::min(TimeOf(stream_->Position()), duration_.load()));
+                // The pictures the clock has passed make room for the next ones, whether or not
+                // anything is presented; a movie is over when its last picture is due too.
+                bool shown = true;
+                if (video_) {
+                    const REFERENCE_TIME clock = TimeOf(stream_->Position());
+                    video_->Skip(clock);
+                    shown = !drained || video_->Finished(clock);
+                }
                 lock.lock();
                 if (drained && shown && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
                     state_ == State_Running) {
@@ -469,6 +494,7 @@ class Graph final : public GraphBuilder,
     std::condition_variable wake_, cuedSignal_, eventSignal_;
     FilterState state_ = State_Stopped;
     bool quit_ = false, ended_ = false, failed_ = false, completeSent_ = false;
+    bool waiting_ = false;  // the source has nothing yet (see AudioSource::Waiting)
     uint64_t generation_ = 0;
     REFERENCE_TIME stop_ = 0;
     uint64_t decodedTo_ = 0;  // the frame after the last one decoded

@@ -3,6 +3,7 @@
 // source of its pictures, converted to 0xAARRGGBB pixels at the size they are shown at.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ class AudioSource {
     virtual bool Seek(uint64_t frame) = 0;
     // The file also carries a picture stream (a movie).
     virtual bool HasVideo() const { return false; }
+    // After a Read of 0: the data has not ended, it is only not there yet (a movie's silence
+    // waits for its pictures); Read again later.
+    virtual bool Waiting() const { return false; }
 };
 
 // Null with `result` set when the file is missing, unreadable or holds nothing playable; a
@@ -33,11 +37,16 @@ std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result)
 bool IsMidiFile(const char* osPath);
 const char* FindSoundFont();
 
-// A movie's audio: the file's own sound, then silence up to `length` (100-nanosecond units), so
-// that the sound, which is the graph's clock, lasts as long as the pictures. Without an inner
-// source (a movie without sound) it is silence alone.
+// How far a movie's pictures reach: the end of the last one decoded so far (100-nanosecond
+// units), with `last` set once that is the last picture of the file.
+using PicturesReach = std::function<REFERENCE_TIME(bool* last)>;
+
+// A movie's audio: the file's own sound, then silence up to `length` and on to the end of the
+// last picture, so that the sound, which is the graph's clock, lasts as long as the pictures
+// however short the file declares itself. Without an inner source (a movie without sound) it is
+// silence alone.
 std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
-                                            REFERENCE_TIME length);
+                                            REFERENCE_TIME length, PicturesReach pictures);
 
 // One decoded picture: rows packed, `time` from the start of the file.
 struct VideoFrame {
@@ -52,6 +61,8 @@ class VideoSource {
     virtual REFERENCE_TIME Duration() const = 0;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // How long one picture stands.
+    virtual REFERENCE_TIME FrameLength() const = 0;
     // The next picture, converted to width x height (the source's own size when either is 0):
     // 1 a picture, 0 the end, negative when the file is broken.
     virtual int Next(VideoFrame& out, int width, int height) = 0;

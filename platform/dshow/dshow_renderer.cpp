@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dshow/dshow_test.h"
+#include "platform/win/win_thread.h"
 
 namespace dshow {
 
@@ -21,11 +22,14 @@ uint32_t LiveVideoDecoders() {
 
 VideoRenderer::VideoRenderer(std::unique_ptr<VideoSource> source,
                              std::function<REFERENCE_TIME()> clock)
-    : source_(std::move(source)), clock_(std::move(clock)), duration_(source_->Duration()) {
-    width_ = source_->Width();
-    height_ = source_->Height();
+    : source_(std::move(source)),
+      clock_(std::move(clock)),
+      duration_(source_->Duration()),
+      frameLength_(source_->FrameLength()) {
+    width_ = convertW_ = source_->Width();
+    height_ = convertH_ = source_->Height();
     ++liveVideoDecoders;
-    decoder_ = std::thread([this] { DecoderLoop(); });
+    decoder_ = win::StartThread([this] { DecoderLoop(); });
 }
 
 VideoRenderer::~VideoRenderer() {
@@ -49,12 +53,15 @@ VideoFrame* VideoRenderer::Spare() {
     return frames_.back().get();
 }
 
-// The thread decodes while the queue has room. A seek that happens during a decode makes that
-// picture stale: the generation read under the source lock tells.
+// The thread decodes while the queue has room, from the time the size pictures are shown at is
+// known (a file's own size may be far larger than any window). A seek that happens during a
+// decode makes that picture stale: the generation read under the source lock tells.
 void VideoRenderer::DecoderLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || (!ended_ && queue_.size() < kQueuePictures); });
+        wake_.wait(lock, [this] {
+            return quit_ || (sized_ && !ended_ && queue_.size() < kQueuePictures);
+        });
         if (quit_) return;
         VideoFrame* frame = Spare();
         lock.unlock();
@@ -66,7 +73,7 @@ void VideoRenderer::DecoderLoop() {
                 std::lock_guard<std::mutex> g(mutex_);
                 generation = generation_;
             }
-            got = source_->Next(*frame, width_.load(), height_.load());
+            got = source_->Next(*frame, convertW_.load(), convertH_.load());
         }
         lock.lock();
         if (generation != generation_) {
@@ -103,6 +110,24 @@ bool VideoRenderer::Finished(REFERENCE_TIME clock) {
     return ended_ && (queue_.empty() || queue_.back()->time <= clock);
 }
 
+void VideoRenderer::Skip(REFERENCE_TIME clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool any = false;
+    while (queue_.size() >= 2 && queue_[1]->time <= clock) {
+        spare_.push_back(queue_.front());
+        queue_.pop_front();
+        ++dropped_;
+        any = true;
+    }
+    if (any) wake_.notify_all();
+}
+
+REFERENCE_TIME VideoRenderer::Reach(bool* last) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *last = ended_;
+    return lastTime_ < 0 ? 0 : lastTime_ + frameLength_;
+}
+
 void VideoRenderer::Pick(REFERENCE_TIME now) {
     VideoFrame* next = nullptr;
     while (!queue_.empty() && queue_.front()->time <= now) {
@@ -132,13 +157,25 @@ void VideoRenderer::SetVisible(bool visible) {
     dirty_ = true;
 }
 
+// The pictures are converted at the rectangle's size, but never larger than the owner's client
+// area: more pixels than the window has would never be seen, and a rectangle far larger than
+// any screen would otherwise cost gigabytes (or more than can be allocated) for each picture.
 void VideoRenderer::SetRect(int x, int y, int width, int height) {
     x_ = x;
     y_ = y;
     width_ = width;
     height_ = height;
+    win::RECT client{};
+    if (owner_ && win::GetClientRect(owner_, &client)) {
+        width = std::min(width, std::max(client.right - client.left, 1));
+        height = std::min(height, std::max(client.bottom - client.top, 1));
+    }
+    convertW_ = width;
+    convertH_ = height;
     std::lock_guard<std::mutex> lock(mutex_);
     dirty_ = true;
+    sized_ = true;
+    wake_.notify_all();
 }
 
 void VideoRenderer::GetRect(int* x, int* y, int* width, int* height) const {
@@ -151,12 +188,14 @@ void VideoRenderer::GetRect(int* x, int* y, int* width, int* height) const {
 void VideoRenderer::WaitCued() {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait_for(lock, std::chrono::seconds(10),
-                   [this] { return ended_ || queue_.size() >= kQueuePictures; });
+                   [this] { return !sized_ || ended_ || queue_.size() >= kQueuePictures; });
 }
 
 uint64_t VideoRenderer::Drain() {
     uint64_t count = 0;
     std::unique_lock<std::mutex> lock(mutex_);
+    sized_ = true;  // at the file's own size
+    wake_.notify_all();
     for (;;) {
         wake_.wait(lock, [this] { return !queue_.empty() || ended_ || quit_; });
         if (queue_.empty()) return count;

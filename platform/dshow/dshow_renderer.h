@@ -2,7 +2,9 @@
 // converted pictures; the present hook (a window overlay) shows, in the video window's rectangle,
 // the latest picture whose time the graph's clock has reached. Pictures that the clock has passed
 // before they could be shown are dropped and counted, so a late picture never makes the ones
-// after it late too.
+// after it late too; the graph drops them as well when nothing is presented, so the movie goes
+// on to its end. Pictures are converted at no more than the part of the window they can cover
+// and scaled to the rectangle while drawing, so a huge rectangle costs no more than the window.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +33,11 @@ class VideoRenderer final : public win::PresentOverlay {
     void Seek(REFERENCE_TIME time);
     // Every picture is decoded and the clock has reached the last one. Any thread.
     bool Finished(REFERENCE_TIME clock);
+    // Drops the queued pictures that a later due one hides (the front one stays for the next
+    // present); the decoder can go on. Any thread.
+    void Skip(REFERENCE_TIME clock);
+    // The end of the last picture decoded so far; `last` is set once the file has no more.
+    REFERENCE_TIME Reach(bool* last);
 
     // ---- the video window ----
     void SetOwner(win::HWND owner);
@@ -41,9 +48,11 @@ class VideoRenderer final : public win::PresentOverlay {
     // Pictures shown and dropped since the graph was built.
     uint64_t Shown() const { return shown_.load(); }
     uint64_t Dropped() const { return dropped_.load(); }
-    // Tests: waits until the queue is full or the file has ended.
+    // Tests: waits until the queue is full or the file has ended (nothing is decoded before the
+    // rectangle is set).
     void WaitCued();
-    // Benchmarks: takes every picture as soon as it is decoded, until the end; the count.
+    // Benchmarks: takes every picture as soon as it is decoded, at the file's own size, until the
+    // end; the count.
     uint64_t Drain();
 
     // ---- win::PresentOverlay ----
@@ -58,7 +67,7 @@ class VideoRenderer final : public win::PresentOverlay {
 
     std::unique_ptr<VideoSource> source_;
     std::function<REFERENCE_TIME()> clock_;
-    const REFERENCE_TIME duration_;
+    const REFERENCE_TIME duration_, frameLength_;
     std::thread decoder_;
     std::mutex sourceMutex_;  // held while the source decodes or seeks
 
@@ -70,9 +79,11 @@ class VideoRenderer final : public win::PresentOverlay {
     std::vector<VideoFrame*> spare_;
     VideoFrame* current_ = nullptr;
     bool quit_ = false, ended_ = false, dirty_ = true;
+    bool sized_ = false;  // the rectangle is set: pictures may be converted
     uint64_t generation_ = 0;
-    REFERENCE_TIME lastTime_ = -1;           // of the last picture decoded
-    std::atomic<int> width_{0}, height_{0};  // the size pictures are converted to
+    REFERENCE_TIME lastTime_ = -1;                // of the last picture decoded
+    std::atomic<int> width_{0}, height_{0};       // the rectangle's size
+    std::atomic<int> convertW_{0}, convertH_{0};  // the size pictures are converted to
 
     // Main thread.
     win::HWND owner_ = nullptr;

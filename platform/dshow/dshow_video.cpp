@@ -13,7 +13,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <queue>
+#include <vector>
 
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dshow/dshow_test.h"
@@ -70,6 +73,9 @@ class FfmpegVideo final : public VideoSource {
             duration_ = av_rescale_q(s->duration, s->time_base, kUnits);
         else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
             duration_ = av_rescale_q(format_->duration, AVRational{1, AV_TIME_BASE}, kUnits);
+        // A length guessed from the bit rate (an elementary stream has no other) can be off by
+        // any amount: the packets' own times say how long the pictures last.
+        if (format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) MeasureLength();
         // The first picture must come out, or the file is not playable.
         const int got = Decode();
         if (got <= 0) return VFW_E_INVALID_FILE_FORMAT;
@@ -80,6 +86,7 @@ class FfmpegVideo final : public VideoSource {
     REFERENCE_TIME Duration() const override { return duration_; }
     int Width() const override { return codec_->width; }
     int Height() const override { return codec_->height; }
+    REFERENCE_TIME FrameLength() const override { return frameLength_; }
 
     int Next(VideoFrame& out, int width, int height) override {
         for (;;) {
@@ -88,7 +95,7 @@ class FfmpegVideo final : public VideoSource {
                 if (got <= 0) return got;
             }
             held_ = false;
-            const REFERENCE_TIME t = TimeOf(frame_->best_effort_timestamp);
+            const REFERENCE_TIME t = TimeOfFrame();
             // After a seek, pictures that are over before the target are decoded and dropped.
             if (t + frameLength_ <= dropUntil_) {
                 av_frame_unref(frame_);
@@ -117,20 +124,59 @@ class FfmpegVideo final : public VideoSource {
         badPackets_ = 0;
         dropUntil_ = time;
         lastTime_ = -1;
+        sentTimes_ = {};
         return true;
     }
 
   private:
-    REFERENCE_TIME TimeOf(int64_t pts) {
+    // The time of the picture in frame_. A file without presentation times (an AVI) stamps its
+    // packets in decoding order, and a decoder that reorders (B-frames) hands each picture out
+    // with a later packet's stamp, which would put every picture late and the last ones past the
+    // end. Pictures come out in presentation order, so the n-th one out takes the n-th smallest
+    // stamp sent; a picture is never earlier than one frame after the one before it.
+    REFERENCE_TIME TimeOfFrame() {
+        int64_t sent = AV_NOPTS_VALUE;
+        if (!sentTimes_.empty()) {
+            sent = sentTimes_.top();
+            sentTimes_.pop();
+        }
         REFERENCE_TIME t;
-        if (pts == AV_NOPTS_VALUE) {
-            t = lastTime_ < 0 ? 0 : lastTime_ + frameLength_;
+        if (frame_->pts != AV_NOPTS_VALUE || (sent == AV_NOPTS_VALUE && lastTime_ < 0)) {
+            const int64_t pts =
+                frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+            t = pts == AV_NOPTS_VALUE ? 0 : StreamTime(pts);
         } else {
-            t = av_rescale_q(pts - start_, format_->streams[stream_]->time_base, kUnits);
-            if (t < 0) t = 0;
+            t = sent == AV_NOPTS_VALUE ? 0 : StreamTime(sent);
+            if (lastTime_ >= 0) t = std::max(t, lastTime_ + frameLength_);
         }
         lastTime_ = t;
         return t;
+    }
+    REFERENCE_TIME StreamTime(int64_t ts) const {
+        return std::max<REFERENCE_TIME>(
+            0, av_rescale_q(ts - start_, format_->streams[stream_]->time_base, kUnits));
+    }
+
+    // The length as far as the last packet's end, read without decoding; the demuxer is put
+    // back to the start afterwards.
+    void MeasureLength() {
+        REFERENCE_TIME end = 0;
+        while (av_read_frame(format_, packet_) >= 0) {
+            if (packet_->stream_index == stream_) {
+                const int64_t ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+                if (ts != AV_NOPTS_VALUE) {
+                    const int64_t length = packet_->duration > 0
+                                               ? packet_->duration
+                                               : av_rescale_q(frameLength_, kUnits,
+                                                              format_->streams[stream_]->time_base);
+                    end = std::max(end, StreamTime(ts + length));
+                }
+            }
+            av_packet_unref(packet_);
+        }
+        if (end > 0) duration_ = end;
+        if (av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);
     }
 
     // The next decoded picture into frame_: 1, 0 at the end, -1 when the file is broken.
@@ -163,8 +209,11 @@ class FfmpegVideo final : public VideoSource {
                 av_packet_unref(packet_);
                 continue;
             }
+            const int64_t stamp = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+            const bool picture = packet_->size > 0;
             const int sent = avcodec_send_packet(codec_, packet_);
             av_packet_unref(packet_);
+            if (sent >= 0 && picture && stamp != AV_NOPTS_VALUE) sentTimes_.push(stamp);
             // A damaged packet is skipped, as a player would; many in a row are a broken file.
             if (sent < 0 && sent != AVERROR(EAGAIN) && ++badPackets_ >= kMaxBadPackets) return -1;
         }
@@ -213,20 +262,27 @@ class FfmpegVideo final : public VideoSource {
     int stream_ = -1;
     int64_t start_ = 0;
     REFERENCE_TIME duration_ = 0, frameLength_ = 0, dropUntil_ = -1, lastTime_ = -1;
+    // The stamps of the packets sent and not yet matched with a picture, smallest on top.
+    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<int64_t>> sentTimes_;
     bool held_ = false, ended_ = false, draining_ = false;
     int badPackets_ = 0;
 };
 
-// The movie's sound, then silence to the given length.
+// The movie's sound, then silence to the given length and on to the end of the pictures.
 class Padded final : public AudioSource {
   public:
-    Padded(std::unique_ptr<AudioSource> inner, REFERENCE_TIME length)
+    Padded(std::unique_ptr<AudioSource> inner, REFERENCE_TIME length, PicturesReach pictures)
         : inner_(std::move(inner)),
           length_(std::max<REFERENCE_TIME>(length, inner_ ? inner_->Duration() : 0)),
-          total_(uint64_t((__int128(length_) * kRate + 5'000'000) / 10'000'000)) {}
+          pictures_(std::move(pictures)) {}
 
     REFERENCE_TIME Duration() const override { return length_; }
     bool HasVideo() const override { return true; }
+    // Asked again while waiting, it says whether more can be written now.
+    bool Waiting() const override {
+        bool last = true;
+        return (innerEnded_ || !inner_) && at_ >= Total(&last) && !last;
+    }
 
     int32_t Read(float* out, uint32_t frames) override {
         uint32_t done = 0;
@@ -238,7 +294,9 @@ class Padded final : public AudioSource {
             at_ += done;
         }
         if (done == 0 && (innerEnded_ || !inner_)) {
-            const uint64_t left = at_ < total_ ? total_ - at_ : 0;
+            bool last = true;
+            const uint64_t total = Total(&last);
+            const uint64_t left = at_ < total ? total - at_ : 0;
             done = uint32_t(std::min<uint64_t>(frames, left));
             std::memset(out, 0, size_t(done) * 2 * sizeof(float));
             at_ += done;
@@ -254,9 +312,17 @@ class Padded final : public AudioSource {
     }
 
   private:
+    // The frames the sound lasts as far as the pictures are known; once the last picture is
+    // known, the movie ends with it whatever length the file declares.
+    uint64_t Total(bool* last) const {
+        const REFERENCE_TIME reach = pictures_ ? pictures_(last) : 0;
+        const REFERENCE_TIME t = *last && pictures_ ? reach : std::max(length_, reach);
+        return t <= 0 ? 0 : uint64_t((__int128(t) * kRate + 5'000'000) / 10'000'000);
+    }
+
     std::unique_ptr<AudioSource> inner_;
     const REFERENCE_TIME length_;
-    const uint64_t total_;
+    const PicturesReach pictures_;
     uint64_t at_ = 0;
     bool innerEnded_ = false;
 };
@@ -273,8 +339,8 @@ std::unique_ptr<VideoSource> OpenVideoSource(const char* osPath, HRESULT* result
 }
 
 std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
-                                            REFERENCE_TIME length) {
-    return std::make_unique<Padded>(std::move(inner), length);
+                                            REFERENCE_TIME length, PicturesReach pictures) {
+    return std::make_unique<Padded>(std::move(inner), length, std::move(pictures));
 }
 
 namespace test {

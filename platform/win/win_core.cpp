@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -23,6 +24,7 @@
 #include "platform/win/win.h"
 #include "platform/win/win_backend.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_thread.h"
 
 namespace win {
 namespace {
@@ -380,6 +382,8 @@ HINSTANCE GetModuleHandle(const char* name) {
 // ---- messages ----
 
 bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
+    // A decoder thread that could not allocate ends the run here, on the main thread.
+    if (TakeThreadAllocationFailure()) throw std::bad_alloc();
     Core& c = C();
     if (g_quitSignal && !c.quitSignalDelivered && core::MainWindow()) {
         c.quitSignalDelivered = true;

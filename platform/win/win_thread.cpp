@@ -1,11 +1,14 @@
 // Processor affinity: the Windows call that pins a thread, and the way the platform layer starts
-// threads that are not pinned (see win_thread.h).
+// threads that are not pinned and hand an allocation failure to the main thread (see
+// win_thread.h).
 #include "platform/win/win_thread.h"
 
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "platform/win/win.h"
@@ -32,6 +35,8 @@ const cpu_set_t* ProcessProcessors() {
 }
 
 [[maybe_unused]] const bool g_maskAtLoad = ProcessProcessors() != nullptr;
+
+std::atomic<bool> g_threadAllocationFailed{false};
 
 }  // namespace
 
@@ -61,8 +66,16 @@ bool UnpinThread() {
 std::thread StartThread(std::function<void()> body) {
     return std::thread([body = std::move(body)] {
         UnpinThread();
-        body();
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            g_threadAllocationFailed.store(true);
+        }
     });
+}
+
+bool TakeThreadAllocationFailure() {
+    return g_threadAllocationFailed.exchange(false);
 }
 
 void RunUnpinned(const std::function<void()>& call) {

@@ -9,8 +9,13 @@
 
 namespace win {
 
-// A thread that first gives itself every processor the process may use, then runs `body`.
+// A thread that first gives itself every processor the process may use, then runs `body`. An
+// allocation that fails in `body` (std::bad_alloc) ends the body and is handed to the main
+// thread: its next PeekMessage throws it, so the run ends as it does for a failure of its own
+// (logged, exit code 1) instead of aborting on the thread.
 std::thread StartThread(std::function<void()> body);
+// True once, after a thread started here met an allocation failure.
+bool TakeThreadAllocationFailure();
 
 // Gives the calling thread every processor the process may use (the mask it had when the program
 // started); false when the mask cannot be set.

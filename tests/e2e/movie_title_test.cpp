@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/dshow/dshow_test.h"
+#include "platform/win/win_test.h"
 #include "tests/e2e/title_fixture.h"
 #include "tests/platform/movie_fixture.h"
 
@@ -18,7 +19,8 @@ class MovieTitle : public Title {
         ASSERT_TRUE(mv::MakeMovie(dir_ + "/m.avi", 30, "-c:v mjpeg -q:v 2", "-c:a pcm_s16le"));
     }
     void TearDown() override {
-        for (const char* f : {"/m.avi", "/m.mkv", "/bad.mpg"}) std::filesystem::remove(dir_ + f);
+        for (const char* f : {"/m.avi", "/m.mkv", "/bad.mpg", "/silent.mpg", "/h264.avi"})
+            std::filesystem::remove(dir_ + f);
         EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
         EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
         Title::TearDown();
@@ -76,6 +78,49 @@ TEST_F(MovieTitle, LeftoverMovieIsReleasedAtTheEnd) {
         "end\n");
     EXPECT_NE(log_.find("解放されずに残ったムービー \"m\" を自動解放しました"), std::string::npos)
         << log_;
+}
+
+// The usual wait for the end, a loop until movie_state reads 0, comes out for a movie without
+// sound and for one whose last pictures are stamped past its declared length; also while the
+// screen is not updated, and the last picture shows once it is again. The frames run on the
+// virtual clock, faster than the decoders on a busy machine: the loop's count is only a hang
+// guard.
+TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
+    ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
+    ASSERT_TRUE(mv::MakeMovie(dir_ + "/h264.avi", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p",
+                              "-c:a pcm_s16le"));
+    struct Case {
+        const char* file;
+        bool stopUpdate;
+    } const cases[] = {
+        {"silent.mpg", false},
+        {"h264.avi", false},
+        {"m.avi", true},
+        {"silent.mpg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.stopUpdate ? ", screen not updated" : ""));
+        Run(std::string("value s, n\n"
+                        "create_window\n"
+                        "movie \"m\", \"") +
+            c.file + "\"\n" + (c.stopUpdate ? "stop_screen_update\n" : "") +
+            "movie_play \"m\", 1\n"
+            "s = 1\n"
+            "loop s > 0 && n < 20000\n"
+            "wait 16\n"
+            "movie_state s, \"m\"\n"
+            "n = n + 1\n"
+            "loop_end\n"
+            "calc 1 / (s == 0)\n"
+            "start_screen_update\n"
+            "wait 100\n"
+            "end\n");
+        EXPECT_TRUE(Clean()) << log_;
+        EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
+        const win::test::Frame f = win::test::LastFrame();
+        ASSERT_GT(f.pixels.size(), 0u);
+        EXPECT_EQ(mv::FrameOf(f.pixels[5 * size_t(f.width) + 5]), 29);
+    }
 }
 
 // Each bad command reports its text and stops the script.

@@ -272,6 +272,67 @@ TEST_F(DshowMovieTest, TheEndIsReportedWithOrWithoutSound) {
     }
 }
 
+// Movies as common tools export them, each of 30 pictures (one second): whatever length the file
+// declares and however its pictures are stamped (an AVI of H.264 with B-frames has no
+// presentation times, an MPEG-1 elementary stream declares a length guessed from its bit rate,
+// an MPEG-1 program stream declares less than its pictures last), every picture is shown when
+// the clock reaches it, the last one stays, the end is reported, and the length is then the
+// pictures' own.
+TEST_F(DshowMovieTest, CommonFormatsShowEveryPictureOnTimeAndEnd) {
+    // `late`: how many pictures behind the clock may be shown; the muxers of MPEG with sound and
+    // of ASF start the pictures some milliseconds after the sound.
+    struct Case {
+        const char* name;
+        const char* video;
+        const char* audio;
+        int late;
+    } const cases[] = {
+        {"h264.avi", "-c:v libx264 -bf 3 -pix_fmt yuv420p", "-c:a pcm_s16le", 0},
+        {"h264.mp4", "-c:v libx264 -bf 3 -pix_fmt yuv420p", "-c:a aac", 0},
+        {"silent.mpg", "-c:v mpeg1video -bf 2 -f mpeg", "", 0},
+        {"sound.mpg", "-c:v mpeg1video -bf 2 -f mpeg", "-c:a mp2", 1},
+        {"stream.mpv", "-c:v mpeg1video -f mpeg1video", "", 0},
+        {"m.wmv", "-c:v wmv2", "-c:a wmav2", 2},
+    };
+    auto play = [&](const Case& c) {
+        const fs::path path = dir_.path() / c.name;
+        ASSERT_TRUE(mv::MakeMovie(path, 30, c.video, c.audio)) << "ffmpeg could not make it";
+        Movie m;
+        ASSERT_EQ(m.Open(path), S_OK);
+        m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
+        m.Seek(0);  // as the movie module does before it runs the graph
+        m.Run();
+        bool complete = false;
+        int last = -1;
+        // One second of pictures, and two more on the clock for the end to be met.
+        for (int step = 0; step < 180 && !complete; ++step) {
+            win::test::AdvanceClock(kTicks / 60);
+            m.Cue();
+            const REFERENCE_TIME at = m.Position();
+            const int shown = mv::FrameOf(At(Present(), 5, 5));
+            ASSERT_GE(shown, last) << "step " << step;
+            if (at < 9'500'000) {
+                ASSERT_LE(shown, Due(at)) << "step " << step << " at " << at;
+                ASSERT_GE(shown, Due(at) - c.late) << "step " << step << " at " << at;
+            }
+            last = shown;
+            int32_t code;
+            intptr_t p1, p2;
+            while (Succeeded(m.events->GetEvent(&code, &p1, &p2, 0)))
+                complete = complete || code == EC_COMPLETE;
+        }
+        EXPECT_TRUE(complete || m.WaitComplete());
+        EXPECT_EQ(last, 29);
+        REFERENCE_TIME length = 0;
+        ASSERT_EQ(m.seeking->GetDuration(&length), S_OK);
+        EXPECT_NEAR(double(length), 10'000'000.0, 600'000.0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(c);
+    }
+}
+
 // The sound of a movie goes through the mixer with the graph's volume and balance.
 TEST_F(DshowMovieTest, VolumeAndBalanceReachTheMixer) {
     Movie m;

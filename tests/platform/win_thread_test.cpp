@@ -1,11 +1,13 @@
 // The platform layer's threads run on every processor the process may use, while the main
-// thread stays pinned for the frame loop (a Linux thread otherwise inherits its creator's mask).
+// thread stays pinned for the frame loop (a Linux thread otherwise inherits its creator's mask);
+// an allocation failure on one of them reaches the main thread instead of aborting the process.
 #include "platform/win/win_thread.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <new>
 #include <thread>
 
 #include "platform/win/win.h"
@@ -46,6 +48,17 @@ TEST(WinThreadTest, PlatformThreadsRunOnEveryProcessorWhileTheMainThreadStaysPin
     ASSERT_TRUE(win::UnpinThread());
     const cpu_set_t restored = Mask();
     EXPECT_TRUE(CPU_EQUAL(&restored, &all));
+}
+
+// The failed allocation ends the thread's body and is thrown once by the main thread's next look
+// at its messages, where the program's own handler ends the run.
+TEST(WinThreadTest, AnAllocationFailureOnAThreadIsThrownOnTheMainThread) {
+    win::MSG msg;
+    EXPECT_NO_THROW(win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE));
+    std::thread failing = win::StartThread([] { throw std::bad_alloc(); });
+    failing.join();
+    EXPECT_THROW(win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE), std::bad_alloc);
+    EXPECT_NO_THROW(win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE));
 }
 
 }  // namespace

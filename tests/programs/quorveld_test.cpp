@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,43 @@ TEST_F(OwnFolder, AllocationFailureIsLoggedAndEndsCleanly) {
     EXPECT_NE(Log().find("内部エラー : "), std::string::npos) << Log();
     EXPECT_NE(Log().find("メモリの割り当てに失敗したため実行を終了します"), std::string::npos)
         << Log();
+#endif
+}
+
+// A movie rectangle far larger than any window (a hostile title) plays and ends within a memory
+// cap that one picture of that size would pass: its pictures are made no larger than the window.
+// The address sanitizer reserves more address space than the cap allows.
+TEST_F(OwnFolder, HugeMovieRectanglesPlayWithinAMemoryCap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address-space cap";
+#else
+    const std::string movie = (dir_ / "m.mpg").string();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc=size=160x120:rate=30:duration=1 -c:v mpeg1video '" +
+                           movie + "' </dev/null >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    for (const char* size : {"24000, 24000", "100000, 100000"}) {
+        SCOPED_TRACE(size);
+        fs::remove(dir_ / "DebugLog.txt");
+        struct rlimit old_limit, cap;
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+        cap = old_limit;
+        cap.rlim_cur = 2048ull << 20;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+        pid_t pid =
+            Start(std::string("value s, n\ncreate_window\nmovie \"m\", \"m.mpg\", 0, 0, ") + size +
+                  "\nmovie_play \"m\"\ns = 1\nloop s > 0 && n < 300\nwait 100\n"
+                  "movie_state s, \"m\"\nn = n + 1\nloop_end\n"
+                  "calc 1 / (s == 0)\nmovie_release \"m\"\nend\n");
+        setrlimit(RLIMIT_AS, &old_limit);
+        ASSERT_GT(pid, 0);
+        int status = Wait(pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Log().find("エラー"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("Main Script End!!"), std::string::npos) << Log();
+    }
 #endif
 }
 

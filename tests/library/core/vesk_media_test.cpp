@@ -306,18 +306,24 @@ TEST_F(VeskMediaTest, TheEndMessageRestartsALoopingGraph) {
     }
 }
 
-// A member of a mounted archive plays from a temporary copy, deleted with the last release.
+// A member of a mounted archive plays from a temporary copy, deleted with the last release; a
+// member that cannot be played leaves no copy behind.
 TEST_F(VeskMediaTest, AnArchiveMemberPlaysFromATemporaryCopy) {
     const std::string wav = mf::SineWave(kFrames, 0.5f);
-    Write("pack.arc", "HEAD" + wav);
-    VeskArchiveRecord record{};
-    char normalized[VeskFile::kPathSize];
-    Vesk::ToUpperPath(normalized, "bgm\\theme.wav");
-    record.crc = VeskFile::Crc32(normalized, int32_t(std::strlen(normalized)));
-    record.offset = 4;
-    record.size = uint32_t(wav.size());
-    ASSERT_TRUE(VeskFile::MountArchive(0, "pack.arc", &record, 1));
-    const VMEDIA m = VeskMedia::CreateFromAudio("bgm\\theme.wav");
+    const std::string junk(3000, 'x');
+    Write("pack.arc", "HEAD" + wav + junk);
+    VeskArchiveRecord records[2] = {};
+    const char* names[2] = {"bgm\\theme.wav", "bgm\\broken.wav"};
+    for (int i = 0; i < 2; ++i) {
+        char normalized[VeskFile::kPathSize];
+        Vesk::ToUpperPath(normalized, names[i]);
+        records[i].crc = VeskFile::Crc32(normalized, int32_t(std::strlen(normalized)));
+        records[i].offset = i == 0 ? 4 : uint32_t(4 + wav.size());
+        records[i].size = uint32_t(i == 0 ? wav.size() : junk.size());
+    }
+    if (records[0].crc > records[1].crc) std::swap(records[0], records[1]);  // the order mounted
+    ASSERT_TRUE(VeskFile::MountArchive(0, "pack.arc", records, 2));
+    const VMEDIA m = VeskMedia::CreateFromAudio(names[0]);
     ASSERT_NE(m, VMEDIA_NONE);
     std::string os;
     ASSERT_TRUE(QVPath::ToOsPath(VeskMedia::test::PathOf(m), &os));
@@ -326,6 +332,8 @@ TEST_F(VeskMediaTest, AnArchiveMemberPlaysFromATemporaryCopy) {
     EXPECT_EQ(VeskMedia::GetTotalTime(m), kHalfSecond);
     VeskMedia::Release(m);
     EXPECT_FALSE(fs::exists(os));
+    EXPECT_EQ(VeskMedia::CreateFromAudio(names[1]), VMEDIA_NONE);
+    EXPECT_TRUE(fs::is_empty(temp_));
     VeskFile::UnmountArchive(0);
 }
 

@@ -1,0 +1,62 @@
+// A Mesh data object of an X file read into triangles: positions, normals, texture coordinates
+// and colours a vertex, a material a triangle, the materials with their texture file names, and
+// the skin (bones named after frames, each with its vertices, weights and offset matrix).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d/d3d_types.h"
+#include "platform/d3dx/d3dx_xfile.h"
+
+namespace d3dx {
+
+struct XMeshVertex {
+    float position[3] = {};
+    float normal[3] = {};
+    float u = 0, v = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+};
+
+struct XMesh {
+    // A file vertex whose corners carry different normals is split; the copies follow the file's
+    // vertices, and source names the file vertex of each.
+    std::vector<XMeshVertex> vertices;
+    std::vector<uint32_t> source;
+    std::vector<uint32_t> indices;     // three a triangle (polygons are cut into fans)
+    std::vector<uint32_t> attributes;  // the material of each triangle
+    bool hasNormals = false;
+    bool hasTexCoords = false;
+    bool hasColours = false;
+    uint32_t FaceCount() const { return uint32_t(attributes.size()); }
+};
+
+struct XMaterial {
+    d3d::Material material;
+    std::string textureFilename;  // empty without a TextureFilename
+};
+
+struct XBone {
+    std::string name;                // the frame that moves the bone
+    std::vector<uint32_t> vertices;  // into XMesh::vertices (every copy of a file vertex)
+    std::vector<float> weights;
+    float offset[16] = {};
+};
+
+struct XSkinInfo {
+    std::vector<XBone> bones;
+    uint32_t GetNumBones() const { return uint32_t(bones.size()); }
+    // The largest number of bones that move one vertex.
+    uint32_t MaxVertexInfluences(uint32_t vertexCount) const;
+};
+
+// Reads one Mesh data object with its normals, texture coordinates, vertex colours, material
+// list and skin weights. A face with fewer than three corners, or any index (of a vertex, a
+// normal, a material) that names nothing, fails the mesh with D3DXERR_INVALIDDATA; normals or
+// texture coordinates whose counts do not match the mesh are left out. A material count
+// larger than the Material objects present is not believed: only the materials present are
+// kept, and a face naming a missing one fails.
+d3d::HRESULT LoadSkinMeshFromXof(const XFileData& mesh, XMesh* out,
+                                 std::vector<XMaterial>* materials, XSkinInfo* skin);
+
+}  // namespace d3dx
