@@ -135,7 +135,7 @@ TEST_F(Guide, EveryScriptRuns) {
         for (size_t i = 1; i < ex.files.size(); ++i)
             Make(ex.files[i].first, Cp932(ex.files[i].second));
         std::ofstream(dir_ + "/main.txt", std::ios::binary) << Cp932(ex.files[0].second);
-        Play([] {
+        uint32_t code = Play([] {
             for (int64_t f = 30; f < 3000; f += 30) {
                 Press(f, win::VK_RETURN, kDikEnter);
                 Press(f + 8, win::VK_DOWN, kDikDown);
@@ -145,6 +145,7 @@ TEST_F(Guide, EveryScriptRuns) {
         });
         EXPECT_LT(frames_, 3000) << "the title did not end by itself";
         if (ex.logLines.empty()) {
+            EXPECT_EQ(code, 0u);
             EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
             EXPECT_EQ(log_.find("警告"), std::string::npos) << log_;
             EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;

@@ -165,7 +165,7 @@ class Player {
              [](int64_t) {}},
             {"two roads", [](const Screen& s) { return s.At(20, 258) == kStripOff; },
              [](int64_t now) { Press(now, win::VK_DOWN, kDikDown); },
-             // once the list has come in
+             // once the list has come in: keys wait for it
              30},
             {"the second road stands out",
              [](const Screen& s) {
@@ -219,7 +219,7 @@ class SampleTitle : public ::testing::Test {
 };
 
 TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
-    Play();
+    EXPECT_EQ(Play(), 0u);
     EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
     EXPECT_EQ(log_.find("警告"), std::string::npos) << log_;
     EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
