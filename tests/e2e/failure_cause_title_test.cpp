@@ -66,22 +66,24 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
     };
     std::string script = "debug_error_ignore\ncreate_window\n";
     for (const auto& c : cases) script += std::string(c.line) + "\n";
-    // The sound table holds 64 sounds, the voice among them.
-    for (int i = 0; i < 64; ++i) script += "sound \"s" + std::to_string(i) + "\", \"good.ogg\"\n";
-    script += "end\n";
-    Run(script);
+    Run(script + "end\n");
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].line);
-        const std::string said =
-            Error(int(i) + 3, std::string("\"") + cases[i].file +
-                                  "\" 指定した名前が間違っている可能性があります\r\n"
-                                  "間違っていない場合は内部エラーです\r\n原因 : ");
+        // The message names the file by its full path.
+        const std::string said = std::string(cases[i].file) +
+                                 "\" 指定した名前が間違っている可能性があります\r\n"
+                                 "間違っていない場合は内部エラーです\r\n原因 : ";
         const size_t at = log_.find(said);
         ASSERT_NE(at, std::string::npos) << log_;
         EXPECT_EQ(log_.compare(at + said.size(), std::strlen(cases[i].cause), cases[i].cause), 0)
             << log_.substr(at + said.size(), 200);
     }
-    EXPECT_NE(log_.find("\"good.ogg\" 指定した名前が間違っている可能性があります\r\n"
+
+    // The sound table holds 64 sounds: the 65th is refused.
+    script = "create_window\n";
+    for (int i = 0; i < 65; ++i) script += "sound \"s" + std::to_string(i) + "\", \"good.ogg\"\n";
+    Run(script + "end\n");
+    EXPECT_NE(log_.find("good.ogg\" 指定した名前が間違っている可能性があります\r\n"
                         "間違っていない場合は内部エラーです\r\n"
                         "原因 : サウンドは同時に 64 個までしか作れません"),
               std::string::npos)
