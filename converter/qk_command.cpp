@@ -155,16 +155,15 @@ int32_t ReadOne() {
         return StartNextFile();
     }
     if (ReadCommandLine() == 255) {
-        QKBlock::EndOfFile();
         Params().clear();
         // Nothing follows the last end, so its records are not counted.
         if (!QKFuncSet::OutCmdHead(CMD_end, 0, 0, "end")) return kCmdNotFound;
         return StartNextFile();
     }
-    const QVElement& first = Params()[0][0];
     int32_t id = kCmdLabel;
-    if (first.type != kTypeLabel) {
-        id = GetCommandId(first.text);
+    if (Params()[0][0].type != kTypeLabel) {
+        const std::string name = Params()[0][0].text;  // the lookup may add a parameter
+        id = GetCommandId(name);
         if (id != kCmdNotFound) DeleteElement();
     }
     if (QKBlock::Drops(id)) return kCmdDone;

@@ -178,7 +178,9 @@ void ReportFileError(const std::string& path, uint32_t line, const char* message
     const uint32_t saved_line = s.line;
     s.current_path = &path;
     s.line = line;
-    ReportError("%s", message);
+    // The file class's own messages may end without a line break; the console needs one.
+    const std::string_view text = message;
+    ReportError(text.ends_with('\n') ? "%s" : "%s\n", message);
     s.current_path = saved_path;
     s.line = saved_line;
 }
