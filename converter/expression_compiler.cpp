@@ -49,8 +49,12 @@ uint32_t Classify(const QVElement& e) {
         {"||", 1 + uint32_t(OperatorCode::kOr)},
         {"&&", 1 + uint32_t(OperatorCode::kAnd)},
         {"@", 1 + uint32_t(OperatorCode::kElement)},
-        {"(", kOpen}, {"[", kOpen}, {"{", kOpen},
-        {")", kClose}, {"]", kClose}, {"}", kClose},
+        {"(", kOpen},
+        {"[", kOpen},
+        {"{", kOpen},
+        {")", kClose},
+        {"]", kClose},
+        {"}", kClose},
     };
     for (const auto& o : kOperators) {
         if (e.text == o.text) return o.cls;

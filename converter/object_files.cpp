@@ -186,15 +186,16 @@ bool GenImgAdoObject(const char* magic, const std::vector<std::string>& list,
 bool GenAllObjects() {
     QKState& s = State();
     for (auto& [path, script] : s.scripts) script.tokens = QVTokenGroups();
-    const bool ok =
-        GenScrObject() &&
-        GenImgAdoObject("QVI", s.media[kKindImage], s.options.outputs[kKindImage],
-                        "\nイメージファイルコンバート 開始!!\n", "イメージファイルコンバート 終了!!\n") &&
-        GenImgAdoObject("QVA", s.media[kKindAudio], s.options.outputs[kKindAudio],
-                        "\nオーディオファイルコンバート 開始!!\n",
-                        "オーディオファイルコンバート 終了!!\n") &&
-        GenImgAdoObject("QVM", s.media[kKindMovie], s.options.outputs[kKindMovie],
-                        "\nムービーファイルコンバート 開始!!\n", "ムービーファイルコンバート 終了!!\n");
+    const bool ok = GenScrObject() &&
+                    GenImgAdoObject("QVI", s.media[kKindImage], s.options.outputs[kKindImage],
+                                    "\nイメージファイルコンバート 開始!!\n",
+                                    "イメージファイルコンバート 終了!!\n") &&
+                    GenImgAdoObject("QVA", s.media[kKindAudio], s.options.outputs[kKindAudio],
+                                    "\nオーディオファイルコンバート 開始!!\n",
+                                    "オーディオファイルコンバート 終了!!\n") &&
+                    GenImgAdoObject("QVM", s.media[kKindMovie], s.options.outputs[kKindMovie],
+                                    "\nムービーファイルコンバート 開始!!\n",
+                                    "ムービーファイルコンバート 終了!!\n");
     s.current = nullptr;
     s.current_path = nullptr;
     s.scripts.clear();

@@ -45,7 +45,8 @@ int32_t StartNextFile() {
 bool CompileUnknown() {
     std::vector<Parameter>& p = Params();
     if (p.size() == 1 && p[0].size() >= 2)
-        return QKFuncSet::OutCommand(CMD_calc, "ReadCommand(calc)", kCommandTable[CMD_calc].min_params,
+        return QKFuncSet::OutCommand(CMD_calc, "ReadCommand(calc)",
+                                     kCommandTable[CMD_calc].min_params,
                                      kCommandTable[CMD_calc].max_params);
     return QKFuncSet::OutCommand(kCmdCompiledText, "ReadCommand(text)",
                                  kCommandTable[CMD_text].min_params,

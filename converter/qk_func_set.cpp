@@ -17,7 +17,8 @@ namespace {
 std::string* Body(const char* writer, const char* tag) {
     QKScript* script = QKSystem::State().current;
     if (script == nullptr) {
-        QKSystem::ReportInternalError("QKFuncSet::%s(1) %s オブジェクトの取得に失敗\n", writer, tag);
+        QKSystem::ReportInternalError("QKFuncSet::%s(1) %s オブジェクトの取得に失敗\n", writer,
+                                      tag);
         return nullptr;
     }
     return &script->body;

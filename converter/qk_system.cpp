@@ -331,8 +331,8 @@ bool AddScript(const std::string& found) {
         ReportError(kWrongName, full.c_str());
         return true;
     }
-    it->second.readable = file.DeleteComment() && ScriptReader(file, &it->second.tokens) ==
-                                                      kScriptReadOk;
+    it->second.readable =
+        file.DeleteComment() && ScriptReader(file, &it->second.tokens) == kScriptReadOk;
     return true;
 }
 

@@ -21,8 +21,8 @@ struct NameRecord {
 // One entry of the block stack (see block_compiler.h for the flags).
 struct BlockRecord {
     uint32_t flags = 0;
-    uint32_t position = 0;  // byte offset of the jump's offset element in its body
-    uint32_t index = 0;     // record index after the jump, or of a loop's `if`
+    uint32_t position = 0;       // byte offset of the jump's offset element in its body
+    uint32_t index = 0;          // record index after the jump, or of a loop's `if`
     const void* body = nullptr;  // the body the position belongs to
     uint32_t line = 0;           // where the block began, for the unclosed-block error
 };
@@ -36,9 +36,9 @@ struct QKScript {
 };
 
 struct QKOptions {
-    std::string engine_dir;  // ends in '\'
-    std::string top_dir;     // ends in '\'
-    int32_t depth = -1;      // -1: no limit
+    std::string engine_dir;                  // ends in '\'
+    std::string top_dir;                     // ends in '\'
+    int32_t depth = -1;                      // -1: no limit
     std::vector<std::string> extensions[4];  // scripts, images, audio, movies (no dot)
     std::string outputs[4];                  // script.qvo, image.qvo, audio.qvo, movie.qvo
 };

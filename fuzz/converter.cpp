@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("qv_fuzz_converter" +
-                                                           std::to_string(::getpid()));
+        auto d = std::filesystem::temp_directory_path() /
+                 ("qv_fuzz_converter" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         std::filesystem::current_path(d);
         QKSystem::SetOutput([](std::string_view) {});

@@ -67,7 +67,8 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
     // An editor's UTF-8 byte-order mark: the text after it is not Shift-JIS either, and the mark
     // would otherwise begin the first command's name.
     if (std::string_view(file.GetContent()).substr(file.GetPosition()).starts_with(kUtf8Bom)) {
-        ReportFileReadError(file, "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
+        ReportFileReadError(file,
+                            "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
         return kScriptReadError;
     }
     while (file.SkipSpace() == 0) {
@@ -101,9 +102,9 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
                 char close;
                 if (!file.PeekChar(&close)) {
                     ReportFileReadError(file,
-                                    "読み込み中にファイルの終端が見つかりました\n%"
-                                    "cもしくは文字列終端(\", ')がない可能性があります\n",
-                                    ';');
+                                        "読み込み中にファイルの終端が見つかりました\n%"
+                                        "cもしくは文字列終端(\", ')がない可能性があります\n",
+                                        ';');
                     return kScriptReadError;
                 }
                 if (close != quote) {  // longer than the field: refused rather than cut
@@ -126,9 +127,9 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
                     // A zero byte after the text is refused below, as anywhere outside quotes.
                     if (file.GetPosition() < text.size()) break;
                     ReportFileReadError(file,
-                                    "読み込み中にファイルの終端が見つかりました\n%"
-                                    "cもしくは文字列終端(\", ')がない可能性があります\n",
-                                    ';');
+                                        "読み込み中にファイルの終端が見つかりました\n%"
+                                        "cもしくは文字列終端(\", ')がない可能性があります\n",
+                                        ';');
                     return kScriptReadError;
                 }
                 char after;
@@ -177,10 +178,11 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
         return kScriptReadError;
     }
     if (last != kSemicolon) {
-        ReportFileReadError(file,
-                        "読み込み中にファイルの終端が見つかりました\nスクリプトの最後が%cまたは%"
-                        "cで終わっていない可能性があります\n",
-                        ';', ':');
+        ReportFileReadError(
+            file,
+            "読み込み中にファイルの終端が見つかりました\nスクリプトの最後が%cまたは%"
+            "cで終わっていない可能性があります\n",
+            ';', ':');
         return kScriptReadNoEnd;
     }
     return kScriptReadOk;

@@ -50,21 +50,51 @@ struct Machine {
             const double a = Read(l), b = Read(r);
             double v = 0;
             switch (OperatorCode(e.value)) {
-                case OperatorCode::kEqual: v = a == b; break;
-                case OperatorCode::kNotEqual: v = a != b; break;
-                case OperatorCode::kGreater: v = a > b; break;
-                case OperatorCode::kGreaterEqual: v = a >= b; break;
-                case OperatorCode::kLess: v = a < b; break;
-                case OperatorCode::kLessEqual: v = a <= b; break;
-                case OperatorCode::kAdd: v = a + b; break;
-                case OperatorCode::kSubtract: v = a - b; break;
-                case OperatorCode::kMultiply: v = a * b; break;
-                case OperatorCode::kDivide: v = a / b; break;
-                case OperatorCode::kModulo: v = a < b ? a : std::fmod(a, b); break;
-                case OperatorCode::kBitOr: v = double(int32_t(a) | int32_t(b)); break;
-                case OperatorCode::kBitAnd: v = double(int32_t(a) & int32_t(b)); break;
-                case OperatorCode::kOr: v = a != 0 || b != 0; break;
-                case OperatorCode::kAnd: v = a != 0 && b != 0; break;
+                case OperatorCode::kEqual:
+                    v = a == b;
+                    break;
+                case OperatorCode::kNotEqual:
+                    v = a != b;
+                    break;
+                case OperatorCode::kGreater:
+                    v = a > b;
+                    break;
+                case OperatorCode::kGreaterEqual:
+                    v = a >= b;
+                    break;
+                case OperatorCode::kLess:
+                    v = a < b;
+                    break;
+                case OperatorCode::kLessEqual:
+                    v = a <= b;
+                    break;
+                case OperatorCode::kAdd:
+                    v = a + b;
+                    break;
+                case OperatorCode::kSubtract:
+                    v = a - b;
+                    break;
+                case OperatorCode::kMultiply:
+                    v = a * b;
+                    break;
+                case OperatorCode::kDivide:
+                    v = a / b;
+                    break;
+                case OperatorCode::kModulo:
+                    v = a < b ? a : std::fmod(a, b);
+                    break;
+                case OperatorCode::kBitOr:
+                    v = double(int32_t(a) | int32_t(b));
+                    break;
+                case OperatorCode::kBitAnd:
+                    v = double(int32_t(a) & int32_t(b));
+                    break;
+                case OperatorCode::kOr:
+                    v = a != 0 || b != 0;
+                    break;
+                case OperatorCode::kAnd:
+                    v = a != 0 && b != 0;
+                    break;
                 case OperatorCode::kAssign:
                     if (l.variable.empty()) return false;
                     variables[l.variable] = b;
@@ -133,14 +163,15 @@ TEST_F(Project, ExpressionsTheEvaluatorRefusesAreCompileErrors) {
             continue;
         Compile(std::string("create_window;\ncalc ") + c.expr + ";\n");
         EXPECT_NE(out_.find(Full("main.txt") + " 2 行目 " + message), std::string::npos)
-            << c.expr << "\n" << out_;
+            << c.expr << "\n"
+            << out_;
     }
 }
 
 // Postfix forms: the element types and values of one calc parameter, written as words.
 std::string Postfix(const std::vector<Element>& elements) {
-    static const char* const kCodes[] = {"==", "#", ">", ">=", "<", "<=", "+", "-", "*",
-                                         "/", "%", "|", "&", "=", "||", "&&", "@"};
+    static const char* const kCodes[] = {"==", "#", ">", ">=", "<", "<=", "+",  "-", "*",
+                                         "/",  "%", "|", "&",  "=", "||", "&&", "@"};
     std::string out;
     for (const Element& e : elements) {
         if (!out.empty()) out += ' ';
@@ -151,10 +182,17 @@ std::string Postfix(const std::vector<Element>& elements) {
                 out += buf;
                 break;
             }
-            case ElementType::kVariable: out += e.text; break;
-            case ElementType::kString: out += "'" + e.text + "'"; break;
-            case ElementType::kChar: out += e.value <= 16 ? kCodes[e.value] : "?"; break;
-            default: out += "!";
+            case ElementType::kVariable:
+                out += e.text;
+                break;
+            case ElementType::kString:
+                out += "'" + e.text + "'";
+                break;
+            case ElementType::kChar:
+                out += e.value <= 16 ? kCodes[e.value] : "?";
+                break;
+            default:
+                out += "!";
         }
     }
     return out;
@@ -239,7 +277,8 @@ TEST_F(Project, BrokenBlocksAreErrorsWithTheirLine) {
     } cases[] = {
         {"endif;", "2 行目 endif に対応する \"if\" が見つかりませんでした"},
         {"if 1;\nelse;\nelse;\nendif;", "4 行目 else は 2 回以上使用できません"},
-        {"if 1;\nelse;\nelseif 2;\nendif;", "4 行目 elseif に対応する \"if\" が見つかりませんでした"},
+        {"if 1;\nelse;\nelseif 2;\nendif;",
+         "4 行目 elseif に対応する \"if\" が見つかりませんでした"},
         {"loop 1;\nendif;\nloop_end;", "3 行目 endif に対応する \"if\" が見つかりませんでした"},
         {"if 1;\nloop_end;\nendif;", "3 行目 loop_end に対応する \"loop\" が見つかりませんでした"},
         {"loop_exit;", "2 行目 loop_exit に対応する \"loop\" が見つかりませんでした"},
@@ -254,8 +293,8 @@ TEST_F(Project, BrokenBlocksAreErrorsWithTheirLine) {
     for (const auto& c : cases) {
         std::vector<Command> commands = Compile(std::string("create_window;\n") + c.body + "\n");
         EXPECT_TRUE(commands.empty()) << c.body;
-        EXPECT_NE(out_.find(Full("main.txt") + " " + c.error), std::string::npos)
-            << c.body << "\n" << out_;
+        EXPECT_NE(out_.find(Full("main.txt") + " " + c.error), std::string::npos) << c.body << "\n"
+                                                                                  << out_;
         EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos) << c.body;
     }
 }
@@ -267,8 +306,7 @@ TEST_F(Project, ABlockLeftOpenDoesNotReachTheNextFile) {
     EXPECT_NE(out_.find(Full("main.txt") + " 2 行目 endif が見つかりませんでした"),
               std::string::npos)
         << out_;
-    EXPECT_NE(out_.find(Full("next.txt") + " 1 行目 endif に対応する"), std::string::npos)
-        << out_;
+    EXPECT_NE(out_.find(Full("next.txt") + " 1 行目 endif に対応する"), std::string::npos) << out_;
     EXPECT_FALSE(Exists("script.qvo"));
 }
 
@@ -276,11 +314,11 @@ TEST_F(Project, ABlockLeftOpenDoesNotReachTheNextFile) {
 
 TEST_F(Project, CommandForms) {
     std::vector<Command> c = Compile(
-        "a = 1;\n"                     // before create_window: calc
+        "a = 1;\n"  // before create_window: calc
         "new_command say, text;\n"
         "create_window;\n"
-        "x = y + 1;\n"                 // an unknown first word with one expression: calc
-        "hello;\n"                     // a lone word: the text line
+        "x = y + 1;\n"  // an unknown first word with one expression: calc
+        "hello;\n"      // a lone word: the text line
         "say 1;\n"
         "wait 100;\n"
         "function_declaration f, \"g.txt\";\n"
@@ -297,9 +335,9 @@ TEST_F(Project, CommandForms) {
     EXPECT_EQ(c[5].id, CMD_wait);
     EXPECT_EQ(Postfix(c[5].params.at(0)), "100");
     EXPECT_EQ(c[6].id, CMD_end);
-    EXPECT_NE(out_.find("警告 : " + Full("main.txt") +
-                        " 9 行目 デバッグコマンドはコンバート対象外です"),
-              std::string::npos)
+    EXPECT_NE(
+        out_.find("警告 : " + Full("main.txt") + " 9 行目 デバッグコマンドはコンバート対象外です"),
+        std::string::npos)
         << out_;
 }
 
@@ -323,7 +361,8 @@ TEST_F(Project, CountsThatDoNotFitAByteAreRefused) {
     for (const auto& c : cases) {
         EXPECT_TRUE(Compile("create_window;\n" + c.line + "\n").empty());
         EXPECT_NE(out_.find(Full("main.txt") + " 2 行目 " + c.error), std::string::npos)
-            << c.line.substr(0, 40) << "\n" << out_;
+            << c.line.substr(0, 40) << "\n"
+            << out_;
     }
 }
 
@@ -336,12 +375,15 @@ TEST_F(Project, ScriptsTheDevelopmentEngineRefusesAreErrorsWithFileAndLine) {
         {"create_window;\n/* open", "2 行目 コメントの終端が見つかりませんでした\n"},
         {"create_window;\ntext \"abc;\n", "3 行目 読み込み中にファイルの終端が見つかりました"},
         {"create_window;\ntext a,, b;\n", "2 行目 文法が間違っています"},
-        {"\xEF\xBB\xBF" "create_window;\n", "1 行目 スクリプトが Shift-JIS ではありません"},
+        {"\xEF\xBB\xBF"
+         "create_window;\n",
+         "1 行目 スクリプトが Shift-JIS ではありません"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Compile(c.text).empty()) << c.text;
         EXPECT_NE(out_.find("エラー : " + Full("main.txt") + " " + c.error), std::string::npos)
-            << c.text << "\n" << out_;
+            << c.text << "\n"
+            << out_;
         EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
     }
 }

@@ -209,9 +209,7 @@ class Project : public ::testing::Test {
         for (const std::string& a : args) argv.push_back(a.c_str());
         EXPECT_EQ(QKSystem::Run(int(argv.size()), argv.data(), false), 0);
     }
-    bool Succeeded() const {
-        return out_.find("\n結果 : 成功 / エラー 0件") != std::string::npos;
-    }
+    bool Succeeded() const { return out_.find("\n結果 : 成功 / エラー 0件") != std::string::npos; }
 
     // Converts a main.txt alone and gives its compiled commands.
     std::vector<Command> Compile(const std::string& main) {

@@ -111,8 +111,9 @@ TEST_F(Project, MissingMainWritesNothing) {
     Write("other.txt", "create_window;\n");
     Write("a.png", "x");
     Run({});
-    EXPECT_NE(out_.find("メインスクリプトが \"" + engine_dir_ + "\" ディレクトリに見つかりませんでした"),
-              std::string::npos)
+    EXPECT_NE(
+        out_.find("メインスクリプトが \"" + engine_dir_ + "\" ディレクトリに見つかりませんでした"),
+        std::string::npos)
         << out_;
     EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
     EXPECT_FALSE(Exists("script.qvo"));
