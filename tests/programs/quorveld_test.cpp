@@ -365,7 +365,7 @@ TEST_F(OwnFolder, WritesStayInsideTheTitleFolder) {
     EXPECT_NE(log.find("Main Script End!!"), std::string::npos) << log;
 }
 
-// The debug log leaves memory as it grows: a title that logs 24 MiB peaks at about what one
+// The debug log leaves memory as it grows: a title that logs 12 MiB peaks at about what one
 // that logs 1 MiB does, and the whole log reaches the disk.
 TEST_F(OwnFolder, LongDebugLogKeepsMemoryBounded) {
     // Freed copies of the long line stay out of the address sanitizer's quarantine, which would
@@ -385,9 +385,9 @@ TEST_F(OwnFolder, LongDebugLogKeepsMemoryBounded) {
     };
     size_t shortLog = 0, longLog = 0;
     const int64_t base = peak(1, &shortLog);
-    const int64_t grown = peak(24, &longLog);
-    EXPECT_GT(longLog, size_t{24} << 20);
-    EXPECT_LT(grown - base, int64_t{12} << 20) << base << " then " << grown;
+    const int64_t grown = peak(12, &longLog);
+    EXPECT_GT(longLog, size_t{12} << 20);
+    EXPECT_LT(grown - base, int64_t{6} << 20) << base << " then " << grown;
     EXPECT_NE(Log().find("Main Script End!!"), std::string::npos);
 }
 
