@@ -1,7 +1,9 @@
 // Fuzz target: the image decoders (BMP, PNG, JPEG, TGA, DDS) over arbitrary bytes. The first
 // byte picks the filter, the colour key, the surface format and whether a source rectangle is
 // used; the rest is the file. Refusals are expected; a crash, a hang, a leak or a sanitizer
-// report is a fault.
+// report is a fault. Every picture the decoders accept is decoded, up to their own limit of
+// 64 M pixels: the run's memory cap (tools/fuzz.sh), not this target, bounds what one costs, so
+// a file that makes a decoder allocate more than its data can cover is found too.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,9 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     d3dx::ImageInfo info;
     bool known = d3dx::GetImageInfoFromFileInMemory(file, fileSize, &info) == d3d::D3D_OK;
-    // Pictures that claim millions of pixels are refused or decoded all the same; the decoders'
-    // own limits are tested elsewhere, and here they would only slow the search.
-    if (known && uint64_t(info.Width) * info.Height > (uint64_t(1) << 22)) return 0;
 
     static const uint32_t kFilters[] = {d3dx::FILTER_NONE, d3dx::FILTER_POINT, d3dx::FILTER_LINEAR,
                                         d3dx::FILTER_TRIANGLE};

@@ -2,7 +2,9 @@
 #include "shared/qv_file.h"
 
 #include <cstdarg>
+#include <string>
 
+#include "platform/file/failure_cause.h"
 #include "shared/encryption_file.h"
 
 namespace {
@@ -14,6 +16,13 @@ QVFileReporter& Reporter() {
 
 void InternalError(const char* message) {
     if (Reporter().internal_error) Reporter().internal_error(message);
+}
+
+// A failed write's message and, on the line below, why it failed.
+void WriteError(const char* message, int error) {
+    std::string cause = PlatformFile::TakeFailureCause();
+    if (cause.empty()) cause = PlatformFile::WriteFailureCause(error);
+    InternalError((message + ("原因 : " + cause) + "\n").c_str());
 }
 
 }  // namespace
@@ -38,7 +47,7 @@ bool QVFile::FileClose(bool write) {
         return true;
     }
     if (write && !WriteOut()) {
-        InternalError("QVFile::FileClose(4) ファイルへの書き込みに失敗\n");
+        WriteError("QVFile::FileClose(4) ファイルへの書き込みに失敗\n", GetWriteError());
         return false;
     }
     Reset();
@@ -51,7 +60,7 @@ bool QVFile::EncryptionFileClose() {
         return true;
     }
     if (!WriteFile(EncryptionFile::Scramble(content_))) {
-        InternalError("QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n");
+        WriteError("QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n", GetWriteError());
         return false;
     }
     Reset();

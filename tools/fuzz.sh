@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang and runs each for QV_FUZZ_SECONDS (30) seconds;
-# a crash, a leak or a sanitizer report fails. clang has no -fexec-charset=CP932, so the build
-# runs on a mirror of the tree whose Japanese literals are written as CP932 octal escapes.
+# Builds the libFuzzer targets of fuzz/ with clang (QV_FUZZ_JOBS compile jobs, 6) and runs each
+# for QV_FUZZ_SECONDS (30) seconds, or only those named as arguments (fuzz_lzss or lzss); a
+# crash, a leak, a sanitizer report or more than 2 GiB of memory fails. clang has no
+# -fexec-charset=CP932, so the build runs on a mirror of the tree whose Japanese literals are
+# written as CP932 octal escapes.
 # The script targets start from the seed scripts of fuzz/corpus/premain and use the keyword
-# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py); a target with a folder of its
-# own name in fuzz/corpus starts from the seed files there. Each target runs with a
+# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py); every other target starts
+# from the seed files of the folder of its own name in fuzz/corpus. Each target runs with a
 # temporary folder of its own, which must be empty afterwards, and nothing it leaves in /tmp may
 # remain: a target that leaves files behind fails.
 set -euo pipefail
@@ -19,7 +21,11 @@ cmake -S "$build/src" -B "$build/obj" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 targets=()
 for src in "$root"/fuzz/*.cpp; do targets+=("fuzz_$(basename "$src" .cpp)"); done
-cmake --build "$build/obj" -j6 --target "${targets[@]}"
+if [ $# -gt 0 ]; then
+  targets=()
+  for name in "$@"; do targets+=("fuzz_${name#fuzz_}"); done
+fi
+cmake --build "$build/obj" -j"${QV_FUZZ_JOBS:-6}" --target "${targets[@]}"
 
 # The targets' temporary folders live in memory when they can: the engine writes its log with
 # fsync on every run.
@@ -45,6 +51,9 @@ for t in "${targets[@]}"; do
   elif [ -d "$root/fuzz/corpus/$name" ]; then
     inputs+=("$root/fuzz/corpus/$name")  # small files of the format, checked in
   fi
+  # Pictures of many millions of pixels need inputs of tens of KiB even where the format
+  # compresses best; the memory cap below bounds what each may cost.
+  [ "$name" = image_decoders ] && options+=("-max_len=131072")
   private_tmp="$(mktemp -d "$tmp_base/qv_fuzz_tmp_$t.XXXXXX")"
   before="$(tmp_leftovers)"
   echo "== $t (${seconds}s)"

@@ -434,10 +434,11 @@ bool ReadCmdSaveScreen() {
     if (!QVFuncSet::GetStringElement(file, "ReadCmdSaveScreen(1)", 0)) return false;
     if (!GetKeyword(kFormats, "ReadCmdSaveScreen(2)", 1, format)) return false;
     if (!Vesk3D::SaveBackBuffer(file.c_str(), format)) {
+        const std::string cause = CauseLine();
         ReportError(
             "\"%s\" "
-            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-            file.c_str());
+            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
+            file.c_str(), cause.c_str());
         return false;
     }
     return true;

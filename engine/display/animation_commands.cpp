@@ -114,8 +114,8 @@ bool MakeAnimation(const Head& head, const QVAnimationFrames& frames) {
                              head.depth, frames)) {
         ReportError(
             "\"%s\" "
-            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-            head.name.c_str());
+            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
+            head.name.c_str(), CauseLine().c_str());
         return false;
     }
     return true;

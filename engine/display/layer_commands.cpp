@@ -25,8 +25,9 @@ namespace {
 // [SECTION] helpers
 
 const char kUndefined[] = "レイヤー \"%s\" は未定義です\n";
+// The last %s is the line that says why, when the loader knew (CauseLine).
 const char kBadFile[] =
-    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
+    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s";
 const char kColorRange[] = "色に指定する数値は 0 以上 255 以下でなければなりません\n";
 const char kAlphaRange[] = "不透明度に指定する数値は 0 以上 255 以下でなければなりません\n";
 
@@ -155,7 +156,7 @@ bool ReadCmdLayer() {
     if (n == 7 && !IntRect("ReadCmdLayer(1)", 3, rect)) return false;
     if (!QVFuncSet::GetFullPath(full, file.c_str(), QVSystem::GetImagePath().c_str())) return false;
     if (!QVLayer::CreateFromFile(h, name, full.c_str(), depth, n == 7 ? rect : nullptr, 0, 0)) {
-        ReportError(kBadFile, full.c_str());
+        ReportError(kBadFile, full.c_str(), CauseLine().c_str());
         return false;
     }
     return true;
@@ -515,7 +516,7 @@ bool ReadCmdLayerAlphaMask() {
     if (!QVFuncSet::GetStringElement(name, "ReadCmdLayerAlphaMask(2)", 1)) return false;
     if (QVLayer::Search(name, mask)) {
         if (!QVLayer::SetAlphaMask(h, mask, "")) {
-            ReportError(kBadFile, name.c_str());
+            ReportError(kBadFile, name.c_str(), CauseLine().c_str());
             return false;
         }
         return true;
@@ -523,7 +524,7 @@ bool ReadCmdLayerAlphaMask() {
     std::string full;
     if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetImagePath().c_str())) return false;
     if (!QVLayer::SetAlphaMask(h, QVLayer::End(), full)) {
-        ReportError(kBadFile, full.c_str());
+        ReportError(kBadFile, full.c_str(), CauseLine().c_str());
         return false;
     }
     return true;

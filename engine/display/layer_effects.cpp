@@ -20,8 +20,9 @@ namespace {
 
 // [SECTION] helpers
 
+// The last %s is the line that says why, when the loader knew (CauseLine).
 const char kBadName[] =
-    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
+    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s";
 
 double TimeFrames(int32_t time) {
     return static_cast<double>(time) / 1000.0 * static_cast<double>(QVSystem::State().frameRate);
@@ -181,7 +182,7 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
             return false;
         QVTexture map;
         if (!map.Create(full.c_str(), false, 0, 0, 0)) {
-            ReportError(kBadName, name.c_str());
+            ReportError(kBadName, name.c_str(), CauseLine().c_str());
             return false;
         }
         ok = texture.StartMapping(map.image, levelStep, alphaStep, rect[0], rect[1], rect[2],

@@ -85,8 +85,8 @@ bool ReadCmdMovie() {
     if (!QVMovie::CreateFromFile(full.c_str(), name, r[0], r[1], r[2], r[3])) {
         ReportError(
             "\"%s\" "
-            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-            full.c_str());
+            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
+            full.c_str(), CauseLine().c_str());
         return false;
     }
     return true;

@@ -283,8 +283,8 @@ bool QVSound::Load(const char* file, QVSoundEntry entry, uint8_t flag) {
     } else if (KindOf(file) >= 0) {
         ReportError(
             "\"%s\" 指定した名前が間違っている可能性があります\n"
-            "間違っていない場合は内部エラーです\n",
-            file);
+            "間違っていない場合は内部エラーです\n%s",
+            file, CauseLine().c_str());
     } else {
         ReportError("このファイル \"%s\" は対応していません\n", file);
     }

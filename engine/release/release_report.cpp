@@ -49,8 +49,7 @@ bool Close(bool) {
 bool IsOpen() {
     return false;
 }
-const std::string& GetText() {
-    static const std::string empty;
-    return empty;
+std::string GetText() {
+    return {};
 }
 }  // namespace QVDebugLog

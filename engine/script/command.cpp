@@ -72,6 +72,7 @@ QVCommandId ReportEndOfScript() {
 
 // Runs a handler and reports its failure under `keyword`; true when the reader may go on.
 bool RunHandler(QVCommandHandler handler, const char* keyword) {
+    CauseLine();  // a cause left by an earlier command is not this one's
     if (handler && handler()) return true;
     ReportError("%s コマンドの実行に失敗しました\n", keyword);
     return QVSystem::CheckErrorIgnore();

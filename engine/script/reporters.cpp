@@ -1,23 +1,55 @@
 // The three reporters, the read-error reporter, leftover reports, banners and the debug log.
 #include "engine/script/reporters.h"
 
+#include "platform/file/failure_cause.h"
+
 #ifndef QV_RELEASE
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file/file_replace.h"
 #include "platform/text/text_cp932.h"
+#include "shared/path_resolver.h"
 #include "shared/qv_file.h"
 
 namespace {
 
 const char kLogName[] = "DebugLog.txt";
 
-QVFile& Log() {
-    static QVFile log;
+// The log leaves memory as it grows: its text goes to a temporary file beside "DebugLog.txt"
+// in pieces of this size, and only the close renames that file over the old log (or removes
+// it, while the system log is off). A run that writes gigabytes of messages holds one piece.
+constexpr size_t kLogPiece = 64 * 1024;
+
+struct DebugLog {
+    bool open = false;
+    PlatformFile::ReplacingFile file;  // begun with the first piece that leaves memory
+    std::string pending;               // the text not yet in the file, as it reaches the disk
+    uint64_t size = 0;                 // bytes of the whole log
+    int error = 0;                     // the first failure to write out; the rest is dropped
+    std::string path;                  // the log's system path once known
+};
+DebugLog& Log() {
+    static DebugLog log;
     return log;
+}
+
+// Puts the pending text into the temporary file.
+void WriteOut() {
+    DebugLog& log = Log();
+    if (log.error == 0 && !log.file.IsOpen()) {
+        if (!QVPath::ToOsPath(kLogName, &log.path) || log.path.empty())
+            log.error = EINVAL;
+        else
+            log.error = log.file.Begin(log.path.c_str());
+    }
+    if (log.error == 0) log.error = log.file.Append(log.pending);
+    log.pending.clear();
+    if (log.error != 0) log.pending.shrink_to_fit();
 }
 
 QVScriptPositionSource& PositionSource() {
@@ -25,8 +57,8 @@ QVScriptPositionSource& PositionSource() {
     return source;
 }
 
-// The file class counts positions in 32 bits, so the log stops growing before 4 GiB: one notice
-// says so and what was written before stays.
+// The log stops growing before 4 GiB, which no reader of it expects to pass: one notice says so
+// and what was written before stays.
 constexpr uint64_t kLogLimit = UINT32_MAX;
 const char kLogFullNotice[] =
     "内部エラー : デバッグログが大きさの上限に達したため、これより後のメッセージは書き込みません\n";
@@ -40,25 +72,39 @@ LogLimitState& Limit() {
     return state;
 }
 
-// The bytes a text takes in the log: each LF is written as CR LF.
-uint64_t SizeInLog(const std::string& text) {
-    uint64_t n = text.size();
-    for (char c : text) n += (c == '\n');
-    return n;
+// The text as it reaches the disk: each LF is written as CR LF.
+std::string Crlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+void Put(const std::string& bytes) {
+    DebugLog& log = Log();
+    log.size += bytes.size();
+    if (log.error != 0) return;
+    log.pending += bytes;
+    if (log.pending.size() >= kLogPiece) WriteOut();
 }
 
 // The formatted message goes in as one argument, so the path and the message are never read as
 // formats again. Room for the notice is always kept below the limit.
 bool Append(const std::string& line) {
-    if (!Log().IsOpen() || Limit().full) return false;
-    static const uint64_t notice = SizeInLog(kLogFullNotice);
+    if (!Log().open || Limit().full) return false;
+    static const uint64_t notice = Crlf(kLogFullNotice).size();
     const uint64_t room = Limit().limit > notice ? Limit().limit - notice : 0;
-    if (Log().GetContent().size() + SizeInLog(line) > room) {
+    std::string bytes = Crlf(line);
+    if (Log().size + bytes.size() > room) {
         Limit().full = true;
-        Log().Write("%s", kLogFullNotice);
+        Put(Crlf(kLogFullNotice));
         return false;
     }
-    return Log().Write("%s", line.c_str());
+    Put(bytes);
+    return true;
 }
 
 bool Report(const char* kind, const std::string* path, uint32_t line, const char* format,
@@ -109,7 +155,7 @@ QVScriptPositionSource SetScriptPositionSource(QVScriptPositionSource source) {
 }
 
 bool WriteLog(const char* format, ...) {
-    if (!Log().IsOpen()) return false;
+    if (!Log().open) return false;
     va_list args;
     va_start(args, format);
     std::string text;
@@ -172,24 +218,36 @@ namespace QVDebugLog {
 
 bool Open() {
     (void)kFileReporterInstalled;
-    Log().Reset();
+    DebugLog& log = Log();
+    log.file.Abandon();
+    log.pending.clear();
+    log.pending.shrink_to_fit();
+    log.size = 0;
+    log.error = 0;
+    log.open = true;
     Limit().full = false;
-    return Log().Open(kFileWrite | kFileCreate, kLogName);
+    return true;
 }
 
 // A log that cannot reach the disk is said on standard error, the one place left to say it;
 // the log is closed all the same.
 bool Close(bool write) {
-    if (Log().FileClose(write)) return true;
-    if (write) {
+    DebugLog& log = Log();
+    if (!log.open) return true;
+    int error = 0;
+    if (write && log.size > 0) {
+        WriteOut();
+        error = log.error != 0 ? log.error : log.file.Commit();
+    }
+    if (error != 0) {
         std::string message;
         PlatformText::Cp932ToUtf8("デバッグログを書き込めませんでした", &message);
-        std::string path = Log().GetWritePath().empty() ? kLogName : Log().GetWritePath();
-        std::fprintf(stderr, "QuorvelD: %s: %s (%s)\n", message.c_str(), path.c_str(),
-                     std::strerror(Log().GetWriteError()));
+        std::fprintf(stderr, "QuorvelD: %s: %s (%s)\n", message.c_str(),
+                     log.path.empty() ? kLogName : log.path.c_str(), std::strerror(error));
     }
-    Log().Reset();
-    return false;
+    Open();
+    log.open = false;
+    return error == 0;
 }
 
 void SetSizeLimit(uint64_t bytes) {
@@ -197,13 +255,21 @@ void SetSizeLimit(uint64_t bytes) {
 }
 
 bool IsOpen() {
-    return Log().IsOpen();
+    return Log().open;
 }
 
-const std::string& GetText() {
-    return Log().GetContent();
+std::string GetText() {
+    DebugLog& log = Log();
+    std::string text;
+    if (log.file.IsOpen() && log.error == 0) log.file.ReadBack(&text);
+    return text + log.pending;
 }
 
 }  // namespace QVDebugLog
 
 #endif  // QV_RELEASE
+
+std::string CauseLine() {
+    std::string cause = PlatformFile::TakeFailureCause();
+    return cause.empty() ? cause : "原因 : " + cause + "\n";
+}

@@ -1,5 +1,6 @@
 // The error reporters and the debug log: every message of the development engine goes into
-// "DebugLog.txt", kept in memory for the run and written at the end while the system log is on.
+// "DebugLog.txt": written out beside the old log as it grows, and put in its place at the end
+// while the system log is on.
 // Messages use the file class's text formatter (%s %i %c %%, %d a double with ten fraction
 // digits, %f six) and end in "\n" themselves.
 #pragma once
@@ -32,6 +33,11 @@ bool ReportInternalError(const char* format, ...);
 // As ReportError, with the name and current line of the file being read.
 bool ReportReadError(const TalmFile& file, const char* format, ...);
 
+// The line that names why the last load or write failed ("原因 : <cause>\n"), or "" when nothing
+// said why; the cause is forgotten. Messages that can only say that a name may be wrong end
+// with it. Each command starts with no cause.
+std::string CauseLine();
+
 // "解放されずに残った<kind> "<name>" を自動解放しました..." for an object left at the end,
 // unless an error was reported during the run or the name begins with "#".
 void WriteLeftover(const char* kind, const std::string& name);
@@ -39,8 +45,7 @@ void WriteLeftover(const char* kind, const std::string& name);
 void WriteBanner(const char* words);
 
 namespace QVDebugLog {
-// Opens "DebugLog.txt" in memory (write + create, text mode), dropping any text of an earlier
-// open (a reset). False when it cannot be opened.
+// Opens the log, dropping any text of an earlier open (a reset).
 bool Open();
 // Closes the log, writing it to disk only when `write` (the system-log flag) is set. A write
 // that fails is said in one line on standard error (the log is closed all the same) and false.
@@ -49,6 +54,6 @@ bool Close(bool write);
 // is refused, and the first refused one leaves a notice instead. Tests set a smaller limit.
 void SetSizeLimit(uint64_t bytes);
 bool IsOpen();
-// The text written so far, for tests and the end of the run.
-const std::string& GetText();
+// The text written so far, as it reaches the disk (read back from the file for a long log).
+std::string GetText();
 }  // namespace QVDebugLog

@@ -2,7 +2,10 @@
 // engine hands over and the getters the modules read.
 #include "library/core/vesk.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -22,6 +25,7 @@
 #include "library/core/vesk_services.h"
 #include "library/core/vesk_sound.h"
 #include "library/core/vesk_vmr9.h"
+#include "platform/file/file_replace.h"
 #include "platform/win/win.h"
 
 namespace Vesk {
@@ -84,8 +88,11 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
     app.instance = instance;
     CopyName(app.name, kBanner);
 
-    // The quit signals end the run cleanly from here on (the debug log is written).
+    // The quit signals end the run cleanly from here on (the debug log is written). A file-size
+    // limit makes the write that passes it fail (EFBIG) instead of killing the process, so the
+    // failed file is cleaned up, the error logged and the log itself written.
     win::InstallQuitSignals();
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // 2. One thread does everything, on processor 0.
     win::SetThreadIdealProcessor(0);
@@ -104,6 +111,15 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
             return 0;
         }
     }
+    // A title may come from a stranger: everything the run writes (the log, saves, screenshots)
+    // stays inside the folder tree it runs from. Lifted again when the run is over.
+    struct WriteRoot {
+        WriteRoot() {
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd)) PlatformFile::SetWriteRoot(cwd);
+        }
+        ~WriteRoot() { PlatformFile::SetWriteRoot(""); }
+    } writeRoot;
 
     bool ok = true;
     if (!VeskFile::Initialize()) {  // 4

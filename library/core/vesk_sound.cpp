@@ -16,6 +16,7 @@
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_memory.h"
 #include "platform/dsound/dsound.h"
+#include "platform/file/failure_cause.h"
 #include "platform/win/win.h"
 #include "shared/path_resolver.h"
 
@@ -166,6 +167,7 @@ bool FillStaticBuffers(Entry& e, uint8_t* data, uint32_t size, bool hardware) {
     return true;
 }
 
+// The sound library's own words are the cause of the failure too.
 void LogLibraryError() {
     char text[kOrselErrorSize];
     std::memset(text, 0, sizeof text);
@@ -173,6 +175,12 @@ void LogLibraryError() {
     text[sizeof text - 1] = '\0';
     Vesk::LogRed("Orselインターフェースの確保に失敗しました");
     Vesk::LogRed("%s", text);
+    if (text[0]) PlatformFile::SetFailureCause(text);
+}
+
+void TableFull() {
+    PlatformFile::SetFailureCause("サウンドは同時に " + std::to_string(kTableSize) +
+                                  " 個までしか作れません (解放されていないサウンドがあります)");
 }
 
 std::string ModulePath() {
@@ -413,6 +421,7 @@ VSOUND CreateFromFile(const char* fileName, uint8_t flag, bool useLibrary, bool 
     const uint32_t index = TakeEntry();
     if (index == kTableSize) {
         Vesk::LogRed("空きサウンドが見つかりませんでした");
+        TableFull();
         Vesk::LogLineBreak();
         return VSOUND_NONE;
     }
@@ -470,6 +479,7 @@ VSOUND CreateFromMemory(const void* block, uint32_t size, uint8_t flag, bool use
     const uint32_t index = TakeEntry();
     if (index == kTableSize) {
         Vesk::LogRed("空きサウンドが見つかりませんでした");
+        TableFull();
         Vesk::LogLineBreak();
         return VSOUND_NONE;
     }

@@ -209,6 +209,13 @@ HRESULT DecodeRle(const uint8_t* d, size_t size, const Header& h, Picture* out) 
             out->Row(h.height - 1 - y)[x] = idx < h.paletteCount ? h.palette[idx] : 0xFF000000u;
         x++;
     };
+    // A two-byte run paints at most 255 pixels, so data too short to paint every pixel that
+    // way is refused before the picture is allocated: a few bytes that end the picture at
+    // once would otherwise cost a picture of any size.
+    if (uint64_t(end - p) * 128 < uint64_t(h.width) * h.height) {
+        RefuseTooLittleData();
+        return D3DXERR_INVALIDDATA;
+    }
     if (out && !out->Allocate(h.width, h.height)) return D3DXERR_INVALIDDATA;
     for (;;) {
         if (end - p < 2) return D3DXERR_INVALIDDATA;

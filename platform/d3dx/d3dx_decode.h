@@ -14,10 +14,13 @@ namespace d3dx::decode {
 inline constexpr uint32_t kMaxSide = 16384;
 inline constexpr uint64_t kMaxPixels = uint64_t(64) << 20;
 
-inline bool SizeAcceptable(uint64_t width, uint64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
-}
+// The size check of every decoder; a refusal leaves its cause.
+bool SizeAcceptable(uint64_t width, uint64_t height);
+
+// The causes a decoder leaves when it refuses a file (failure_cause.h): data too short for the
+// picture its header claims, and the decoder's own words about damage.
+void RefuseTooLittleData();
+void RefuseDamage(const char* format, const char* reason);
 
 // A decoded picture: 32-bit ARGB words, rows top to bottom, no gaps.
 struct Picture {

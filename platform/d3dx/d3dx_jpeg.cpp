@@ -22,19 +22,42 @@ using d3d::HRESULT;
 struct ErrorManager {
     jpeg_error_mgr mgr;
     jmp_buf jump;
-    bool truncated = false;
 };
 
+// libjpeg's own words for what went wrong are the cause of the refusal.
 void Fail(j_common_ptr cinfo) {
+    char message[JMSG_LENGTH_MAX];
+    cinfo->err->format_message(cinfo, message);
+    RefuseDamage("JPEG", message);
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 void Emit(j_common_ptr cinfo, int level) {
     // Level -1 is a warning; those that matter say the data ran out or is damaged, where
-    // libjpeg would carry on with made-up pixels.
+    // libjpeg would carry on with made-up pixels. The decoding stops at the first: a
+    // progressive file would otherwise run every remaining scan over nothing.
     int code = cinfo->err->msg_code;
     if (level < 0 &&
         (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE))
-        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+        Fail(cinfo);
+}
+
+// Every block of every component has its own coded DC value, at least one bit with Huffman
+// codes (and far more than 1/64 of one with arithmetic coding), so a file too small for its
+// blocks is damaged. Checked before the decoder allocates the whole picture's coefficients.
+bool DataCanCoverBlocks(const jpeg_decompress_struct& c, size_t size) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < c.num_components; ++i) {
+        const jpeg_component_info& comp = c.comp_info[i];
+        const uint64_t w =
+            (uint64_t(c.image_width) * comp.h_samp_factor + uint64_t(c.max_h_samp_factor) * 8 - 1) /
+            (uint64_t(c.max_h_samp_factor) * 8);
+        const uint64_t h = (uint64_t(c.image_height) * comp.v_samp_factor +
+                            uint64_t(c.max_v_samp_factor) * 8 - 1) /
+                           (uint64_t(c.max_v_samp_factor) * 8);
+        blocks += w * h;
+    }
+    const uint64_t bits = uint64_t(size) * 8;
+    return c.arith_code ? bits * 64 >= blocks : bits >= blocks;
 }
 void Quiet(j_common_ptr) {}
 
@@ -75,6 +98,10 @@ HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Pictur
     info->ResourceType = d3d::RTYPE_TEXTURE;
     info->ImageFileFormat = IFF_JPG;
     if (!out) return D3D_OK;
+    if (!DataCanCoverBlocks(c, size)) {
+        RefuseTooLittleData();
+        return D3DXERR_INVALIDDATA;
+    }
 
     // B, G, R, A bytes are one little-endian ARGB word a pixel, alpha 255.
     c.out_color_space = JCS_EXT_BGRA;
@@ -84,9 +111,8 @@ HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Pictur
         return D3DXERR_INVALIDDATA;
     while (c.output_scanline < c.output_height) {
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out->Row(c.output_scanline));
-        if (jpeg_read_scanlines(&c, &row, 1) != 1 || st.err.truncated) return D3DXERR_INVALIDDATA;
+        if (jpeg_read_scanlines(&c, &row, 1) != 1) return D3DXERR_INVALIDDATA;
     }
-    if (st.err.truncated) return D3DXERR_INVALIDDATA;
     jpeg_abort_decompress(&c);
     return D3D_OK;
 }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "platform/d3d/d3d_format.h"
 #include "platform/d3dx/d3dx_decode.h"
+#include "platform/file/failure_cause.h"
 
 namespace d3dx {
 
@@ -19,17 +22,38 @@ using d3d::D3DXERR_INVALIDDATA;
 using d3d::HRESULT;
 using decode::Picture;
 
-HRESULT Decode(const void* data, uint32_t size, ImageInfo* info, Picture* out) {
-    const uint8_t* d = static_cast<const uint8_t*>(data);
-    if (size >= 2 && d[0] == 'B' && d[1] == 'M') return decode::DecodeBmp(d, size, info, out);
-    if (size >= 8 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G')
+HRESULT DecodeAny(const uint8_t* d, uint32_t size, ImageInfo* info, Picture* out,
+                  const char** format) {
+    if (size >= 2 && d[0] == 'B' && d[1] == 'M') {
+        *format = "BMP";
+        return decode::DecodeBmp(d, size, info, out);
+    }
+    if (size >= 8 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G') {
+        *format = "PNG";
         return decode::DecodePng(d, size, info, out);
-    if (size >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
+    }
+    if (size >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
+        *format = "JPEG";
         return decode::DecodeJpeg(d, size, info, out);
-    if (size >= 4 && d[0] == 'D' && d[1] == 'D' && d[2] == 'S' && d[3] == ' ')
+    }
+    if (size >= 4 && d[0] == 'D' && d[1] == 'D' && d[2] == 'S' && d[3] == ' ') {
+        *format = "DDS";
         return decode::DecodeDds(d, size, info, out);
-    if (decode::LooksLikeTga(d, size)) return decode::DecodeTga(d, size, info, out);
+    }
+    if (decode::LooksLikeTga(d, size)) {
+        *format = "TGA";
+        return decode::DecodeTga(d, size, info, out);
+    }
+    PlatformFile::SetFailureCause("画像の形式 (BMP、PNG、JPEG、TGA、DDS) のどれでもありません");
     return D3DXERR_INVALIDDATA;
+}
+
+// A refusal that no decoder explained is damage of its format.
+HRESULT Decode(const void* data, uint32_t size, ImageInfo* info, Picture* out) {
+    const char* format = "";
+    HRESULT hr = DecodeAny(static_cast<const uint8_t*>(data), size, info, out, &format);
+    if (hr != D3D_OK) decode::RefuseDamage(format, nullptr);
+    return hr;
 }
 
 // The filter word: one of the five filters (or DEFAULT) with known flags only.
@@ -143,6 +167,38 @@ void Resample(const uint32_t* src, size_t sstride, uint32_t sw, uint32_t sh, uin
 }
 
 }  // namespace
+
+namespace decode {
+
+bool SizeAcceptable(uint64_t width, uint64_t height) {
+    if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+        width * height <= kMaxPixels)
+        return true;
+    char text[200];
+    std::snprintf(
+        text, sizeof text,
+        "画像の大きさ %llu x %llu が上限 (一辺 %u 画素、合わせて %llu 画素) を超えています",
+        static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), kMaxSide,
+        static_cast<unsigned long long>(kMaxPixels));
+    if (width == 0 || height == 0)
+        std::snprintf(text, sizeof text, "画像の大きさ %llu x %llu は使えません",
+                      static_cast<unsigned long long>(width),
+                      static_cast<unsigned long long>(height));
+    PlatformFile::SetFailureCause(text);
+    return false;
+}
+
+void RefuseTooLittleData() {
+    PlatformFile::SetFailureCause("画像のデータが画像の大きさに対して少なすぎます");
+}
+
+void RefuseDamage(const char* format, const char* reason) {
+    std::string text = std::string(format) + " の画像のデータが壊れています";
+    if (reason && *reason) text += std::string(" (") + reason + ")";
+    PlatformFile::SetFailureCause(text);
+}
+
+}  // namespace decode
 
 HRESULT GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* info) {
     if (!data || !size || !info) return D3DERR_INVALIDCALL;

@@ -27,7 +27,8 @@ void Read(png_structp png, png_bytep out, png_size_t n) {
     s->pos += n;
 }
 
-void Fail(png_structp png, png_const_charp) {
+void Fail(png_structp png, png_const_charp message) {
+    RefuseDamage("PNG", message);
     png_longjmp(png, 1);
 }
 void Warn(png_structp, png_const_charp) {}
@@ -77,7 +78,10 @@ HRESULT Run(State& st, Source& src, ImageInfo* info, Picture* out) {
     // refused before the picture is allocated.
     uint64_t channels = png_get_channels(st.png, st.info);
     uint64_t raw = uint64_t(h) * ((uint64_t(w) * channels * uint64_t(depth) + 7) / 8 + 1);
-    if (uint64_t(src.size) * 1040 < raw) return D3DXERR_INVALIDDATA;
+    if (uint64_t(src.size) * 1040 < raw) {
+        RefuseTooLittleData();
+        return D3DXERR_INVALIDDATA;
+    }
 
     // Everything becomes 8-bit B, G, R, A bytes: one little-endian ARGB word a pixel.
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(st.png);

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dshow/dshow_test.h"
+#include "platform/file/failure_cause.h"
 
 namespace dshow {
 namespace {
@@ -195,9 +197,16 @@ class MidiSource final : public AudioSource {
         std::ifstream in(path, std::ios::binary);
         if (!in) return E_FILE_NOT_FOUND;
         file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!ReadLength(file_, &map_, &totalFrames_)) return VFW_E_INVALID_FILE_FORMAT;
+        if (!ReadLength(file_, &map_, &totalFrames_)) {
+            PlatformFile::SetFailureCause("MIDI ファイルのデータが壊れています");
+            return VFW_E_INVALID_FILE_FORMAT;
+        }
         const char* font = FindSoundFont();
-        if (!*font) return VFW_E_CANNOT_RENDER;
+        if (!*font) {
+            PlatformFile::SetFailureCause(
+                "MIDI を鳴らす音色ファイル (General MIDI のサウンドフォント) が見つかりません");
+            return VFW_E_CANNOT_RENDER;
+        }
         Quiet();
         settings_ = new_fluid_settings();
         if (!settings_) return E_OUTOFMEMORY;
@@ -210,7 +219,11 @@ class MidiSource final : public AudioSource {
         fluid_settings_setint(settings_, "player.reset-synth", 1);
         synth_ = new_fluid_synth(settings_);
         if (!synth_) return E_OUTOFMEMORY;
-        if (fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) return VFW_E_CANNOT_RENDER;
+        if (fluid_synth_sfload(synth_, font, 1) == FLUID_FAILED) {
+            PlatformFile::SetFailureCause(std::string("音色ファイル ") + font +
+                                          " を読み込めません");
+            return VFW_E_CANNOT_RENDER;
+        }
         if (!StartAt(0)) return VFW_E_INVALID_FILE_FORMAT;
         return S_OK;
     }

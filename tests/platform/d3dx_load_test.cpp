@@ -1038,8 +1038,8 @@ Bytes PngWithSize(uint32_t w, uint32_t h) {
 }
 
 // A JPEG whose frame header claims another size.
-Bytes JpegWithSize(uint32_t w, uint32_t h) {
-    Bytes b = Jpeg(16, 16, false, Squares);
+Bytes JpegWithSize(uint32_t w, uint32_t h, bool progressive = false) {
+    Bytes b = Jpeg(16, 16, false, Squares, progressive);
     for (size_t i = 2; i + 9 < b.size(); ++i)
         if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
             b[i + 5] = uint8_t(h >> 8);
@@ -1092,6 +1092,11 @@ TEST(ImageDamage, LyingHeadersAreRefused) {
         cases.push_back(
             {"BMP RLE8 rows past the picture", Bmp(s, {1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1})});
         cases.push_back({"BMP RLE8 without an end", Bmp(s, {1, 1, 0, 0})});
+        // A few bytes that end the picture at once cannot paint 8192 x 8192 pixels.
+        s.width = s.height = 8192;
+        cases.push_back({"BMP RLE8 8192 x 8192 in one code", Bmp(s, {0, 1})});
+        s.width = 3;
+        s.height = 2;
         s.compression = 3;
         s.bpp = 16;
         s.palette.clear();
@@ -1110,6 +1115,9 @@ TEST(ImageDamage, LyingHeadersAreRefused) {
     }
     cases.push_back({"JPEG 65000 x 65000", JpegWithSize(65000, 65000)});
     cases.push_back({"JPEG 0 x 16", JpegWithSize(0, 16)});
+    // Too few bytes for the blocks of the size claimed, baseline or progressive.
+    cases.push_back({"JPEG 8192 x 8192 from 16 x 16", JpegWithSize(8192, 8192)});
+    cases.push_back({"JPEG progressive 8192 x 8192 from 16 x 16", JpegWithSize(8192, 8192, true)});
     cases.push_back({"JPEG CMYK", Jpeg(16, 16, false, Squares, false, true)});
     {
         Bytes b = Jpeg(16, 16, false, Squares);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -125,9 +126,15 @@ class OwnFolder : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // A resource limit of the started program (its soft value).
+    struct Limit {
+        int resource;
+        rlim_t value;
+    };
+
     // Writes main.txt (";" added to each line) and starts the program, standard error to
-    // err.txt.
-    pid_t Start(const std::string& script) {
+    // err.txt. The limits hold for the program only: they are set around the start.
+    pid_t Start(const std::string& script, std::initializer_list<Limit> limits = {}) {
         std::ofstream out(dir_ / "main.txt", std::ios::binary);
         for (char c : script) {
             if (c == '\n') out << ';';
@@ -145,7 +152,17 @@ class OwnFolder : public ::testing::Test {
         std::string path = program_.string();
         char* argv[] = {path.data(), nullptr};
         pid_t pid = -1;
+        std::vector<std::pair<int, rlimit>> saved;
+        for (const Limit& limit : limits) {
+            rlimit old_limit{}, changed{};
+            if (getrlimit(limit.resource, &old_limit) != 0) continue;
+            changed = old_limit;
+            changed.rlim_cur = std::min(limit.value, old_limit.rlim_max);
+            if (setrlimit(limit.resource, &changed) == 0)
+                saved.emplace_back(limit.resource, old_limit);
+        }
         int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+        for (const auto& [resource, old_limit] : saved) setrlimit(resource, &old_limit);
         posix_spawn_file_actions_destroy(&actions);
         return rc == 0 ? pid : -1;
     }
@@ -170,13 +187,24 @@ class OwnFolder : public ::testing::Test {
     }
     // The wait status once the process ended; a process still running after a generous while
     // is killed (and the status says so), so a fault cannot hang the suite.
-    static int Wait(pid_t pid) {
+    // `usage` receives what the process used (its peak resident size among it).
+    static int Wait(pid_t pid, rusage* usage = nullptr) {
         int status = 0;
+        rusage unused{};
+        rusage& u = usage ? *usage : unused;
         for (Patience patience; patience.Left(); usleep(10'000))
-            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            if (wait4(pid, &status, WNOHANG, &u) == pid) return status;
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &u);
         return status;
+    }
+    // The engine's temporary files left in the folder.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind(".qv-", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
     }
     std::string Log() const { return ReadFile(dir_ / "DebugLog.txt"); }
     static std::string ReadFile(const fs::path& p) {
@@ -268,6 +296,164 @@ TEST_F(OwnFolder, AllocationFailureIsLoggedAndEndsCleanly) {
     EXPECT_NE(Log().find("メモリの割り当てに失敗したため実行を終了します"), std::string::npos)
         << Log();
 #endif
+}
+
+// A file-size limit makes the write that passes it fail: the command's error says why, the
+// temporary file is gone, and the run ends normally with its log on disk.
+TEST_F(OwnFolder, FileSizeLimitFailsTheWriteAndKeepsTheLog) {
+    pid_t pid = Start("create_window\nsave_screen \"shot.bmp\", \"bmp\"\nend\n",
+                      {{RLIMIT_FSIZE, 64 << 10}});  // a 640x480 BMP takes 900 KiB
+    ASSERT_GT(pid, 0);
+    int status = Wait(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(Log().find("save_screen コマンドの実行に失敗しました"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("原因 : ファイルの大きさの上限を超えました"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Main Script End!!"), std::string::npos) << Log();
+    EXPECT_FALSE(fs::exists(dir_ / "shot.bmp"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Everything a title writes stays in its folder tree: a name through "..", an absolute path
+// elsewhere, a folder that is a link and a save path outside are refused with their cause and
+// touch nothing; names below the folder, absolute or not, are written as before.
+TEST_F(OwnFolder, WritesStayInsideTheTitleFolder) {
+    const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "_outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    fs::create_directories(dir_ / "sub");
+    fs::create_directory_symlink(outside, dir_ / "link");
+    const std::string up = "..\\" + outside.filename().string() + "\\";
+    const std::string script =
+        "debug_error_ignore\ncreate_window\n"
+        "save_screen \"" +
+        up +
+        "up.bmp\", \"bmp\"\n"
+        "save_screen \"" +
+        (outside / "absolute.bmp").string() +
+        "\", \"bmp\"\n"
+        "save_screen \"link\\through.bmp\", \"bmp\"\n"
+        "save_screen \"sub\\in.bmp\", \"bmp\"\n"
+        "save_screen \"" +
+        (dir_ / "sub" / "absolute_in.bmp").string() +
+        "\", \"bmp\"\n"
+        "save \"slot.dat\"\n"
+        "save_path \"" +
+        up +
+        "\"\nsave \"up.dat\"\n"
+        "save_path \"link\\\"\nsave \"link.dat\"\nend\n";
+    pid_t pid = Start(script);
+    ASSERT_GT(pid, 0);
+    int status = Wait(pid);
+    const std::string log = Log();
+    const size_t refused = [&] {
+        size_t n = 0;
+        const std::string cause = "原因 : タイトルのフォルダの外やリンクの先には書き込めません";
+        for (size_t at = log.find(cause); at != std::string::npos; at = log.find(cause, at + 1))
+            ++n;
+        return n;
+    }();
+    std::vector<std::string> escaped;
+    for (const auto& e : fs::directory_iterator(outside)) escaped.push_back(e.path().string());
+    fs::remove(dir_ / "link");
+    fs::remove_all(outside);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(refused, 5u) << log;
+    EXPECT_TRUE(escaped.empty()) << escaped.front();
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "in.bmp"));
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "absolute_in.bmp"));
+    EXPECT_TRUE(fs::exists(dir_ / "slot.dat"));
+    EXPECT_NE(log.find("Main Script End!!"), std::string::npos) << log;
+}
+
+// The debug log leaves memory as it grows: a title that logs 12 MiB peaks at about what one
+// that logs 1 MiB does, and the whole log reaches the disk.
+TEST_F(OwnFolder, LongDebugLogKeepsMemoryBounded) {
+    // Freed copies of the long line stay out of the address sanitizer's quarantine, which would
+    // otherwise hold hundreds of MiB whatever the log does.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=1");
+    auto peak = [&](int lines, size_t* logSize) {
+        pid_t pid = Start(
+            "string a\nvalue i\ncreate_window\nstop_command_execute\n"
+            "a = \"aaaaaaaa\" * 131072\nloop i < " +
+            std::to_string(lines) + "\ndebug_message a\ni = i + 1\nloop_end\nend\n");
+        rusage usage{};
+        int status = Wait(pid, &usage);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        *logSize = fs::exists(dir_ / "DebugLog.txt") ? fs::file_size(dir_ / "DebugLog.txt") : 0;
+        return int64_t{usage.ru_maxrss} << 10;
+    };
+    size_t shortLog = 0, longLog = 0;
+    const int64_t base = peak(1, &shortLog);
+    const int64_t grown = peak(12, &longLog);
+    EXPECT_GT(longLog, size_t{12} << 20);
+    EXPECT_LT(grown - base, int64_t{6} << 20) << base << " then " << grown;
+    EXPECT_NE(Log().find("Main Script End!!"), std::string::npos);
+}
+
+// Small files that claim huge pictures (an RLE8 BMP that ends at once, a JPEG whose header was
+// patched) are refused, with their cause, before their picture is allocated: a title that loads
+// them peaks at what a title that loads a small good picture does.
+TEST_F(OwnFolder, PictureBombsAreRefusedBeforeTheirPictures) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=1");
+    // 8192 x 8192 at 8 bits, two palette entries, RLE8 data "end of picture".
+    std::string bmp = "BM";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp += char(v >> 8 * i);
+    };
+    put32(64);
+    put32(0);
+    put32(62);
+    put32(40);
+    put32(8192);
+    put32(8192);
+    bmp += std::string("\x01\x00\x08\x00", 4);
+    put32(1);  // RLE8
+    put32(2);
+    put32(2835);
+    put32(2835);
+    put32(2);
+    put32(0);
+    put32(0x00FF0000);
+    put32(0x0000FF00);
+    bmp += std::string("\x00\x01", 2);
+    std::ofstream(dir_ / "bomb.bmp", std::ios::binary) << bmp;
+
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=size=64x48 "
+                           "-frames:v 1 '" +
+                           (dir_ / "small.jpg").string() + "' </dev/null >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::string jpeg = ReadFile(dir_ / "small.jpg");
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (uint8_t(jpeg[i]) == 0xFF && uint8_t(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 7] = char(0x20);  // 8192
+            jpeg[i + 6] = jpeg[i + 8] = 0;
+            break;
+        }
+    std::ofstream(dir_ / "bomb.jpg", std::ios::binary) << jpeg;
+
+    // One title loads the good picture, one both bombs.
+    auto peak = [&](const std::string& lines) {
+        pid_t pid = Start("debug_error_ignore\ncreate_window\n" + lines + "end\n");
+        rusage usage{};
+        int status = Wait(pid, &usage);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        return int64_t{usage.ru_maxrss} << 10;
+    };
+    const int64_t base = peak("layer \"a\", 0, \"small.jpg\"\n");
+    EXPECT_EQ(Log().find("エラー"), std::string::npos) << Log();
+    const int64_t bombs = peak("layer \"b\", 0, \"bomb.bmp\"\nlayer \"c\", 0, \"bomb.jpg\"\n");
+    const std::string log = Log();
+    for (const char* bomb : {"bomb.bmp", "bomb.jpg"}) {
+        const size_t at = log.find(std::string(bomb) + "\" 指定した名前が間違っている");
+        ASSERT_NE(at, std::string::npos) << bomb << log;
+        EXPECT_NE(log.find("原因 : 画像のデータが画像の大きさに対して少なすぎます", at),
+                  std::string::npos)
+            << bomb << log;
+    }
+    EXPECT_LT(bombs - base, int64_t{64} << 20) << base;
 }
 
 // A movie rectangle far larger than any window (a hostile title) plays and ends within a memory

@@ -332,7 +332,10 @@ TEST_F(FileTest, CloseMessages) {
     ASSERT_TRUE(f.Open(290, "nodir/x.bin"));
     ASSERT_TRUE(f.Write("a"));
     EXPECT_FALSE(f.EncryptionFileClose());
-    EXPECT_EQ(seen, "QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n");
+    // The line below the message says why.
+    EXPECT_EQ(seen,
+              "QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n"
+              "原因 : 書き込み先のフォルダがありません\n");
     EXPECT_EQ(f.GetContent(), "a");
     SetFileReporter({});
 }

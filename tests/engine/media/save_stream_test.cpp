@@ -402,10 +402,11 @@ TEST_F(SaveStream, UnwritableSaveKeepsThePreviousOne) {
         const char* what;
         const char* name;
         bool sizeLimit;
+        const char* cause;  // the line under the close's message
     } cases[] = {
-        {"a folder in the file's place", "folder.dat", false},
-        {"a missing folder", "none\\slot.dat", false},
-        {"a full disk", "slot.dat", true},
+        {"a folder in the file's place", "folder.dat", false, "同じ名前のフォルダがあります"},
+        {"a missing folder", "none\\slot.dat", false, "書き込み先のフォルダがありません"},
+        {"a full disk", "slot.dat", true, "ファイルの大きさの上限を超えました"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -424,7 +425,8 @@ TEST_F(SaveStream, UnwritableSaveKeepsThePreviousOne) {
         setrlimit(RLIMIT_FSIZE, &old);
         signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(r, kCmdError);
-        EXPECT_TRUE(Logged("QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n"));
+        EXPECT_TRUE(Logged("QVFile::EncryptionFileClose(4) ファイルへの書き込みに失敗\n原因 : " +
+                           std::string(c.cause) + "\n"));
         EXPECT_TRUE(Logged("QVSaveLoad::Save(6) ファイルクローズに失敗\n"));
         EXPECT_TRUE(Logged(Error(3, "save コマンドの実行に失敗しました\n")));
         EXPECT_EQ(ReadFile(Path("slot.dat")), before);

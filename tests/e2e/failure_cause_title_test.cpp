@@ -1,0 +1,93 @@
+// Loads that fail in a whole title: the error keeps its own words and adds one line that says
+// why (the decoder's reason, the limit that was passed), so a damaged or oversized picture, a
+// file of no known kind, a broken Ogg Vorbis file and a full sound table read differently.
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library/core/vesk_sound.h"
+#include "tests/e2e/title_fixture.h"
+#include "tests/support/sound_files.h"
+
+namespace {
+
+class FailureCause : public Title {
+  protected:
+    void TearDown() override {
+        for (const std::string& f : files_) unlink(f.c_str());
+        VeskSound::test::SetModulePath(nullptr);
+        Title::TearDown();
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        files_.push_back(dir_ + "/" + name);
+        std::ofstream(files_.back(), std::ios::binary) << bytes;
+    }
+    std::vector<std::string> files_;
+};
+
+// A 24-bit BMP header of the size given, with `pixels` bytes after it.
+std::string Bmp(uint32_t width, uint32_t height, size_t pixels) {
+    std::string b = "BM";
+    Put32(b, uint32_t(54 + pixels));
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, width);
+    Put32(b, height);
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i) Put32(b, 0);
+    return b + std::string(pixels, '\x40');
+}
+
+TEST_F(FailureCause, FailedLoadsSayWhy) {
+    VeskSound::test::SetModulePath(QV_ORSEL_MODULE);
+    Put("wide.bmp", Bmp(20000, 1, 60000));
+    Put("short.bmp", Bmp(4, 4, 10));
+    Put("text.bmp", "not a picture at all");
+    Put("good.ogg", EncodeOgg(4410, 0.5f));
+    std::string broken = EncodeOgg(4410, 0.5f);
+    for (size_t i = broken.size() / 3; i < broken.size(); ++i) broken[i] = char(i * 7);
+    Put("broken.ogg", broken);
+    const struct {
+        const char* line;
+        const char* file;
+        const char* cause;
+    } cases[] = {
+        {"layer \"a\", 0, \"wide.bmp\"", "wide.bmp",
+         "画像の大きさ 20000 x 1 が上限 (一辺 16384 画素、合わせて 67108864 画素) を超えています"},
+        {"layer \"b\", 0, \"short.bmp\"", "short.bmp", "BMP の画像のデータが壊れています"},
+        {"layer \"c\", 0, \"text.bmp\"", "text.bmp",
+         "画像の形式 (BMP、PNG、JPEG、TGA、DDS) のどれでもありません"},
+        {"sound \"d\", \"broken.ogg\"", "broken.ogg", "Ogg Vorbis"},
+    };
+    std::string script = "debug_error_ignore\ncreate_window\n";
+    for (const auto& c : cases) script += std::string(c.line) + "\n";
+    Run(script + "end\n");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        // The message names the file by its full path.
+        const std::string said = std::string(cases[i].file) +
+                                 "\" 指定した名前が間違っている可能性があります\r\n"
+                                 "間違っていない場合は内部エラーです\r\n原因 : ";
+        const size_t at = log_.find(said);
+        ASSERT_NE(at, std::string::npos) << log_;
+        EXPECT_EQ(log_.compare(at + said.size(), std::strlen(cases[i].cause), cases[i].cause), 0)
+            << log_.substr(at + said.size(), 200);
+    }
+
+    // The sound table holds 64 sounds: the 65th is refused.
+    script = "create_window\n";
+    for (int i = 0; i < 65; ++i) script += "sound \"s" + std::to_string(i) + "\", \"good.ogg\"\n";
+    Run(script + "end\n");
+    EXPECT_NE(log_.find("good.ogg\" 指定した名前が間違っている可能性があります\r\n"
+                        "間違っていない場合は内部エラーです\r\n"
+                        "原因 : サウンドは同時に 64 個までしか作れません"),
+              std::string::npos)
+        << log_;
+}
+
+}  // namespace
