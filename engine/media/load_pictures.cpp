@@ -54,9 +54,9 @@ bool SkipEffects(QVFile& file, uint32_t mask, LayerRecord& r) {
     int32_t rect[4];
     int32_t i[10];
     float f[10];
-    if ((mask & 0x4) && !(LoadRECT(file, rect) && Fields(file, "%i%i%f%f%f%f%i%i%i", &i[0], &i[1],
-                                                         &f[0], &f[1], &f[2], &f[3], &i[2], &i[3],
-                                                         &i[4])))
+    if ((mask & 0x4) &&
+        !(LoadRECT(file, rect) && Fields(file, "%i%i%f%f%f%f%i%i%i", &i[0], &i[1], &f[0], &f[1],
+                                         &f[2], &f[3], &i[2], &i[3], &i[4])))
         return LoadFailed("QVSaveLoad::Load(3-2-18) サークルデータのロードに失敗\n");
     if ((mask & 0x2) &&
         !(LoadRECT(file, rect) && Fields(file, "%f%f%f%f%f%f%i%i%i%i", &f[0], &f[1], &f[2], &f[3],
@@ -116,7 +116,8 @@ bool LoadHistoryRecord(QVFile& file, QVLayerHistoryRecord& h) {
     if (!Fields(file, "%c", &kind) || !LoadString(file, h.firstName) ||
         !Fields(file, "%i", &h.firstId) || !LoadString(file, h.secondName) ||
         !Fields(file, "%i", &h.secondId) || !LoadRECT(file, h.firstRect) ||
-        !LoadRECT(file, h.secondRect) || !Fields(file, "%i%i%i%i%i", &v[0], &v[1], &v[2], &v[3], &v[4]))
+        !LoadRECT(file, h.secondRect) ||
+        !Fields(file, "%i%i%i%i%i", &v[0], &v[1], &v[2], &v[3], &v[4]))
         return false;
     h.kind = kind;
     return true;
@@ -194,8 +195,8 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
                                            uint32_t(p[1]), r2[2], r2[3], nullptr);
             break;
         case kHistFile:
-            ok = QVLayer::CreateFromFileEx(made, h.secondName, h.firstName.c_str(),
-                                           uint32_t(p[2]), p[0] != 0, uint32_t(p[1]), 0, 0,
+            ok = QVLayer::CreateFromFileEx(made, h.secondName, h.firstName.c_str(), uint32_t(p[2]),
+                                           p[0] != 0, uint32_t(p[1]), 0, 0,
                                            p[3] == 1 ? r2 : nullptr);
             break;
         case kHistRect:
@@ -241,7 +242,8 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             break;
         case kHistAlphaMask:
             if (h.firstId != kNoLayerId && !find(h.firstId, source))
-                return LoadFailed("QVSaveLoad::Load(3-3-36) 不正なレイヤー ID がファイル中に含まれていた\n");
+                return LoadFailed(
+                    "QVSaveLoad::Load(3-3-36) 不正なレイヤー ID がファイル中に含まれていた\n");
             ok = QVLayer::SetAlphaMask(layer, source, h.firstName);
             break;
         case kHistMosaic:
@@ -429,11 +431,10 @@ bool LoadDefaultStyle(QVFile& file) {
     uint8_t form = 0, rubyArrangement = 0, flags = 0;
     if (!QVSaveLoad::LoadFont(file, main) || !QVSaveLoad::LoadFont(file, ruby) ||
         !Fields(file, "%c%c%f%c%i%f%f%i%f%f%i%i%i%f%f%f%i%i%f%i%f%f%c", &form, &d.arrangement,
-                &d.rubyOffset, &rubyArrangement, &d.rubyShadowColor, &d.rubyShadowX,
-                &d.rubyShadowY, &d.shadowColor, &d.shadowX, &d.shadowY, &d.angles[0],
-                &d.angles[1], &d.angles[2], &d.charaSpace, &d.lineSpace, &d.autoLineSpace,
-                &d.speed, &d.interval, &d.lineSize, &d.tabSize, &d.topIndent, &d.nextIndent,
-                &flags))
+                &d.rubyOffset, &rubyArrangement, &d.rubyShadowColor, &d.rubyShadowX, &d.rubyShadowY,
+                &d.shadowColor, &d.shadowX, &d.shadowY, &d.angles[0], &d.angles[1], &d.angles[2],
+                &d.charaSpace, &d.lineSpace, &d.autoLineSpace, &d.speed, &d.interval, &d.lineSize,
+                &d.tabSize, &d.topIndent, &d.nextIndent, &flags))
         return false;
     d.font.SetFace(main.face, false);
     d.font.size = main.size;
@@ -481,8 +482,7 @@ struct BlockStyle {
         t.shadowX = shadowX, t.shadowY = shadowY;
         std::copy(angles, angles + 3, t.angles);
         t.hyphenMode = hyphenMode;
-        t.oidashiLimit = oidashiLimit, t.oikomiLimit = oikomiLimit,
-        t.hangingLimit = hangingLimit;
+        t.oidashiLimit = oidashiLimit, t.oikomiLimit = oikomiLimit, t.hangingLimit = hangingLimit;
         t.beginLine = beginLine, t.endLine = endLine, t.hanging = hanging;
         t.forceNewLine = Bit(mask, 0x4);
         t.forceFullWidth = Bit(mask, 0x8);
@@ -528,20 +528,20 @@ struct TextHead {
     }
 };
 
-bool LoadTextHead(QVFile& file, const LoadIndex& index, TextHead& h, uint32_t& id,
-                  uint32_t& mainId, uint32_t& shadowId) {
+bool LoadTextHead(QVFile& file, const LoadIndex& index, TextHead& h, uint32_t& id, uint32_t& mainId,
+                  uint32_t& shadowId) {
     BlockStyle& s = h.style;
     uint8_t form = 0, rubyArrangement = 0, hyphenMode = 0;
     float spare = 0;
     return QVSaveLoad::LoadFont(file, h.font) && QVSaveLoad::LoadFont(file, h.rubyFont) &&
            Fields(file, "%i%i%i%f%f%c%c%f%c%i%f%f%f%f%f%f%i%f%f%i%i%i%c%i%i%i%i%f%f%i%f%i%i%i%c%i",
-                  &id, &mainId, &shadowId, &h.textX, &h.textY, &form, &h.arrangement,
-                  &s.rubyOffset, &rubyArrangement, &s.rubyShadowColor, &s.rubyShadowX,
-                  &s.rubyShadowY, &s.charaSpace, &s.lineSpace, &h.autoLineSpace, &s.lineSize,
-                  &s.shadowColor, &s.shadowX, &s.shadowY, &s.angles[0], &s.angles[1],
-                  &s.angles[2], &hyphenMode, &s.oidashiLimit, &s.oikomiLimit, &s.hangingLimit,
-                  &s.tabSize, &h.topIndent, &h.nextIndent, &h.speed, &spare, &h.interval,
-                  &h.forceViewSpeed, &h.forceViewInterval, &h.clickWaitType, &s.mask) &&
+                  &id, &mainId, &shadowId, &h.textX, &h.textY, &form, &h.arrangement, &s.rubyOffset,
+                  &rubyArrangement, &s.rubyShadowColor, &s.rubyShadowX, &s.rubyShadowY,
+                  &s.charaSpace, &s.lineSpace, &h.autoLineSpace, &s.lineSize, &s.shadowColor,
+                  &s.shadowX, &s.shadowY, &s.angles[0], &s.angles[1], &s.angles[2], &hyphenMode,
+                  &s.oidashiLimit, &s.oikomiLimit, &s.hangingLimit, &s.tabSize, &h.topIndent,
+                  &h.nextIndent, &h.speed, &spare, &h.interval, &h.forceViewSpeed,
+                  &h.forceViewInterval, &h.clickWaitType, &s.mask) &&
            (s.form = form, s.rubyArrangement = rubyArrangement, s.hyphenMode = hyphenMode,
             LoadVESKRECT(file, h.pen)) &&
            LoadKinsoku(file, s.beginLine, s.endLine, s.hanging) &&
@@ -556,12 +556,12 @@ bool LoadBlockHead(QVFile& file, QVTextBlock& b, BlockStyle& s, QVSaveLoad::Font
     uint32_t spare = 0;
     if (!LoadString(file, b.body) || !QVSaveLoad::LoadFont(file, font) ||
         !QVSaveLoad::LoadFont(file, ruby) ||
-        !Fields(file, "%c%f%f%f%f%c%i%f%f%i%i%f%f%i%i%i%i%i%i%i%c%i%i%i%c", &s.form,
-                &s.charaSpace, &s.lineSpace, &s.lineSize, &s.rubyOffset, &rubyArrangement,
-                &s.rubyShadowColor, &s.rubyShadowX, &s.rubyShadowY, &s.tabSize, &s.shadowColor,
-                &s.shadowX, &s.shadowY, &b.lineCount, &spare, &b.charCount, &b.shownCount,
-                &s.angles[0], &s.angles[1], &s.angles[2], &s.hyphenMode, &s.oidashiLimit,
-                &s.oikomiLimit, &s.hangingLimit, &clickWait) ||
+        !Fields(file, "%c%f%f%f%f%c%i%f%f%i%i%f%f%i%i%i%i%i%i%i%c%i%i%i%c", &s.form, &s.charaSpace,
+                &s.lineSpace, &s.lineSize, &s.rubyOffset, &rubyArrangement, &s.rubyShadowColor,
+                &s.rubyShadowX, &s.rubyShadowY, &s.tabSize, &s.shadowColor, &s.shadowX, &s.shadowY,
+                &b.lineCount, &spare, &b.charCount, &b.shownCount, &s.angles[0], &s.angles[1],
+                &s.angles[2], &s.hyphenMode, &s.oidashiLimit, &s.oikomiLimit, &s.hangingLimit,
+                &clickWait) ||
         !LoadKinsoku(file, s.beginLine, s.endLine, s.hanging))
         return false;
     s.rubyArrangement = rubyArrangement;
@@ -698,8 +698,8 @@ bool LoadText(QVFile& file, LoadIndex& index) {
             b = std::move(laid);
         }
         uint32_t mask = 0;
-        if (!Fields(file, "%i%f%i%i%i%i%i", &b.speed, &b.revealStep, &b.interval,
-                    &b.frameCounter, &b.forceViewSpeed, &b.forceViewInterval, &mask) ||
+        if (!Fields(file, "%i%f%i%i%i%i%i", &b.speed, &b.revealStep, &b.interval, &b.frameCounter,
+                    &b.forceViewSpeed, &b.forceViewInterval, &mask) ||
             (b.forceViewKeys.clear(), b.waitKeys.clear(),
              !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.forceViewKeys)) ||
             !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.waitKeys))
@@ -742,9 +742,9 @@ bool LoadText(QVFile& file, LoadIndex& index) {
                            "テキストレイヤーの切り取り・貼り付け範囲のロードに失敗\n"))
                 return false;
     }
-    if (!Fields(file, "%i%i%i%f%f", &t.currentBlock, &t.lineStart, &t.shownCount, &t.endX,
-                &t.endY))
-        return LoadFailed("QVSaveLoad::Load(12-50) テキストレイヤーの設定データ 4 のロードに失敗\n");
+    if (!Fields(file, "%i%i%i%f%f", &t.currentBlock, &t.lineStart, &t.shownCount, &t.endX, &t.endY))
+        return LoadFailed(
+            "QVSaveLoad::Load(12-50) テキストレイヤーの設定データ 4 のロードに失敗\n");
     t.blocks = std::move(blocks);
     if (!MakeFonts(t, head.font, head.rubyFont)) return false;
     float endX = t.endX, endY = t.endY;
@@ -797,8 +797,7 @@ bool QVSaveLoad::LoadTextLog(QVFile& file) {
     uint8_t flags = 0;
     uint32_t maxSize = 0, count = 0;
     if (!Fields(file, "%c%i", &flags, &maxSize))
-        return LoadFailed(
-            "QVSaveLoad::Load(13-2) テキストログの共通設定データのロードに失敗\n");
+        return LoadFailed("QVSaveLoad::Load(13-2) テキストログの共通設定データのロードに失敗\n");
     QVTextLog::State& log = QVTextLog::Data();
     QVTextLog::Clear();
     log.on = flags & 0x1;

@@ -545,8 +545,7 @@ bool QVSaveLoad::LoadFunctions(QVFile& file) {
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t elements = 0;
         if (!ReadCount(file, elements, 13))
-            return LoadFailed(
-                "QVSaveLoad::Load(16-10) 関数 1 つ分のパラメータ数のロードに失敗\n");
+            return LoadFailed("QVSaveLoad::Load(16-10) 関数 1 つ分のパラメータ数のロードに失敗\n");
         std::vector<QVElement> list(elements);
         for (QVElement& e : list)
             if (!Fields(file, "%c%d", &e.type, &e.number) || !LoadString(file, e.text)
@@ -645,9 +644,9 @@ bool QVSaveLoad::LoadState(QVFile& file, bool refresh) {
     ReleaseForLoad(refresh);
     LoadIndex index;
     if (!(LoadScripts(file) && LoadSystem(file))) return false;
-    if (!(LoadLayers(file, index) && LoadAnimations(file, index) &&
-          LoadMousePointer(file, index) && LoadKeyGroups(file, index) &&
-          LoadKeyWait(file, index) && LoadButtons(file, index) && LoadBars(file, index)))
+    if (!(LoadLayers(file, index) && LoadAnimations(file, index) && LoadMousePointer(file, index) &&
+          LoadKeyGroups(file, index) && LoadKeyWait(file, index) && LoadButtons(file, index) &&
+          LoadBars(file, index)))
         return false;
 #ifndef QV_RELEASE
     if (!LoadCommandAliases(file)) return false;
@@ -685,8 +684,7 @@ bool QVSaveLoad::Load(const std::string& path) {
         file.Reset();
         return LoadFailed("QVSaveLoad::Load(4) セーブデータのロードに失敗\n");
     }
-    if (!file.FileClose(false))
-        return LoadFailed("QVSaveLoad::Load(6) ファイルクローズに失敗\n");
+    if (!file.FileClose(false)) return LoadFailed("QVSaveLoad::Load(6) ファイルクローズに失敗\n");
     return true;
 }
 

@@ -396,9 +396,9 @@ bool LoadSelectStyle(QVFile& file, QVSelectMgr::Data& d, const LoadIndex& index)
           LoadQVKeyGroupSet(file, index, d.next) && LoadQVKeyGroupSet(file, index, d.previous) &&
           LoadString(file, s.face) &&
           Fields(file, "%f%f%i%i%c%c%f%f%f%f%i%f%f%i%i%i%i%i", &d.offsetX, &d.offsetY, &s.size,
-                 &s.color, &s.form, &s.arrangement, &s.charaSpace, &s.lineSpace,
-                 &s.autoLineSpace, &s.lineSize, &s.shadowColor, &s.shadowX, &s.shadowY,
-                 &s.angles[0], &s.angles[1], &s.angles[2], &s.tabSize, &flags) &&
+                 &s.color, &s.form, &s.arrangement, &s.charaSpace, &s.lineSpace, &s.autoLineSpace,
+                 &s.lineSize, &s.shadowColor, &s.shadowX, &s.shadowY, &s.angles[0], &s.angles[1],
+                 &s.angles[2], &s.tabSize, &flags) &&
           LoadString(file, s.rubyFace) &&
           Fields(file, "%i%i%c%i%f%f", &s.rubySize, &s.rubyColor, &rubyArrangement,
                  &s.rubyShadowColor, &s.rubyShadowX, &s.rubyShadowY)))
@@ -592,8 +592,9 @@ bool LoadMenuBar(QVFile& file, QVMenuBar*& main) {
     }
     const bool systemCopy = name == QVMenuMgr::kSystemCopy;
     if (systemCopy ? !MakeSystemCopy(bar) : !QVMenuMgr::Create(name, kind & 0x4, &bar))
-        return LoadFailed((kind & 0x4) ? "QVSaveLoad::Load(21-10) メニューバーの作成に失敗\n"
-                                       : "QVSaveLoad::Load(21-12) ポップアップメニューバーの作成に失敗\n");
+        return LoadFailed((kind & 0x4)
+                              ? "QVSaveLoad::Load(21-10) メニューバーの作成に失敗\n"
+                              : "QVSaveLoad::Load(21-12) ポップアップメニューバーの作成に失敗\n");
     if (kind & 0x8) main = bar;
     uint32_t count = 0;
     if (!ReadCount(file, count, 38))
@@ -618,7 +619,8 @@ bool LoadMenuBar(QVFile& file, QVMenuBar*& main) {
             if (!LoadString(file, member))
                 return LoadFailed("QVSaveLoad::Load(21-28) ラジオメニュー名のロードに失敗\n");
             QVMenu* item = QVMenuMgr::SearchMenu(bar, member);
-            if (!item) return LoadFailed("QVSaveLoad::Load(21-30) 不当なメニュー名が含まれていた\n");
+            if (!item)
+                return LoadFailed("QVSaveLoad::Load(21-30) 不当なメニュー名が含まれていた\n");
             group.push_back(item);
         }
         if (!QVMenuItem::SetRadioGroup(group, bar))
@@ -674,8 +676,8 @@ bool QVSaveLoad::LoadToolHints(QVFile& file) {
         if (!LoadString(file, name) || !LoadString(file, h.text) ||
             !LoadString(file, h.showFunction) ||
             !Fields(file, "%i%i%i%i%i%f%f%i%f%f%i%c", &h.x, &h.y, &h.width, &h.backColor,
-                    &h.textColor, &h.showCount, &h.showStep, &h.showTime, &h.hideCount,
-                    &h.hideStep, &h.hideTime, &flags) ||
+                    &h.textColor, &h.showCount, &h.showStep, &h.showTime, &h.hideCount, &h.hideStep,
+                    &h.hideTime, &flags) ||
             !Fields(file, "%i%i%i%i", &h.left, &h.top, &h.right, &h.bottom))
             return LoadFailed("QVSaveLoad::Load(22-4) ツールヒントデータのロードに失敗\n");
         QVToolHintRecord* made = QVToolHint::Create(name, flags & 0x4);

@@ -119,6 +119,7 @@ const char kScene[] =
     "select \"one\", \"l1\", \"two\", \"l2\"\n"
     "l1:\n"
     "l2:\n"
+    "tool_hint_release \"hint\"\n"
     "end\n"
     "function at_choice\n"
     "local_value k\n"
@@ -151,28 +152,31 @@ TEST_F(LoadTitle, SaveLoadSaveGivesTheSameStreamAtTopLevelAndInsideACall) {
 TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
     std::string full;
     size_t cuts = 0, failed = 0;
-    auto prepare = [&] { At(40, [&] {
-        full = ReadAll(dir_ + "/a.dat");
-        std::string plain;
-        ASSERT_TRUE(EncryptionFile::Unscramble(full, &plain));
-        // Cutting the plain stream and scrambling it again: every field of the stream in turn
-        // ends early.
-        for (size_t n = 0; n < plain.size(); n += n < 1500 ? 3 : 53) {
-            std::ofstream(dir_ + "/cut.dat", std::ios::binary)
-                << EncryptionFile::Scramble(plain.substr(0, n));
-            ++cuts;
-            if (!QVSaveLoad::Load(dir_ + "/cut.dat")) ++failed;
-        }
-        for (size_t n = 0; n < plain.size(); n += 101) {
-            std::string damaged = plain;
-            damaged[n] = static_cast<char>(damaged[n] ^ 0x80);
-            std::ofstream(dir_ + "/cut.dat", std::ios::binary) << EncryptionFile::Scramble(damaged);
-            QVSaveLoad::Load(dir_ + "/cut.dat");
-        }
-        std::ofstream(dir_ + "/cut.dat", std::ios::binary) << full.substr(0, full.size() / 2);
-        EXPECT_FALSE(QVSaveLoad::Load(dir_ + "/cut.dat")) << "a file cut in its scramble";
-        EXPECT_TRUE(QVSaveLoad::Load(dir_ + "/a.dat"));
-    }); };
+    auto prepare = [&] {
+        At(40, [&] {
+            full = ReadAll(dir_ + "/a.dat");
+            std::string plain;
+            ASSERT_TRUE(EncryptionFile::Unscramble(full, &plain));
+            // Cutting the plain stream and scrambling it again: every field of the stream in turn
+            // ends early.
+            for (size_t n = 0; n < plain.size(); n += n < 1500 ? 3 : 53) {
+                std::ofstream(dir_ + "/cut.dat", std::ios::binary)
+                    << EncryptionFile::Scramble(plain.substr(0, n));
+                ++cuts;
+                if (!QVSaveLoad::Load(dir_ + "/cut.dat")) ++failed;
+            }
+            for (size_t n = 0; n < plain.size(); n += 101) {
+                std::string damaged = plain;
+                damaged[n] = static_cast<char>(damaged[n] ^ 0x80);
+                std::ofstream(dir_ + "/cut.dat", std::ios::binary)
+                    << EncryptionFile::Scramble(damaged);
+                QVSaveLoad::Load(dir_ + "/cut.dat");
+            }
+            std::ofstream(dir_ + "/cut.dat", std::ios::binary) << full.substr(0, full.size() / 2);
+            EXPECT_FALSE(QVSaveLoad::Load(dir_ + "/cut.dat")) << "a file cut in its scramble";
+            EXPECT_TRUE(QVSaveLoad::Load(dir_ + "/a.dat"));
+        });
+    };
     Run("window_size 64, 48\n"
         "create_window\n"
         "layer \"bg\", 0, \"e2e_load.bmp\"\n"
@@ -183,7 +187,8 @@ TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
         "string s\n"
         "save \"a.dat\"\n"
         "wait 2000\n"
-        "end\n", prepare);
+        "end\n",
+        prepare);
     EXPECT_GT(cuts, 100u);
     EXPECT_EQ(failed, cuts) << "a cut save loaded";
     EXPECT_NE(log_.find("QVSaveLoad::Load("), std::string::npos);
