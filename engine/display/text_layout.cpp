@@ -162,9 +162,9 @@ void QVTextLayer::EndLine(QVTextBlock& b, size_t recordBase, bool automatic, siz
         along += offset;
         return;
     }
-    const float step = (lineHeight != 0 && b.autoLineResize ? lineHeight
-                                                            : static_cast<float>(font.size)) +
-                       (automatic ? b.autoLineSpace : b.lineSpace);
+    const float step =
+        (lineHeight != 0 && b.autoLineResize ? lineHeight : static_cast<float>(font.size)) +
+        (automatic ? b.autoLineSpace : b.lineSpace);
     const float next = vertical ? penX - step : penY + step;
     const float origin = (vertical ? textY : textX) + (automatic ? b.nextIndent : b.topIndent);
     if (breakIndex != std::string::npos) {
@@ -367,9 +367,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
 
         // Proportional text advances by the glyph's advance width, so spaces keep theirs and
         // glyphs keep the side bearings their font gives them.
-        float advance = block.proportional ? m.Total()
-                        : m.b <= cell      ? cell
-                                           : (m.b + cell) * 0.5f;
+        float advance = block.proportional ? m.Total() : m.b <= cell ? cell : (m.b + cell) * 0.5f;
         chars.push_back(QVTextChar{glyph, shadowGlyph, chara,
                                    IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, m.Total(),
                                    spriteSize, penX});
