@@ -1,8 +1,10 @@
-// QVConverter, the console converter: for now its name, version and usage line only.
-#include <cstdio>
+// QVConverter, the console converter: compiles a game directory's scripts and packs its media
+// into the four object files that the release engine runs from.
+#include <unistd.h>
 
-int main() {
-    std::printf("QVConverter version 1.5.1\n");
-    std::printf("usage: QVConverter [-s] [-i] [-a] [-m] [-xd dir] [-td dir] [-l depth] [-h]\n");
-    return 0;
+#include "converter/qk_system.h"
+
+int main(int argc, char** argv) {
+    // Waiting for Enter only makes sense for a person at a terminal, never in a build.
+    return QKSystem::Run(argc, argv, ::isatty(0) != 0);
 }

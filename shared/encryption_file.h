@@ -35,6 +35,9 @@ void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n)
 std::string Scramble(std::string_view data);
 // The same with a given key (1..255) and step (1..15).
 std::string Scramble(std::string_view data, uint8_t key, uint8_t step);
+// Scrambles a content where it lies, with a fresh key and step, so that a large file is never
+// held twice (reserve two bytes beyond its size first to avoid a reallocation).
+void ScrambleInPlace(std::string* data);
 // Undoes Scramble; false when the stored bytes cannot be a scrambled file (fewer than 2 bytes,
 // or a key or step out of range).
 bool Unscramble(std::string_view stored, std::string* data);

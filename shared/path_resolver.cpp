@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/text/text_cp932.h"
@@ -151,6 +152,38 @@ bool FullPath(std::string_view engine_path, std::string* full) {
     for (const auto& p : parts) out += "\\" + p;
     if (out.empty()) out = "\\";
     *full = std::move(out);
+    return true;
+}
+
+bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries) {
+    entries->clear();
+    std::string os_dir;
+    if (!ToOsPath(engine_dir, &os_dir)) return false;
+    if (os_dir.empty()) os_dir = ".";
+    DIR* d = ::opendir(os_dir.c_str());
+    if (d == nullptr) return false;
+    if (os_dir.back() != '/') os_dir += '/';
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = os_dir + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        bool directory = S_ISDIR(st.st_mode);
+        if (S_ISLNK(st.st_mode)) {
+            // Followed only to a file: a directory link could lead back up the tree.
+            if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        } else if (!directory && !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        DirectoryEntry entry;
+        if (!ToEnginePath(name, &entry.name)) continue;
+        entry.directory = directory;
+        entries->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(entries->begin(), entries->end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace QVPath {
 
@@ -22,5 +23,16 @@ bool Exists(std::string_view engine_path);
 // The absolute engine form of a path (relative names are taken under the current directory;
 // "." and ".." components are folded, separators become '\').
 bool FullPath(std::string_view engine_path, std::string* full);
+
+// One entry of a directory listing, named in engine form.
+struct DirectoryEntry {
+    std::string name;
+    bool directory = false;
+};
+// The files and subdirectories of a directory, in byte order of their names; false when it cannot
+// be listed. A link to a file counts as that file; links to directories, dangling links and
+// entries that are neither files nor directories are left out, so that a search never loops
+// through a link and never stops at a broken one. Names without a CP932 form are left out too.
+bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries);
 
 }  // namespace QVPath

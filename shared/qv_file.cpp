@@ -1,6 +1,8 @@
 // QVFile closes, scrambling and comment removal.
 #include "shared/qv_file.h"
 
+#include <cstdarg>
+
 #include "shared/encryption_file.h"
 
 namespace {
@@ -18,6 +20,16 @@ void InternalError(const char* message) {
 
 void SetFileReporter(const QVFileReporter& reporter) {
     Reporter() = reporter;
+}
+
+void ReportFileReadError(const TalmFile& file, const char* format, ...) {
+    if (!Reporter().read_error) return;
+    va_list args;
+    va_start(args, format);
+    std::string message;
+    const bool ok = TalmFile::FormatText(format, args, &message);
+    va_end(args);
+    if (ok) Reporter().read_error(file, message.c_str());
 }
 
 bool QVFile::FileClose(bool write) {
@@ -90,8 +102,7 @@ bool QVFile::DeleteComment() {
                 size_t at = 0;
                 for (uint32_t l = 1; l < open_line; ++l) at = in.find('\n', at) + 1;
                 Seek(static_cast<int64_t>(at), 0);
-                if (Reporter().read_error)
-                    Reporter().read_error(*this, "コメントの終端が見つかりませんでした");
+                ReportFileReadError(*this, "コメントの終端が見つかりませんでした");
                 Seek(0, 0);
                 return false;
             }

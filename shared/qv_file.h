@@ -12,6 +12,9 @@ struct QVFileReporter {
     void (*read_error)(const TalmFile& file, const char* message) = nullptr;
 };
 void SetFileReporter(const QVFileReporter& reporter);
+// A read error about `file`, formatted by the file class's text formatter, through the installed
+// reporter.
+void ReportFileReadError(const TalmFile& file, const char* format, ...);
 
 class QVFile : public TalmFile {
   public:

@@ -1,0 +1,2 @@
+# The converter library, as QVConverter links it.
+qv_link_group(${target} converter qv_shared)

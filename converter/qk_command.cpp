@@ -1,0 +1,285 @@
+// The command reader of the converter: each command of the current file, as the shared text
+// reader cut it, is looked up in the shared command table and compiled into the file's body.
+#include "converter/qk_command.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "converter/block_compiler.h"
+#include "converter/expression_compiler.h"
+#include "converter/qk_func_set.h"
+#include "converter/qk_system.h"
+
+namespace QKCommand {
+namespace {
+
+// After this many errors in a row of files the current file is abandoned.
+constexpr uint32_t kErrorStop = 100;
+
+struct Tables {
+    std::unordered_map<std::string, int32_t> keywords;
+    std::unique_ptr<std::unordered_set<int32_t>> pre_main;  // present in the setup phase only
+    std::vector<Parameter> params;
+};
+
+Tables& T() {
+    static Tables tables;
+    return tables;
+}
+
+bool IsSetupId(int32_t id) {
+    return T().pre_main && T().pre_main->count(id) != 0;
+}
+
+// Starts the next file after the current one ended; 608, or 442 when none is left.
+int32_t StartNextFile() {
+    QKBlock::EndOfFile();
+    if (QKSystem::NextScript()) return kCmdSkipped;
+    QKSystem::State().more_to_read = false;
+    return kCmdEnd;
+}
+
+// The command as written but for its name: `calc` when it is one expression of two or more
+// elements, else the text line.
+bool CompileUnknown() {
+    std::vector<Parameter>& p = Params();
+    if (p.size() == 1 && p[0].size() >= 2)
+        return QKFuncSet::OutCommand(CMD_calc, "ReadCommand(calc)",
+                                     kCommandTable[CMD_calc].min_params,
+                                     kCommandTable[CMD_calc].max_params);
+    return QKFuncSet::OutCommand(kCmdCompiledText, "ReadCommand(text)",
+                                 kCommandTable[CMD_text].min_params,
+                                 kCommandTable[CMD_text].max_params);
+}
+
+bool NewCommand() {
+    const std::vector<Parameter>& p = Params();
+    if (p.size() != 2) {
+        QKSystem::ReportError("コマンドパラメータの指定数が間違っています\n");
+        return false;
+    }
+    for (const Parameter& param : p) {
+        if (param.size() != 1) {
+            QKSystem::ReportError("\"%s\" 文法が間違っています\n", param[1].text.c_str());
+            return false;
+        }
+    }
+    return RegistCommand(FindKeyword(p[1][0].text), p[0][0].text);
+}
+
+bool Generic(int32_t id) {
+    return QKFuncSet::OutCommand(id, CommandKeyword(id), kCommandTable[id].min_params,
+                                 kCommandTable[id].max_params);
+}
+
+// The compile-time work of one looked-up command; false after its error.
+bool Dispatch(int32_t id) {
+    QKState& s = QKSystem::State();
+    switch (id) {
+        case CMD_value:
+        case CMD_global_value:
+        case CMD_local_value:
+        case CMD_string:
+        case CMD_global_string:
+        case CMD_local_string:
+            return NGLVariable(id);
+        case CMD_if:
+        case CMD_elseif:
+        case CMD_endif:
+        case CMD_loop:
+        case CMD_loop_exit:
+        case CMD_loop_end:
+        case CMD_function:
+        case CMD_function_exit:
+        case CMD_function_end:
+        case CMD_void:
+        case CMD_void_end:
+        case CMD_debug_only:
+        case CMD_debug_only_end:
+        case CMD_release_only:
+        case CMD_release_only_end:
+        case kCmdLabel:
+            return QKBlock::Compile(id);
+        case CMD_else:
+            if (s.blocks.empty()) {
+                QKSystem::ReportError("else に対応する \"%s\" が見つかりませんでした\n", "if");
+                return false;
+            }
+            return QKBlock::Compile(id);
+        case CMD_function_declaration:
+            if (Params().size() != 2) {
+                QKSystem::ReportError("コマンドパラメータの指定数が間違っています\n");
+                return false;
+            }
+            return true;
+        case CMD_create_window:
+            if (!Generic(id)) return false;
+            DeletePreMainTable();
+            s.setup_phase = false;
+            return true;
+        case CMD_window_size:
+            if (!IsPreMainPhase()) {
+                QKSystem::ReportError("\"%s\" メイン処理中には使用できないコマンドです\n",
+                                      "window_size");
+                return false;
+            }
+            return QKFuncSet::OutCommand(id, "window_size", 2, 2);
+        case CMD_new_command:
+            return NewCommand();
+        case CMD_clear_new_command:
+        case CMD_debug_error_ignore:
+        case CMD_debug_error_stop:
+        case CMD_debug_message:
+            QKSystem::ReportWarning(
+                "デバッグコマンドはコンバート対象外です。自動的に除外されます\n");
+            return true;
+        case kCmdNotFound:
+            return CompileUnknown();
+        default:
+            if (id >= 6 && id <= CMD_release_error_message) return Generic(id);
+            QKSystem::ReportInternalError("QKCommand::ReadCommand(7) \"%s\" 未登録コマンド\n",
+                                          CommandKeyword(id) ? CommandKeyword(id) : "");
+            return false;
+    }
+}
+
+// One command: 604 compiled (or dropped), 608 a new file was started, 442 none is left, 610 a
+// failure.
+int32_t ReadOne() {
+    QKState& s = QKSystem::State();
+    if (s.errors_since_stop >= kErrorStop) {
+        QKSystem::PrintMessage("エラー数が%dを超えたのでコンバートを中止します\n",
+                               static_cast<int>(kErrorStop));
+        s.errors_since_stop = 0;
+        QKFuncSet::OutString("error", "QKCommand::ReadCommand(1)");
+        return StartNextFile();
+    }
+    if (ReadCommandLine() == 255) {
+        Params().clear();
+        // Nothing follows the last end, so its records are not counted.
+        if (!QKFuncSet::OutCmdHead(CMD_end, 0, 0, "end")) return kCmdNotFound;
+        return StartNextFile();
+    }
+    int32_t id = kCmdLabel;
+    if (Params()[0][0].type != kTypeLabel) {
+        const std::string name = Params()[0][0].text;  // the lookup may add a parameter
+        id = GetCommandId(name);
+        if (id != kCmdNotFound) DeleteElement();
+    }
+    if (QKBlock::Drops(id)) return kCmdDone;
+    return Dispatch(id) ? kCmdDone : kCmdNotFound;
+}
+
+}  // namespace
+
+std::vector<Parameter>& Params() {
+    return T().params;
+}
+
+void Reset() {
+    T().keywords.clear();
+    T().pre_main.reset();
+    T().params.clear();
+}
+
+void BuildCommandTable() {
+    Tables& t = T();
+    t.keywords.clear();
+    t.pre_main = std::make_unique<std::unordered_set<int32_t>>();
+    for (int32_t id = 0; id < kCommandCount; ++id) {
+        t.keywords.emplace(kCommandTable[id].name, id);
+        if (kCommandTable[id].pre_main) t.pre_main->insert(id);
+    }
+}
+
+void DeletePreMainTable() {
+    T().pre_main.reset();
+}
+
+bool IsPreMainPhase() {
+    return T().pre_main != nullptr;
+}
+
+uint8_t ReadCommandLine() {
+    QKState& s = QKSystem::State();
+    std::vector<Parameter>& p = Params();
+    p.clear();
+    const QVTokenGroups& tokens = s.current->tokens;
+    if (!s.current->readable) return 255;
+    while (s.group < tokens.size()) {
+        const QVTokenGroups::Group g = tokens[s.group++];
+        if (g.empty()) continue;
+        if (g.Type(0) == kTypeEnd) {
+            if (!p.empty()) return 0;
+            continue;
+        }
+        Parameter& param = p.emplace_back(g.size());
+        for (size_t i = 0; i < g.size(); ++i) g.Get(i, &param[i]);
+        if (p.size() == 1) s.line = param[0].line;
+    }
+    return 255;
+}
+
+int32_t FindKeyword(const std::string& name) {
+    auto it = T().keywords.find(name);
+    return it == T().keywords.end() ? kCmdNotFound : it->second;
+}
+
+int32_t FindAddedCommand(const std::string& name) {
+    const auto& user = QKSystem::State().user_commands;
+    auto it = user.find(name);
+    return it == user.end() ? kCmdNotFound : it->second;
+}
+
+int32_t GetCommandId(const std::string& name) {
+    if (!IsPreMainPhase()) {
+        const int32_t id = FindKeyword(name);
+        return id != kCmdNotFound ? id : FindAddedCommand(name);
+    }
+    const int32_t id = FindKeyword(name);
+    if (IsSetupId(id)) return id;
+    const int32_t user = FindAddedCommand(name);
+    if (IsSetupId(user)) return user;
+    // Before create_window any other line is an expression: `calc` with the whole line.
+    QVElement calc;
+    calc.type = kTypeIdentifier;
+    calc.text = calc.source = "calc";
+    calc.line = Params()[0][0].line;
+    Params().insert(Params().begin(), Parameter{calc});
+    return CMD_calc;
+}
+
+bool RegistCommand(int32_t id, const std::string& name) {
+    auto& user = QKSystem::State().user_commands;
+    if (user.count(name) != 0) {
+        QKSystem::ReportWarning("コマンド \"%s\" は既に定義されています\n", name.c_str());
+        return true;
+    }
+    if (id < 0 || id >= kCommandCount) {
+        QKSystem::ReportError("このコマンドは設定できません\n");
+        return false;
+    }
+    user.emplace(name, id);
+    return true;
+}
+
+void DeleteElement() {
+    std::vector<Parameter>& p = Params();
+    p[0].erase(p[0].begin());
+    if (p[0].empty()) p.erase(p.begin());
+}
+
+int32_t ReadCommand() {
+    QKState& s = QKSystem::State();
+    if (s.setup_phase) return ReadOne();
+    int32_t r = kCmdDone;
+    while (s.more_to_read) r = ReadOne();
+    return r;
+}
+
+void CloseOpenBlocks() {
+    QKBlock::EndOfFile();
+}
+
+}  // namespace QKCommand

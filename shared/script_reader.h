@@ -1,0 +1,16 @@
+// The text reader of scripts, shared by the development engine and the converter so that both
+// cut a script into the same words.
+#pragma once
+#include <cstdint>
+
+#include "shared/script_tokens.h"
+
+class QVFile;
+
+// Results of ScriptReader.
+enum : uint8_t { kScriptReadOk = 0, kScriptReadError = 1, kScriptReadNoEnd = 255 };
+
+// Cuts a comment-free text into token groups; every error goes to the file reporter's read
+// error with the file's name and line. 0 success, 1 error, 255 a text that does not end with
+// ";".
+uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups);
