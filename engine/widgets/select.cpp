@@ -261,6 +261,11 @@ bool QVSelect::Execute(bool& finished) {
                 for (size_t k = 0; k < n; ++k) {
                     if (QVSwitch* m = SearchButton(items[k].button)) {
                         m->state &= static_cast<uint8_t>(~kSwInvalid);
+                        // The list faded the off picture in itself: the button takes it as the
+                        // picture it shows, so that its first check fades it out when the
+                        // choice is pointed (the pointer resting on it) instead of leaving it
+                        // over the selected one.
+                        m->shown = kImgOff;
                         const uint8_t s = static_cast<uint8_t>(m->state & ~kSwLocked);
                         if (s != 0) m->SetTexture(s);
                     }

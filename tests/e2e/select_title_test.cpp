@@ -201,6 +201,41 @@ TEST_F(SelectTitle, ChoicesMoveInFrameByFrame) {
     EXPECT_EQ(PixelOf("sel_in.bmp", 10, 110), 0u);
 }
 
+// A pointer resting on the first strip when the list comes in lights that choice without any
+// input, whether the list follows the mouse or not; the other choice keeps its off picture.
+TEST_F(SelectTitle, TheChoiceUnderARestingPointerIsLit) {
+    for (const char* follow : {"select_mouse_move_on\n", ""}) {
+        RunWith(std::string("value n\n"
+                            "create_window\n"
+                            "layer \"red\", 640, 20, 20\n"
+                            "layer_color_fill \"red\", 255, 0, 0\n"
+                            "layer \"green\", 640, 20, 20\n"
+                            "layer_color_fill \"green\", 0, 255, 0\n"
+                            "not_selected_image \"red\"\n"
+                            "selected_image \"green\"\n"
+                            "select_font_size 20\n") +
+                    follow +
+                    "set_mouse_x 320\n"
+                    "set_mouse_y 225\n"
+                    "time_event \"t\"\n"
+                    "time_event_set \"t\", \"shot\", 500\n"
+                    "time_event_start \"t\"\n"
+                    "var_select \"一\", \"二\", n\n"
+                    "time_event_release \"t\"\n"
+                    "layer_release \"red\", \"green\"\n"
+                    "variable_release n\n"
+                    "end\n"
+                    "function shot\n"
+                    "save_screen \"sel_rest.bmp\", \"bmp\"\n"
+                    "select_cancel\n"
+                    "function_end\n",
+                [] {});
+        EXPECT_EQ(log_, Only("")) << follow;
+        EXPECT_EQ(PixelOf("sel_rest.bmp", 600, 225), 0x00FF00u) << follow;
+        EXPECT_EQ(PixelOf("sel_rest.bmp", 600, 255), 0xFF0000u) << follow;
+    }
+}
+
 // A cursor key during the move-in (the choice's button still disabled) leaves the choice as it
 // was: once in, the next key points it and the decide key takes it, without an error.
 TEST_F(SelectTitle, KeyDuringTheMoveIn) {

@@ -170,7 +170,11 @@ class Player {
                  return s.At(244, 204) == Rgb{0x20, 0x30, 0x70} && s.Ink(270, 205, 370, 235) > 50;
              },
              [](int64_t) {}},
-            {"two roads", [](const Screen& s) { return s.At(20, 258) == kStripOff; },
+            // The pointer rests on the first road, which stands out before any key.
+            {"two roads, the first lit",
+             [](const Screen& s) {
+                 return s.At(20, 222) == kStripOn && s.At(20, 258) == kStripOff;
+             },
              [](int64_t now) { Press(now, win::VK_DOWN, kDikDown); },
              // once the list has come in: keys wait for it
              30},
@@ -243,7 +247,7 @@ TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
                                           "a proportional page under a centred caption",
                                           "vertical passage",
                                           "start button and its label",
-                                          "two roads",
+                                          "two roads, the first lit",
                                           "the second road stands out",
                                           "the left road's line"};
     EXPECT_EQ(player_.seen, all);
