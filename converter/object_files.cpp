@@ -19,8 +19,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little);
 
-const char kWrongName[] =
-    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
 // Offsets and sizes are int32 fields.
 constexpr uint64_t kMaxObjectSize = INT32_MAX;
 

@@ -278,8 +278,4 @@ int32_t ReadCommand() {
     return r;
 }
 
-void CloseOpenBlocks() {
-    QKBlock::EndOfFile();
-}
-
 }  // namespace QKCommand

@@ -34,7 +34,5 @@ void DeleteElement();
 // Compiles the next command (main phase: all commands of the current state); 604 go on, 608 a
 // new file was started, 442 none is left, 610 stop the conversion.
 int32_t ReadCommand();
-// At the end of the conversion: the blocks still open are reported.
-void CloseOpenBlocks();
 
 }  // namespace QKCommand

@@ -17,9 +17,6 @@
 namespace QKSystem {
 namespace {
 
-const char kWrongName[] =
-    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
-
 QKOutput& Output() {
     static QKOutput output;
     return output;
@@ -387,7 +384,6 @@ int Run(int argc, const char* const* argv, bool wait_for_enter) {
                 go_on = r != kCmdNotFound && r != kCmdEnd;
             }
             while (go_on && s.more_to_read) QKCommand::ReadCommand();
-            QKCommand::CloseOpenBlocks();
             PrintMessage("スクリプトファイルコンバート 終了!!\n");
             GenAllObjects();
         }

@@ -43,6 +43,10 @@ struct QKOptions {
     std::string outputs[4];                  // script.qvo, image.qvo, audio.qvo, movie.qvo
 };
 
+// The error of a file that cannot be opened or read, with its path.
+inline constexpr char kWrongName[] =
+    "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n";
+
 enum QKKind { kKindScript = 0, kKindImage = 1, kKindAudio = 2, kKindMovie = 3 };
 
 struct QKState {

@@ -43,9 +43,9 @@ int main() {
     for (int s = 1; s < kScripts; ++s) {
         std::ofstream out(dir / "scripts" / ("s" + std::to_string(s) + ".txt"), std::ios::binary);
         out << "function f" << s << ";\n";
-        for (int i = 0; i < kLinesPerScript - 2; i += 4) {
+        for (int i = 0; i + 5 <= kLinesPerScript - 2; i += 5) {
             out << "if a > " << i << ";\n  text \"line " << i << "\", a;\nelse;\n";
-            out << "  layer_show " << i << ";\n";
+            out << "  layer_show " << i << ", 1;\nendif;\n";
         }
         out << "function_end;\n";
     }
@@ -57,7 +57,8 @@ int main() {
     if (::chdir(dir.c_str()) != 0) return 1;
 
     // Scripts alone, then media alone, so each rate has its own time.
-    QKSystem::SetOutput([](std::string_view) {});
+    std::string console;
+    QKSystem::SetOutput([&console](std::string_view s) { console.assign(s); });
     const char* scripts_only[] = {"QVConverter", "-i", "-a", "-m"};
     double start = Now();
     QKSystem::Run(4, scripts_only, false);
@@ -67,7 +68,7 @@ int main() {
     QKSystem::Run(4, media_only, false);
     const double pack_time = Now() - start;
     if (!fs::exists("script.qvo") || !fs::exists("image.qvo")) {
-        std::fprintf(stderr, "the conversion failed\n");
+        std::fprintf(stderr, "the conversion failed: %s\n", console.c_str());
         return 1;
     }
 

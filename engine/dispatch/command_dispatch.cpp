@@ -622,9 +622,11 @@ constexpr std::array<QVCommandHandler, 606> BuildHandlerTable() {
     t[CMD_get_mouse_y] = ReadCmdGetMouseY;
     t[CMD_set_mouse_x] = ReadCmdSetMouseX;
     t[CMD_set_mouse_y] = ReadCmdSetMouseY;
-    // 498-512 save and load (load and load_global are not built)
+    // 498-512 save and load
     t[CMD_save] = ReadCmdSave;
     t[CMD_save_global] = ReadCmdSaveGlobal;
+    t[CMD_load] = ReadCmdLoad;
+    t[CMD_load_global] = ReadCmdLoadGlobal;
     t[CMD_save_window_position] = ReadCmdSaveWindowPosition;
     t[CMD_not_save_window_position] = ReadCmdNotSaveWindowPosition;
     t[CMD_save_window_mode] = ReadCmdSaveWindowMode;

@@ -254,6 +254,10 @@ const QVImage& QVSystem::GetMousePointer() {
     return g_pointer;
 }
 
+void QVSystem::SetMousePointerImage(const QVImage& image) {
+    g_pointer = image;
+}
+
 void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
     bool names = !image || (isLayer ? g_pointer.layer == image : g_pointer.animation == image);
     // Deleting some other picture leaves the pointer as it is.

@@ -71,8 +71,8 @@ static bool CopyDefaultStyle(QVTextLayer& t) {
     t.shadowColor = s.shadowColor;
     t.shadowX = s.shadowX;
     t.shadowY = s.shadowY;
-    // The default keeps degrees and the text takes them as they are, as the engine always has.
-    for (int i = 0; i < 3; ++i) t.angles[i] = static_cast<uint32_t>(s.angles[i]);
+    // The default keeps degrees; the text's angles are in angle units.
+    for (int i = 0; i < 3; ++i) t.SetAngle(i, s.angles[i]);
     t.charaSpace = s.charaSpace;
     t.lineSpace = s.lineSpace;
     t.autoLineSpace = s.autoLineSpace;

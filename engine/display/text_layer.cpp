@@ -94,7 +94,7 @@ bool QVTextLayer::Create(const std::string& name, int32_t depth, bool makeLayers
     forceViewKeyOn = 0;
     forceViewSpeed = forceViewInterval = 0;
     clickWaitType = kClickWaitNew;
-    keyWait = waitKeyOn = 0;
+    keyWait = waitKeyOn = iconUnattended = 0;
     return true;
 }
 
@@ -255,10 +255,14 @@ void QVTextLayer::SetInterval(uint32_t ms) {
 
 // Degrees to the library's 16-bit angle units, with 65535 to a turn as the engine has always
 // stored them.
+int32_t QVTextLayer::AngleUnits(int32_t degrees) {
+    auto units = static_cast<int64_t>(degrees * (65535.0 / 360.0));
+    return static_cast<int32_t>(units % 65536);
+}
+
 void QVTextLayer::SetAngle(int index, int32_t degrees) {
     if (index < 0 || index > 2) return;
-    auto units = static_cast<int64_t>(degrees * (65535.0 / 360.0));
-    angles[index] = static_cast<uint32_t>(static_cast<int32_t>(units % 65536));
+    angles[index] = static_cast<uint32_t>(AngleUnits(degrees));
 }
 
 void QVTextLayer::SetPosition(float x, float y) {
@@ -333,6 +337,11 @@ void QVTextLayer::MovePosition(float x, float y, int32_t ms) {
 
 bool QVTextLayer::SetText(const std::string& text, uint32_t clickWait, uint8_t wait, uint8_t next) {
     if (text.empty()) return true;
+    // No key takes down the icon of an output that waited without wait keys: the next output does.
+    if (iconUnattended) {
+        HideClickWait();
+        iconUnattended = 0;
+    }
     QVTextBlock b;
     b.body = text;
     b.form = form;

@@ -67,6 +67,7 @@ struct QVTextChar {
     uint8_t spaceLike = 0;
     float advance = 0;  // A + B + C
     float height = 0;   // the font sprite's size
+    float pen = 0;      // where the pen stood along the line (column) when it was set
 };
 
 // One base-and-ruby group of the markup.
@@ -171,6 +172,7 @@ class QVTextLayer {
     std::vector<QVRubyEntry> rubyEntries;
     std::vector<QVTextBlock> blocks;
     uint32_t currentBlock = 0, lineStart = 0, shownCount = 0, composedCount = 0;
+    float lineOrigin = 0;  // where the current line (column) starts: text position + indent
     uint8_t composed = 0;
     float textX = 0, textY = 0;
     uint8_t form = kFormHorizontal, arrangement = kArrangeLeftTop, antialias = 1;
@@ -202,6 +204,7 @@ class QVTextLayer {
     QVKeySet forceViewKeys;
     uint32_t clickWaitType = kClickWaitNew;
     uint8_t keyWait = 0, waitKeyOn = 0;
+    uint8_t iconUnattended = 0;  // the icon is up for an output that had no wait key to end it
     QVKeySet waitKeys;
 
     // Sets every field to its creation value; with the flag makes the main layer `name` and
@@ -229,6 +232,10 @@ class QVTextLayer {
     void SetForm(uint8_t newForm) { form = ApplyForm(form, newForm); }
     void SetInterval(uint32_t ms);
     void SetAngle(int index, int32_t degrees);
+    // Whole degrees in 16-bit angle units (65535 a full turn), keeping the sign.
+    static int32_t AngleUnits(int32_t degrees);
+    // Starts the fade out of the icon of the layer's click-wait slot.
+    void HideClickWait();
     void SetPosition(float x, float y);
     void SetHyphenString(uint32_t set, const std::string& text);
     void AddHyphenStr(uint32_t set, const std::string& text);
@@ -258,6 +265,10 @@ class QVTextLayer {
     static bool IsHyphenChar(const std::string& set, const char* chara);
     // Where the next line or column starts when the last character laid out overflows, or npos.
     size_t PushOutStart(const QVTextBlock& b, const std::string& overflow);
+    // Ends the current line (column) of the block's output, whose first record is `recordBase`:
+    // an automatic break, a line feed, or the end of the text (`atEnd`); a push-out carries the
+    // characters from `breakIndex` (npos for none) to the next line.
+    void EndLine(QVTextBlock& b, size_t recordBase, bool automatic, size_t breakIndex, bool atEnd);
 };
 
 // The length of the character at `p` (1 or 2); a lead byte before the end stands alone.

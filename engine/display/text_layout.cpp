@@ -107,66 +107,12 @@ bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture) {
 namespace {
 
 struct Run {
-    QVTextLayer& t;
-    QVTextBlock& b;
     VFONTSPRITE mainSprite = nullptr, rubySprite = nullptr;
     float fontSize = 0, half = 0;
     size_t recordBase = 0;    // first record of this output
     int64_t indexOffset = 0;  // record index within the output minus plain-text index
     uint32_t hangBudget = 0;
     bool sceneBegun = false;
-
-    // Ends the line as an automatic break (auto) or a line feed; `breakIndex` is where a push-out
-    // starts the next line (npos for none); `atEnd` for the end of the text.
-    void LineEnd(bool automatic, size_t breakIndex, bool atEnd) {
-        auto& chars = t.chars;
-        size_t end = breakIndex == std::string::npos ? chars.size() : breakIndex;
-        float offset = 0;
-        if (end > t.lineStart) {
-            float firstX = chars[t.lineStart].glyph->position.x;
-            if (b.arrangement == kArrangeCenter) {
-                offset = (b.lineSize - t.penX) * 0.5f - firstX;
-                t.composedCount = t.composed = 0;
-            } else if (b.arrangement == kArrangeRightBottom) {
-                offset = (b.lineSize - t.penX) - firstX;
-                t.composedCount = t.composed = 0;
-            }
-        }
-        float lineHeight = 0;
-        for (size_t i = t.lineStart; i < end; ++i) {
-            VESKRECT& p = chars[i].glyph->position;
-            p.x = std::trunc(p.x + offset);
-            p.y = std::trunc(p.y);
-            p.w = std::trunc(p.w);
-            p.h = std::trunc(p.h);
-            lineHeight = std::max(lineHeight, chars[i].height);
-        }
-        b.charCount = static_cast<uint32_t>(chars.size() - recordBase);
-        if (atEnd) {
-            t.penX += offset;
-            return;
-        }
-        float nextY = t.penY + (lineHeight != 0 && b.autoLineResize ? lineHeight : fontSize) +
-                      (automatic ? b.autoLineSpace : b.lineSpace);
-        float indent = automatic ? b.nextIndent : b.topIndent;
-        if (breakIndex != std::string::npos) {
-            float d = chars[breakIndex].glyph->position.x - t.textX;
-            for (size_t i = breakIndex; i < chars.size(); ++i) {
-                VESKRECT& p = chars[i].glyph->position;
-                p.x = std::trunc(p.x - d + indent);
-                p.y = std::trunc(nextY);
-            }
-            t.penX = t.penX - d + indent;
-            t.lineStart = static_cast<uint32_t>(breakIndex);
-            t.composedCount = t.composed = 0;
-        } else {
-            t.penX = t.textX + indent;
-            t.lineStart = static_cast<uint32_t>(chars.size());
-        }
-        t.penY = nextY;
-        ++b.lineCount;
-        hangBudget = b.hangingLimit;
-    }
 
     bool Fail() {
         if (sceneBegun) {
@@ -181,8 +127,70 @@ struct Run {
 
 }  // namespace
 
+// The line box runs from the line origin to the line size; CENTER and RIGHT_BOTTOM move the
+// line by the room left in it, measured from the pen where the first character was set to the
+// pen where the last one that stays on the line ended (a push-out's characters are not part of
+// it). A line continued by a later output of the page is aligned again as a whole.
+void QVTextLayer::EndLine(QVTextBlock& b, size_t recordBase, bool automatic, size_t breakIndex,
+                          bool atEnd) {
+    const bool vertical = (b.form & kFormHorizontal) == 0;
+    float& along = vertical ? penY : penX;
+    auto alongOf = [vertical](VESKRECT& r) -> float& { return vertical ? r.y : r.x; };
+    auto acrossOf = [vertical](VESKRECT& r) -> float& { return vertical ? r.x : r.y; };
+    const size_t end = breakIndex == std::string::npos ? chars.size() : breakIndex;
+    float offset = 0;
+    if (end > lineStart &&
+        (b.arrangement == kArrangeCenter || b.arrangement == kArrangeRightBottom)) {
+        const float first = chars[lineStart].pen;
+        const float last = end < chars.size() ? chars[end].pen : along;
+        const float room = b.lineSize - lineOrigin - (last - first);
+        offset = lineOrigin + (b.arrangement == kArrangeCenter ? room * 0.5f : room) - first;
+        composedCount = composed = 0;
+    }
+    float lineHeight = 0;
+    for (size_t i = lineStart; i < end; ++i) {
+        VESKRECT& p = chars[i].glyph->position;
+        alongOf(p) = std::trunc(alongOf(p) + offset);
+        acrossOf(p) = std::trunc(acrossOf(p));
+        p.w = std::trunc(p.w);
+        p.h = std::trunc(p.h);
+        chars[i].pen += offset;
+        lineHeight = std::max(lineHeight, chars[i].height);
+    }
+    b.charCount = static_cast<uint32_t>(chars.size() - recordBase);
+    if (atEnd) {
+        along += offset;
+        return;
+    }
+    const float step =
+        (lineHeight != 0 && b.autoLineResize ? lineHeight : static_cast<float>(font.size)) +
+        (automatic ? b.autoLineSpace : b.lineSpace);
+    const float next = vertical ? penX - step : penY + step;
+    const float origin = (vertical ? textY : textX) + (automatic ? b.nextIndent : b.topIndent);
+    if (breakIndex != std::string::npos) {
+        const float d = chars[breakIndex].pen - origin;
+        for (size_t i = breakIndex; i < chars.size(); ++i) {
+            VESKRECT& p = chars[i].glyph->position;
+            alongOf(p) = std::trunc(alongOf(p) - d);
+            acrossOf(p) = std::trunc(next);
+            chars[i].pen -= d;
+        }
+        along -= d;
+        lineStart = static_cast<uint32_t>(breakIndex);
+        composedCount = composed = 0;
+    } else {
+        along = origin;
+        lineStart = static_cast<uint32_t>(chars.size());
+    }
+    lineOrigin = origin;
+    (vertical ? penX : penY) = next;
+    ++b.lineCount;
+}
+
 // The push-out for a character that overflows its line or column (the last one laid out): where
-// the next line starts, or npos. Lines and columns break alike.
+// the next line starts, or npos. Lines and columns break alike. A break found for a character
+// that may not begin a line is checked again against the characters that may not end one, so
+// that 「 is never left at the end of the line it was pushed from.
 size_t QVTextLayer::PushOutStart(const QVTextBlock& b, const std::string& overflow) {
     const size_t i = chars.size() - 1;
     auto warn = [] {
@@ -202,17 +210,25 @@ size_t QVTextLayer::PushOutStart(const QVTextBlock& b, const std::string& overfl
     if (QVTextLayer::IsHyphenChar(b.beginLine, overflow.c_str())) {
         if (i == lineStart) return warn(), std::string::npos;
         size_t j = i;
-        for (uint32_t count = 1;; ++count, --j) {
+        uint32_t count = 1;
+        for (;; ++count, --j) {
             if (b.oidashiLimit != 0 && count >= b.oidashiLimit) return j;
             if (j == lineStart) return std::string::npos;
-            if (!QVTextLayer::IsHyphenChar(b.beginLine, chars[j].chara.c_str())) return j;
+            if (!QVTextLayer::IsHyphenChar(b.beginLine, chars[j].chara.c_str())) break;
         }
+        // Characters j.. move; those before j that may not end a line follow them, within the
+        // limit and never emptying the line.
+        for (++count; j - 1 > lineStart; ++count, --j) {
+            if (b.oidashiLimit != 0 && count > b.oidashiLimit) break;
+            if (!QVTextLayer::IsHyphenChar(b.endLine, chars[j - 1].chara.c_str())) break;
+        }
+        return j;
     }
     return std::string::npos;
 }
 
 bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock& block) {
-    Run run{*this, block};
+    Run run;
     run.fontSize = static_cast<float>(font.size);
     run.half = run.fontSize * 0.5f;
 
@@ -222,6 +238,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         penY = textY;
         extentX = 0;
         extentY = run.fontSize;
+        lineOrigin = penX;
         glyphPoolUse = rubyPoolUse = 0;
         chars.clear();
         rubyEntries.clear();
@@ -281,7 +298,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         if (b0 == 0x0A) {
             ++p;
             --run.indexOffset;
-            run.LineEnd(false, std::string::npos, false);
+            EndLine(block, run.recordBase, false, std::string::npos, false);
+            run.hangBudget = block.hangingLimit;
             endedOnBreak = true;
             continue;
         }
@@ -318,7 +336,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                         ReportError("テキストサイズの設定が小さいため文字を描画できません\n");
                         return run.Fail();
                     }
-                    run.LineEnd(true, breakIndex, false);
+                    EndLine(block, run.recordBase, true, breakIndex, false);
+                    run.hangBudget = block.hangingLimit;
                     relaid = breakIndex != std::string::npos;
                     continue;
                 }
@@ -328,10 +347,9 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         }
         relaid = false;
 
-        if (block.proportional)
-            penX -= aPrime;
-        else if (cell < aPrime + m.b)
-            penX -= (aPrime + m.b - cell) * 0.5f;
+        // A glyph wider than its fixed cell is centred on it; the pen stays where it is.
+        float shift = 0;
+        if (!block.proportional && cell < aPrime + m.b) shift = (aPrime + m.b - cell) * 0.5f;
 
         VeskFontSprite2D::Begin(run.mainSprite, 0);
         VeskFontSprite2D::DrawString(run.mainSprite, chara.c_str(), 0, 0, 32767.0f, 0xFFFFFFFFu,
@@ -339,7 +357,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         int32_t side = GlyphSide(std::max(m.Total(), spriteSize));
         QVTexture* glyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
         if (!glyph) return run.Fail();
-        StartWipe(*glyph, penX, penY, side, color);
+        StartWipe(*glyph, penX - shift, penY, side, color);
         QVTexture* shadowGlyph = nullptr;
         if (shadow) {
             shadowGlyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
@@ -347,26 +365,27 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
             StartWipe(*shadowGlyph, block.shadowX, block.shadowY, side, shadowColor);
         }
 
-        float advance = block.proportional ? m.b + aPrime
-                        : m.b <= cell      ? cell
-                                           : (m.b + cell) * 0.5f;
-        penX += advance + block.charaSpace;
+        // Proportional text advances by the glyph's advance width, so spaces keep theirs and
+        // glyphs keep the side bearings their font gives them.
+        float advance = block.proportional ? m.Total() : m.b <= cell ? cell : (m.b + cell) * 0.5f;
         chars.push_back(QVTextChar{glyph, shadowGlyph, chara,
                                    IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, m.Total(),
-                                   spriteSize});
+                                   spriteSize, penX});
+        penX += advance + block.charaSpace;
 
         auto k = static_cast<int64_t>(chars.size() - 1 - run.recordBase);
         for (QVRubyGroup& g : groups) {
             int64_t from = g.start + run.indexOffset;
             if (from <= k && k < from + g.baseLength) {
-                g.baseWidths.push_back(penX - glyph->position.x);
+                g.baseWidths.push_back(penX - chars.back().pen);
                 g.baseRecords.push_back(static_cast<uint32_t>(chars.size() - 1));
                 break;
             }
         }
         p += len;
     }
-    if (!plain.empty() && !endedOnBreak) run.LineEnd(false, std::string::npos, true);
+    if (!plain.empty() && !endedOnBreak)
+        EndLine(block, run.recordBase, false, std::string::npos, true);
     block.charCount = static_cast<uint32_t>(chars.size() - run.recordBase);
     blocks.push_back(block);
 

@@ -110,16 +110,6 @@ void ShowClickWait(const QVTextLayer& t, const QVTextBlock& b) {
     }
 }
 
-// Starts the icon's fade out after a wait key.
-void HideClickWait(const QVTextLayer& t) {
-    QVClickWait& s = QVClickWait::Slot(t.clickWaitType);
-    if (!s.image) return;
-    QVTexture* tex = IconTexture(*s.image);
-    if (!tex) return;
-    int32_t time = QVSystem::State().effectsOff ? 0 : static_cast<int32_t>(s.fadeOutTime);
-    QVLayer::MoveAlpha(*tex, time, s.shownAlpha, s.hiddenAlpha);
-}
-
 bool IconFading(const QVTextLayer& t) {
     QVClickWait& s = QVClickWait::Slot(t.clickWaitType);
     if (!s.image) return false;
@@ -150,6 +140,15 @@ void Grow(QVTexture* g, bool horizontal, float step) {
 }  // namespace
 
 // [SECTION] update
+
+void QVTextLayer::HideClickWait() {
+    QVClickWait& s = QVClickWait::Slot(clickWaitType);
+    if (!s.image) return;
+    QVTexture* tex = IconTexture(*s.image);
+    if (!tex) return;
+    int32_t time = QVSystem::State().effectsOff ? 0 : static_cast<int32_t>(s.fadeOutTime);
+    QVLayer::MoveAlpha(*tex, time, s.shownAlpha, s.hiddenAlpha);
+}
 
 bool QVTextLayer::Update() {
     bool moving = false;
@@ -242,6 +241,7 @@ bool QVTextLayer::Update() {
                 } else {
                     waiting = 0;
                     ShowClickWait(*this, b);
+                    iconUnattended = b.keyWaitArmed ? 0 : 1;
                     showAll = false;
                 }
             }
@@ -253,7 +253,7 @@ bool QVTextLayer::Update() {
     if (currentBlock >= blocks.size() && last.keyWaitArmed) {
         if (keyWait == 0) {
             if (last.waitKeys.Match() >= 0) {
-                HideClickWait(*this);
+                HideClickWait();
                 keyWait = 1;
             }
         } else if (!IconFading(*this)) {

@@ -264,63 +264,10 @@ bool IsHalfSymbolChar(const std::string& c) {
 }
 
 struct RunV {
-    QVTextLayer& t;
-    QVTextBlock& b;
     VFONTSPRITE mainSprite = nullptr, rubySprite = nullptr;
-    float fs = 0;
     size_t recordBase = 0;
     uint32_t hangBudget = 0;
     bool sceneBegun = false;
-
-    // Ends the column as an automatic break or a line feed; a push-out starts the next column at
-    // `breakIndex`.
-    void ColumnEnd(bool automatic, size_t breakIndex, bool atEnd) {
-        auto& chars = t.chars;
-        size_t end = breakIndex == std::string::npos ? chars.size() : breakIndex;
-        float offset = 0;
-        if (end > t.lineStart) {
-            float firstY = chars[t.lineStart].glyph->position.y;
-            if (b.arrangement == kArrangeCenter) {
-                offset = (b.lineSize - t.penY) * 0.5f - firstY;
-                t.composedCount = t.composed = 0;
-            } else if (b.arrangement == kArrangeRightBottom) {
-                offset = (b.lineSize - t.penY) - firstY;
-                t.composedCount = t.composed = 0;
-            }
-        }
-        float columnHeight = 0;
-        for (size_t i = t.lineStart; i < end; ++i) {
-            VESKRECT& p = chars[i].glyph->position;
-            p.x = std::trunc(p.x);
-            p.y = std::trunc(p.y + offset);
-            columnHeight = std::max(columnHeight, chars[i].height);
-        }
-        b.charCount = static_cast<uint32_t>(chars.size() - recordBase);
-        if (atEnd) {
-            t.penY += offset;
-            return;
-        }
-        float nextX = t.penX - (columnHeight != 0 && b.autoLineResize ? columnHeight : fs) -
-                      (automatic ? b.autoLineSpace : b.lineSpace);
-        float indent = automatic ? b.nextIndent : b.topIndent;
-        if (breakIndex != std::string::npos) {
-            float d = chars[breakIndex].glyph->position.y - t.textY;
-            for (size_t i = breakIndex; i < chars.size(); ++i) {
-                VESKRECT& p = chars[i].glyph->position;
-                p.y = std::trunc(p.y - d + indent);
-                p.x = std::trunc(nextX);
-            }
-            t.penY = t.penY - d + indent;
-            t.lineStart = static_cast<uint32_t>(breakIndex);
-            t.composedCount = t.composed = 0;
-        } else {
-            t.penY = t.textY + indent;
-            t.lineStart = static_cast<uint32_t>(chars.size());
-        }
-        t.penX = nextX;
-        ++b.lineCount;
-        hangBudget = b.hangingLimit;
-    }
 
     bool Fail() {
         if (sceneBegun) {
@@ -336,15 +283,15 @@ struct RunV {
 }  // namespace
 
 bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock& block) {
-    RunV run{*this, block};
-    run.fs = static_cast<float>(font.size);
-    const float fs = run.fs, half = fs * 0.5f;
+    RunV run;
+    const float fs = static_cast<float>(font.size), half = fs * 0.5f;
     const auto fsu = static_cast<uint32_t>(std::max(font.size, 0));
 
     lastNext = next;
     if (next != 0 || blocks.empty()) {
         penX = textX - fs;
         penY = textY + block.topIndent;
+        lineOrigin = penY;
         extentX = fs;
         extentY = 0;
         glyphPoolUse = rubyPoolUse = 0;
@@ -408,7 +355,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         if (b0 == 0x0A) {
             ++p;
             --indexOffset;
-            run.ColumnEnd(false, std::string::npos, false);
+            EndLine(block, run.recordBase, false, std::string::npos, false);
+            run.hangBudget = block.hangingLimit;
             endedOnBreak = true;
             pairSecond = false;
             continue;
@@ -446,7 +394,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                     hang = true;
                 }
                 if (!hang) {
-                    run.ColumnEnd(true, breakIndex, false);
+                    EndLine(block, run.recordBase, true, breakIndex, false);
+                    run.hangBudget = block.hangingLimit;
                     relaid = breakIndex != std::string::npos;
                     continue;
                 }
@@ -467,7 +416,6 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
             pairFirst = true;
         }
 
-        if (block.proportional) penY -= 1.0f;
         float shift = across < bw ? (bw - across) * 0.5f : 0.0f;
         penX -= shift;
         if (turned) {
@@ -492,9 +440,11 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         }
         penX += shift;
 
-        float advance = block.proportional ? cell - 1.0f : cell;
+        // Upright glyphs have no advance of their own along a column: proportional columns
+        // keep whole cells, as fixed ones do, so that characters never touch.
+        const float advance = cell;
         chars.push_back(QVTextChar{glyph, shadowGlyph, chara,
-                                   IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, cell, fs});
+                                   IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, cell, fs, penY});
         if (pairFirst) {
             penX += half;
         } else {
@@ -506,7 +456,7 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         for (QVRubyGroup& g : groups) {
             int64_t from = g.start + indexOffset;
             if (from <= k && k < from + g.baseLength) {
-                g.baseWidths.push_back(pairFirst ? 0.0f : penY - glyph->position.y);
+                g.baseWidths.push_back(pairFirst ? 0.0f : penY - chars.back().pen);
                 g.baseRecords.push_back(static_cast<uint32_t>(chars.size() - 1));
                 break;
             }
@@ -514,7 +464,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         pairSecond = pairFirst;
         p += len;
     }
-    if (!plain.empty() && !endedOnBreak) run.ColumnEnd(false, std::string::npos, true);
+    if (!plain.empty() && !endedOnBreak)
+        EndLine(block, run.recordBase, false, std::string::npos, true);
     penX += fs;
     block.charCount = static_cast<uint32_t>(chars.size() - run.recordBase);
     blocks.push_back(block);

@@ -1,6 +1,6 @@
 // The save commands: `save` and `save_global` (the file named by the script, under the save
-// path), the ten commands that choose which window, sound and movie states a later load applies,
-// and `check_file`.
+// path), `load` and `load_global` (the same files read back), the ten commands that choose which
+// window, sound and movie states a later load applies, and `check_file`.
 #include "engine/media/save_load.h"
 #include "engine/script/command.h"
 #include "engine/script/func_set.h"
@@ -21,8 +21,8 @@ void ReportCountError(const char* releaseTag) {
 #endif
 }
 
-// The front of `save` and `save_global`: one name, taken under the save path as it is (no
-// separator, no extension added).
+// The front of `save`, `save_global`, `load` and `load_global`: one name, taken under the save path
+// as it is (no separator, no extension added).
 bool SaveLoad(bool (*worker)(const std::string& path)) {
     if (QVCommand::GetParamCount() != 1) {
         ReportCountError("SaveLoad(2)\n");
@@ -52,6 +52,16 @@ bool ReadCmdSave() {
 // save_global name
 bool ReadCmdSaveGlobal() {
     return SaveLoad(QVSaveLoad::SaveGlobal);
+}
+
+// load name : the state goes on from the line after the `save` that wrote the file.
+bool ReadCmdLoad() {
+    return SaveLoad(QVSaveLoad::Load);
+}
+
+// load_global name
+bool ReadCmdLoadGlobal() {
+    return SaveLoad(QVSaveLoad::LoadGlobal);
 }
 
 // save_window_position / not_save_window_position, and the same pairs for the window mode, the

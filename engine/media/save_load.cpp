@@ -423,12 +423,6 @@ bool QVSaveLoad::SaveState(QVFile& file, bool refresh) {
     return true;
 }
 
-// Loading is not built yet. The refresh after a mode change or a lost device needs nothing
-// read back: every texture keeps its pixels across a device reset.
-bool QVSaveLoad::LoadState(QVFile&, bool) {
-    return true;
-}
-
 namespace {
 
 // Opens the file object for a save: only the name and mode are recorded, nothing touches the

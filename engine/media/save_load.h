@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 
+#include "engine/display/animation.h"
 #include "library/core/vesk_texture.h"
 
 class QVFile;
@@ -30,20 +32,46 @@ struct SaveIndex {
     std::unordered_map<const QVTextLayer*, int32_t> texts;
 };
 
+// The objects a load made for the saved ids of the stream: layers and animations by their saved
+// ids, key groups, buttons and texts by their saved positions (buttons and texts with the names
+// they were made under). Filled by sections 3, 4, 5, 7 and 12, read by every reference after.
+struct LoadIndex {
+    std::map<uint32_t, QVLayerHandle> layers;
+    std::map<uint32_t, QVAnimationHandle> animations;
+    std::map<uint32_t, QVKeyGroup*> keyGroups;
+    std::map<uint32_t, std::pair<std::string, QVSwitch*>> buttons;
+    std::map<uint32_t, std::string> texts;
+};
+
+// A font record as the stream holds it.
+struct FontRecord {
+    std::string face;
+    int32_t size = 0;
+    uint8_t bold = 0, italic = 0;
+    uint32_t color = 0;
+};
+
 // The whole stream in section order; with `refresh` only the sections that hold pictures. False
 // after the message of the first field that failed (what was written stays in the file object).
 bool SaveState(QVFile& file, bool refresh);
-// The load half: not built yet; the screen refresh needs nothing read back.
+// Releases what the stream rebuilds and reads it back section by section; false after the
+// message of the first step that failed, with what was rebuilt before it kept.
 bool LoadState(QVFile& file, bool refresh);
 
 // `save`: the stream into the file at `path`, which is replaced only when the whole new file has
 // been written. `save_global`: the global variables alone.
 bool Save(const std::string& path);
 bool SaveGlobal(const std::string& path);
+// `load`: the whole state from the file at `path`. `load_global`: the global variables alone.
+bool Load(const std::string& path);
+bool LoadGlobal(const std::string& path);
 
 // Reports a failed step and gives false: the development engine's message as it is, the release
 // engine's tag alone with the odd number below ("QVSaveLoad::Save(2-1)\n").
 bool SaveFailed(const char* message);
+inline bool LoadFailed(const char* message) {
+    return SaveFailed(message);
+}
 
 // Record writers; each gives false after its own message.
 // string: int32 length, then the bytes.
@@ -91,5 +119,49 @@ bool SaveMovies(QVFile& file);                           // 17
 bool SaveTimeEvents(QVFile& file);                       // 20
 bool SaveMenus(QVFile& file);                            // 21
 bool SaveToolHints(QVFile& file);                        // 22
+
+// Field reads of the load; false when a field does not match or the data ends inside one.
+bool Fields(QVFile& file, const char* format, ...);
+// A count field, which must be 0 or more and leave `least` bytes in the data for each entry.
+bool ReadCount(QVFile& file, uint32_t& count, uint32_t least);
+
+// Record readers, the writers' counterparts; each gives false after its own message.
+bool LoadString(QVFile& file, std::string& out);
+bool LoadRECT(QVFile& file, int32_t rect[4]);
+bool LoadVESKRECT(QVFile& file, VESKRECT& rect);
+bool LoadVESKRECT(QVFile& file, float rect[4]);
+bool LoadFont(QVFile& file, FontRecord& out);
+// Appends the saved bindings to `keys` through the key-group index.
+bool LoadQVKeyGroupSet(QVFile& file, const LoadIndex& index, QVKeySet& keys);
+// Kind 0 leaves `image` as it is; 1 and 2 make it name the rebuilt layer or animation.
+bool LoadQVImage(QVFile& file, const LoadIndex& index, QVImage& image, uint8_t* kind = nullptr);
+// The normal variables (`normal`) or the global ones into their (emptied) table.
+bool LoadVariable(QVFile& file, bool normal);
+bool LoadLocalVariable(QVFile& file);
+bool LoadSelectMoveSetting(QVFile& file, QVSelectMotion& motion);
+bool LoadSelectRect(QVFile& file, QVSelectLayout& layout);
+
+// The load's sections, in stream order.
+bool LoadScripts(QVFile& file);                               // 1
+bool LoadSystem(QVFile& file);                                // 2
+bool LoadLayers(QVFile& file, LoadIndex& index);              // 3
+bool LoadAnimations(QVFile& file, LoadIndex& index);          // 4
+bool LoadMousePointer(QVFile& file, const LoadIndex& index);  // 19
+bool LoadKeyGroups(QVFile& file, LoadIndex& index);           // 5
+bool LoadKeyWait(QVFile& file, const LoadIndex& index);       // 6
+bool LoadButtons(QVFile& file, LoadIndex& index);             // 7
+bool LoadBars(QVFile& file, const LoadIndex& index);          // 8
+bool LoadCommandAliases(QVFile& file);                        // 9
+bool LoadExecution(QVFile& file);                             // 10
+bool LoadSounds(QVFile& file);                                // 11
+bool LoadTexts(QVFile& file, LoadIndex& index);               // 12
+bool LoadTextLog(QVFile& file);                               // 13
+bool LoadVariables(QVFile& file);                             // 14
+bool LoadSelect(QVFile& file, const LoadIndex& index);        // 15
+bool LoadFunctions(QVFile& file);                             // 16
+bool LoadMovies(QVFile& file);                                // 17
+bool LoadTimeEvents(QVFile& file);                            // 20
+bool LoadMenus(QVFile& file);                                 // 21
+bool LoadToolHints(QVFile& file);                             // 22
 
 }  // namespace QVSaveLoad

@@ -347,6 +347,8 @@ bool ReadCmdTaskTrayMenuShow();
 // Saving (ids 498, 499, 502-512).
 bool ReadCmdSave();
 bool ReadCmdSaveGlobal();
+bool ReadCmdLoad();
+bool ReadCmdLoadGlobal();
 bool ReadCmdSaveWindowPosition();
 bool ReadCmdNotSaveWindowPosition();
 bool ReadCmdSaveWindowMode();

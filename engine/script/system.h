@@ -86,6 +86,8 @@ bool SetMousePointer(const std::string& name);
 void ResetMousePointer(const void* image, bool isLayer);
 // The mouse-pointer image (names nothing while the system cursor is used).
 const QVImage& GetMousePointer();
+// The pointer image alone, the system cursor left as it is (a load restores both).
+void SetMousePointerImage(const QVImage& image);
 bool GetOriginalString(std::string& name);
 const std::string& GetImagePath();
 const std::string& GetScriptPath();

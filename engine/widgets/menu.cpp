@@ -101,6 +101,9 @@ uint32_t QVMenuMgr::NextId() {
 void QVMenuMgr::AdvanceId() {
     ++S().counter;
 }
+void QVMenuMgr::SetNextId(uint32_t id) {
+    S().counter = id;
+}
 
 bool QVMenuMgr::Create(const std::string& name, bool main, QVMenuBar** out) {
     if (S().bars.count(name)) {

@@ -73,6 +73,8 @@ void AddAccelerator(uint8_t flags, uint16_t key, uint32_t id);
 // The command-id counter: the id the next item or shortcut takes, and its step.
 uint32_t NextId();
 void AdvanceId();
+// The id the next item gets (a load puts back its saved items' ids and the saved counter).
+void SetNextId(uint32_t id);
 // The bar table in name order: a name and its bar (the system menu's aliases share the record
 // of "#sys_menu_cpy"); false when n is not below the count.
 size_t BarCount();

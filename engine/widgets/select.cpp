@@ -466,7 +466,7 @@ bool QVSelectMgr::CopyDefaultText() {
     s.shadowColor = t.shadowColor;
     s.shadowX = t.shadowX;
     s.shadowY = t.shadowY;
-    for (int i = 0; i < 3; ++i) s.angles[i] = t.angles[i];
+    for (int i = 0; i < 3; ++i) s.angles[i] = QVTextLayer::AngleUnits(t.angles[i]);  // degrees
     s.forceFullWidth = t.forceFullWidth;
     s.tabSize = static_cast<uint32_t>(t.tabSize);
     s.rubyFace = t.rubyFont.face;

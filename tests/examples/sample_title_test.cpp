@@ -156,6 +156,13 @@ class Player {
             // The second page runs to a second and third line.
             {"second page", [](const Screen& s) { return s.Ink(40, 400, 600, 440) > 200; },
              [](int64_t) {}},
+            // "第一章" stands in the middle of the line from 40 to 600, about 281 to 359.
+            {"a proportional page under a centred caption",
+             [](const Screen& s) {
+                 return s.Ink(330, 330, 360, 356) > 20 && s.Ink(40, 330, 275, 356) == 0 &&
+                        s.Ink(40, 370, 600, 396) > 200;
+             },
+             [](int64_t) {}},
             {"vertical passage", [](const Screen& s) { return s.Ink(560, 24, 620, 320) > 200; },
              [](int64_t) {}},
             {"start button and its label",
@@ -237,6 +244,7 @@ TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
                                           "night sky with its moon",
                                           "first page",
                                           "second page",
+                                          "a proportional page under a centred caption",
                                           "vertical passage",
                                           "start button and its label",
                                           "two roads, the first lit",

@@ -48,13 +48,29 @@ TEST_F(TextLayout, PlacesLinesAndBreaks) {
          }},
         {"half cells for single bytes", "ab", "0,0 10,0", nullptr},
         {"full cells when forced", "ab", "0,0 20,0", [](QVTextLayer& t) { t.forceFullWidth = 1; }},
-        {"proportional: each by its own box", "ああ", "-1,0 17,0",
-         [](QVTextLayer& t) { t.proportional = 1; }},
+        {"proportional: each by its advance width, spaces and indents kept", "a b\n　あ",
+         "0,0 10,0 20,0 0,20 20,20", [](QVTextLayer& t) { t.proportional = 1; }},
         {"no automatic breaks", "あいうえおかき", "0,0 20,0 40,0 60,0 80,0 100,0 120,0",
          [](QVTextLayer& t) { t.forceNewLine = 0; }},
         {"centred", "あい", "30,0 50,0", [](QVTextLayer& t) { t.arrangement = kArrangeCenter; }},
         {"flush right", "あい", "60,0 80,0",
          [](QVTextLayer& t) { t.arrangement = kArrangeRightBottom; }},
+        {"centred in a line that starts at 20", "あい", "40,0 60,0",
+         [](QVTextLayer& t) {
+             t.SetPosition(20, 0);
+             t.arrangement = kArrangeCenter;
+         }},
+        {"flush right in a line that starts at 20", "あい", "60,0 80,0",
+         [](QVTextLayer& t) {
+             t.SetPosition(20, 0);
+             t.arrangement = kArrangeRightBottom;
+         }},
+        {"centred without the pushed character", "あいうえお。", "10,0 30,0 50,0 70,0 30,20 50,20",
+         [](QVTextLayer& t) { t.arrangement = kArrangeCenter; }},
+        {"an opening bracket follows the word a closing mark pushes", "あいう「字」",
+         "0,0 20,0 40,0 0,20 20,20 40,20", nullptr},
+        {"。」 go with the character before them", "あいうえ。」", "0,0 20,0 40,0 0,20 20,20 40,20",
+         nullptr},
         {"character space", "あいう", "0,0 25,0 50,0", [](QVTextLayer& t) { t.charaSpace = 5; }},
         {"a lone lead byte at the end is a character of its own", "あ\x82", "0,0 20,0", nullptr},
     };
@@ -68,6 +84,7 @@ TEST_F(TextLayout, PlacesLinesAndBreaks) {
             t->forceFullWidth = t->proportional = 0;
             t->forceNewLine = 1;
             t->arrangement = kArrangeLeftTop;
+            t->SetPosition(0, 0);
             if (c.style) c.style(*t);
         }
         ASSERT_TRUE(text_->SetText(c.text, 2, 1, 1)) << c.name << Log();
@@ -80,6 +97,17 @@ TEST_F(TextLayout, PlacesLinesAndBreaks) {
         "テキストの追い出し処理をしようとしましたが、行内に 1 "
         "文字しかなかったため処理しませんでした\n");
     EXPECT_EQ(Places(), "0,0 0,20");
+}
+
+// A glyph wider than its half cell ("m" advances 14: B 12) is centred on it and widens the step
+// to (B + cell) / 2 = 11; the shift that centres it is not carried to the next character.
+TEST_F(TextLayout, FixedCellsCentreAWideGlyph) {
+    gdi::test::UseFakeGlyphs([](int32_t h, uint32_t code) {
+        return code == 'm' ? 14 : code > 0xFF ? h : h / 2;
+    });
+    FontSize(20);
+    ASSERT_TRUE(text_->SetText("mmma", 2, 1, 1)) << Log();
+    EXPECT_EQ(Places(), "-1,0 9,0 20,0 33,0");
 }
 
 // A line shorter than a glyph: the character cannot be set anywhere.

@@ -144,9 +144,12 @@ class TextTable : public ::testing::Test {
     }
 };
 
-// A new text copies the style but not the kinsoku sets, the mode, the limits or the indents.
+// A new text copies the style but not the kinsoku sets, the mode, the limits or the indents;
+// the default's angles in degrees become angle units.
 TEST_F(TextTable, NewTextCopiesTheDefaultStyle) {
     QVTextStyle& s = QVText::DefaultStyle();
+    s.angles[0] = 90;
+    s.angles[2] = -90;
     s.color = 0x80112233u;
     s.form = 0x70;
     s.interval = 1000;
@@ -170,6 +173,9 @@ TEST_F(TextTable, NewTextCopiesTheDefaultStyle) {
     EXPECT_EQ(t->hyphenMode, 3);
     EXPECT_EQ(t->oidashiLimit, 0u);
     EXPECT_EQ(t->beginLine, kDefaultBeginLine);
+    EXPECT_EQ(t->angles[0], 16383u);
+    EXPECT_EQ(t->angles[1], 0u);
+    EXPECT_EQ(t->angles[2], static_cast<uint32_t>(-16383));
 }
 
 // Leftovers: only the exact "0text" is exempt, "#" names never reported.

@@ -181,6 +181,16 @@ TEST_F(TextShow, ClickWaitIconAtTheTextEnd) {
     EXPECT_FALSE(QVText::Execute());  // the key: hidden at once (no fade-out time)
     EXPECT_EQ(t.alpha, 0.0);
     EXPECT_TRUE(QVText::Execute());
+
+    // Without wait keys no key takes the icon down: the next output does.
+    EXPECT_EQ(One("text_wait_key_off"), kCmdDone);
+    EXPECT_EQ(One("text \"う\""), kCmdDone) << Log();
+    EXPECT_TRUE(QVText::Execute());
+    EXPECT_EQ(t.alpha, 255.0);
+    EXPECT_TRUE(QVText::Execute());
+    EXPECT_EQ(t.alpha, 255.0);
+    EXPECT_EQ(One("text \"え\", no"), kCmdDone) << Log();
+    EXPECT_EQ(t.alpha, 0.0);
     QVLayer::Delete(icon, false, true);
     EXPECT_FALSE(QVImage::IsValid(*QVClickWait::Slot(0).image));
 }

@@ -96,6 +96,25 @@ TEST_F(TextVertical, ColumnsAndKinsoku) {
         {"centred down the column", 0x40, "あい", "80,30 80,50",
          [](QVTextLayer& t) { t.arrangement = kArrangeCenter; }},
         {"top indent", 0x40, "あ", "80,10", [](QVTextLayer& t) { t.topIndent = 10; }},
+        {"centred in a column that starts at 20", 0x40, "あい", "80,40 80,60",
+         [](QVTextLayer& t) {
+             t.SetPosition(100, 20);
+             t.arrangement = kArrangeCenter;
+         }},
+        {"flush with the bottom from 20", 0x40, "あい", "80,60 80,80",
+         [](QVTextLayer& t) {
+             t.SetPosition(100, 20);
+             t.arrangement = kArrangeRightBottom;
+         }},
+        {"centred without the pushed character", 0x40, "あいうえお。",
+         "80,10 80,30 80,50 80,70 60,30 60,50",
+         [](QVTextLayer& t) { t.arrangement = kArrangeCenter; }},
+        {"an opening bracket follows the word a closing mark pushes", 0x40, "あいう「字」",
+         "80,0 80,20 80,40 60,0 60,20 60,40", nullptr},
+        {"。」 go with the character before them", 0x40, "あいうえ。」",
+         "80,0 80,20 80,40 60,0 60,20 60,40", nullptr},
+        {"proportional columns keep whole cells", 0x40, "あい", "80,0 80,20",
+         [](QVTextLayer& t) { t.proportional = 1; }},
     };
     for (const auto& c : cases) {
         QVTextLayer fresh;
@@ -105,6 +124,8 @@ TEST_F(TextVertical, ColumnsAndKinsoku) {
         t.lineSpace = t.topIndent = 0;
         t.autoLineResize = 1;
         t.arrangement = kArrangeLeftTop;
+        t.proportional = 0;
+        t.SetPosition(100, 0);
         t.form = c.form;
         if (c.style) c.style(t);
         ASSERT_TRUE(t.SetText(c.text, 2, 1, 1)) << c.name << Log();
