@@ -57,7 +57,8 @@ for t in "${targets[@]}"; do
   private_tmp="$(mktemp -d "$tmp_base/qv_fuzz_tmp_$t.XXXXXX")"
   before="$(tmp_leftovers)"
   echo "== $t (${seconds}s)"
-  if ! (cd "$build" && TMPDIR="$private_tmp" "$build/obj/fuzz/$t" -max_total_time="$seconds" \
+  if ! (cd "$build" && TMPDIR="$private_tmp" LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+          "$build/obj/fuzz/$t" -max_total_time="$seconds" \
           -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
           "${options[@]}" "${inputs[@]}" 2>"$build/$t.log"); then
     tail -n 60 "$build/$t.log"
