@@ -8,6 +8,7 @@
 //   [SECTION] animations and the pointer
 //   [SECTION] texts
 //   [SECTION] text log
+#include <iterator>
 #include <optional>
 
 #include "engine/display/animation.h"
@@ -169,7 +170,9 @@ const KindMessages& MessagesOf(uint32_t kind) {
         {nullptr, "QVSaveLoad::Load(3-3-79) スクリーンぼかしアウトに失敗\n"},
         {nullptr, "QVSaveLoad::Load(3-3-81) スクリーンマッピングに失敗\n"},
     };
-    return table[kind];
+    // The kind comes from the file: one past the table is an unknown record, skipped by Replay.
+    static const KindMessages none = {nullptr, nullptr};
+    return kind < std::size(table) ? table[kind] : none;
 }
 
 // One history record run again through the operation that recorded it, with the rebuilt layers

@@ -7,6 +7,7 @@
 // after the save whether the load has run already.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -165,13 +166,37 @@ TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
                 ++cuts;
                 if (!QVSaveLoad::Load(dir_ + "/cut.dat")) ++failed;
             }
-            for (size_t n = 0; n < plain.size(); n += 101) {
+            // One byte in eleven damaged: a flipped top bit turns a small kind or count into a
+            // large one, a flipped low bit into its neighbour.
+            for (size_t n = 0; n < plain.size(); n += 11) {
                 std::string damaged = plain;
-                damaged[n] = static_cast<char>(damaged[n] ^ 0x80);
+                damaged[n] = static_cast<char>(damaged[n] ^ (n % 2 ? 0x01 : 0x80));
                 std::ofstream(dir_ + "/cut.dat", std::ios::binary)
                     << EncryptionFile::Scramble(damaged);
                 QVSaveLoad::Load(dir_ + "/cut.dat");
             }
+            // A layer's history record starts with its kind, then the picture's path (a 4-byte
+            // length and the bytes): an unknown kind there is a damaged file, never a read past
+            // the table of kinds.
+            const std::string name = "e2e_load.bmp";
+            size_t kinds = 0;
+            for (size_t at = plain.find(name); at != std::string::npos;
+                 at = plain.find(name, at + 1)) {
+                const size_t end = at + name.size();
+                for (size_t text = at; text >= 5; --text) {
+                    uint32_t length = 0;
+                    memcpy(&length, plain.data() + text - 4, 4);
+                    if (length != end - text) continue;
+                    std::string damaged = plain;
+                    damaged[text - 5] = static_cast<char>(200);
+                    std::ofstream(dir_ + "/cut.dat", std::ios::binary)
+                        << EncryptionFile::Scramble(damaged);
+                    QVSaveLoad::Load(dir_ + "/cut.dat");
+                    ++kinds;
+                    break;
+                }
+            }
+            EXPECT_GT(kinds, 0u) << "no history record names the picture";
             std::ofstream(dir_ + "/cut.dat", std::ios::binary) << full.substr(0, full.size() / 2);
             EXPECT_FALSE(QVSaveLoad::Load(dir_ + "/cut.dat")) << "a file cut in its scramble";
             EXPECT_TRUE(QVSaveLoad::Load(dir_ + "/a.dat"));
