@@ -391,33 +391,6 @@ TEST_F(OwnFolder, LongDebugLogKeepsMemoryBounded) {
     EXPECT_NE(Log().find("Main Script End!!"), std::string::npos);
 }
 
-// Short text layers in a 640 x 480 window cost under 0.5 MiB each (1,000 under 500 MiB): each
-// holds pictures the size of its text, not two of the window's (2 x 1024 x 512 x 4 bytes, 4 MiB).
-// 200 layers peak within 100 MiB of what 10 do.
-TEST_F(OwnFolder, ShortTextLayersTakeWhatTheirTextsNeed) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=1");
-    auto peak = [&](int texts) {
-        std::string script = "create_window\nstop_command_execute\n";
-        for (int i = 0; i < texts; ++i) {
-            const std::string name = "\"t" + std::to_string(i) + "\"";
-            script += "text_layer " + name + ", " + std::to_string(i) + "\ntext_layer_text " +
-                      name + ", \"あい\", " + std::to_string(i * 5 % 600) + ", " +
-                      std::to_string(i * 5 % 450) + "\n";
-        }
-        pid_t pid = Start(script + "wait 100\nend\n");
-        rusage usage{};
-        int status = Wait(pid, &usage);
-        EXPECT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(Log().find("エラー"), std::string::npos) << Log();
-        EXPECT_NE(Log().find("Main Script End!!"), std::string::npos) << Log();
-        return int64_t{usage.ru_maxrss} << 10;
-    };
-    const int64_t few = peak(10);
-    const int64_t many = peak(200);
-    EXPECT_LT(many - few, int64_t{100} << 20) << few << " then " << many;
-}
-
 // Small files that claim huge pictures (an RLE8 BMP that ends at once, a JPEG whose header was
 // patched) are refused, with their cause, before their picture is allocated: a title that loads
 // them peaks at what a title that loads a small good picture does.

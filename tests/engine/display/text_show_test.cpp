@@ -178,6 +178,26 @@ TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
     EXPECT_EQ(Differences(Frame(), Expected(*text_)), 0);
 }
 
+// Short texts hold small pictures: two characters (64 x 64 glyph textures) near the corner take
+// pictures of 128 x 128, half of the whole ones here (256 x 128) and a thirty-second of those of a
+// 640 x 480 window (1024 x 512).
+TEST_F(TextShow, ShortTextsHoldSmallPictures) {
+    const int kTexts = 40;
+    for (int i = 0; i < kTexts; ++i) {
+        QVTextLayer* t = nullptr;
+        ASSERT_TRUE(QVText::Create("t" + std::to_string(i), i, true, true, &t)) << Log();
+        ASSERT_TRUE(t->font.CreateFont("fake", 20, 0, 0));
+        t->SetPosition(float(i % 8), float(i % 5));
+        ASSERT_TRUE(t->SetText("あい", 2, 0, 1)) << Log();
+    }
+    DrawFrame();
+    DrawFrame();
+    int64_t bytes = 0;
+    for (const auto& [name, picture] : QVLayer::State().layers)
+        bytes += int64_t{4} * picture->imageWidth * picture->imageHeight;
+    EXPECT_LE(bytes, int64_t{kTexts + 1} * 2 * 128 * 128 * 4);
+}
+
 }  // namespace
 
 namespace {
