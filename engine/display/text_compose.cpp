@@ -4,9 +4,11 @@
 // the character being revealed reach the screen, so a page of any length costs two layer draws
 // and one character a frame.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/display/text_layer.h"
 #include "engine/script/reporters.h"
+#include "engine/script/system.h"
 #include "library/core/vesk3d.h"
 
 namespace {
@@ -26,12 +28,172 @@ VESKRECT Offset(const VESKRECT& r, float x, float y, const VESKRECT& size) {
     return VESKRECT{r.x + x, r.y + y, size.w, size.h};
 }
 
+// Every draw that renders characters [from, to) into the main layer (or, with `shadowPass`, the
+// shadow layer), as put(glyph texture, destination, source, colour, times).
+template <class Put>
+void VisitComposition(const QVTextLayer& t, uint32_t from, uint32_t to, bool shadowPass, Put put) {
+    // The block of each character: blocks hold their character counts in order.
+    auto blockOf = [&t](uint32_t k) -> const QVTextBlock* {
+        uint32_t first = 0;
+        for (const QVTextBlock& b : t.blocks) {
+            if (k < first + b.charCount) return &b;
+            first += b.charCount;
+        }
+        return t.blocks.empty() ? nullptr : &t.blocks.back();
+    };
+    size_t e = 0;
+    while (e < t.rubyEntries.size() && t.rubyEntries[e].baseRecord < from) ++e;
+    for (uint32_t k = from; k < to; ++k) {
+        const QVTextChar& c = t.chars[k];
+        const QVTextBlock* b = blockOf(k);
+        if (!b || !c.glyph) continue;
+        const QVTexture& g = *c.glyph;
+        if (!shadowPass) {
+            put(g, g.position, g.cut, Argb(g.alpha, b->color), 5);
+        } else if (c.shadow) {
+            put(*c.shadow, Offset(c.shadow->position, g.position.x, g.position.y, g.position),
+                g.cut, Argb(c.shadow->alpha, b->shadowColor), 5);
+        }
+        while (e < t.rubyEntries.size() && t.rubyEntries[e].baseRecord < k) ++e;
+        if (e < t.rubyEntries.size() && t.rubyEntries[e].baseRecord == k) {
+            if (b->rubyOn) {
+                for (const QVTextChar& r : t.rubyEntries[e].glyphs) {
+                    const QVTexture& rg = *r.glyph;
+                    VESKRECT at = Offset(rg.position, g.position.x, g.position.y, rg.position);
+                    if (!shadowPass) {
+                        put(rg, at, rg.cut, Argb(rg.alpha, b->rubyColor), 7);
+                    } else if (r.shadow) {
+                        VESKRECT s = Offset(r.shadow->position, at.x, at.y, rg.position);
+                        put(*r.shadow, s, rg.cut, Argb(r.shadow->alpha, b->rubyShadowColor), 7);
+                    }
+                }
+            }
+            ++e;
+        }
+    }
+}
+
+// A text layer's two pictures start small and grow, in steps of kGrowStep pixels, to what its
+// characters cover, up to the window's size rounded up to powers of two (what they would take
+// whole): a thousand short texts cost a thousand small pictures, not a thousand screens. What
+// lies outside that size is cut off as the whole picture would cut it.
+constexpr int32_t kGrowStep = 64;
+
+int32_t GrownSide(float needed, int32_t now, int32_t full) {
+    if (!(needed > static_cast<float>(now))) return now;
+    const float capped = std::min(needed, static_cast<float>(full));
+    const int32_t side =
+        (static_cast<int32_t>(std::ceil(capped)) + kGrowStep - 1) / kGrowStep * kGrowStep;
+    return std::max(now, std::min(side, full));
+}
+
+bool Whole(const VESKRECT& cut, float w, float h) {
+    return cut.x == 0 && cut.y == 0 && cut.w == w && cut.h == h;
+}
+
+// Gives the picture a new, empty texture of another size; a cut and position that showed the
+// whole picture go on showing the whole of the new one. A picture with a running pixel effect
+// keeps its size, since the effect works on its pixels as they were.
+bool ResizePicture(QVTexture& t, int32_t width, int32_t height) {
+    if (t.circle || t.wave || t.colorReverse || t.mosaic || t.blur || t.mapping) return false;
+    VTEXTURE image = VeskTexture::CreateRenderTarget(static_cast<uint32_t>(width),
+                                                     static_cast<uint32_t>(height), kEngineFormat);
+    if (!image) return false;
+    const float oldW = static_cast<float>(t.imageWidth), oldH = static_cast<float>(t.imageHeight);
+    VeskTexture::Release(t.image);
+    t.image = image;
+    t.imageWidth = static_cast<int32_t>(VeskTexture::GetImageWidth(image));
+    t.imageHeight = static_cast<int32_t>(VeskTexture::GetImageHeight(image));
+    t.textureWidth = static_cast<int32_t>(VeskTexture::GetWidth(image));
+    t.textureHeight = static_cast<int32_t>(VeskTexture::GetHeight(image));
+    const float newW = static_cast<float>(t.imageWidth), newH = static_cast<float>(t.imageHeight);
+    if (Whole(t.cut, oldW, oldH)) t.cut = VESKRECT{0, 0, newW, newH};
+    if (t.position.w == oldW && t.position.h == oldH) {
+        t.position.w = newW;
+        t.position.h = newH;
+    }
+    return true;
+}
+
+uint32_t NextPow2(int32_t v) {
+    uint32_t p = 1;
+    while (p < static_cast<uint32_t>(v > 0 ? v : 1)) p <<= 1;
+    return p;
+}
+
 }  // namespace
+
+void QVTextLayer::FullPictureSize(int32_t* width, int32_t* height) {
+    const auto& sys = QVSystem::State();
+    *width = static_cast<int32_t>(NextPow2(sys.width));
+    *height = static_cast<int32_t>(NextPow2(sys.height));
+}
+
+void QVTextLayer::InitialPictureSize(int32_t* width, int32_t* height) {
+    FullPictureSize(width, height);
+    *width = std::min(*width, kGrowStep);
+    *height = std::min(*height, kGrowStep);
+}
+
+// Grows both pictures to cover characters [0, shown) and a cut that does not show the whole
+// picture; a picture that grew is composed again.
+void QVTextLayer::GrowPictures(uint32_t shown) {
+    QVTexture& mainTex = *mainLayer->second;
+    QVTexture& shadowTex = *shadowLayer->second;
+    float right = 0, bottom = 0;
+    auto cover = [&](const VESKRECT& r) {
+        right = std::max(right, r.x + r.w);
+        bottom = std::max(bottom, r.y + r.h);
+    };
+    auto measure = [&](const QVTexture&, const VESKRECT& dst, const VESKRECT&, uint32_t, int) {
+        if (dst.w > 0 && dst.h > 0) cover(dst);
+    };
+    VisitComposition(*this, 0, shown, false, measure);
+    VisitComposition(*this, 0, shown, true, measure);
+    int32_t fullW, fullH;
+    FullPictureSize(&fullW, &fullH);
+    for (QVTexture* t : {&mainTex, &shadowTex}) {
+        if (!Whole(t->cut, static_cast<float>(t->imageWidth), static_cast<float>(t->imageHeight)))
+            cover(t->cut);
+        const int32_t w = GrownSide(right, t->imageWidth, std::max(fullW, t->imageWidth));
+        const int32_t h = GrownSide(bottom, t->imageHeight, std::max(fullH, t->imageHeight));
+        if ((w != t->imageWidth || h != t->imageHeight) && ResizePicture(*t, w, h)) composed = 0;
+    }
+}
+
+// After a load the pictures come back from the history at their whole size; they start small
+// again and grow as the text is composed.
+void QVTextLayer::ShrinkPictures() {
+    if (!hasLayers) return;
+    int32_t w, h;
+    InitialPictureSize(&w, &h);
+    for (QVTexture* t : {mainLayer->second, shadowLayer->second})
+        if (t->imageWidth > w || t->imageHeight > h)
+            if (ResizePicture(*t, std::min(w, t->imageWidth), std::min(h, t->imageHeight)))
+                composed = 0;
+}
+
+// A picture shown whole is saved as the whole full-size picture it stands for (the size its
+// history records), so a save reads the same wherever it is loaded.
+void QVTextLayer::SavedGeometry(const QVTexture& t, VESKRECT* cut, VESKRECT* position) {
+    int32_t fullW, fullH;
+    FullPictureSize(&fullW, &fullH);
+    const float w = static_cast<float>(t.imageWidth), h = static_cast<float>(t.imageHeight);
+    const float fw = static_cast<float>(std::max(fullW, t.imageWidth));
+    const float fh = static_cast<float>(std::max(fullH, t.imageHeight));
+    if (Whole(*cut, w, h)) *cut = VESKRECT{0, 0, fw, fh};
+    if (position->w == w && position->h == h) {
+        position->w = fw;
+        position->h = fh;
+    }
+}
 
 void QVTextLayer::Draw() {
     if (!hasLayers) return;
     QVTexture& mainTex = *mainLayer->second;
     QVTexture& shadowTex = *shadowLayer->second;
+    const uint32_t shown = std::min<uint32_t>(shownCount, static_cast<uint32_t>(chars.size()));
+    if (!composed || composedCount < shown) GrowPictures(shown);
     if (!composed) {
         if (!mainTex.FillRect(0, nullptr, nullptr, nullptr, nullptr) ||
             !shadowTex.FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
@@ -42,59 +204,12 @@ void QVTextLayer::Draw() {
         composed = 1;
         composedCount = 0;
     }
-    const uint32_t shown = std::min<uint32_t>(shownCount, static_cast<uint32_t>(chars.size()));
-
-    // The block of each character: blocks hold their character counts in order.
-    auto blockOf = [this](uint32_t k) -> const QVTextBlock* {
-        uint32_t first = 0;
-        for (const QVTextBlock& b : blocks) {
-            if (k < first + b.charCount) return &b;
-            first += b.charCount;
-        }
-        return blocks.empty() ? nullptr : &blocks.back();
-    };
-    auto firstEntry = [this](uint32_t from) {
-        size_t e = 0;
-        while (e < rubyEntries.size() && rubyEntries[e].baseRecord < from) ++e;
-        return e;
-    };
 
     if (composedCount < shown) {
         for (int pass = 0; pass < 2; ++pass) {
             const bool shadowPass = pass == 1;
             if (!Vesk3D::SetRenderTarget((shadowPass ? shadowTex : mainTex).image)) break;
-            size_t e = firstEntry(composedCount);
-            for (uint32_t k = composedCount; k < shown; ++k) {
-                const QVTextChar& c = chars[k];
-                const QVTextBlock* b = blockOf(k);
-                if (!b || !c.glyph) continue;
-                const QVTexture& g = *c.glyph;
-                if (!shadowPass) {
-                    DrawTimes(g, g.position, g.cut, Argb(g.alpha, b->color), 5);
-                } else if (c.shadow) {
-                    DrawTimes(*c.shadow,
-                              Offset(c.shadow->position, g.position.x, g.position.y, g.position),
-                              g.cut, Argb(c.shadow->alpha, b->shadowColor), 5);
-                }
-                while (e < rubyEntries.size() && rubyEntries[e].baseRecord < k) ++e;
-                if (e < rubyEntries.size() && rubyEntries[e].baseRecord == k) {
-                    if (b->rubyOn) {
-                        for (const QVTextChar& r : rubyEntries[e].glyphs) {
-                            const QVTexture& rg = *r.glyph;
-                            VESKRECT at =
-                                Offset(rg.position, g.position.x, g.position.y, rg.position);
-                            if (!shadowPass) {
-                                DrawTimes(rg, at, rg.cut, Argb(rg.alpha, b->rubyColor), 7);
-                            } else if (r.shadow) {
-                                VESKRECT s = Offset(r.shadow->position, at.x, at.y, rg.position);
-                                DrawTimes(*r.shadow, s, rg.cut,
-                                          Argb(r.shadow->alpha, b->rubyShadowColor), 7);
-                            }
-                        }
-                    }
-                    ++e;
-                }
-            }
+            VisitComposition(*this, composedCount, shown, shadowPass, DrawTimes);
         }
     }
     composedCount = shown;

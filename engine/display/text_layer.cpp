@@ -35,21 +35,12 @@ QVTextLayer::QVTextLayer() {
     hanging = kDefaultHanging;
 }
 
-namespace {
-
-uint32_t NextPow2(int32_t v) {
-    uint32_t p = 1;
-    while (p < static_cast<uint32_t>(v > 0 ? v : 1)) p <<= 1;
-    return p;
-}
-
-}  // namespace
-
 bool QVTextLayer::Create(const std::string& name, int32_t depth, bool makeLayers) {
     const auto& sys = QVSystem::State();
     if (makeLayers) {
-        auto w = static_cast<int32_t>(NextPow2(sys.width));
-        auto h = static_cast<int32_t>(NextPow2(sys.height));
+        int32_t w, h, fullW, fullH;
+        InitialPictureSize(&w, &h);
+        FullPictureSize(&fullW, &fullH);
         auto d = static_cast<uint32_t>(depth);
         for (auto [handle, layerName] :
              {std::pair{&mainLayer, name}, std::pair{&shadowLayer, name + "_sh"}}) {
@@ -60,6 +51,11 @@ bool QVTextLayer::Create(const std::string& name, int32_t depth, bool makeLayers
                 *handle = QVLayer::End();
                 return false;
             }
+            // The history records the whole picture, so that a save replays as one wherever it
+            // is loaded.
+            QVLayerHistoryRecord& made = QVLayer::State().history.back();
+            made.secondRect[2] = fullW;
+            made.secondRect[3] = fullH;
             hasLayers = true;
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/text_glyphs.h"
 #include "engine/display/text_layer.h"
 #include "engine/script/reporters.h"
 #include "library/core/vesk3d.h"
@@ -14,74 +15,25 @@
 
 namespace {
 
-// The smallest power of two (at least 1) not below v, doubled: a glyph texture's side.
+const QVGlyphTags kTags = {"QVTextLayer::SetTextSubH(3) フォントスプライトの作成に失敗\n",
+                           "QVTextLayer::SetTextSubH(5) フォントスプライトの作成に失敗\n",
+                           "QVTextLayer::SetTextSubH(7) 描画の開始に失敗\n",
+                           {"QVTextLayer::SetTextSubH(10) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubH(16) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubH(22) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubH(28) テクスチャの作成に失敗\n"},
+                           {"QVTextLayer::SetTextSubH(12) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubH(18) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubH(24) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubH(30) レイヤーの塗りつぶしに失敗\n"},
+                           {"QVTextLayer::SetTextSubH(14) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubH(20) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubH(26) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubH(32) 文字描画に失敗\n"}};
+
+// A glyph texture's side: twice the smallest power of two not below v.
 int32_t GlyphSide(float v) {
-    int32_t p = 1;
-    while (static_cast<float>(p) < v && p < (1 << 20)) p <<= 1;
-    return 2 * p;
-}
-
-struct Metrics {
-    float a = 0, b = 0, c = 0;
-    float Total() const { return a + b + c; }
-};
-
-Metrics Measure(VFONT font, const std::string& chara) {
-    auto b0 = static_cast<uint8_t>(chara[0]);
-    uint16_t code =
-        chara.size() == 2 ? static_cast<uint16_t>(b0 * 256 + static_cast<uint8_t>(chara[1])) : b0;
-    gdi::ABC abc{0, 0, 0};
-    VeskFont::Begin(font, true);
-    if (font) VeskFont::GetWidth(font, code, &abc);
-    VeskFont::End();
-    return Metrics{static_cast<float>(abc.abcA), static_cast<float>(abc.abcB),
-                   static_cast<float>(abc.abcC)};
-}
-
-float SpriteSize(VFONTSPRITE sprite) {
-    int32_t size = -1;
-    VeskFontSprite2D::GetFontSize(sprite, &size);
-    return size > 0 ? static_cast<float>(size) : 0.0f;
-}
-
-// Where a failure is reported from: the main glyph, its shadow, a ruby glyph, its shadow.
-enum GlyphKind { kMainGlyph = 0, kShadowGlyph = 1, kRubyGlyph = 2, kRubyShadowGlyph = 3 };
-
-// The next texture of a pool, made (again) at side x side when it has none or another size,
-// cleared, with the sprite's queued glyph rendered into it.
-QVTexture* MakeGlyph(std::vector<QVTexture*>& pool, uint32_t& use, int32_t side, VFONTSPRITE sprite,
-                     GlyphKind kind) {
-    static const char* const kCreate[] = {"QVTextLayer::SetTextSubH(10) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubH(16) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubH(22) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubH(28) テクスチャの作成に失敗\n"};
-    static const char* const kFill[] = {
-        "QVTextLayer::SetTextSubH(12) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubH(18) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubH(24) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubH(30) レイヤーの塗りつぶしに失敗\n"};
-    static const char* const kDraw[] = {"QVTextLayer::SetTextSubH(14) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubH(20) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubH(26) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubH(32) 文字描画に失敗\n"};
-    if (use >= pool.size()) pool.push_back(new QVTexture);
-    QVTexture* t = pool[use++];
-    if (!t->image || t->textureWidth != side || t->textureHeight != side) {
-        t->Release();
-        if (!t->Create(nullptr, false, 0, side, side)) {
-            ReportInternalError(kCreate[kind]);
-            return nullptr;
-        }
-    }
-    if (!t->FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
-        ReportInternalError(kFill[kind]);
-        return nullptr;
-    }
-    if (!QVTextLayer::SetCharSubComEnd(sprite, *t)) {
-        ReportInternalError(kDraw[kind]);
-        return nullptr;
-    }
-    return t;
+    return 2 * GlyphPowerOfTwo(v);
 }
 
 void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
@@ -102,30 +54,6 @@ bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture) {
     for (int i = 0; i < 7; ++i) VeskFontSprite2D::Rendering(sprite);
     return true;
 }
-
-// One run of the layout. The working state lives here so that the steps below can share it.
-namespace {
-
-struct Run {
-    VFONTSPRITE mainSprite = nullptr, rubySprite = nullptr;
-    float fontSize = 0, half = 0;
-    size_t recordBase = 0;    // first record of this output
-    int64_t indexOffset = 0;  // record index within the output minus plain-text index
-    uint32_t hangBudget = 0;
-    bool sceneBegun = false;
-
-    bool Fail() {
-        if (sceneBegun) {
-            Vesk3D::EndScene();
-            Vesk3D::ResetRenderTarget();
-        }
-        VeskFontSprite2D::Release(mainSprite);
-        VeskFontSprite2D::Release(rubySprite);
-        return false;
-    }
-};
-
-}  // namespace
 
 // The line box runs from the line origin to the line size; CENTER and RIGHT_BOTTOM move the
 // line by the room left in it, measured from the pen where the first character was set to the
@@ -228,16 +156,15 @@ size_t QVTextLayer::PushOutStart(const QVTextBlock& b, const std::string& overfl
 }
 
 bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock& block) {
-    Run run;
-    run.fontSize = static_cast<float>(font.size);
-    run.half = run.fontSize * 0.5f;
+    QVLayoutRun run;
+    const float fontSize = static_cast<float>(font.size), half = fontSize * 0.5f;
 
     lastNext = next;
     if (next != 0 || blocks.empty()) {
         penX = textX + block.topIndent;
         penY = textY;
         extentX = 0;
-        extentY = run.fontSize;
+        extentY = fontSize;
         lineOrigin = penX;
         glyphPoolUse = rubyPoolUse = 0;
         chars.clear();
@@ -253,29 +180,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
 
     std::string plain;
     std::vector<QVRubyGroup> groups;
-    if (!ParseMarkup(plain, groups, text)) {
-        ReportError("ルビの指定方法が間違っています\n");
-        return false;
-    }
-    run.mainSprite =
-        VeskFontSprite2D::Create(plain.c_str(), 1, 6, font.handle, false, block.antialias != 0);
-    if (!run.mainSprite) {
-        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
-        ReportError("QVTextLayer::SetTextSubH(3) フォントスプライトの作成に失敗\n");
-        return run.Fail();
-    }
-    run.rubySprite = VeskFontSprite2D::Create(text.c_str(), 1, 6, rubyFont.handle, false,
-                                              block.rubyAntialias != 0);
-    if (!run.rubySprite) {
-        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
-        ReportError("QVTextLayer::SetTextSubH(5) フォントスプライトの作成に失敗\n");
-        return run.Fail();
-    }
-    if (!Vesk3D::BeginScene()) {
-        ReportInternalError("QVTextLayer::SetTextSubH(7) 描画の開始に失敗\n");
-        return run.Fail();
-    }
-    run.sceneBegun = true;
+    if (!run.Start(*this, block, kTags, text, plain, groups)) return false;
 
     const bool shadow = block.shadowX != 0 || block.shadowY != 0;
     std::string work = plain;
@@ -284,17 +189,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
     bool relaid = false;  // the character is laid out again after a push-out
     while (p < work.size()) {
         auto b0 = static_cast<uint8_t>(work[p]);
-        if (b0 == 0x09) {
-            uint32_t units = 0;
-            for (size_t i = lineStart; i < chars.size(); ++i)
-                units += chars[i].chara.size() == 2 ? 2 : 1;
-            uint32_t tab = block.tabSize == 0 ? 1 : block.tabSize;
-            uint32_t spaces = tab - units % tab;
-            work = std::string(spaces, ' ') + work.substr(p + 1);
-            p = 0;
-            run.indexOffset += static_cast<int64_t>(spaces) - 1;
-            continue;
-        }
+        if (run.ExpandTab(*this, block, work, p)) continue;
         if (b0 == 0x0A) {
             ++p;
             --run.indexOffset;
@@ -306,10 +201,10 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         endedOnBreak = false;
         size_t len = TextCharLength(work.c_str() + p);
         std::string chara = work.substr(p, len);
-        float cell = len == 2 || block.forceFullWidth ? run.fontSize : run.half;
-        Metrics m = Measure(font.handle, chara);
+        float cell = len == 2 || block.forceFullWidth ? fontSize : half;
+        QVGlyphWidths m = MeasureGlyph(font.handle, chara);
         float aPrime = std::max(m.a, 0.0f);
-        float spriteSize = SpriteSize(run.mainSprite);
+        float spriteSize = GlyphSpriteSize(run.mainSprite);
 
         if (block.forceNewLine && penX + cell > block.lineSize) {
             bool lineEmpty = chars.size() <= lineStart;
@@ -321,16 +216,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                     return run.Fail();
                 }
             } else {
-                size_t breakIndex = std::string::npos;
-                if ((block.hyphenMode & kHyphenOidashi) && !relaid)
-                    breakIndex = PushOutStart(block, chara);
                 bool hang = false;
-                if (breakIndex == std::string::npos && (block.hyphenMode & kHyphenHanging) &&
-                    IsHyphenChar(block.hanging, chara.c_str()) &&
-                    (run.hangBudget > 0 || block.hangingLimit == 0)) {
-                    if (run.hangBudget > 0) --run.hangBudget;
-                    hang = true;
-                }
+                const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
                     if (breakIndex == std::string::npos && m.b > block.lineSize) {
                         ReportError("テキストサイズの設定が小さいため文字を描画できません\n");
@@ -355,12 +242,14 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         VeskFontSprite2D::DrawString(run.mainSprite, chara.c_str(), 0, 0, 32767.0f, 0xFFFFFFFFu,
                                      block.angles[0], block.angles[1], block.angles[2]);
         int32_t side = GlyphSide(std::max(m.Total(), spriteSize));
-        QVTexture* glyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
+        QVTexture* glyph =
+            MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
         if (!glyph) return run.Fail();
         StartWipe(*glyph, penX - shift, penY, side, color);
         QVTexture* shadowGlyph = nullptr;
         if (shadow) {
-            shadowGlyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
+            shadowGlyph =
+                MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
             if (!shadowGlyph) return run.Fail();
             StartWipe(*shadowGlyph, block.shadowX, block.shadowY, side, shadowColor);
         }
@@ -393,78 +282,34 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
     const bool rubyShadow = block.rubyShadowX != 0 || block.rubyShadowY != 0;
     for (QVRubyGroup& g : groups) {
         if (g.baseRecords.empty() || g.ruby.empty()) continue;
-        float w = -block.charaSpace;
-        for (float bw : g.baseWidths) w += bw;
         std::vector<QVTextChar> glyphs;
         float r = 0;
         for (const std::string& rc : g.ruby) {
-            Metrics m = Measure(rubyFont.handle, rc);
-            float size = SpriteSize(run.rubySprite);
+            QVGlyphWidths m = MeasureGlyph(rubyFont.handle, rc);
+            float size = GlyphSpriteSize(run.rubySprite);
             VeskFontSprite2D::Begin(run.rubySprite, 0);
             VeskFontSprite2D::DrawString(run.rubySprite, rc.c_str(), 0, 0, 32767.0f, 0xFFFFFFFFu, 0,
                                          0, 0);
             int32_t side = GlyphSide(std::max(m.Total(), size));
-            QVTexture* rg = MakeGlyph(rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
+            QVTexture* rg =
+                MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
             if (!rg) return run.Fail();
             StartWipe(*rg, 0, 0, side, rubyColor);
             QVTexture* rs = nullptr;
             if (rubyShadow) {
-                rs = MakeGlyph(rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
+                rs =
+                    MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
                 if (!rs) return run.Fail();
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }
             glyphs.push_back(QVTextChar{rg, rs, rc, 0, m.Total(), size});
             r += m.Total();
         }
-        float step = w > 0 ? block.revealStep * r / w : block.revealStep;
-
-        size_t cur = 0;
-        const size_t last = g.baseWidths.size() - 1;
-        QVRubyEntry open;
-        open.baseRecord = g.baseRecords[0];
-        open.revealStep = step;
-        auto advanceBase = [&] {
-            if (!open.glyphs.empty()) rubyEntries.push_back(open);
-            open.glyphs.clear();
-            ++cur;
-            open.baseRecord = g.baseRecords[cur];
-        };
-        auto place = [&](QVTextChar& rc, float x) {
-            QVTexture& base = *chars[g.baseRecords[cur]].glyph;
-            (void)base;
+        // Over the base, by its own height and the ruby offset.
+        run.SpreadRuby(*this, block, g, glyphs, r, [&](QVTextChar& rc, float x, uint32_t) {
             rc.glyph->position.x = std::trunc(x);
             rc.glyph->position.y = std::trunc(-(block.rubyOffset + rc.height));
-            open.glyphs.push_back(rc);
-        };
-        if (block.rubyArrangement == kRubyJustify && r < w) {
-            float slot = w / static_cast<float>(glyphs.size());
-            float off = 0;
-            for (QVTextChar& rc : glyphs) {
-                while (cur < last && off + slot / 2 + rc.advance / 2 >= g.baseWidths[cur]) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                place(rc, slot / 2 - rc.advance / 2 + off);
-                off += slot;
-            }
-        } else {
-            float off = block.rubyArrangement == kRubyLeftTop       ? 0
-                        : block.rubyArrangement == kRubyRightBottom ? w - r
-                                                                    : (w - r) / 2;
-            for (QVTextChar& rc : glyphs) {
-                while (cur < last && g.baseWidths[cur] <= off) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                if (cur < last && g.baseWidths[cur] <= off + rc.advance) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                place(rc, off);
-                off += rc.advance;
-            }
-        }
-        if (!open.glyphs.empty()) rubyEntries.push_back(open);
+        });
     }
 
     Vesk3D::EndScene();

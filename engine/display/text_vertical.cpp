@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/text_glyphs.h"
 #include "engine/display/text_layer.h"
 #include "engine/script/reporters.h"
 #include "library/core/vesk3d.h"
@@ -186,65 +187,21 @@ QVVerticalPlacement QVTextLayer::GetVerticalPlacement(uint32_t fontSize, uint8_t
 
 namespace {
 
-int32_t PowerOfTwo(float v) {
-    int32_t p = 1;
-    while (static_cast<float>(p) < v && p < (1 << 20)) p <<= 1;
-    return p;
-}
-
-gdi::ABC Measure(VFONT font, const std::string& chara) {
-    auto b0 = static_cast<uint8_t>(chara[0]);
-    uint16_t code =
-        chara.size() == 2 ? static_cast<uint16_t>(b0 * 256 + static_cast<uint8_t>(chara[1])) : b0;
-    gdi::ABC abc{0, 0, 0};
-    VeskFont::Begin(font, true);
-    if (font) VeskFont::GetWidth(font, code, &abc);
-    VeskFont::End();
-    return abc;
-}
-
-float SpriteSize(VFONTSPRITE sprite) {
-    int32_t size = -1;
-    VeskFontSprite2D::GetFontSize(sprite, &size);
-    return size > 0 ? static_cast<float>(size) : 0.0f;
-}
-
-enum GlyphKind { kMainGlyph = 0, kShadowGlyph = 1, kRubyGlyph = 2, kRubyShadowGlyph = 3 };
-
-QVTexture* MakeGlyph(std::vector<QVTexture*>& pool, uint32_t& use, int32_t side, VFONTSPRITE sprite,
-                     GlyphKind kind) {
-    static const char* const kCreate[] = {"QVTextLayer::SetTextSubV(12) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubV(18) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubV(24) テクスチャの作成に失敗\n",
-                                          "QVTextLayer::SetTextSubV(30) テクスチャの作成に失敗\n"};
-    static const char* const kFill[] = {
-        "QVTextLayer::SetTextSubV(14) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubV(20) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubV(26) レイヤーの塗りつぶしに失敗\n",
-        "QVTextLayer::SetTextSubV(32) レイヤーの塗りつぶしに失敗\n"};
-    static const char* const kDraw[] = {"QVTextLayer::SetTextSubV(16) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubV(22) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubV(28) 文字描画に失敗\n",
-                                        "QVTextLayer::SetTextSubV(34) 文字描画に失敗\n"};
-    if (use >= pool.size()) pool.push_back(new QVTexture);
-    QVTexture* t = pool[use++];
-    if (!t->image || t->textureWidth != side || t->textureHeight != side) {
-        t->Release();
-        if (!t->Create(nullptr, false, 0, side, side)) {
-            ReportInternalError(kCreate[kind]);
-            return nullptr;
-        }
-    }
-    if (!t->FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
-        ReportInternalError(kFill[kind]);
-        return nullptr;
-    }
-    if (!QVTextLayer::SetCharSubComEnd(sprite, *t)) {
-        ReportInternalError(kDraw[kind]);
-        return nullptr;
-    }
-    return t;
-}
+const QVGlyphTags kTags = {"QVTextLayer::SetTextSubV(3) フォントスプライトの作成に失敗\n",
+                           "QVTextLayer::SetTextSubV(5) フォントスプライトの作成に失敗\n",
+                           "QVTextLayer::SetTextSubV(7) 描画の開始に失敗\n",
+                           {"QVTextLayer::SetTextSubV(12) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubV(18) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubV(24) テクスチャの作成に失敗\n",
+                            "QVTextLayer::SetTextSubV(30) テクスチャの作成に失敗\n"},
+                           {"QVTextLayer::SetTextSubV(14) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubV(20) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubV(26) レイヤーの塗りつぶしに失敗\n",
+                            "QVTextLayer::SetTextSubV(32) レイヤーの塗りつぶしに失敗\n"},
+                           {"QVTextLayer::SetTextSubV(16) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubV(22) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubV(28) 文字描画に失敗\n",
+                            "QVTextLayer::SetTextSubV(34) 文字描画に失敗\n"}};
 
 // A glyph revealed by height, from zero.
 void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
@@ -256,34 +213,17 @@ void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
 // The texture side for a glyph with its offset inside the texture, turned or not.
 int32_t Side(float along, float across, const QVVerticalPlacement& p) {
     float dy = std::max(std::trunc(p.dy), 0.0f), dx = std::max(std::trunc(p.dx), 0.0f);
-    return 2 * PowerOfTwo(std::max(along + dy, across + dx));
+    return 2 * GlyphPowerOfTwo(std::max(along + dy, across + dx));
 }
 
 bool IsHalfSymbolChar(const std::string& c) {
     return c.size() == 1 && IsHalfWidthSymbol(static_cast<uint8_t>(c[0]));
 }
 
-struct RunV {
-    VFONTSPRITE mainSprite = nullptr, rubySprite = nullptr;
-    size_t recordBase = 0;
-    uint32_t hangBudget = 0;
-    bool sceneBegun = false;
-
-    bool Fail() {
-        if (sceneBegun) {
-            Vesk3D::EndScene();
-            Vesk3D::ResetRenderTarget();
-        }
-        VeskFontSprite2D::Release(mainSprite);
-        VeskFontSprite2D::Release(rubySprite);
-        return false;
-    }
-};
-
 }  // namespace
 
 bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock& block) {
-    RunV run;
+    QVLayoutRun run;
     const float fs = static_cast<float>(font.size), half = fs * 0.5f;
     const auto fsu = static_cast<uint32_t>(std::max(font.size, 0));
 
@@ -310,51 +250,18 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
 
     std::string plain;
     std::vector<QVRubyGroup> groups;
-    if (!ParseMarkup(plain, groups, text)) {
-        ReportError("ルビの指定方法が間違っています\n");
-        return false;
-    }
-    run.mainSprite =
-        VeskFontSprite2D::Create(plain.c_str(), 1, 6, font.handle, false, block.antialias != 0);
-    if (!run.mainSprite) {
-        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
-        ReportError("QVTextLayer::SetTextSubV(3) フォントスプライトの作成に失敗\n");
-        return run.Fail();
-    }
-    run.rubySprite = VeskFontSprite2D::Create(text.c_str(), 1, 6, rubyFont.handle, false,
-                                              block.rubyAntialias != 0);
-    if (!run.rubySprite) {
-        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
-        ReportError("QVTextLayer::SetTextSubV(5) フォントスプライトの作成に失敗\n");
-        return run.Fail();
-    }
-    if (!Vesk3D::BeginScene()) {
-        ReportInternalError("QVTextLayer::SetTextSubV(7) 描画の開始に失敗\n");
-        return run.Fail();
-    }
-    run.sceneBegun = true;
+    if (!run.Start(*this, block, kTags, text, plain, groups)) return false;
 
     const bool shadow = block.shadowX != 0 || block.shadowY != 0;
     std::string work = plain;
     size_t p = 0;
-    int64_t indexOffset = 0;
     bool endedOnBreak = false, relaid = false, pairSecond = false;
     while (p < work.size()) {
         auto b0 = static_cast<uint8_t>(work[p]);
-        if (b0 == 0x09) {
-            uint32_t units = 0;
-            for (size_t i = lineStart; i < chars.size(); ++i)
-                units += chars[i].chara.size() == 2 ? 2 : 1;
-            uint32_t tab = block.tabSize == 0 ? 1 : block.tabSize;
-            uint32_t spaces = tab - units % tab;
-            work = std::string(spaces, ' ') + work.substr(p + 1);
-            p = 0;
-            indexOffset += static_cast<int64_t>(spaces) - 1;
-            continue;
-        }
+        if (run.ExpandTab(*this, block, work, p)) continue;
         if (b0 == 0x0A) {
             ++p;
-            --indexOffset;
+            --run.indexOffset;
             EndLine(block, run.recordBase, false, std::string::npos, false);
             run.hangBudget = block.hangingLimit;
             endedOnBreak = true;
@@ -368,11 +275,10 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         const bool turned = pl.angle != 0;
         float cell = len == 1 && turned ? half : fs;
         float across = len == 2 || block.forceFullWidth ? fs : half;
-        gdi::ABC abc = Measure(font.handle, chara);
-        const float a = static_cast<float>(abc.abcA), bw = static_cast<float>(abc.abcB),
-                    total = a + bw + static_cast<float>(abc.abcC);
+        const QVGlyphWidths m = MeasureGlyph(font.handle, chara);
+        const float a = m.a, bw = m.b, total = m.Total();
         const float aPrime = std::max(a, 0.0f);
-        float spriteSize = SpriteSize(run.mainSprite);
+        float spriteSize = GlyphSpriteSize(run.mainSprite);
 
         if (!pairSecond && block.forceNewLine && penY + cell > block.lineSize) {
             bool columnEmpty = chars.size() <= lineStart;
@@ -383,16 +289,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                 return run.Fail();
             }
             if (!columnEmpty) {
-                size_t breakIndex = std::string::npos;
-                if ((block.hyphenMode & kHyphenOidashi) && !relaid)
-                    breakIndex = PushOutStart(block, chara);
                 bool hang = false;
-                if (breakIndex == std::string::npos && (block.hyphenMode & kHyphenHanging) &&
-                    IsHyphenChar(block.hanging, chara.c_str()) &&
-                    (run.hangBudget > 0 || block.hangingLimit == 0)) {
-                    if (run.hangBudget > 0) --run.hangBudget;
-                    hang = true;
-                }
+                const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
                     EndLine(block, run.recordBase, true, breakIndex, false);
                     run.hangBudget = block.hangingLimit;
@@ -429,12 +327,14 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                                      std::trunc(pl.dy), 32767.0f, 0xFFFFFFFFu, block.angles[0],
                                      block.angles[1], (block.angles[2] + pl.angle) & 0xFFFFu);
         int32_t side = turned ? Side(total, spriteSize, pl) : Side(spriteSize, total, pl);
-        QVTexture* glyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
+        QVTexture* glyph =
+            MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
         if (!glyph) return run.Fail();
         StartWipe(*glyph, penX, penY, side, color);
         QVTexture* shadowGlyph = nullptr;
         if (shadow) {
-            shadowGlyph = MakeGlyph(glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
+            shadowGlyph =
+                MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
             if (!shadowGlyph) return run.Fail();
             StartWipe(*shadowGlyph, block.shadowX, block.shadowY, side, shadowColor);
         }
@@ -454,7 +354,7 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
 
         auto k = static_cast<int64_t>(chars.size() - 1 - run.recordBase);
         for (QVRubyGroup& g : groups) {
-            int64_t from = g.start + indexOffset;
+            int64_t from = g.start + run.indexOffset;
             if (from <= k && k < from + g.baseLength) {
                 g.baseWidths.push_back(pairFirst ? 0.0f : penY - chars.back().pen);
                 g.baseRecords.push_back(static_cast<uint32_t>(chars.size() - 1));
@@ -474,81 +374,37 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
     const bool rubyShadow = block.rubyShadowX != 0 || block.rubyShadowY != 0;
     for (QVRubyGroup& g : groups) {
         if (g.baseRecords.empty() || g.ruby.empty()) continue;
-        float w = -block.charaSpace;
-        for (float bw : g.baseWidths) w += bw;
         std::vector<QVTextChar> glyphs;
         float r = 0;
-        const float size = SpriteSize(run.rubySprite);
+        const float size = GlyphSpriteSize(run.rubySprite);
         const auto sizeu = static_cast<uint32_t>(size);
         for (const std::string& rc : g.ruby) {
-            gdi::ABC abc = Measure(rubyFont.handle, rc);
-            const float total = static_cast<float>(abc.abcA + abc.abcB + abc.abcC);
+            const float total = MeasureGlyph(rubyFont.handle, rc).Total();
             std::string z = rc + std::string(1, '\0');
             QVVerticalPlacement pl = GetVerticalPlacement(sizeu, block.form, z.c_str());
             VeskFontSprite2D::Begin(run.rubySprite, 0);
             VeskFontSprite2D::DrawString(run.rubySprite, rc.c_str(), std::trunc(pl.dx),
                                          std::trunc(pl.dy), 32767.0f, 0xFFFFFFFFu, 0, 0, pl.angle);
-            int32_t side = 2 * PowerOfTwo(std::max(total, size));
-            QVTexture* rg = MakeGlyph(rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
+            int32_t side = 2 * GlyphPowerOfTwo(std::max(total, size));
+            QVTexture* rg =
+                MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
             if (!rg) return run.Fail();
             StartWipe(*rg, 0, 0, side, rubyColor);
             QVTexture* rs = nullptr;
             if (rubyShadow) {
-                rs = MakeGlyph(rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
+                rs =
+                    MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
                 if (!rs) return run.Fail();
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }
             glyphs.push_back(QVTextChar{rg, rs, rc, 0, size, size});
             r += size;
         }
-        float step = w > 0 ? block.revealStep * r / w : block.revealStep;
-
-        size_t cur = 0;
-        const size_t last = g.baseWidths.size() - 1;
-        QVRubyEntry open;
-        open.baseRecord = g.baseRecords[0];
-        open.revealStep = step;
-        auto advanceBase = [&] {
-            if (!open.glyphs.empty()) rubyEntries.push_back(open);
-            open.glyphs.clear();
-            ++cur;
-            open.baseRecord = g.baseRecords[cur];
-        };
-        auto place = [&](QVTextChar& rc, float y) {
-            const QVTextChar& base = chars[g.baseRecords[cur]];
-            rc.glyph->position.x = std::trunc(base.height + block.rubyOffset);
+        // Right of the base column, along it.
+        run.SpreadRuby(*this, block, g, glyphs, r, [&](QVTextChar& rc, float y, uint32_t base) {
+            rc.glyph->position.x = std::trunc(chars[base].height + block.rubyOffset);
             rc.glyph->position.y = std::trunc(y);
-            open.glyphs.push_back(rc);
-        };
-        if (block.rubyArrangement == kRubyJustify && r < w) {
-            float slot = w / static_cast<float>(glyphs.size());
-            float off = 0;
-            for (QVTextChar& rc : glyphs) {
-                while (cur < last && off + slot / 2 + rc.advance / 2 >= g.baseWidths[cur]) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                place(rc, slot / 2 - rc.advance / 2 + off);
-                off += slot;
-            }
-        } else {
-            float off = block.rubyArrangement == kRubyLeftTop       ? 0
-                        : block.rubyArrangement == kRubyRightBottom ? w - r
-                                                                    : (w - r) / 2;
-            for (QVTextChar& rc : glyphs) {
-                while (cur < last && g.baseWidths[cur] <= off) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                if (cur < last && g.baseWidths[cur] <= off + rc.advance) {
-                    off -= g.baseWidths[cur];
-                    advanceBase();
-                }
-                place(rc, off);
-                off += rc.advance;
-            }
-        }
-        if (!open.glyphs.empty()) rubyEntries.push_back(open);
+        });
     }
 
     Vesk3D::EndScene();

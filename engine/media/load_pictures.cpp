@@ -753,9 +753,10 @@ bool LoadText(QVFile& file, LoadIndex& index) {
     float endX = t.endX, endY = t.endY;
     head.Put(t);
     t.endX = endX, t.endY = endY;
-    // The page is composed again from the glyphs as they now are.
+    // The page is composed again from the glyphs as they now are, on small pictures that grow.
     t.composed = 0;
     t.composedCount = 0;
+    t.ShrinkPictures();
     return true;
 }
 

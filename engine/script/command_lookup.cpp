@@ -5,8 +5,8 @@
 
 #ifndef QV_RELEASE
 
+#include <iterator>
 #include <map>
-#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -16,56 +16,57 @@ namespace {
 
 using KeywordMap = std::unordered_map<std::string, QVCommandId>;
 
+// The keyword maps never change, so they are made once a process: every start and reset only
+// switches the pre-main phase on (a fuzzer that starts the engine for each input spent most of
+// its time rebuilding them).
 struct Tables {
-    KeywordMap full;
-    std::unique_ptr<KeywordMap> pre_main;  // present only during the pre-main phase
-    std::unique_ptr<std::set<QVCommandId>> reset_skip;
+    KeywordMap full, pre_main;
+    std::set<QVCommandId> reset_skip;
+    bool pre_main_phase = false;
     std::map<std::string, QVCommandId> aliases;  // name order, for saving
 };
 
 Tables& T() {
-    static Tables tables;
+    static Tables tables = [] {
+        Tables t;
+        t.full.reserve(kCommandCount);
+        for (QVCommandId id = 0; id < kCommandCount; ++id) {
+            t.full.emplace(kCommandTable[id].name, id);
+            if (kCommandTable[id].pre_main) t.pre_main.emplace(kCommandTable[id].name, id);
+        }
+        t.reset_skip.insert(std::begin(kResetSkipIds), std::end(kResetSkipIds));
+        return t;
+    }();
     return tables;
 }
 
 }  // namespace
 
 void BuildCommandTable(bool with_pre_main) {
-    Tables& t = T();
-    t.full.clear();
-    t.full.reserve(kCommandCount);
-    for (QVCommandId id = 0; id < kCommandCount; ++id) t.full.emplace(kCommandTable[id].name, id);
-    if (!with_pre_main) return;
-    t.pre_main = std::make_unique<KeywordMap>();
-    for (QVCommandId id = 0; id < kCommandCount; ++id) {
-        if (kCommandTable[id].pre_main) t.pre_main->emplace(kCommandTable[id].name, id);
-    }
-    t.reset_skip =
-        std::make_unique<std::set<QVCommandId>>(std::begin(kResetSkipIds), std::end(kResetSkipIds));
+    if (with_pre_main) T().pre_main_phase = true;
 }
 
 void DeletePreMainTable() {
-    T().pre_main.reset();
-    T().reset_skip.reset();
+    T().pre_main_phase = false;
 }
 
 bool IsPreMainPhase() {
-    return T().pre_main != nullptr;
+    return T().pre_main_phase;
 }
 
 bool IsResetSkipCommand(QVCommandId id) {
-    return T().reset_skip && T().reset_skip->count(id) != 0;
+    return T().pre_main_phase && T().reset_skip.count(id) != 0;
 }
 
 QVCommandId GetCommandId(const std::string& name, bool* calc_fallback) {
     if (calc_fallback) *calc_fallback = false;
     Tables& t = T();
-    if (!t.pre_main) {
+    if (!t.pre_main_phase) {
         QVCommandId id = FindKeyword(name);
         return id != kCmdError ? id : FindAddedCommand(name);
     }
-    auto it = t.pre_main->find(name);
-    if (it != t.pre_main->end()) return it->second;
+    auto it = t.pre_main.find(name);
+    if (it != t.pre_main.end()) return it->second;
     QVCommandId alias = FindAddedCommand(name);
     if (alias != kCmdError && IsPreMainCommand(alias)) return alias;
     if (calc_fallback) *calc_fallback = true;
@@ -83,7 +84,7 @@ QVCommandId FindAddedCommand(const std::string& name) {
 }
 
 bool IsPreMainCommand(QVCommandId id) {
-    return T().pre_main && id >= 0 && id < kCommandCount && kCommandTable[id].pre_main;
+    return T().pre_main_phase && id >= 0 && id < kCommandCount && kCommandTable[id].pre_main;
 }
 
 bool NewCommand(const std::string& existing, const std::string& alias) {

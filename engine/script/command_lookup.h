@@ -7,11 +7,11 @@
 #include "shared/command_table.h"
 
 #ifndef QV_RELEASE
-// Fills the full table with the 604 keywords; with_pre_main also rebuilds the pre-main table and
-// the reset skip set.
+// Makes the full table of the 604 keywords, the pre-main table and the reset skip set ready
+// (they are built once a process); with_pre_main starts the pre-main phase, in which the lookups
+// use the pre-main table.
 void BuildCommandTable(bool with_pre_main);
-// Frees the pre-main table and the reset skip set (at create_window and at shutdown), which ends
-// the pre-main phase for the lookups.
+// Ends the pre-main phase (at create_window and at shutdown).
 void DeletePreMainTable();
 bool IsPreMainPhase();
 // Whether the reset skip set holds the id (passed over while the pre-main lines run again after a

@@ -281,7 +281,12 @@ bool IsMidiFile(const char* osPath) {
     return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
 }
 
+namespace {
+bool g_hideSoundFonts = false;  // tests: as on a machine without a sound font
+}  // namespace
+
 const char* FindSoundFont() {
+    if (g_hideSoundFonts) return "";
     static const char* const candidates[] = {
         "/usr/share/sounds/sf2/default-GM.sf2",
         "/usr/share/sounds/sf2/FluidR3_GM.sf2",
@@ -295,6 +300,10 @@ const char* FindSoundFont() {
 }
 
 namespace test {
+
+void HideSoundFonts(bool hide) {
+    g_hideSoundFonts = hide;
+}
 
 bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick) {
     const uint8_t* p = static_cast<const uint8_t*>(data);

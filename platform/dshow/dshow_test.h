@@ -23,6 +23,8 @@ uint64_t DrainVideo(GraphBuilder* graph);
 uint64_t DecodeVideoBare(const char* osPath, int width, int height);
 // The General MIDI sound font MIDI files are played with ("" when none is installed).
 const char* SoundFontPath();
+// Tests: with `hide`, MIDI files are opened as on a machine with no sound font installed.
+void HideSoundFonts(bool hide);
 // A Standard MIDI File read as the MIDI source reads it, without a synthesizer: its length and
 // the tick at its middle; false when the source would refuse it.
 bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick);

@@ -1,6 +1,7 @@
 // Loads that fail in a whole title: the error keeps its own words and adds one line that says
 // why (the decoder's reason, the limit that was passed), so a damaged or oversized picture, a
-// file of no known kind, a broken Ogg Vorbis file and a full sound table read differently.
+// file of no known kind, a broken Ogg Vorbis file, a MIDI file on a machine without a sound font
+// and a full sound table read differently.
 #include <unistd.h>
 
 #include <cstring>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "library/core/vesk_sound.h"
+#include "platform/dshow/dshow_test.h"
 #include "tests/e2e/title_fixture.h"
+#include "tests/platform/media_fixture.h"
 #include "tests/support/sound_files.h"
 
 namespace {
@@ -19,6 +22,7 @@ class FailureCause : public Title {
     void TearDown() override {
         for (const std::string& f : files_) unlink(f.c_str());
         VeskSound::test::SetModulePath(nullptr);
+        dshow::test::HideSoundFonts(false);
         Title::TearDown();
     }
     void Put(const std::string& name, const std::string& bytes) {
@@ -52,6 +56,8 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
     std::string broken = EncodeOgg(4410, 0.5f);
     for (size_t i = broken.size() / 3; i < broken.size(); ++i) broken[i] = char(i * 7);
     Put("broken.ogg", broken);
+    Put("note.mid", media_fixture::OneNoteMidi());
+    dshow::test::HideSoundFonts(true);
     const struct {
         const char* line;
         const char* file;
@@ -63,6 +69,8 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
         {"layer \"c\", 0, \"text.bmp\"", "text.bmp",
          "画像の形式 (BMP、PNG、JPEG、TGA、DDS) のどれでもありません"},
         {"sound \"d\", \"broken.ogg\"", "broken.ogg", "Ogg Vorbis"},
+        {"sound \"e\", \"note.mid\"", "note.mid",
+         "MIDI を鳴らす音色ファイル (General MIDI のサウンドフォント) が見つかりません"},
     };
     std::string script = "debug_error_ignore\ncreate_window\n";
     for (const auto& c : cases) script += std::string(c.line) + "\n";

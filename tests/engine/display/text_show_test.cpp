@@ -117,6 +117,91 @@ TEST_F(TextShow, RevealingCharacterIsWiped) {
 
 namespace {
 
+// A text's two pictures start small and grow to what its characters' textures cover (64 x 64
+// here), up to the whole picture (the window rounded up to powers of two, 256 x 128): a character
+// set beyond the first size, on a page already composed, shows with the ones before it, and what
+// lies beyond the whole picture is cut off as before.
+TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
+    QVTexture& picture = *text_->mainLayer->second;
+    QVTexture& shadow = *text_->shadowLayer->second;
+    picture.alpha = shadow.alpha = 255;
+    const struct {
+        float x, y;
+        int width, height;  // of both pictures once the character is composed
+    } steps[] = {{0, 0, 64, 64}, {100, 0, 192, 64}, {130, 90, 256, 128}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        text_->SetPosition(step.x, step.y);
+        ASSERT_TRUE(text_->SetText("あ", 2, 0, &step == steps ? 1 : 0)) << Log();
+        DrawFrame();
+        DrawFrame();
+        for (const QVTexture* p : {&picture, &shadow}) {
+            EXPECT_EQ(p->imageWidth, step.width);
+            EXPECT_EQ(p->imageHeight, step.height);
+            EXPECT_EQ(p->cut.w, float(step.width));
+            EXPECT_EQ(p->position.h, float(step.height));
+        }
+        auto f = Frame();
+        EXPECT_EQ(Differences(f, Expected(*text_)), 0);
+        for (const auto& seen : steps) {
+            EXPECT_TRUE(White(f, int(seen.x) + 5, int(seen.y) + 5));
+            if (&seen == &step) break;
+        }
+    }
+
+    // A save writes the whole pictures the history made (as another engine reading the save
+    // makes them); the load's pictures start small again and grow back to the same page.
+    for (QVLayerHandle layer : {text_->mainLayer, text_->shadowLayer}) {
+        QVLayerHistoryRecord made;
+        for (size_t n = 0; QVLayer::GetHistory(n, made); ++n)
+            if (made.secondId == QVLayer::GetID(layer)) break;
+        EXPECT_EQ(made.kind, kHistEmpty);
+        EXPECT_EQ(made.secondRect[2], 256);
+        EXPECT_EQ(made.secondRect[3], 128);
+    }
+    picture.cut = picture.position = VESKRECT{0, 0, 192, 64};
+    VESKRECT cut = picture.cut, position{5, 6, 192, 64};
+    QVTextLayer::SavedGeometry(picture, &cut, &position);
+    EXPECT_EQ(cut.w, 192.0f);  // a cut of part of the picture is kept
+    EXPECT_EQ(position.x, 5.0f);
+    EXPECT_EQ(position.w, 192.0f);
+    picture.cut = picture.position = VESKRECT{0, 0, 256, 128};
+    cut = picture.cut, position = picture.position;
+    text_->ShrinkPictures();
+    QVTextLayer::SavedGeometry(picture, &cut, &position);
+    EXPECT_EQ(cut.w, 256.0f);
+    EXPECT_EQ(position.h, 128.0f);
+    EXPECT_EQ(picture.imageWidth, 64);
+    EXPECT_EQ(shadow.imageHeight, 64);
+    DrawFrame();
+    EXPECT_EQ(picture.imageWidth, 256);
+    EXPECT_EQ(Differences(Frame(), Expected(*text_)), 0);
+}
+
+// Short texts hold small pictures: two characters (64 x 64 glyph textures) near the corner take
+// pictures of 128 x 128, half of the whole ones here (256 x 128) and a thirty-second of those of a
+// 640 x 480 window (1024 x 512).
+TEST_F(TextShow, ShortTextsHoldSmallPictures) {
+    const int kTexts = 40;
+    for (int i = 0; i < kTexts; ++i) {
+        QVTextLayer* t = nullptr;
+        ASSERT_TRUE(QVText::Create("t" + std::to_string(i), i, true, true, &t)) << Log();
+        ASSERT_TRUE(t->font.CreateFont("fake", 20, 0, 0));
+        t->SetPosition(float(i % 8), float(i % 5));
+        ASSERT_TRUE(t->SetText("あい", 2, 0, 1)) << Log();
+    }
+    DrawFrame();
+    DrawFrame();
+    int64_t bytes = 0;
+    for (const auto& [name, picture] : QVLayer::State().layers)
+        bytes += int64_t{4} * picture->imageWidth * picture->imageHeight;
+    EXPECT_LE(bytes, int64_t{kTexts + 1} * 2 * 128 * 128 * 4);
+}
+
+}  // namespace
+
+namespace {
+
 // A text's layers belong to the text: clearing the layers leaves them, and the text still draws.
 TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
     QVLayerHandle other;

@@ -57,6 +57,42 @@ TEST_F(CommandLookupTest, PreMainPhaseAndCalcFallback) {
     EXPECT_EQ(GetCommandId("text"), 15);
 }
 
+// The tables are made once a process; what a start, create_window, a reset and a second start do
+// is to open and close the pre-main phase, and the lookups follow it each time. Aliases live
+// through it until they are cleared.
+TEST_F(CommandLookupTest, PhasesOpenAndCloseAgain) {
+    BuildCommandTable(true);
+    EXPECT_TRUE(NewCommand("text", "t"));
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        bool calc = false;
+        EXPECT_TRUE(IsPreMainPhase());
+        EXPECT_EQ(GetCommandId("text", &calc), 7);
+        EXPECT_TRUE(calc);
+        EXPECT_EQ(GetCommandId("t", &calc), 7);
+        EXPECT_TRUE(calc);
+        EXPECT_EQ(GetCommandId("window_size", &calc), 400);
+        EXPECT_FALSE(calc);
+        EXPECT_TRUE(IsResetSkipCommand(400));
+        EXPECT_TRUE(IsPreMainCommand(400));
+        BuildCommandTable(false);  // leaves an open phase open
+        EXPECT_TRUE(IsPreMainPhase());
+        DeletePreMainTable();  // create_window
+        EXPECT_FALSE(IsPreMainPhase());
+        EXPECT_FALSE(IsResetSkipCommand(400));
+        EXPECT_FALSE(IsPreMainCommand(400));
+        EXPECT_EQ(GetCommandId("text"), 15);
+        EXPECT_EQ(GetCommandId("t"), 15);
+        EXPECT_EQ(GetCommandId("window_size"), 400);
+        BuildCommandTable(false);  // leaves a closed phase closed
+        EXPECT_FALSE(IsPreMainPhase());
+        BuildCommandTable(true);  // a reset, or the next start
+    }
+    ClearNewCommand();
+    EXPECT_EQ(FindAddedCommand("t"), kCmdError);
+    EXPECT_EQ(QVDebugLog::GetText(), "");
+}
+
 TEST_F(CommandLookupTest, Aliases) {
     BuildCommandTable(true);
     EXPECT_TRUE(NewCommand("text", "t"));

@@ -1,0 +1,121 @@
+// Glyph widths, glyph textures and the unwinding of a failed layout run, shared by the line and
+// column layouts.
+#include "engine/display/text_glyphs.h"
+
+#include "engine/script/reporters.h"
+#include "library/core/vesk3d.h"
+#include "library/core/vesk_font.h"
+#include "library/core/vesk_font_sprite2d.h"
+
+QVGlyphWidths MeasureGlyph(CFont* font, const std::string& chara) {
+    auto b0 = static_cast<uint8_t>(chara[0]);
+    uint16_t code =
+        chara.size() == 2 ? static_cast<uint16_t>(b0 * 256 + static_cast<uint8_t>(chara[1])) : b0;
+    gdi::ABC abc{0, 0, 0};
+    VeskFont::Begin(font, true);
+    if (font) VeskFont::GetWidth(font, code, &abc);
+    VeskFont::End();
+    return QVGlyphWidths{static_cast<float>(abc.abcA), static_cast<float>(abc.abcB),
+                         static_cast<float>(abc.abcC)};
+}
+
+float GlyphSpriteSize(VFONTSPRITE sprite) {
+    int32_t size = -1;
+    VeskFontSprite2D::GetFontSize(sprite, &size);
+    return size > 0 ? static_cast<float>(size) : 0.0f;
+}
+
+int32_t GlyphPowerOfTwo(float v) {
+    int32_t p = 1;
+    while (static_cast<float>(p) < v && p < (1 << 20)) p <<= 1;
+    return p;
+}
+
+QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uint32_t& use,
+                     int32_t side, VFONTSPRITE sprite, QVGlyphKind kind) {
+    if (use >= pool.size()) pool.push_back(new QVTexture);
+    QVTexture* t = pool[use++];
+    if (!t->image || t->textureWidth != side || t->textureHeight != side) {
+        t->Release();
+        if (!t->Create(nullptr, false, 0, side, side)) {
+            ReportInternalError(tags.create[kind]);
+            return nullptr;
+        }
+    }
+    if (!t->FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
+        ReportInternalError(tags.fill[kind]);
+        return nullptr;
+    }
+    if (!QVTextLayer::SetCharSubComEnd(sprite, *t)) {
+        ReportInternalError(tags.draw[kind]);
+        return nullptr;
+    }
+    return t;
+}
+
+bool QVLayoutRun::Start(const QVTextLayer& t, const QVTextBlock& b, const QVGlyphTags& tags,
+                        const std::string& text, std::string& plain,
+                        std::vector<QVRubyGroup>& groups) {
+    if (!QVTextLayer::ParseMarkup(plain, groups, text)) {
+        ReportError("ルビの指定方法が間違っています\n");
+        return false;
+    }
+    mainSprite =
+        VeskFontSprite2D::Create(plain.c_str(), 1, 6, t.font.handle, false, b.antialias != 0);
+    if (!mainSprite) {
+        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
+        ReportError(tags.mainSprite);
+        return Fail();
+    }
+    rubySprite = VeskFontSprite2D::Create(text.c_str(), 1, 6, t.rubyFont.handle, false,
+                                          b.rubyAntialias != 0);
+    if (!rubySprite) {
+        ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
+        ReportError(tags.rubySprite);
+        return Fail();
+    }
+    if (!Vesk3D::BeginScene()) {
+        ReportInternalError(tags.scene);
+        return Fail();
+    }
+    sceneBegun = true;
+    return true;
+}
+
+bool QVLayoutRun::ExpandTab(const QVTextLayer& t, const QVTextBlock& b, std::string& work,
+                            size_t& p) {
+    if (work[p] != 0x09) return false;
+    uint32_t units = 0;
+    for (size_t i = t.lineStart; i < t.chars.size(); ++i)
+        units += t.chars[i].chara.size() == 2 ? 2 : 1;
+    const uint32_t tab = b.tabSize == 0 ? 1 : b.tabSize;
+    const uint32_t spaces = tab - units % tab;
+    work = std::string(spaces, ' ') + work.substr(p + 1);
+    p = 0;
+    indexOffset += static_cast<int64_t>(spaces) - 1;
+    return true;
+}
+
+size_t QVLayoutRun::Overflow(QVTextLayer& t, const QVTextBlock& b, const std::string& chara,
+                             bool relaid, bool* hang) {
+    size_t breakIndex = std::string::npos;
+    if ((b.hyphenMode & kHyphenOidashi) && !relaid) breakIndex = t.PushOutStart(b, chara);
+    *hang = false;
+    if (breakIndex == std::string::npos && (b.hyphenMode & kHyphenHanging) &&
+        QVTextLayer::IsHyphenChar(b.hanging, chara.c_str()) &&
+        (hangBudget > 0 || b.hangingLimit == 0)) {
+        if (hangBudget > 0) --hangBudget;
+        *hang = true;
+    }
+    return breakIndex;
+}
+
+bool QVLayoutRun::Fail() {
+    if (sceneBegun) {
+        Vesk3D::EndScene();
+        Vesk3D::ResetRenderTarget();
+    }
+    VeskFontSprite2D::Release(mainSprite);
+    VeskFontSprite2D::Release(rubySprite);
+    return false;
+}
