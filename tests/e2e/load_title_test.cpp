@@ -268,4 +268,20 @@ TEST_F(LoadTitle, TheSavedWindowPositionHoldsAfterALoad) {
     }
 }
 
+// Mappings from an image file, on a layer and on the screen, made before the image path moved:
+// the load maps from the same file (once it looked for it under the new path and failed).
+TEST_F(LoadTitle, AMappingFromAFileLoadsAfterTheImagePathMoved) {
+    SaveChangeLoad(
+        "layer \"pic\", 0, \"e2e_scene.bmp\"\n"
+        "copy_layer \"c\", \"pic\", 1\n"
+        "layer_mapping \"c\", \"e2e_scene.bmp\", 0, 0, 0, 0, 0\n"
+        "screen_start_effect\n"
+        "screen_mapping \"e2e_scene.bmp\", 0\n"
+        "wait 100\n"
+        "image_path \"elsewhere\\\\\"\n",
+        "", "debug_message \"loaded\\n\"\n");
+    EXPECT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("loaded"), std::string::npos) << log_;
+}
+
 }  // namespace
