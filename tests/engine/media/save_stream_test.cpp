@@ -490,6 +490,17 @@ std::string Int32(uint32_t v) {
     return s;
 }
 
+// A section reader with a fresh index of the objects a load has made.
+template <bool (*read)(QVFile&, QVSaveLoad::LoadIndex&)>
+bool WithIndex(QVFile& file) {
+    QVSaveLoad::LoadIndex index;
+    return read(file, index);
+}
+template <bool (*read)(QVFile&, const QVSaveLoad::LoadIndex&)>
+bool WithIndex(QVFile& file) {
+    return read(file, QVSaveLoad::LoadIndex{});
+}
+
 // A count field of 2^31 (negative as a signed field) or of 2^31 - 1 (more entries than the
 // bytes left could hold) fails where it is read, with that field's message: no loop runs over
 // it and nothing is made for its entries.
@@ -503,29 +514,12 @@ TEST_F(SaveStream, ACountOfTwoToTheThirtyFirstFailsAtOnce) {
         const char* message;
     } cases[] = {
         {"scripts", "", QVSaveLoad::LoadScripts, "QVSaveLoad::Load(1-2) スクリプト数"},
-        {"layers", "",
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadLayers(f, i);
-         },
-         "QVSaveLoad::Load(3-1-2) レイヤー数"},
-        {"layer history", Int32(0),
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadLayers(f, i);
-         },
+        {"layers", "", WithIndex<QVSaveLoad::LoadLayers>, "QVSaveLoad::Load(3-1-2) レイヤー数"},
+        {"layer history", Int32(0), WithIndex<QVSaveLoad::LoadLayers>,
          "QVSaveLoad::Load(3-3-2) レイヤーヒストリ数"},
-        {"animations", "",
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadAnimations(f, i);
-         },
+        {"animations", "", WithIndex<QVSaveLoad::LoadAnimations>,
          "QVSaveLoad::Load(4-2) アニメーション数"},
-        {"key groups", "",
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadKeyGroups(f, i);
-         },
+        {"key groups", "", WithIndex<QVSaveLoad::LoadKeyGroups>,
          "QVSaveLoad::Load(5-2) キーグループ数"},
         {"a key set", "",
          [](QVFile& f) {
@@ -534,20 +528,10 @@ TEST_F(SaveStream, ACountOfTwoToTheThirtyFirstFailsAtOnce) {
              return QVSaveLoad::LoadQVKeyGroupSet(f, i, keys);
          },
          "QVSaveLoad::LoadQVKeyGroupSet(2) キーグループリスト数"},
-        {"buttons", "",
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadButtons(f, i);
-         },
-         "QVSaveLoad::Load(7-2) ボタン数"},
-        {"button groups", Int32(0),
-         [](QVFile& f) {
-             QVSaveLoad::LoadIndex i;
-             return QVSaveLoad::LoadButtons(f, i);
-         },
+        {"buttons", "", WithIndex<QVSaveLoad::LoadButtons>, "QVSaveLoad::Load(7-2) ボタン数"},
+        {"button groups", Int32(0), WithIndex<QVSaveLoad::LoadButtons>,
          "QVSaveLoad::Load(7-22) ボタングループ数"},
-        {"bars", "", [](QVFile& f) { return QVSaveLoad::LoadBars(f, QVSaveLoad::LoadIndex{}); },
-         "QVSaveLoad::Load(8-2) バー数"},
+        {"bars", "", WithIndex<QVSaveLoad::LoadBars>, "QVSaveLoad::Load(8-2) バー数"},
         {"command aliases", "", QVSaveLoad::LoadCommandAliases, "QVSaveLoad::Load(9-1) コマンド数"},
         {"blocks", Int32(0), QVSaveLoad::LoadExecution, "QVSaveLoad::Load(10-3) スキップフラグ数"},
         {"loop stack", Int32(0) + Int32(0) + '\0', QVSaveLoad::LoadExecution,
