@@ -15,6 +15,7 @@
 #include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
+#include "shared/path_resolver.h"
 
 namespace {
 
@@ -23,6 +24,28 @@ namespace {
 // The last %s is the line that says why, when the loader knew (CauseLine).
 const char kBadName[] =
     "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s";
+
+bool IsFullPath(const std::string& name) {
+    return !name.empty() && (name[0] == '\\' || name[0] == '/');
+}
+
+// The image file of a mapping: a name as a command gives it is taken under the image path, a
+// full path (what the history keeps, see MappingSource) as it is.
+bool MappingFile(const std::string& name, std::string& full) {
+    return QVFuncSet::GetFullPath(full, name.c_str(),
+                                  IsFullPath(name) ? "" : QVSystem::GetImagePath().c_str());
+}
+
+// What a mapping's history record names: its layer, or its image file by the full path, so that
+// a replay after the image path has moved (a load) maps from the same file.
+std::string MappingSource(const std::string& name) {
+    QVLayerHandle layer;
+    std::string full;
+    if (QVLayer::Search(name, layer) || IsFullPath(name) ||
+        !QVPath::FullPath(QVSystem::GetImagePath() + name, &full))
+        return name;
+    return full;
+}
 
 double TimeFrames(int32_t time) {
     return static_cast<double>(time) / 1000.0 * static_cast<double>(QVSystem::State().frameRate);
@@ -178,8 +201,7 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
                                   rect[2], rect[3]);
     } else {
         std::string full;
-        if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetImagePath().c_str()))
-            return false;
+        if (!MappingFile(name, full)) return false;
         QVTexture map;
         if (!map.Create(full.c_str(), false, 0, 0, 0)) {
             ReportError(kBadName, name.c_str(), CauseLine().c_str());
@@ -209,7 +231,7 @@ bool QVLayer::StartMappingSub(QVLayerHandle handle, const std::string& name, con
     QVLayerHandle source;
     uint32_t sourceId = Search(name, source) ? IdOf(source) : kNoLayerId;
     int32_t values[5] = {total, fade, 0, 0, 0};
-    Record(kHistMapping, name, sourceId, handle, rect, nullptr, values);
+    Record(kHistMapping, MappingSource(name), sourceId, handle, rect, nullptr, values);
     return true;
 }
 
@@ -501,7 +523,7 @@ bool QVLayer::ScreenBlurOut(int32_t strength, int32_t time) {
 
 bool QVLayer::ScreenMapping(const std::string& name, int32_t total, int32_t fade) {
     int32_t values[5] = {total, fade, 0, 0, 0};
-    RecordScreen(kHistScreenMapping, nullptr, nullptr, values, name);
+    RecordScreen(kHistScreenMapping, nullptr, nullptr, values, MappingSource(name));
     BeginTransition(false);
     if (QVTexture* t = State().beforeScreen) {
         static const int32_t kWhole[4] = {0, 0, 0, 0};

@@ -688,6 +688,14 @@ bool LoadText(QVFile& file, LoadIndex& index) {
         if (!LoadBlockHead(file, b, style, font, ruby))
             return LoadFailed(
                 "QVSaveLoad::Load(12-18) テキストレイヤーの設定データ 1 のロードに失敗\n");
+        if (!Fields(file, "%i%f%i%i%i%i%i", &b.speed, &b.revealStep, &b.interval, &b.frameCounter,
+                    &b.forceViewSpeed, &b.forceViewInterval, &style.mask) ||
+            !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.forceViewKeys) ||
+            !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.waitKeys))
+            return LoadFailed(
+                "QVSaveLoad::Load(12-26) テキストレイヤーの設定データ 3 のロードに失敗\n");
+        // The block is laid out with its own fonts and switches (antialias, proportional,
+        // forced breaks ...), which its whole record holds.
         if (!MakeFonts(t, font, ruby)) return false;
         style.Put(t);
         size_t before = t.blocks.size();
@@ -698,17 +706,13 @@ bool LoadText(QVFile& file, LoadIndex& index) {
             laid.body = std::move(b.body);
             laid.lineCount = b.lineCount, laid.charCount = b.charCount;
             laid.shownCount = b.shownCount;
+            laid.speed = b.speed, laid.revealStep = b.revealStep, laid.interval = b.interval;
+            laid.frameCounter = b.frameCounter;
+            laid.forceViewSpeed = b.forceViewSpeed, laid.forceViewInterval = b.forceViewInterval;
+            laid.forceViewKeys = std::move(b.forceViewKeys);
+            laid.waitKeys = std::move(b.waitKeys);
             b = std::move(laid);
         }
-        uint32_t mask = 0;
-        if (!Fields(file, "%i%f%i%i%i%i%i", &b.speed, &b.revealStep, &b.interval, &b.frameCounter,
-                    &b.forceViewSpeed, &b.forceViewInterval, &mask) ||
-            (b.forceViewKeys.clear(), b.waitKeys.clear(),
-             !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.forceViewKeys)) ||
-            !QVSaveLoad::LoadQVKeyGroupSet(file, index, b.waitKeys))
-            return LoadFailed(
-                "QVSaveLoad::Load(12-26) テキストレイヤーの設定データ 3 のロードに失敗\n");
-        style.mask = mask;
         PutBlock(b, style, font, ruby);
         blocks.push_back(std::move(b));
     }

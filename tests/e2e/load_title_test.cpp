@@ -1,7 +1,8 @@
 // Loading in a whole title: a scene with every kind of record saved, loaded and saved again
-// gives the same stream, at top level and inside a function called at a choice; the picture
-// after a load is the picture at the save; the script goes on after the save's line with the
-// saved call frames; damaged and truncated saves fail with their messages; global saves.
+// gives the same stream, at top level and inside a function called at a choice, and the script
+// goes on after the save's line with the saved call frames; damaged and truncated saves fail
+// with their messages; a paused sound and movie, a bar's knob and the window's position are as
+// they were at the save. (The pictures: picture_keep_title_test.cpp.)
 //
 // A title reaches a `load` once: a global variable (which a load leaves alone) tells the lines
 // after the save whether the load has run already.
@@ -9,7 +10,10 @@
 #include <fstream>
 
 #include "engine/media/save_load.h"
+#include "engine/widgets/button.h"
 #include "tests/e2e/every_record_scene.h"
+#include "tests/platform/media_fixture.h"
+#include "tests/platform/movie_fixture.h"
 
 namespace {
 
@@ -17,7 +21,22 @@ class LoadTitle : public every_record::Fixture {
   protected:
     void SetUp() override {
         Fixture::SetUp();
-        remove_.insert(remove_.end(), {"a.dat", "b.dat", "c.dat", "d.dat", "cut.dat"});
+        remove_.insert(remove_.end(), {"a.dat", "b.dat", "c.dat", "d.dat", "cut.dat", "p.dat",
+                                       "e2e_tone.wav", "e2e_movie.avi"});
+    }
+    // A title that saves "p.dat" after `before`, runs `change` and loads it; after the load the
+    // lines `after` run from the line after the save, and the title ends.
+    void SaveChangeLoad(const std::string& before, const std::string& change,
+                        const std::string& after, const std::function<void()>& prepare = {}) {
+        Run("global_value loaded\ncreate_window\n" + before +
+                "save \"p.dat\"\n"
+                "if loaded == 1\n" +
+                after +
+                "end\n"
+                "endif\n"
+                "loaded = 1\n" +
+                change + "load \"p.dat\"\n",
+            prepare);
     }
 };
 
@@ -119,6 +138,150 @@ TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
     EXPECT_GT(cuts, 100u);
     EXPECT_EQ(failed, cuts) << "a cut save loaded";
     EXPECT_NE(log_.find("QVSaveLoad::Load("), std::string::npos);
+}
+
+// A sound and a movie paused at the save come back paused at their positions, and the next
+// pause of the sound and play of the movie resume them from there.
+TEST_F(LoadTitle, APausedSoundAndMovieResumeWhereTheyWere) {
+    std::ofstream(dir_ + "/e2e_tone.wav", std::ios::binary)
+        << media_fixture::SineWave(44100 * 2, 0.3f);
+    ASSERT_TRUE(movie_fixture::MakeMovie(dir_ + "/e2e_movie.avi", 30, "-c:v mjpeg -q:v 2",
+                                         "-c:a pcm_s16le"));
+    const std::string report =
+        "sound_state \"w\", ss\n"
+        "movie_state ms, \"m\"\n"
+        "sound_get_position \"w\", sq\n"
+        "movie_get_position \"m\", mq\n";
+    SaveChangeLoad(
+        "value sp, mp, sq, mq\n"
+        "string ss, ms\n"
+        "save_sound_position\n"
+        "save_movie_position\n"
+        "sound \"w\", \"e2e_tone.wav\"\n"
+        "movie \"m\", \"e2e_movie.avi\", 0, 0, 64, 48\n"
+        "sound_play \"w\"\n"
+        "movie_play \"m\"\n"
+        "wait 400\n"
+        "sound_pause \"w\"\n"
+        "movie_pause \"m\"\n"
+        "sound_get_position \"w\", sp\n"
+        "movie_get_position \"m\", mp\n",
+        "sound_pause \"w\"\n"
+        "movie_play \"m\"\n"
+        "wait 300\n",
+        report +
+            "debug_message \"loaded %s %s %s %s %s %s\\n\", ss, ms, sp, sq, mp, mq\n"
+            "sound_pause \"w\"\n"
+            "movie_play \"m\"\n"
+            "wait 200\n" +
+            report +
+            "debug_message \"resumed %s %s %s %s\\n\", ss, ms, sq - sp, mq - mp\n"
+            "sound_release \"w\"\n"
+            "movie_release \"m\"\n");
+    ASSERT_TRUE(Clean()) << log_;
+    const size_t loaded = log_.find("loaded "), resumed = log_.find("resumed ");
+    ASSERT_NE(resumed, std::string::npos) << log_;
+    double sp = 0, sq = 0, mp = 0, mq = 0;
+    char a[16], b[16];
+    ASSERT_EQ(std::sscanf(log_.c_str() + loaded, "loaded %15s %15s %lf %lf %lf %lf", a, b, &sp, &sq,
+                          &mp, &mq),
+              6)
+        << log_;
+    EXPECT_EQ(std::string(a) + " " + b, "pause pause");
+    EXPECT_GT(sp, 200);
+    EXPECT_GT(mp, 200);
+    // Within the decoders' seek steps.
+    EXPECT_NEAR(sq, sp, 2) << "the sound's position";
+    EXPECT_NEAR(mq, mp, 2) << "the movie's position";
+    double soundMoved = 0, movieMoved = 0;
+    ASSERT_EQ(std::sscanf(log_.c_str() + resumed, "resumed %15s %15s %lf %lf", a, b, &soundMoved,
+                          &movieMoved),
+              4)
+        << log_;
+    EXPECT_EQ(std::string(a) + " " + b, "play play");
+    EXPECT_GT(soundMoved, 100) << "the sound goes on from where it was paused";
+    EXPECT_LT(soundMoved, 400);
+    EXPECT_GT(movieMoved, 100) << "the movie goes on from where it was paused";
+    EXPECT_LT(movieMoved, 400);
+}
+
+// A bar's knob is a button of the bar's own: after a load, releasing the bar releases it.
+TEST_F(LoadTitle, ABarLoadedTakesItsKnobWithItWhenReleased) {
+    size_t before = 0, after = 0;
+    SaveChangeLoad(
+        "layer \"t\", 10, 100, 10\n"
+        "layer \"k\", 20, 10, 10\n"
+        "bar \"vol\", \"t\", \"t\", \"\", \"k\", \"\", \"k\", \"\"\n",
+        "", "wait 1000\nbar_release \"vol\"\nwait 1000\n", [&] {
+            At(40, [&] { before = QVButton::Buttons().size(); });
+            At(120, [&] { after = QVButton::Buttons().size(); });
+        });
+    ASSERT_TRUE(Clean()) << log_;
+    EXPECT_EQ(before, 1u) << "the loaded bar has its knob";
+    EXPECT_EQ(after, 0u) << "the knob stayed when its bar went";
+}
+
+// With the window's position, mode and shown state saved, a load puts the window back where it
+// was, whatever moved, changed or hid it since, and no later step of the load or frame moves it.
+TEST_F(LoadTitle, TheSavedWindowPositionHoldsAfterALoad) {
+    const struct {
+        const char* what;
+        const char* change;
+    } cases[] = {
+        {"moved", "set_window_position_x 300\nset_window_position_y 200\n"},
+        {"moved, then full screen",
+         "set_window_position_x 300\nset_window_position_y 200\nwindow_mode \"full_screen\"\n"},
+        {"moved and hidden", "set_window_position_x 300\nwindow_hide\n"},
+        {"moved and minimised", "set_window_position_y 200\nwindow_minimize\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveChangeLoad(
+            "value x, y\n"
+            "save_window_position\n"
+            "save_window_mode\n"
+            "save_window_show\n"
+            "set_window_position_x 100\n"
+            "set_window_position_y 80\n",
+            std::string(c.change) +
+                "wait 50\n"
+                "get_window_position x, y\n"
+                "debug_message \"changed %s %s\\n\", x, y\n",
+            "get_window_position x, y\n"
+            "debug_message \"at once %s %s\\n\", x, y\n"
+            "wait 100\n"
+            "get_window_position x, y\n"
+            "debug_message \"later %s %s\\n\", x, y\n");
+        EXPECT_TRUE(Clean()) << log_;
+        for (const char* when : {"changed", "at once", "later"}) {
+            SCOPED_TRACE(when);
+            double x = 0, y = 0;
+            const size_t at = log_.find(std::string(when) + " ");
+            ASSERT_NE(at, std::string::npos) << log_;
+            ASSERT_EQ(std::sscanf(log_.c_str() + at + std::strlen(when), "%lf %lf", &x, &y), 2);
+            if (when == std::string("changed")) {
+                EXPECT_NE(std::pair(x, y), std::pair(100.0, 80.0)) << "nothing moved the window";
+            } else {
+                EXPECT_EQ(std::pair(x, y), std::pair(100.0, 80.0));
+            }
+        }
+    }
+}
+
+// Mappings from an image file, on a layer and on the screen, made before the image path moved:
+// the load maps from the same file (once it looked for it under the new path and failed).
+TEST_F(LoadTitle, AMappingFromAFileLoadsAfterTheImagePathMoved) {
+    SaveChangeLoad(
+        "layer \"pic\", 0, \"e2e_scene.bmp\"\n"
+        "copy_layer \"c\", \"pic\", 1\n"
+        "layer_mapping \"c\", \"e2e_scene.bmp\", 0, 0, 0, 0, 0\n"
+        "screen_start_effect\n"
+        "screen_mapping \"e2e_scene.bmp\", 0\n"
+        "wait 100\n"
+        "image_path \"elsewhere\\\\\"\n",
+        "", "debug_message \"loaded\\n\"\n");
+    EXPECT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("loaded"), std::string::npos) << log_;
 }
 
 }  // namespace

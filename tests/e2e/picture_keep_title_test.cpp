@@ -1,12 +1,13 @@
-// A player who switches to full screen and back, or whose device is lost, sees the same picture
-// at every moment of every kind of scene, and the title runs on: each scene is played twice,
-// once untouched and once with both mode changes and a forced loss, and the window's pictures
-// before, between and after are compared pixel for pixel.
+// A player who switches to full screen and back, whose device is lost, or who saves and loads,
+// sees the same picture at every moment of every kind of scene, and the title runs on: each
+// scene is played twice, once untouched and once disturbed, and the window's pictures before,
+// between and after are compared pixel for pixel.
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/media/save_load.h"
 #include "library/core/vesk3d.h"
 #include "platform/d3d/d3d_test_hooks.h"
 #include "tests/e2e/bmp_files.h"
@@ -17,24 +18,8 @@ namespace {
 
 using bmp_files::ReadBmp;
 
-class PictureKeep : public Title {
-  protected:
-    void SetUp() override {
-        Title::SetUp();
-        picture_scenes::WriteFiles(dir_);
-    }
-    void TearDown() override {
-        picture_scenes::RemoveFiles(dir_);
-        Title::TearDown();
-    }
-};
-
-// The frames at which the window's picture is taken, the mode changes, the loss and the close.
+// The frames at which the window's picture is taken, the disturbances and the close.
 constexpr int64_t kShotBefore = 40, kShotBetween = 46, kLoss = 50, kShotAfter = 56, kClose = 70;
-
-struct Shots {
-    win::test::Frame before, between, after;
-};
 
 // The first few differing pixels, as failures; the count of them.
 int Compare(const win::test::Frame& want, const win::test::Frame& got, const char* when) {
@@ -53,28 +38,38 @@ int Compare(const win::test::Frame& want, const win::test::Frame& got, const cha
     return mismatches;
 }
 
-// Every scene: the untouched run and the run with full screen and back (between the first two
-// pictures) and a lost device (between the last two) show the same pictures, report nothing,
-// and last until the close.
-TEST_F(PictureKeep, ModeChangesAndALostDeviceLeaveEveryScenePixelForPixel) {
-    for (const picture_scenes::Scene& scene : picture_scenes::Scenes()) {
-        SCOPED_TRACE(scene.name);
-        Shots shots[2];
+class PictureKeep : public Title {
+  protected:
+    void SetUp() override {
+        Title::SetUp();
+        picture_scenes::WriteFiles(dir_);
+    }
+    void TearDown() override {
+        picture_scenes::RemoveFiles(dir_);
+        Title::TearDown();
+    }
+
+    // Plays a scene twice, untouched and with `first` run just after the first picture and
+    // `second` between the last two: the pictures are the same, nothing is reported, the logs
+    // are the same and the title lasts until the close.
+    void PlayTwice(const picture_scenes::Scene& scene, const std::function<void()>& first,
+                   const std::function<void()>& second) {
+        struct {
+            win::test::Frame before, between, after;
+        } shots[2];
         std::string logs[2];
         for (int pass = 0; pass < 2; ++pass) {
-            Shots& s = shots[pass];
+            auto& s = shots[pass];
             const bool disturb = pass == 1;
             d3d::ResetTestHooks();
             Run(picture_scenes::Script(scene), [&] {
                 if (scene.input) scene.input();
-                At(kShotBefore, [&s, disturb] {
+                At(kShotBefore, [&s, disturb, &first] {
                     s.before = win::test::LastFrame();
-                    if (!disturb) return;
-                    Vesk::ChangeScreenMode();
-                    Vesk::ChangeScreenMode();
+                    if (disturb) first();
                 });
                 At(kShotBetween, [&s] { s.between = win::test::LastFrame(); });
-                if (disturb) At(kLoss, [] { d3d::ForceDeviceLoss(Vesk3D::GetDevice()); });
+                if (disturb) At(kLoss, second);
                 At(kShotAfter, [&s] { s.after = win::test::LastFrame(); });
                 At(kClose, [] { win::test::UserClose(); });
             });
@@ -82,13 +77,45 @@ TEST_F(PictureKeep, ModeChangesAndALostDeviceLeaveEveryScenePixelForPixel) {
             EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
             logs[pass] = log_;
         }
-        EXPECT_EQ(d3d::GetTestHooks().resetCalls, 3u);  // of the disturbed run
         EXPECT_EQ(logs[1], logs[0]);
         EXPECT_EQ(Compare(shots[0].before, shots[1].before, "before"), 0);
-        EXPECT_EQ(Compare(shots[0].between, shots[1].between, "after the mode changes"), 0);
-        EXPECT_EQ(Compare(shots[0].after, shots[1].after, "after the loss"), 0);
+        EXPECT_EQ(Compare(shots[0].between, shots[1].between, "after the first"), 0);
+        EXPECT_EQ(Compare(shots[0].after, shots[1].after, "after the second"), 0);
+    }
+};
+
+// Every scene: full screen and back (the first disturbance) and a lost device (the second) show
+// the same pictures as the untouched run.
+TEST_F(PictureKeep, ModeChangesAndALostDeviceLeaveEveryScenePixelForPixel) {
+    for (const picture_scenes::Scene& scene : picture_scenes::Scenes()) {
+        SCOPED_TRACE(scene.name);
+        PlayTwice(
+            scene,
+            [] {
+                Vesk::ChangeScreenMode();
+                Vesk::ChangeScreenMode();
+            },
+            [] { d3d::ForceDeviceLoss(Vesk3D::GetDevice()); });
+        EXPECT_EQ(d3d::GetTestHooks().resetCalls, 3u);  // of the disturbed run
         d3d::ResetTestHooks();
     }
+}
+
+// Every scene whose state a save holds whole: a save and its load, twice, show the same
+// pictures as the untouched run. (A pixel effect or a transition running at a save is complete
+// after its load, so the scenes that run one are left out.)
+TEST_F(PictureKeep, SaveAndLoadLeaveEveryScenePixelForPixel) {
+    const std::string path = dir_ + "/keep.dat";
+    auto saveAndLoad = [&path] {
+        ASSERT_TRUE(QVSaveLoad::Save(path));
+        ASSERT_TRUE(QVSaveLoad::Load(path));
+    };
+    for (const picture_scenes::Scene& scene : picture_scenes::Scenes()) {
+        if (scene.notSaved) continue;
+        SCOPED_TRACE(scene.name);
+        PlayTwice(scene, saveAndLoad, saveAndLoad);
+    }
+    unlink(path.c_str());
 }
 
 // Text on screen, then full screen and back through the script's own command: the clear colour

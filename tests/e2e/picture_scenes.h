@@ -20,6 +20,8 @@ struct Scene {
     std::string lines;
     // Input scheduled on the test host before the boot (frames of 1/60 s); may be empty.
     std::function<void()> input = {};
+    // Why a save cannot hold the scene's pictures, when it cannot.
+    const char* notSaved = nullptr;
 };
 
 inline uint32_t Background(int x, int y) {
@@ -55,6 +57,9 @@ inline void At(int64_t frame, std::function<void()> action) {
     win::test::RunAt(frame * (10'000'000 / 60), std::move(action));
 }
 
+inline constexpr char kEffectRunning[] =
+    "a pixel effect or a transition running at a save is complete after its load";
+
 inline const std::vector<Scene>& Scenes() {
     static const std::vector<Scene> scenes = {
         {"fills and file pictures",
@@ -69,20 +74,26 @@ inline const std::vector<Scene>& Scenes() {
         {"a screen copy of a square hidden since",
          "layer \"sq\", 1, 30, 30\nlayer_color_fill \"sq\", 255, 0, 0\n"
          "layer_show \"sq\", 10, 10, 0, 0\nwait 50\nscreen_copy_layer \"shot\", 5\n"
-         "layer_hide \"sq\"\nlayer_hide \"bg\"\nlayer_show \"shot\", 200, 150, 320, 240\n"},
+         "layer_hide \"sq\"\nlayer_hide \"bg\"\nlayer_show \"shot\", 200, 150, 320, 240\n",
+         {},
+         "a load takes a screen copy again from the screen it has rebuilt so far"},
         {"a copy and a mask made in the middle of effects",
          "copy_layer \"m\", \"bg\", 1\nlayer_mosaic \"m\", 0, 0, 0, 0, 12, 12, 1000\n"
          "layer \"k\", 1, 64, 48\nlayer_color_fill \"k\", 255, 0, 0\n"
          "layer_color_reverse \"k\", 0, 0, 32, 48, 1000\nwait 300\n"
          "copy_layer \"mc\", \"m\", 2\nlayer_show \"mc\", 100, 0, 0, 0\n"
          "copy_layer \"masked\", \"bg\", 3\nlayer_alpha_mask \"masked\", \"k\"\n"
-         "layer_show \"masked\", 200, 0, 0, 0\n"},
+         "layer_show \"masked\", 200, 0, 0, 0\n",
+         {},
+         kEffectRunning},
         {"a mapping from a layer released since, and one from a file before the image path moved",
          "layer \"src\", 1, \"map.bmp\"\ncopy_layer \"mp\", \"bg\", 2\n"
          "layer_mapping \"mp\", \"src\", 0, 0, 0, 0, 3000, 1000\nlayer_release \"src\"\n"
          "layer_show \"mp\", 100, 0, 0, 0\n"
          "copy_layer \"mf\", \"bg\", 3\nlayer_mapping \"mf\", \"map.bmp\", 0, 0, 0, 0, 400, 100\n"
-         "image_path \"elsewhere\\\\\"\nlayer_show \"mf\", 200, 0, 0, 0\n"},
+         "image_path \"elsewhere\\\\\"\nlayer_show \"mf\", 200, 0, 0, 0\n",
+         {},
+         kEffectRunning},
         {"running effects",
          "copy_layer \"mo\", \"bg\", 1\nlayer_mosaic \"mo\", 0, 0, 0, 0, 12, 12, 3000\n"
          "copy_layer \"bl\", \"bg\", 2\nlayer_blur \"bl\", 0, 0, 0, 0, 9, 3000\n"
@@ -90,17 +101,25 @@ inline const std::vector<Scene>& Scenes() {
          "layer_show \"mo\", 100, 0, 0, 0\nlayer_show \"bl\", 200, 0, 0, 0\n"
          "layer_show \"cr\", 300, 0, 0, 0\n"
          "copy_layer \"q\", \"bg\", 4\nlayer_show \"q\", 400, 100, 0, 0\n"
-         "layer_move_position \"q\", 500, 300, 64, 48, 3000\n"},
+         "layer_move_position \"q\", 500, 300, 64, 48, 3000\n",
+         {},
+         kEffectRunning},
         {"a running transition",
          "layer \"sq\", 1, 200, 100\nlayer_color_fill \"sq\", 0, 200, 0\n"
          "layer_show \"sq\", 100, 100, 0, 0\nwait 50\nscreen_start_effect\n"
-         "layer_hide \"sq\"\nscreen_circle_in 320, 240, 3000\n"},
+         "layer_hide \"sq\"\nscreen_circle_in 320, 240, 3000\n",
+         {},
+         kEffectRunning},
         {"an animation",
          "animation \"a\", \"strip.bmp\", 5, 100, 50, 20, 10, 0, 0, 0, 20, 0, 34, 40, 0, 17\n"
          "animation_play \"a\", 0\n"},
         {"a text page in the middle of its typewriter",
          "screen_clear_color 255, 0, 0\ntext_font \"ＭＳ ゴシック\", 20\ntext_speed 100\n"
          "text \"吾輩は猫である。名前はまだ無い。\", 40, 300\n"},
+        {"a proportional page with ruby, in two outputs",
+         "text_font \"ＭＳ Ｐ明朝\", 20\ntext_proportional\ntext_speed 0\n"
+         "text \"[吾輩/わがはい]は猫である。\\n\", next\n"
+         "text \"　I am a cat. As yet I have no name.\", wait\n"},
         {"a click-wait mark",
          "layer \"icon\", 1100, 10, 10\nlayer_color_fill \"icon\", 255, 224, 96\n"
          "click_wait_image NEW, \"icon\"\ntext_wait_key \"KEY_SPACE\", push\n"

@@ -1,6 +1,7 @@
 // The save stream of the script core and the save commands: a script saved at top level and
 // inside a function call read back field by field, the save flags, check_file, and saves that
-// cannot be written or are cut off, which must leave the previous save as it was.
+// cannot be written or are cut off, which must leave the previous save as it was; loads of
+// counts no file can hold, and global loads of missing and broken files.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,7 +15,9 @@
 
 #include "engine/media/save_load.h"
 #include "engine/script/command.h"
+#include "engine/script/key_group.h"
 #include "engine/script/system.h"
+#include "fuzz/memory_file.h"
 #include "shared/encryption_file.h"
 #include "shared/path_resolver.h"
 #include "tests/engine/script/script_run_fixture.h"
@@ -479,3 +482,147 @@ TEST_F(SaveStream, CountErrors) {
 }
 
 }  // namespace
+
+// The bytes of a little-endian 32-bit field.
+std::string Int32(uint32_t v) {
+    std::string s(4, '\0');
+    std::memcpy(s.data(), &v, 4);
+    return s;
+}
+
+// A section reader with a fresh index of the objects a load has made.
+template <bool (*read)(QVFile&, QVSaveLoad::LoadIndex&)>
+bool WithIndex(QVFile& file) {
+    QVSaveLoad::LoadIndex index;
+    return read(file, index);
+}
+template <bool (*read)(QVFile&, const QVSaveLoad::LoadIndex&)>
+bool WithIndex(QVFile& file) {
+    return read(file, QVSaveLoad::LoadIndex{});
+}
+
+// A count field of 2^31 (negative as a signed field) or of 2^31 - 1 (more entries than the
+// bytes left could hold) fails where it is read, with that field's message: no loop runs over
+// it and nothing is made for its entries.
+TEST_F(SaveStream, ACountOfTwoToTheThirtyFirstFailsAtOnce) {
+    Load("end\n");
+    using Reader = bool (*)(QVFile&);
+    const struct {
+        const char* field;
+        std::string before;  // the fields ahead of the count
+        Reader read;
+        const char* message;
+    } cases[] = {
+        {"scripts", "", QVSaveLoad::LoadScripts, "QVSaveLoad::Load(1-2) スクリプト数"},
+        {"layers", "", WithIndex<QVSaveLoad::LoadLayers>, "QVSaveLoad::Load(3-1-2) レイヤー数"},
+        {"layer history", Int32(0), WithIndex<QVSaveLoad::LoadLayers>,
+         "QVSaveLoad::Load(3-3-2) レイヤーヒストリ数"},
+        {"animations", "", WithIndex<QVSaveLoad::LoadAnimations>,
+         "QVSaveLoad::Load(4-2) アニメーション数"},
+        {"key groups", "", WithIndex<QVSaveLoad::LoadKeyGroups>,
+         "QVSaveLoad::Load(5-2) キーグループ数"},
+        {"a key set", "",
+         [](QVFile& f) {
+             QVSaveLoad::LoadIndex i;
+             QVKeySet keys;
+             return QVSaveLoad::LoadQVKeyGroupSet(f, i, keys);
+         },
+         "QVSaveLoad::LoadQVKeyGroupSet(2) キーグループリスト数"},
+        {"buttons", "", WithIndex<QVSaveLoad::LoadButtons>, "QVSaveLoad::Load(7-2) ボタン数"},
+        {"button groups", Int32(0), WithIndex<QVSaveLoad::LoadButtons>,
+         "QVSaveLoad::Load(7-22) ボタングループ数"},
+        {"bars", "", WithIndex<QVSaveLoad::LoadBars>, "QVSaveLoad::Load(8-2) バー数"},
+        {"command aliases", "", QVSaveLoad::LoadCommandAliases, "QVSaveLoad::Load(9-1) コマンド数"},
+        {"blocks", Int32(0), QVSaveLoad::LoadExecution, "QVSaveLoad::Load(10-3) スキップフラグ数"},
+        {"loop stack", Int32(0) + Int32(0) + '\0', QVSaveLoad::LoadExecution,
+         "QVSaveLoad::Load(10-7) ループスタック数"},
+        {"call frames", Int32(0) + Int32(0) + '\0' + Int32(0), QVSaveLoad::LoadExecution,
+         "QVSaveLoad::Load(10-10) 関数スタック数"},
+        {"sounds", "", QVSaveLoad::LoadSounds, "QVSaveLoad::Load(11-2) サウンド数"},
+        {"text log", std::string(1, '\1') + Int32(10), QVSaveLoad::LoadTextLog,
+         "QVSaveLoad::Load(13-4) テキストログ数"},
+        {"variables", "", [](QVFile& f) { return QVSaveLoad::LoadVariable(f, true); },
+         "QVSaveLoad::LoadVariable(2) 変数数"},
+        {"an array's size", Int32(1) + Int32(1) + "a" + '\1' + Int32(2),
+         [](QVFile& f) { return QVSaveLoad::LoadVariable(f, true); },
+         "QVSaveLoad::LoadVariableData(8) 次元数"},
+        {"local levels", "", QVSaveLoad::LoadLocalVariable,
+         "QVSaveLoad::LoadLocalVariable(2) ネスト数"},
+        {"declared functions", "", QVSaveLoad::LoadFunctions,
+         "QVSaveLoad::Load(16-1) 関数マップ数"},
+        {"movies", "", QVSaveLoad::LoadMovies, "QVSaveLoad::Load(17-2) ムービー数"},
+        {"time events", "", QVSaveLoad::LoadTimeEvents, "QVSaveLoad::Load(20-2) イベント数"},
+        {"menu bars", Int32(0) + Int32(0) + '\0', QVSaveLoad::LoadMenus,
+         "QVSaveLoad::Load(21-4) メニューバー数"},
+        {"tool hints", "", QVSaveLoad::LoadToolHints, "QVSaveLoad::Load(22-2) ツールヒント数"},
+        {"a string's length", "",
+         [](QVFile& f) {
+             std::string s;
+             return QVSaveLoad::LoadString(f, s);
+         },
+         "QVSaveLoad::LoadString(4) 文字列の取得に失敗"},
+    };
+    for (const auto& c : cases)
+        for (uint32_t count : {0x80000000u, 0x7FFFFFFFu}) {
+            SCOPED_TRACE(std::string(c.field) + " " + std::to_string(count));
+            QVDebugLog::Close(false);
+            QVDebugLog::Open();
+            MemoryFile file;
+            // A few entries' worth of bytes follow: the count, not the data, must stop the read.
+            file.Load(c.before + Int32(count) + std::string(256, '\1'), kFileRead | kFileBinary);
+            EXPECT_FALSE(c.read(file));
+            const std::string log = Log();
+            const size_t first = log.find("QVSaveLoad::");
+            ASSERT_NE(first, std::string::npos) << log;
+            EXPECT_EQ(log.compare(first, std::strlen(c.message), c.message), 0)
+                << "the first failure is not the count's:\n"
+                << log;
+        }
+}
+
+// load_global: a missing file reports its name and leaves the globals as they were; a file cut
+// inside its records keeps the globals read before the cut and none of the older ones.
+TEST_F(SaveStream, LoadGlobalOfAMissingAndOfABrokenFile) {
+    EXPECT_EQ(RunAll("global_value g1, g2\ng1 = 1\ng2 = 2\nsave_global \"g.dat\"\nend\n"), kCmdEnd)
+        << Log();
+    const std::string plain = Stream("g.dat");
+    // Cut inside the second record: the first (count, "g1", type, chain, value) is whole.
+    const size_t firstRecord = 4 + 4 + 2 + 1 + 4 + 4 + 8;
+    ASSERT_GT(plain.size(), firstRecord + 4);
+    std::ofstream(Path("cut.dat"), std::ios::binary)
+        << EncryptionFile::Scramble(plain.substr(0, firstRecord + 4));
+    // Not in the scrambled layout: its key byte is 0.
+    std::ofstream(Path("noise.dat"), std::ios::binary) << std::string(6, '\0');
+
+    const struct {
+        const char* what;
+        const char* name;
+        const char* message;  // the line that says why
+        double g1;            // g1 afterwards
+        bool released;        // the globals went before the file was read
+    } cases[] = {
+        {"missing", "none.dat", "none.dat\" 指定した名前が間違っている可能性があります", 5, false},
+        {"not scrambled", "noise.dat", "QVSaveLoad::LoadGlobal(3) グローバル変数のロードに失敗", 5,
+         false},
+        {"cut", "cut.dat", "QVSaveLoad::LoadVariableData(2) 変数名のロードに失敗", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDebugLog::Close(false);
+        QVDebugLog::Open();
+        QVVariable::ReleaseGlobalAll(false);
+        EXPECT_EQ(RunAll(std::string("global_value g1, g3\ng1 = 5\nload_global \"") + c.name +
+                         "\"\nend\n"),
+                  kCmdError);
+        EXPECT_TRUE(Logged(c.message));
+        EXPECT_TRUE(Logged(Error(3, "load_global コマンドの実行に失敗しました\n")));
+        // A file that cannot be opened is reported without an internal error's line.
+        if (c.name == std::string("none.dat")) {
+            EXPECT_EQ(Log().find("QVSaveLoad::"), std::string::npos) << Log();
+        }
+        QVVariable* v = nullptr;
+        EXPECT_EQ(QVVariable::Search("g3", &v), !c.released);
+        EXPECT_FALSE(QVVariable::Search("g2", &v));
+        EXPECT_EQ(Number("g1"), c.g1);
+    }
+}
