@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed files of the binary fuzz targets that have no format files of their own:
-fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and object_readers. Each
-seed is a small good file of its format, led by the selector byte its target reads first (the
-object files have none), so the search starts inside every decoder instead of at its signature
-check.
+fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and
+release_object_readers. Each seed is a small good file of its format, led by the selector byte
+its target reads first (the object files have none), so the search starts inside every decoder
+instead of at its signature check.
 
   make_seeds.py    writes them (JPEG seeds need cjpeg and jpegtran, from libjpeg-turbo-progs)
 """
@@ -206,7 +206,7 @@ def main():
     write("image_pack", image_pack())
     write("font_sheet", font_sheet())
     write("file_readers", file_readers())
-    write("object_readers", object_readers())
+    write("release_object_readers", object_readers())
 
 
 if __name__ == "__main__":
