@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed files of the binary fuzz targets that have no format files of their own:
-fuzz/corpus/image_decoders, lzss, image_pack, font_sheet and file_readers. Each seed is a small
-good file of its format, led by the selector byte its target reads first, so the search starts
-inside every decoder instead of at its signature check.
+fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and
+release_object_readers. Each seed is a small good file of its format, led by the selector byte
+its target reads first (the object files have none), so the search starts inside every decoder
+instead of at its signature check.
 
   make_seeds.py    writes them (JPEG seeds need cjpeg and jpegtran, from libjpeg-turbo-progs)
 """
@@ -160,6 +161,30 @@ def file_readers():
             "roundtrip.bin": b"\x03" + text}
 
 
+def object_readers():
+    def text(b):
+        return struct.pack("<i", len(b)) + b
+
+    def header(magic, entries, tail=b""):
+        size = 11 + sum(len(n) + 12 for n, _ in entries) + len(tail)
+        out, offset = magic + struct.pack("<ii", size, len(entries)), size
+        for name, body in entries:
+            out += text(name) + struct.pack("<ii", offset, len(body))
+            offset += len(body)
+        return out + tail + b"".join(body for _, body in entries)
+
+    # wait 100; i = i + 1; end: command elements, counts and postfix elements.
+    body = (b"\x01" + struct.pack("<i", 11) + b"\x04\x01\x04\x01\x10" + struct.pack("<d", 100) +
+            b"\x01" + struct.pack("<i", 7) + b"\x04\x01\x04\x05\x20" + text(b"i") + b"\x20" +
+            text(b"i") + b"\x10" + struct.pack("<d", 1) + b"\x04\x06\x04\x0d" +
+            b"\x01" + struct.pack("<i", 442) + b"\x04\x00")
+    records = (struct.pack("<i", 1) + text(b"top") + text(b"\\t\\main.txt") + struct.pack("<i", 3) +
+               struct.pack("<i", 1) + text(b"f") + text(b"\\t\\main.txt") + struct.pack("<i", 0) +
+               text(b"\\t\\"))
+    return {"script.bin": header(b"QVS", [(b"\\t\\main.txt", body)], records),
+            "image.bin": header(b"QVI", [(b"\\t\\a.png", b"png"), (b"\\t\\b.bmp", b"")])}
+
+
 def write(target, files):
     folder = CORPUS / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -181,6 +206,7 @@ def main():
     write("image_pack", image_pack())
     write("font_sheet", font_sheet())
     write("file_readers", file_readers())
+    write("release_object_readers", object_readers())
 
 
 if __name__ == "__main__":

@@ -30,6 +30,9 @@
 #include "library/core/vesk_texture.h"
 #include "shared/path_resolver.h"
 #include "shared/text_utils.h"
+#ifdef QV_RELEASE
+#include "engine/release/object_pack.h"
+#endif
 
 namespace {
 
@@ -109,7 +112,30 @@ bool QVSystem::Init() {
     s.imagePath = s.soundPath = s.moviePath = s.savePath = s.scriptPath = dir;
 
     QVCommand::ResetReader();
-#ifndef QV_RELEASE
+#ifdef QV_RELEASE
+    s.releaseLogName = "Error.dmp";
+    s.releaseErrorTitle = "エラー";
+    s.releaseErrorMessage =
+        "実行中にエラーが発生しました。\nエラーのログを\"Error.dmp\"ファイルへ出力しました。";
+    s.savePath = LowerPackName(dir);
+    // Without a script object there is nothing to run; the report says so rather than ending
+    // without a trace.
+    if (!ScanObjectPacks()) {
+        ReportError("QVSystem::Init(1)\n");
+        QVDebugLog::Close(s.systemLog);
+        return false;
+    }
+    s.imagePath = s.soundPath = s.moviePath = s.scriptPath = QVScriptList::GetBaseDirectory();
+    QVScriptEntry* main = QVScriptList::Load(MakeMainScriptPath(s.scriptPath));
+    if (!main) {
+        ReportError("QVSystem::Init(2)\n");
+        QVDebugLog::Close(s.systemLog);
+        return false;
+    }
+    QVScriptList::SetCurrent(main);
+    QVScriptList::SetPosition(0);
+    return true;
+#else
     BuildCommandTable(true);
     QVScriptEntry* main = QVScriptList::Load("main.txt");
     if (!main) {
@@ -119,10 +145,6 @@ bool QVSystem::Init() {
     QVScriptList::SetCurrent(main);
     QVScriptList::SetPosition(0);
     return true;
-#else
-    // The release engine takes its scripts from the script object file, which it cannot read
-    // yet: it starts nothing.
-    return false;
 #endif
 }
 

@@ -288,15 +288,9 @@ bool QVSaveLoad::LoadLocalVariable(QVFile& file) {
 
 namespace {
 
-// A script by its saved key: the development engine reads the file again, the release engine
-// finds it among the compiled scripts it holds.
+// A script by its saved key, loaded again (from its file, or from the script object).
 QVScriptEntry* FindScript(const std::string& name) {
-#ifdef QV_RELEASE
-    QVScriptEntry* entry = nullptr;
-    return QVScriptList::Search(name, &entry) ? entry : nullptr;
-#else
     return QVScriptList::SearchOrLoad(name);
-#endif
 }
 
 void SetGroupIndex(QVScript& script, uint32_t group) {

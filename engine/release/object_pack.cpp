@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/release/script_object.h"
+#include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
 #include "shared/encryption_file.h"
 #include "shared/path_resolver.h"
@@ -25,8 +27,9 @@ const char* const kHeaderTag[kPackKinds] = {"QVScriptList::ReadHeader", "QVLayer
                                             "QVSound::ReadHeader", "QVMovie::ReadHeader"};
 
 QVPack g_packs[kPackKinds];
-QVPackHeaderReader g_readers[kPackKinds] = {ReadMediaHeader, ReadMediaHeader, ReadMediaHeader,
-                                            ReadMediaHeader};
+using HeaderReader = bool (*)(QVPackKind kind, QVPackFile& file);
+const HeaderReader kReaders[kPackKinds] = {ReadScriptHeader, ReadMediaHeader, ReadMediaHeader,
+                                           ReadMediaHeader};
 
 struct FileCloser {
     std::FILE* f;
@@ -156,10 +159,6 @@ void ClosePack(QVPackKind kind) {
     pack.index.clear();
 }
 
-void SetPackHeaderReader(QVPackKind kind, QVPackHeaderReader reader) {
-    g_readers[kind] = reader ? reader : ReadMediaHeader;
-}
-
 int ReadPackEntry(QVPackFile& file, std::string* name, QVPackEntry* entry) {
     int32_t length = 0;
     if (file.Read("%i", &length) <= 0) return 1;
@@ -215,7 +214,7 @@ bool ScanObjectPacks() {
         QVPack& pack = g_packs[kind];
         pack.path = path;
         pack.index.clear();
-        g_readers[kind](static_cast<QVPackKind>(kind), *file);
+        kReaders[kind](static_cast<QVPackKind>(kind), *file);
         // Only the key pair and the length are needed from here on.
         file->Reset();
         pack.file = std::move(file);
@@ -234,4 +233,40 @@ std::string LowerPackName(std::string_view name) {
         }
     }
     return out;
+}
+
+// The release form makes a pack key without looking at the disk: directory and name joined,
+// '/' made '\', "." and ".." components folded, letters lower-cased.
+bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base) {
+    std::string path = std::string(base ? base : "") + (name ? name : "");
+    // Components between real backslashes (a trail byte 0x5C is part of its character).
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(path[i]);
+        if (IsSjisLeadByte(b) && i + 1 < path.size()) {
+            parts.back() += path[i];
+            parts.back() += path[++i];
+        } else if (b == '\\' || b == '/') {
+            parts.emplace_back();
+        } else {
+            parts.back() += path[i];
+        }
+    }
+    // "." goes; ".." takes the component before it along (never the root of "\...").
+    std::vector<std::string> kept;
+    for (const std::string& part : parts) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!kept.empty() && !(kept.size() == 1 && kept[0].empty())) kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    std::string joined;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) joined += '\\';
+        joined += kept[i];
+    }
+    out = LowerPackName(joined);
+    return true;
 }

@@ -61,16 +61,12 @@ QVPack& GetPack(QVPackKind kind);
 // Closes a kind's pack: path emptied, file deleted, index cleared.
 void ClosePack(QVPackKind kind);
 
-// Reads the header entries of a kind's pack (the file's read position is at the start of its
-// header) into its index; false after the message of the entry that failed. The media kinds
-// have one reader (below); the script kind installs its own, which also reads the labels,
-// functions and base directory.
-using QVPackHeaderReader = bool (*)(QVPackKind kind, QVPackFile& file);
-void SetPackHeaderReader(QVPackKind kind, QVPackHeaderReader reader);
-// The media header: the entry count and each entry's name, offset and size, each name
-// lower-cased into the index. Messages: "QVLayer::ReadHeader(n)\n", "QVSound::ReadHeader(n)\n",
-// "QVMovie::ReadHeader(n)\n" (1 count, 2 name length, 3 name, offset, size or a range
-// outside the file).
+// The header readers fill a kind's index from its decoded header; false after the message of the
+// entry that failed, the entries before it staying. The script kind has its own reader
+// (script_object.h), which also reads the labels, functions and base directory. The media header:
+// the entry count and each entry's name, offset and size, each name lower-cased into the index.
+// Messages: "QVLayer::ReadHeader(n)\n", "QVSound::ReadHeader(n)\n", "QVMovie::ReadHeader(n)\n" (1
+// count, 2 name length, 3 name, offset, size or a range outside the file).
 bool ReadMediaHeader(QVPackKind kind, QVPackFile& file);
 // One entry of a header: int32 name length, the name, int32 offset and int32 size; the name
 // lower-cased. 1 when the length cannot be read, 2 when the rest cannot, or the range lies

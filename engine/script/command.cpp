@@ -107,8 +107,6 @@ bool RunUnknownName(const QVElement& name) {
 
 // [SECTION] line reading
 
-#ifndef QV_RELEASE
-
 namespace {
 
 // An identifier names a variable (a number or a text reference) or stays a text.
@@ -168,9 +166,11 @@ uint8_t ReadLine(QVElement* name) {
 
 }  // namespace
 
-uint8_t ReadCommandLine() {
-    return ReadLine(nullptr);
+uint8_t ReadCommandLine(QVElement* name) {
+    return ReadLine(name);
 }
+
+#ifndef QV_RELEASE
 
 // [SECTION] reading and dispatch
 
@@ -229,16 +229,7 @@ QVCommandId QVCommand::ReadCommand() {
     return result;
 }
 
-#else
-
-// The release engine reads compiled commands instead; until its reader exists there is
-// nothing to read.
-QVCommandId QVCommand::ReadCommand() {
-    ReportInternalError("QVCommand::ReadCommand(1)\n");
-    return kCmdError;
-}
-
-#endif
+#endif  // QV_RELEASE: the release engine's reader reads compiled commands (engine/release)
 
 bool QVCommand::ExeCommand(QVCommandId result) {
     auto& r = R();

@@ -129,9 +129,10 @@ class QVCommand {
     static inline ReaderState state_;
 };
 
-// Reads one command line of the current script into the parameter list: 0 when a command was
-// read, 255 when the script has no command left.
-uint8_t ReadCommandLine();
+// Reads one command of the current script into the parameter list, naming variables by type as
+// it goes: 0 when a command was read, 255 when the script has no command left. With `name`,
+// the command's first element goes there instead of into the first parameter.
+uint8_t ReadCommandLine(QVElement* name = nullptr);
 
 // Starts a frame wait of `ms` milliseconds at the current frame rate.
 void SetWaitFrames(uint32_t ms);

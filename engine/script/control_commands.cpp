@@ -30,23 +30,13 @@ bool TopSkipped() {
     return !R().blocks.empty() && QVCommand::IsSkipBlock(R().blocks.back());
 }
 
-// The loaded script of a full path, loaded now when it is not loaded yet.
-QVScriptEntry* FindOrLoad(const std::string& full) {
-#ifndef QV_RELEASE
-    return QVScriptList::SearchOrLoad(full);
-#else
-    QVScriptEntry* entry = nullptr;
-    return QVScriptList::Search(full, &entry) ? entry : nullptr;
-#endif
-}
-
 // The script of parameter 0 under the script path, found or loaded; null after the report.
 QVScriptEntry* ScriptOfParameter(const char* tag, std::string* full) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, 0)) return nullptr;
     if (!QVFuncSet::GetFullPath(*full, name.c_str(), QVSystem::GetScriptPath().c_str()))
         return nullptr;
-    QVScriptEntry* entry = FindOrLoad(*full);
+    QVScriptEntry* entry = QVScriptList::SearchOrLoad(*full);
     if (!entry) ReportError(kFileMissing, full->c_str());
     return entry;
 }
@@ -114,11 +104,23 @@ bool Goto(uint32_t index) {
 }
 
 bool GotoLabel(const std::string& name) {
+#ifdef QV_RELEASE
+    // The script object holds each label's record index: no search through the script.
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    uint32_t index = 0;
+    if (!script || !QVScriptList::SearchLabel(script->first, name, &index)) {
+        ReportError("ExeCmdGoto(1)\n");
+        return false;
+    }
+    QVScriptList::SetPosition(index);
+    return true;
+#else
     QVScriptList::SetPosition(0);
     R().blocks.clear();
     R().loops.clear();
     QVCommand::SetSearchLabel(name);
     return true;
+#endif
 }
 
 bool CheckIf(bool& out) {
@@ -193,7 +195,7 @@ bool ReadCmdScriptLoad() {
     std::string name, full;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptLoad(1)", 0)) return false;
     if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str()) ||
-        !FindOrLoad(full)) {
+        !QVScriptList::SearchOrLoad(full)) {
         ReportError(kFileMissing, name.c_str());
         return false;
     }

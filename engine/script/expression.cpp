@@ -30,12 +30,21 @@ struct CalcState {
     uint32_t nesting = 0;
 };
 
+#ifndef QV_RELEASE
 std::string g_trace;
 uint32_t g_param = 0;
+#endif
 
 void SyntaxError() {
     ReportError("文法が間違っています\n");
 }
+
+// A failed operator rule: the development engine's message, the release engine's tag.
+#ifdef QV_RELEASE
+#define QV_RULE_ERROR(tag, ...) ReportError(tag)
+#else
+#define QV_RULE_ERROR(tag, ...) ReportError(__VA_ARGS__)
+#endif
 
 // The ten-digit text form. Whole numbers, by far the most common, are written directly: their
 // fraction digits are all zero, exactly as the general writer gives them.
@@ -85,6 +94,10 @@ const std::string& CalcText(QVCalcValue& v) {
     return v.text;
 }
 
+}  // namespace
+
+// [SECTION] operands
+
 QVCalcValue NumberOperand(double n) {
     QVCalcValue v;
     v.kind = 1;
@@ -101,6 +114,8 @@ QVCalcValue TextOperand(const std::string& text) {
     return v;
 }
 
+namespace {
+
 // Reads the variable's value as it is now into the operand.
 void LoadVariable(QVCalcValue& v) {
     if (VarIsNumeric(v.variable)) {
@@ -113,6 +128,18 @@ void LoadVariable(QVCalcValue& v) {
     }
 }
 
+}  // namespace
+
+QVCalcValue VariableOperand(QVVariable* variable) {
+    QVCalcValue v;
+    v.kind = 0;
+    v.variable = variable;
+    LoadVariable(v);
+    return v;
+}
+
+namespace {
+
 bool IsTextOperand(const QVCalcValue& v) {
     return v.kind == 2 || (v.kind == 0 && !VarIsNumeric(v.variable));
 }
@@ -123,6 +150,7 @@ bool Truth(QVCalcValue& v) {
     return v.number != 0;
 }
 
+#ifndef QV_RELEASE
 inline const QVElement* GetElementForCalc(uint32_t pos, const char* tag) {
     const QVElement* e = QVCommand::PeekElement(g_param, pos);
     if (__builtin_expect(!e, 0)) {
@@ -180,6 +208,8 @@ uint32_t OperatorCode(const std::string& t) {
             return 0;
     }
 }
+
+#endif
 
 // [SECTION] text rules
 
@@ -288,8 +318,12 @@ bool TextRule(uint32_t op, QVCalcValue& l, QVCalcValue& r, QVCalcValue& result) 
             if (rightText) {
                 result = NumberOperand(CountOccurrences(L, r.text));
             } else if (r.number < 1) {
+#ifdef QV_RELEASE
+                ReportError("Calculate(4)\n");
+#else
                 ReportWarning("%sに指定する数値は %i 以上でなければなりません\n",
                               "\"文字列 / 数値\"の右辺", 1);
+#endif
                 result = QVCalcValue{};
             } else {
                 size_t n = static_cast<size_t>(TruncToInt32(r.number));
@@ -300,8 +334,12 @@ bool TextRule(uint32_t op, QVCalcValue& l, QVCalcValue& r, QVCalcValue& result) 
             if (rightText) {
                 result = TextOperand(RemoveAll(L, r.text));
             } else if (r.number < 0) {
+#ifdef QV_RELEASE
+                ReportError("Calculate(6)\n");
+#else
                 ReportWarning("%sに指定する数値は %i 以上でなければなりません\n",
                               "\"文字列 % 数値\"の右辺", 0);
+#endif
                 result = QVCalcValue{};
             } else {
                 size_t n = static_cast<size_t>(TruncToInt32(r.number));
@@ -319,10 +357,13 @@ bool TextRule(uint32_t op, QVCalcValue& l, QVCalcValue& r, QVCalcValue& result) 
             return true;
         }
         case kOpBitOr:
-            ReportError("文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n");
+            QV_RULE_ERROR("Calculate(7)\n",
+                          "文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n");
             return false;
         case kOpBitAnd:
-            ReportError("文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n");
+            QV_RULE_ERROR(
+                "Calculate(8)\n",
+                "文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n");
             return false;
         default:
             SyntaxError();
@@ -345,14 +386,14 @@ bool NumberRule(uint32_t op, double l, double r, double& v) {
             break;
         case kOpDiv:
             if (r == 0) {
-                ReportError("左辺値が 0 での剰余算はできません\n");
+                QV_RULE_ERROR("Calculate(3)\n", "左辺値が 0 での剰余算はできません\n");
                 return false;
             }
             v = l / r;
             break;
         case kOpMod:
             if (r == 0) {
-                ReportError("左辺値が 0 での剰余算はできません\n");
+                QV_RULE_ERROR("Calculate(5)\n", "左辺値が 0 での剰余算はできません\n");
                 return false;
             }
             // Repeated subtraction while l >= r, computed directly; a left value below the divisor
@@ -398,20 +439,23 @@ void SetNumber(QVCalcValue& v, double n) {
     v.hasText = false;
 }
 
-// Applies `op` to the two operands on top of the stack: the result takes the left operand's
-// place and the right one is dropped.
-bool CalcOperation(uint32_t op, CalcState& s) {
-    size_t n = s.stack.size();
+}  // namespace
+
+// [SECTION] operator rules
+
+bool CalcOperation(uint32_t op, std::vector<QVCalcValue>& stack) {
+    size_t n = stack.size();
     if (n < 2) return false;
-    QVCalcValue& l = s.stack[n - 2];
-    QVCalcValue& r = s.stack[n - 1];
+    QVCalcValue& l = stack[n - 2];
+    QVCalcValue& r = stack[n - 1];
     if (l.kind == 3 || r.kind == 3) return false;
     if (l.kind == 0) LoadVariable(l);
     if (r.kind == 0) LoadVariable(r);
 
     if (op == kOpAssign || op == kOpAt) {
         if (l.kind != 0) {
-            ReportError("左辺 \"%s\" が変数ではありません\n", CalcText(l).c_str());
+            QV_RULE_ERROR(op == kOpAssign ? "Calculate(2)\n" : "Calculate(9)\n",
+                          "左辺 \"%s\" が変数ではありません\n", CalcText(l).c_str());
             return false;
         }
         if (op == kOpAssign) {
@@ -439,9 +483,25 @@ bool CalcOperation(uint32_t op, CalcState& s) {
         if (!NumberRule(op, l.number, r.number, v)) return false;
         SetNumber(l, v);
     }
-    s.stack.pop_back();
+    stack.pop_back();
     return true;
 }
+
+void OperandToElement(QVCalcValue& top, QVElement& out) {
+    bool number = top.kind == 1 || (top.kind == 0 && VarIsNumeric(top.variable));
+    out.type = number ? kTypeNumber : kTypeText;
+    out.number = top.number;
+    if (top.hasText) {
+        out.text = top.text;
+    } else {
+        out.text.clear();
+        AppendNumberText(out.text, top.number);  // in the element's own storage
+    }
+}
+
+#ifndef QV_RELEASE
+
+namespace {
 
 // [SECTION] descent
 //
@@ -550,7 +610,7 @@ bool ContinueLevels(CalcState& s, uint32_t level, uint32_t maxLevel) {
         } else {
             ok = ParseLevel(s, at - 1);
         }
-        if (!ok || !CalcOperation(op, s)) return false;
+        if (!ok || !CalcOperation(op, s.stack)) return false;
         level = at;
     }
     return true;
@@ -709,15 +769,8 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index) {
         SetFailed(out);
         return;
     }
-    QVCalcValue& top = s.stack.back();
-    bool number = top.kind == 1 || (top.kind == 0 && VarIsNumeric(top.variable));
-    out.type = number ? kTypeNumber : kTypeText;
-    out.number = top.number;
-    if (top.hasText) {
-        out.text = top.text;
-    } else {
-        out.text.clear();
-        AppendNumberText(out.text, top.number);  // in the element's own storage
-    }
+    OperandToElement(s.stack.back(), out);
     out.source = g_trace;
 }
+
+#endif  // QV_RELEASE: the release engine evaluates compiled expressions (engine/release)

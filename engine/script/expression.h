@@ -1,10 +1,13 @@
-// The expression evaluator of the text front end: one parameter of the current command is
-// evaluated into one element, by recursive descent over ten precedence levels.
+// Expressions: the operands and the operator rules that both engines share, and the text front
+// end's evaluator, which evaluates one parameter of the current command into one element by
+// recursive descent over ten precedence levels. The release engine evaluates compiled postfix
+// expressions over the same rules (engine/release).
 #pragma once
 
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/script/script.h"
 
@@ -51,6 +54,23 @@ inline int32_t TruncToInt32(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+
+// The evaluator's operator code of a compiled operator code (0 "==" ... 16 "@").
+inline uint32_t OperatorOfCode(uint32_t code) {
+    return kOpEqual << code;
+}
+
+// Operands: a number, a text (with its numeric reading), a variable (with its value now).
+QVCalcValue NumberOperand(double n);
+QVCalcValue TextOperand(const std::string& text);
+QVCalcValue VariableOperand(QVVariable* variable);
+// Applies the operator (kOpEqual ... kOpAt) to the two operands on top of the stack: the result
+// takes the left operand's place. The left operand decides between the number and the text
+// rules. False (after its report) when the rules refuse the operation, or without a message
+// when an operand is missing or of no value.
+bool CalcOperation(uint32_t op, std::vector<QVCalcValue>& stack);
+// The element of a result operand: a number or a text, with its text form.
+void OperandToElement(QVCalcValue& operand, QVElement& out);
 
 // Evaluates parameter `index` into `out`. With a position, evaluation starts there, stops before
 // an "@" that follows a complete operand, and writes back the position reached. A failed

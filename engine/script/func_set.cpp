@@ -53,6 +53,7 @@ bool ParseIdentifier(const IdRow<T> (&rows)[N], T& out, const char* tag, uint32_
     return false;
 }
 
+#ifndef QV_RELEASE
 // Reads a name and the "@"-introduced expressions after it (sizes or subscripts).
 bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32_t index,
                         const char* tag) {
@@ -85,6 +86,7 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
     indices = std::move(list);
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -105,6 +107,7 @@ bool QVFuncSet::GetStringElement(std::string& out, const char* tag, uint32_t ind
     return true;
 }
 
+#ifndef QV_RELEASE
 bool QVFuncSet::GetNameElement(uint32_t* position, std::string& out, uint32_t index,
                                const char* tag) {
     QVElement e;
@@ -112,6 +115,7 @@ bool QVFuncSet::GetNameElement(uint32_t* position, std::string& out, uint32_t in
     out = e.source;
     return true;
 }
+#endif
 
 bool QVFuncSet::GetLongElement(uint32_t* position, int32_t& out, uint32_t index, const char* tag) {
     double v;
@@ -166,7 +170,10 @@ bool QVFuncSet::GetColorElement(const char* tag, uint32_t index, uint32_t& out,
 }
 
 // [SECTION] variables
+// The release engine reads declarations and variable references from compiled expressions
+// (engine/release/compiled_eval.cpp).
 
+#ifndef QV_RELEASE
 bool QVFuncSet::GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index,
                                const char* tag) {
     return ReadNameAndIndices(name, sizes, index, tag);
@@ -191,6 +198,7 @@ bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariabl
     out = v;
     return true;
 }
+#endif
 
 // [SECTION] identifier parsers
 
@@ -348,6 +356,8 @@ bool QVFuncSet::GetVESKRECTElement(const char* tag, int32_t& index, VESKRECT& ou
 
 // [SECTION] paths and functions
 
+#ifndef QV_RELEASE
+// The release engine's form makes the pack key of a name (engine/release/object_pack.cpp).
 bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base) {
     std::string path = std::string(base ? base : "") + (name ? name : "");
     if (!QVPath::Exists(path)) {
@@ -362,6 +372,7 @@ bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base
     out = std::move(full);
     return true;
 }
+#endif
 
 // Sets a call up: arguments and call kind pushed, caller remembered, target script current at
 // its first line and the function's name sought. The body then runs from the next command on.
@@ -377,15 +388,36 @@ bool QVFuncSet::CallFunction(const char* name, const std::vector<QVElement>* arg
     calls.arguments.push_back(arguments ? *arguments : std::vector<QVElement>{});
     calls.callKinds.push_back(kCallByCall);
 
+#ifdef QV_RELEASE
+    // The script object names each function's script and the record after its head: the call
+    // goes there directly, with a new local table.
+    auto it = calls.declared.find(name);
+    if (it == calls.declared.end()) {
+        ReportError("QVFuncSet::CallFunction(1)\n");
+        calls.arguments.pop_back();
+        calls.callKinds.pop_back();
+        return false;
+    }
+    QVCommand::PushCallFrame();
+    QVVariable::PushLocalTable();
+    QVScriptEntry* script = QVScriptList::SearchOrLoad(it->second.file);
+    if (!script) {
+        ReportError("QVFuncSet::CallFunction(2)\n");
+        QVVariable::PopLocalTable();
+        QVCommand::PopCallFrame();
+        calls.arguments.pop_back();
+        calls.callKinds.pop_back();
+        return false;
+    }
+    QVScriptList::SetCurrent(script);
+    QVScriptList::SetPosition(it->second.index);
+    return true;
+#else
     std::string file;
     bool declared = QVFunction::Search(name, file);
     QVCommand::PushCallFrame();
-#ifndef QV_RELEASE
     QVScriptEntry* target =
         declared ? QVScriptList::SearchOrLoad(file) : QVScriptList::GetCurrent();
-#else
-    QVScriptEntry* target = declared ? nullptr : QVScriptList::GetCurrent();
-#endif
     if (!target) {
         ReportError(
             "\"%s\" が見つかりませんでした\n\"%s\" 指定した名前が間違っている可能性があります\n"
@@ -402,4 +434,5 @@ bool QVFuncSet::CallFunction(const char* name, const std::vector<QVElement>* arg
     QVScriptList::SetPosition(0);
     QVCommand::State().searchFunction = name;
     return true;
+#endif
 }

@@ -69,7 +69,10 @@ bool QVCommand::PopCallFrame() {
 
 void ClearFunction() {
     auto& s = QVFunction::State();
+#ifndef QV_RELEASE
+    // The release engine's functions come from the script object's header, read once at start.
     s.declared.clear();
+#endif
     s.callKinds.clear();
     s.arguments.clear();
     s.frames.clear();

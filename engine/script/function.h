@@ -14,6 +14,7 @@
 struct QVFunctionData {
     std::string file;  // full path of the script that holds the body
     std::string name;
+    uint32_t index = 0;  // compiled scripts: the record after the body's head
 };
 
 // The return record of one call.

@@ -10,6 +10,10 @@ namespace {
 struct ScriptTable {
     std::map<std::string, QVScript> scripts;
     QVScriptEntry* current = nullptr;
+#ifdef QV_RELEASE
+    std::map<std::string, std::map<std::string, uint32_t>> labels;
+    std::string base;
+#endif
 };
 
 ScriptTable& Table() {
@@ -50,7 +54,7 @@ bool QVScriptList::SearchNth(uint32_t n, QVScriptEntry** entry) {
     return true;
 }
 
-QVScriptEntry* QVScriptList::Insert(const std::string& path, QVTokenGroups lines) {
+QVScriptEntry* QVScriptList::Insert(const std::string& path, QVScriptLines lines) {
 #ifndef QV_RELEASE
     (void)kPositionSourceInstalled;
 #endif
@@ -60,6 +64,39 @@ QVScriptEntry* QVScriptList::Insert(const std::string& path, QVTokenGroups lines
     it->second.lines.Compact();
     return &*it;
 }
+
+QVScriptEntry* QVScriptList::SearchOrLoad(const std::string& name) {
+    QVScriptEntry* entry = nullptr;
+    if (Search(name, &entry)) return entry;
+    return Load(name);
+}
+
+#ifdef QV_RELEASE
+void QVScriptList::RegistLabel(const std::string& path, const std::string& name, uint32_t index) {
+    Table().labels[path].try_emplace(name, index);
+}
+
+bool QVScriptList::SearchLabel(const std::string& path, const std::string& name, uint32_t* index) {
+    auto file = Table().labels.find(path);
+    if (file == Table().labels.end()) return false;
+    auto it = file->second.find(name);
+    if (it == file->second.end()) return false;
+    *index = it->second;
+    return true;
+}
+
+void QVScriptList::ClearLabels() {
+    Table().labels.clear();
+}
+
+void QVScriptList::SetBaseDirectory(const std::string& dir) {
+    Table().base = dir;
+}
+
+const std::string& QVScriptList::GetBaseDirectory() {
+    return Table().base;
+}
+#endif
 
 bool QVScriptList::Remove(const std::string& path) {
     auto it = Table().scripts.find(path);

@@ -1,7 +1,7 @@
 // Loaded scripts: the token record QVElement, token groups, one loaded script with its read
-// position, and the table of loaded scripts with the current one. The loader, the comment
-// remover and the tokenizer are development build only; the release build fills the same
-// records from its script object.
+// position, and the table of loaded scripts with the current one. The development engine loads
+// text scripts into token groups; the release engine loads compiled scripts from its script
+// object into records of the same elements (engine/release), with their labels.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -9,13 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/script/compiled_records.h"
 #include "shared/script_reader.h"
 #include "shared/script_tokens.h"
 
+#ifndef QV_RELEASE
+using QVScriptLines = QVTokenGroups;
 using QVScriptLine = QVTokenGroups::Group;
+#else
+using QVScriptLines = QVCompiledRecords;
+using QVScriptLine = QVCompiledRecords::Record;
+#endif
 
 struct QVScript {
-    QVTokenGroups lines;
+    QVScriptLines lines;
     uint32_t token_index = 0;  // within the current group
     uint32_t group_index = 0;  // the current group
 };
@@ -25,19 +32,28 @@ using QVScriptEntry = std::pair<const std::string, QVScript>;
 // The table of loaded scripts by full path, and the current script.
 class QVScriptList {
   public:
-#ifndef QV_RELEASE
     // Loads a file once: path, comments, tokens; null after the error was reported. A file
-    // already loaded is warned about and its entry returned.
+    // already loaded is warned about and its entry returned. The release engine takes the
+    // compiled script of that path from the script object.
     static QVScriptEntry* Load(const std::string& name);
     // The entry under exactly this name, else Load.
     static QVScriptEntry* SearchOrLoad(const std::string& name);
+#ifdef QV_RELEASE
+    // The labels of the compiled scripts: the record index after each label line, by the
+    // script's key and the label's name (the first of a name in a script stays).
+    static void RegistLabel(const std::string& path, const std::string& name, uint32_t index);
+    static bool SearchLabel(const std::string& path, const std::string& name, uint32_t* index);
+    static void ClearLabels();
+    // The converter's engine directory, lower-cased: the base of every directory.
+    static void SetBaseDirectory(const std::string& dir);
+    static const std::string& GetBaseDirectory();
 #endif
     static bool Search(const std::string& name, QVScriptEntry** entry);
     // The n-th entry in key order.
     static bool SearchNth(uint32_t n, QVScriptEntry** entry);
     // Adds a script under its key (the release build's loader and tests); false when the key is
     // taken.
-    static QVScriptEntry* Insert(const std::string& path, QVTokenGroups lines);
+    static QVScriptEntry* Insert(const std::string& path, QVScriptLines lines);
     // Removes one entry; the current script becomes none when it was that one.
     static bool Remove(const std::string& path);
     // Removes every entry; with at_exit each one but the current script is reported as a

@@ -46,10 +46,4 @@ QVScriptEntry* QVScriptList::Load(const std::string& name) {
     return Insert(full, std::move(lines));
 }
 
-QVScriptEntry* QVScriptList::SearchOrLoad(const std::string& name) {
-    QVScriptEntry* entry = nullptr;
-    if (Search(name, &entry)) return entry;
-    return Load(name);
-}
-
 #endif  // QV_RELEASE

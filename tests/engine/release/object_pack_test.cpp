@@ -7,6 +7,7 @@ namespace {
 
 using pack_test::Folder;
 using pack_test::MediaPack;
+using pack_test::ScriptObject;
 
 class ObjectPack : public Folder {
   protected:
@@ -31,7 +32,7 @@ class ObjectPack : public Folder {
 // scrambled file of another kind) are passed over without a report, so that a run in the
 // program's own folder does not end after its first frame.
 TEST_F(ObjectPack, FindsEachKindByContentAndPassesOverOtherFiles) {
-    WriteObject("z_scripts.bin", MediaPack("QVS", {{"\\T\\Main.txt", "abc"}}));
+    WriteObject("z_scripts.bin", ScriptObject({{"\\T\\Main.txt", "abc"}}));
     WriteObject("pictures", MediaPack("QVI", {{"\\T\\BG\\Sky.PNG", std::string(100, 'p')}}));
     WriteObject("a.qvo", MediaPack("QVA", {{"\\T\\se.wav", "wave"}}));
     WriteObject("movies.dat", MediaPack("QVM", {{"\\T\\op.mpg", ""}}));
@@ -60,8 +61,8 @@ TEST_F(ObjectPack, NoScriptObjectIsFalse) {
 // The first file of a kind in name order is the pack; a second one cannot mix its entries with
 // another file's bytes.
 TEST_F(ObjectPack, ASecondFileOfAKindIsSkipped) {
-    WriteObject("a.qvo", MediaPack("QVS", {{"main.txt", "first"}}));
-    WriteObject("b.qvo", MediaPack("QVS", {{"main.txt", "second!"}, {"other.txt", "x"}}), 3, 9);
+    WriteObject("a.qvo", ScriptObject({{"main.txt", "first"}}));
+    WriteObject("b.qvo", ScriptObject({{"main.txt", "second!"}, {"other.txt", "x"}}), 3, 9);
     ASSERT_TRUE(ScanObjectPacks());
     EXPECT_EQ(Body(kPackScript, "main.txt"), "first");
     EXPECT_EQ(Body(kPackScript, "other.txt"), "<missing>");

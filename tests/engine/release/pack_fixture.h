@@ -43,6 +43,29 @@ inline std::string MediaPack(const char* magic,
     return out;
 }
 
+// A script object's logical content: the file entries, no labels or functions, the base
+// directory.
+inline std::string ScriptObject(const std::vector<std::pair<std::string, std::string>>& files,
+                                const std::string& base = "\\T\\") {
+    int32_t h = 11 + 4 + 4 + 4 + static_cast<int32_t>(base.size());
+    for (const auto& [name, body] : files) h += static_cast<int32_t>(name.size()) + 12;
+    std::string out("QVS", 3);
+    PutInt(&out, h);
+    PutInt(&out, static_cast<int32_t>(files.size()));
+    int32_t offset = h;
+    for (const auto& [name, body] : files) {
+        PutText(&out, name);
+        PutInt(&out, offset);
+        PutInt(&out, static_cast<int32_t>(body.size()));
+        offset += static_cast<int32_t>(body.size());
+    }
+    PutInt(&out, 0);
+    PutInt(&out, 0);
+    PutText(&out, base);
+    for (const auto& f : files) out += f.second;
+    return out;
+}
+
 class Folder : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -1,0 +1,172 @@
+// The release engine's evaluator: every parameter of a compiled command is one expression in
+// postfix order, so its elements are pushed on an operand stack and each operator code applies
+// the development engine's own operator rules (expression.h) to the two operands on top. The
+// declaration mode collects a variable's name and array sizes instead of one value. Also the
+// release forms of the getters that read a parameter as a name or a variable.
+#include <deque>
+#include <vector>
+
+#include "engine/script/command.h"
+#include "engine/script/expression.h"
+#include "engine/script/func_set.h"
+#include "engine/script/reporters.h"
+#include "engine/script/variable.h"
+
+namespace {
+
+constexpr uint32_t kCodeElement = 16;  // the array-element operator
+
+// What a declaration parameter yields: the name, then each size (the declaration queue).
+std::deque<QVElement> g_declaration;
+
+QVElement ToElement(QVCalcValue& v) {
+    QVElement e;
+    if (v.kind == 3) {
+        ReportError("CalcStack2Element(1)\n");
+        return e;
+    }
+    OperandToElement(v, e);
+    return e;
+}
+
+QVCalcValue Pop(std::vector<QVCalcValue>& stack) {
+    QVCalcValue v = std::move(stack.back());
+    stack.pop_back();
+    return v;
+}
+
+// One operator code over the stack.
+bool Calculate(std::vector<QVCalcValue>& stack, uint32_t code, bool declaration) {
+    if (stack.empty()) return false;
+    if (declaration && code == kCodeElement) {
+        QVCalcValue b = Pop(stack);
+        if (!stack.empty()) {
+            QVCalcValue a = Pop(stack);
+            g_declaration.push_back(ToElement(a));
+        }
+        g_declaration.push_back(ToElement(b));
+        return true;
+    }
+    if (stack.size() < 2) return false;
+    if (code > kCodeElement) {
+        ReportError("Calculate(10)\n");
+        return false;
+    }
+    return CalcOperation(OperatorOfCode(code), stack);
+}
+
+// The postfix loop over the elements of parameter n.
+bool Substitution(std::vector<QVCalcValue>& stack, uint32_t n, bool declaration) {
+    const uint32_t count = QVCommand::GetElemSize(n);
+    for (uint32_t i = 0; i < count; ++i) {
+        const QVElement* e = QVCommand::PeekElement(n, i);
+        if (!e) {
+            ReportError("Substitution(1)\n");
+            return false;
+        }
+        if (e->type & kTypeIdentifier) {
+            // A variable resolved when the command was fetched; one released since reads as
+            // its name.
+            QVVariable* v = nullptr;
+            if (!(declaration && i == 0) && QVVariable::Search(e->text, &v))
+                stack.push_back(VariableOperand(v));
+            else
+                stack.push_back(TextOperand(e->text));
+        } else if (e->type & kTypeText) {
+            stack.push_back(TextOperand(e->text));
+        } else if (e->type & kTypeNumber) {
+            stack.push_back(NumberOperand(e->number));
+        } else if (e->type & kTypeOperator) {
+            if (!Calculate(stack, static_cast<uint32_t>(e->number), declaration)) {
+                ReportError("Substitution(2)\n");
+                return false;
+            }
+        } else {
+            ReportError("Substitution(3)\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Evaluates parameter n; the top operand in `top` (kind 3 when the stack ended empty). False
+// after the failure was reported. The operand stack keeps its storage between evaluations.
+bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
+    static std::vector<QVCalcValue> stack;
+    stack.clear();
+    g_declaration.clear();
+    if (!Substitution(stack, n, declaration)) return false;
+    *top = stack.empty() ? QVCalcValue{} : Pop(stack);
+    return true;
+}
+
+}  // namespace
+
+void Condition(uint32_t*, QVElement& out, uint32_t index) {
+    out = QVElement{};
+    QVCalcValue top;
+    if (!Evaluate(index, false, &top)) return;
+    if (top.kind == 3) {
+        // An operand of no value (a text cut to fewer than one byte); an empty parameter is
+        // simply no value.
+        if (QVCommand::GetElemSize(index) != 0) ReportError("CalcStack2Element(1)\n");
+        return;
+    }
+    OperandToElement(top, out);
+    out.source = out.text;
+}
+
+bool QVFuncSet::GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index,
+                               const char*) {
+    QVCalcValue top;
+    if (!Evaluate(index, true, &top)) return false;
+    if (top.kind != 3) g_declaration.push_back(ToElement(top));
+    if (g_declaration.empty() || !(g_declaration.front().type & kTypeText)) {
+        ReportError("QVFuncSet::GetVariableSet(1)\n");
+        return false;
+    }
+    std::vector<int32_t> list;
+    for (size_t i = 1; i < g_declaration.size(); ++i) {
+        const QVElement& e = g_declaration[i];
+        if (!(e.type & kTypeNumber)) {
+            ReportError("QVFuncSet::GetVariableSet(2)\n");
+            return false;
+        }
+        const int32_t size = TruncToInt32(e.number);
+        if (size < 1) {
+            ReportError("QVFuncSet::GetVariableSet(4)\n");
+            return false;
+        }
+        list.push_back(size);
+    }
+    name = g_declaration.front().text;
+    sizes = std::move(list);
+    return true;
+}
+
+bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariable*& out,
+                                   uint32_t index) {
+    const QVElement* first = QVCommand::PeekElement(index, 0);
+    QVCalcValue top;
+    if (!first || !Evaluate(index, false, &top)) {
+        ReportInternalError("%s\n", tag);
+        return false;
+    }
+    if (top.kind != 0) {
+        ReportError("変数 \"%s\" は未定義です\n", first->text.c_str());
+        return false;
+    }
+    if (name) *name = first->text;
+    out = top.variable;
+    return true;
+}
+
+bool QVFuncSet::GetNameElement(uint32_t*, std::string& out, uint32_t index, const char* tag) {
+    const QVElement* first = QVCommand::PeekElement(index, 0);
+    if (!first) {
+        ReportInternalError("%s\n", tag);
+        return false;
+    }
+    out = first->text;
+    return true;
+}

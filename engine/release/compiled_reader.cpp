@@ -1,0 +1,174 @@
+// The release engine's command reader: the next compiled command of the current script is
+// fetched into the parameter list (names resolved as the text reader resolves them) and
+// dispatched by id to the development engine's handlers. Only the commands whose compiled form
+// differs have handlers here: the two compiled jumps, the text line, function bodies met in the
+// flow and their ends. Blocks, loops and searches do not exist at run time: the converter turned
+// them into jumps.
+#include "engine/script/command.h"
+#include "engine/script/compiled_records.h"
+#include "engine/script/func_set.h"
+#include "engine/script/function.h"
+#include "engine/script/reporters.h"
+#include "engine/script/system.h"
+#include "engine/script/variable.h"
+
+namespace {
+
+bool NoParameter(const char* tag) {
+    if (QVCommand::GetParamCount() == 0) return true;
+    ReportError("%s", tag);
+    return false;
+}
+
+// Moves the read position by `offset` records from the record after the jump; a target outside
+// the script lands on its last record.
+void Jump(int32_t offset) {
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    if (!script) return;
+    const int64_t target = int64_t{script->second.group_index} + offset;
+    QVScriptList::SetPosition(target < 0 || target > UINT32_MAX ? UINT32_MAX
+                                                                : static_cast<uint32_t>(target));
+}
+
+// if condition, offset : the false branch goes to the offset.
+bool CompiledIf() {
+    if (QVCommand::GetParamCount() != 2) {
+        ReportError("ReadCmdIf(1)\n");
+        return false;
+    }
+    QVElement e;
+    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    bool yes;
+    if (e.type & kTypeNumber) {
+        yes = e.number != 0.0;
+    } else if (e.type & kTypeText) {
+        yes = !e.text.empty();
+    } else {
+        ReportError("CheckIf(2)\n");
+        return false;
+    }
+    int32_t offset;
+    if (!QVFuncSet::GetLongElement(nullptr, offset, 1, "ReadCmdIf(2)")) return false;
+    if (!yes) Jump(offset);
+    return true;
+}
+
+// The internal goto of loops and branches.
+bool CompiledGoto() {
+    if (QVCommand::GetParamCount() != 1) {
+        ReportError("ReadCmdSysGoto(1)\n");
+        return false;
+    }
+    int32_t offset;
+    if (!QVFuncSet::GetLongElement(nullptr, offset, 0, "ReadCmdSysGoto(1)")) return false;
+    Jump(offset);
+    return true;
+}
+
+// A line whose first word is no command: a call of the declared function of that name, else
+// text to show.
+bool CompiledNoName() {
+    if (QVCommand::GetParamCount() == 0) {
+        ReportError("ReadCmdSysNoName(1)\n");
+        return false;
+    }
+    std::string name, file;
+    if (!QVFuncSet::GetStringElement(name, "ReadCmdSysNoName(2)", 0)) return false;
+    const uint32_t id = QVFunction::Search(name, file) ? CMD_function_call : CMD_text;
+    const QVCommandHandler handler = GetCommandHandler(id);
+    return handler && handler();
+}
+
+// function : a body met in the flow runs once, as a call without arguments and without a
+// return frame (a call starts after this head).
+bool CompiledFunction() {
+    if (!NoParameter("ReadCmdFunction(1)\n")) return false;
+    auto& calls = QVFunction::State();
+    calls.callKinds.push_back(kCallPlain);
+    calls.arguments.emplace_back();
+    QVVariable::PushLocalTable();
+    return true;
+}
+
+// function_end : a called body returns to its caller; a body met in the flow goes on after it.
+bool CompiledFunctionEnd() {
+    if (!NoParameter("ReadCmdFunctionEnd(1)\n")) return false;
+    auto& calls = QVFunction::State();
+    if (calls.callKinds.empty()) return true;
+    const uint32_t kind = calls.callKinds.back();
+    calls.callKinds.pop_back();
+    calls.arguments.pop_back();
+    if (kind == kCallByCall && !QVCommand::PopCallFrame()) {
+        ReportInternalError("ReadCmdFunctionEnd(4)\n");
+        return false;
+    }
+    QVVariable::PopLocalTable();
+    return true;
+}
+
+// The handler of a compiled id, or null for the ids the converter never writes.
+QVCommandHandler CompiledHandler(uint32_t id) {
+    switch (id) {
+        case CMD_if:
+            return CompiledIf;
+        case CMD_function:
+            return CompiledFunction;
+        case CMD_function_end:
+            return CompiledFunctionEnd;
+        case kCmdCompiledJump:
+            return CompiledGoto;
+        case kCmdCompiledText:
+            return CompiledNoName;
+        case CMD_elseif:
+        case CMD_else:
+        case CMD_endif:
+        case CMD_loop:
+        case CMD_loop_exit:
+        case CMD_loop_end:
+        case CMD_function_declaration:
+        case CMD_function_exit:
+        case CMD_new_command:
+        case CMD_void:
+        case CMD_void_end:
+        case CMD_clear_new_command:
+        case CMD_debug_error_ignore:
+        case CMD_debug_error_stop:
+        case CMD_debug_message:
+        case CMD_debug_only:
+        case CMD_debug_only_end:
+        case CMD_release_only:
+        case CMD_release_only_end:
+            return nullptr;
+        default:
+            return id < 604 ? GetCommandHandler(id) : nullptr;
+    }
+}
+
+}  // namespace
+
+QVCommandId QVCommand::ReadCommand() {
+    auto& r = State();
+    if (!r.waitReady) return kCmdDone;
+    static QVElement head;
+    if (ReadCommandLine(&head) == 255 || head.type != kTypeCommandHead) {
+        ReportError("GetScript(1)\n");
+        ReportError("QVCommand::ReadCommand(2)\n");
+        return kCmdError;
+    }
+    const uint32_t id = static_cast<uint32_t>(head.number);
+    if (QVSystem::State().resetFlag && (id == CMD_window_size || id == CMD_window_mode)) {
+        ClearParameter();
+        return kCmdSkipped;
+    }
+    const QVCommandHandler handler = CompiledHandler(id);
+    if (!handler) {
+        ReportInternalError("QVCommand::ReadCommand(3)\n");
+        return kCmdError;
+    }
+    CauseLine();  // a cause left by an earlier command is not this one's
+    if (!handler()) {
+        ReportError("QVCommand::ReadCommand(5)\n");
+        return kCmdError;
+    }
+    return id == kCmdEnd ? kCmdEnd : kCmdDone;
+}

@@ -1,0 +1,151 @@
+// Converted titles in the release engine: control flow, functions, labels, variables and
+// expressions; the error log and the box; missing and damaged object files.
+#include "tests/engine/release/titles/release_title.h"
+
+namespace {
+
+using release_test::ReleaseTitle;
+namespace fs = std::filesystem;
+
+// Each check is `calc 1 / (condition)`: a false one divides by zero and fails the run.
+TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
+    Write("main.txt",
+          "function_declaration add, \"sub\\funcs.txt\"\n"
+          "function_declaration bump, \"sub\\funcs.txt\"\n"
+          "create_window\n"
+          "stop_command_execute\n"
+          "value i, sum, n\n"
+          "string s\n"
+          "value a@3@2\n"
+          "loop i < 10\n"
+          "  i = i + 1\n"
+          "  if i == 5\n"
+          "    loop_exit\n"
+          "  endif\n"
+          "  sum = sum + i\n"
+          "loop_end\n"
+          "calc 1 / (sum == 10)\n"
+          "if sum > 100\n"
+          "  calc 1 / 0\n"
+          "elseif sum == 10\n"
+          "  n = 1\n"
+          "else\n"
+          "  calc 1 / 0\n"
+          "endif\n"
+          "calc 1 / (n == 1)\n"
+          "a@2@1 = 7\n"
+          "calc 1 / (a@2@1 == 7)\n"
+          "s = \"aXbXc\" - \"X\"\n"
+          "calc 1 / (s == \"abc\")\n"
+          "calc 1 / ((\"aXbXc\" / \"X\") == 2)\n"
+          "calc 1 / ((\"abcdef\" / 3) == \"abc\")\n"
+          "calc 1 / ((\"abcdef\" % 2) == \"cdef\")\n"
+          "calc 1 / ((\"ab\" * 3) == \"ababab\")\n"
+          "calc 1 / ((7 % 3) == 1)\n"
+          "calc 1 / ((0 - 7) % 3 == 0 - 7)\n"
+          "calc 1 / ((\"x\" + 1) == \"x1.0000000000\")\n"
+          "calc 1 / ((1 + \"2\") == 3)\n"
+          "if \"0\"\n"
+          "  n = 2\n"
+          "endif\n"
+          "if \"\"\n"
+          "  calc 1 / 0\n"
+          "endif\n"
+          "calc 1 / (n == 2)\n"
+          "function_call add, 2, 3\n"
+          "calc 1 / (n == 5)\n"
+          "bump\n"
+          "calc 1 / (n == 6)\n"
+          "goto skip\n"
+          "calc 1 / 0\n"
+          "skip:\n"
+          "jump \"other.txt\", there\n");
+    Write("other.txt",
+          "calc 1 / 0\n"
+          "there:\n"
+          "calc 1 / (n == 6)\n"
+          "end\n");
+    Write("sub/funcs.txt",
+          "function add\n"
+          "  local_value x, y\n"
+          "  function_valparam 1, x, 2, y\n"
+          "  n = x + y\n"
+          "function_end\n"
+          "function bump\n"
+          "  n = n + 1\n"
+          "function_end\n");
+    ASSERT_TRUE(Convert()) << console_;
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(errors_, "");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// What a failure leaves: the tags of every place that reported it, in order, written scrambled
+// while the system log is on, and the box unless both of its texts are empty.
+TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
+    const std::string kDefaultText =
+        "実行中にエラーが発生しました。\nエラーのログを\"Error.dmp\"ファイルへ出力しました。";
+    const struct {
+        const char* script;
+        const char* log;    // the log's name
+        const char* lines;  // its lines ("" none written)
+        size_t boxes;
+    } cases[] = {
+        {"create_window\nvalue i\ni = 5 / 0\nend\n", "Error.dmp",
+         "Calculate(3)\nSubstitution(2)\nQVCommand::ReadCommand(5)\n", 1},
+        {"create_window\nsystem_log_off\nwait 1 / 0\nend\n", "Error.dmp", "", 1},
+        {"release_error_message_title \"\"\nrelease_error_message \"\"\ncreate_window\n"
+         "calc \"a\" | 1\nend\n",
+         "Error.dmp", "Calculate(7)\nSubstitution(2)\nQVCommand::ReadCommand(5)\n", 0},
+        {"release_system_log_name \"other.log\"\ncreate_window\ngoto nowhere\nend\n", "other.log",
+         "ExeCmdGoto(1)\nQVCommand::ReadCommand(5)\n", 1},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        Write("main.txt", c.script);
+        ASSERT_TRUE(Convert()) << console_;
+        EXPECT_EQ(Run(), 0u) << c.script;
+        EXPECT_EQ(ErrorLog(c.log), c.lines) << c.script;
+        ASSERT_EQ(boxes_.size(), c.boxes) << c.script;
+        if (c.boxes) {
+            EXPECT_EQ(boxes_[0].caption, "エラー");
+            EXPECT_EQ(boxes_[0].text, kDefaultText);
+        }
+    }
+}
+
+// Without a script object there is nothing to run: the run ends at once, and says why.
+TEST_F(ReleaseTitle, NoScriptObjectEndsWithAReport) {
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(errors_, "QVSystem::Init(1)\n");
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// A script object cut at every few bytes or with a byte flipped: whatever runs, the engine
+// neither crashes nor reads past what it holds, and a run that cannot start says so.
+TEST_F(ReleaseTitle, DamagedScriptObjectsFailCleanly) {
+    Write("main.txt",
+          "create_window\nvalue i\nloop i < 3\n  i = i + 1\nloop_end\n"
+          "text \"ok\"\nend\n");
+    ASSERT_TRUE(Convert()) << console_;
+    const std::string good = release_test::ReadAll(program_ / "script.qvo");
+    ASSERT_FALSE(good.empty());
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < good.size(); cut += 9) damaged.push_back(good.substr(0, cut));
+    for (size_t at = 0; at < good.size(); at += 11) {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        damaged.push_back(flipped);
+    }
+    for (const std::string& bytes : damaged) {
+        std::ofstream(program_ / "script.qvo", std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        fs::remove(program_ / "Error.dmp");
+        Run([] { win::test::AnswerMessageBoxes(0); });
+        if (!errors_.empty()) {
+            EXPECT_EQ(boxes_.size(), 1u) << errors_;
+        }
+    }
+}
+
+}  // namespace
