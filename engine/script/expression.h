@@ -1,39 +1,14 @@
 // The expression evaluator of the text front end: one parameter of the current command is
-// evaluated into one element, by recursive descent over ten precedence levels.
+// evaluated into one element, by the shared grammar and operator rules.
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <string>
 
 #include "engine/script/script.h"
+#include "shared/expression.h"
 
 class QVVariable;
-
-// Operator codes of the evaluator.
-enum : uint32_t {
-    kOpEqual = 0x100,
-    kOpNotEqual = 0x200,
-    kOpGreater = 0x400,
-    kOpGreaterEqual = 0x800,
-    kOpLess = 0x1000,
-    kOpLessEqual = 0x2000,
-    kOpAdd = 0x4000,
-    kOpSub = 0x8000,
-    kOpMul = 0x10000,
-    kOpDiv = 0x20000,
-    kOpMod = 0x40000,
-    kOpBitOr = 0x80000,
-    kOpBitAnd = 0x100000,
-    kOpAssign = 0x200000,
-    kOpOr = 0x400000,
-    kOpAnd = 0x800000,
-    kOpAt = 0x1000000,
-    kOpOpen = 0x10000000,
-    kOpClose = 0x20000000,
-    kOpNone = 0x40000000,    // an operand, or the end of the parameter
-    kOpFailed = 0x80000000,  // the element could not be fetched
-};
 
 // One operand on the evaluator's stack. A number operand's text is made only when something
 // reads it (see CalcText). A variable operand's name is its element's text, so it is not kept.
@@ -45,20 +20,10 @@ struct QVCalcValue {
     bool hasText = false;
 };
 
-// Truncation toward zero to a signed 32-bit integer, as the processor converts: values outside
-// the range (and NaN) give INT32_MIN instead of undefined behaviour.
-inline int32_t TruncToInt32(double v) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // Evaluates parameter `index` into `out`. With a position, evaluation starts there, stops before
 // an "@" that follows a complete operand, and writes back the position reached. A failed
 // evaluation has been reported and gives an element of type 0.
 void Condition(uint32_t* position, QVElement& out, uint32_t index);
-
-// The operator code of the element at `position` of the parameter being evaluated.
-uint32_t CheckOperator(uint32_t position, uint32_t count);
 
 // The trace of the last evaluation: the source form of what was evaluated.
 const std::string& GetCalcTrace();
