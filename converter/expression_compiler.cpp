@@ -98,8 +98,7 @@ bool QueueOut(const Compiler& s, bool at_stop, bool with_count, uint32_t* writte
         }
         if (!ok) return false;
     }
-    if (at_stop &&
-        !QKFuncSet::OutChar(static_cast<uint8_t>(OperatorCode::kElement), "QueueOut(7)"))
+    if (at_stop && !QKFuncSet::OutChar(static_cast<uint8_t>(OperatorCode::kElement), "QueueOut(7)"))
         return false;
     if (written) *written = static_cast<uint32_t>(n);
     return true;

@@ -233,7 +233,8 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index) {
         return;
     }
     Evaluator host(index, stack, g_trace);
-    ExpressionGrammar<Evaluator> grammar(host, position ? *position : 0, count, position != nullptr);
+    ExpressionGrammar<Evaluator> grammar(host, position ? *position : 0, count,
+                                         position != nullptr);
     if (!grammar.Parse()) {
         SetFailed(out);
         return;
