@@ -87,15 +87,17 @@ int main() {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return 1;
     const fs::path here = fs::path(std::string(self, size_t(n))).parent_path();
-    std::printf("how: the title played once at each size, on the real clock, headless; CPU of "
-                "every thread of the process over the wall time of the play\n");
+    std::printf(
+        "how: the title played once at each size, on the real clock, headless; CPU of "
+        "every thread of the process over the wall time of the play\n");
     struct Size {
         const char* name;
         const char* prefix;
         double goal;
     };
     int failed = 0;
-    for (const Size& s : {Size{"640x480", "", 15}, Size{"1280x720", "window_size 1280, 720;\n", 40}}) {
+    for (const Size& s :
+         {Size{"640x480", "", 15}, Size{"1280x720", "window_size 1280, 720;\n", 40}}) {
         Play p = PlayTitle(here, s.prefix);
         if (!p.clean) {
             std::fprintf(stderr, "the title did not end cleanly at %s\n", s.name);
