@@ -78,6 +78,13 @@ void ScrambleInPlace(std::string* data) {
     data->insert(KeyPosition(static_cast<uint32_t>(data->size())), pair, 2);
 }
 
+Scrambler::Scrambler(uint64_t size) : size_(size), pair_at_(KeyPosition(uint32_t(size))) {
+    NextKey(&key_, &step_);
+}
+
+Scrambler::Scrambler(uint64_t size, uint8_t key, uint8_t step)
+    : size_(size), pair_at_(KeyPosition(uint32_t(size))), key_(key), step_(step) {}
+
 bool ReadKey(std::string_view head, uint64_t stored_size, uint8_t* key, uint8_t* step) {
     if (stored_size < 2) return false;
     const uint32_t p = KeyPosition(static_cast<uint32_t>(stored_size - 2));
