@@ -402,7 +402,9 @@ TEST(EncryptionLayout, ScramblingPieceByPieceGivesTheWholeScramble) {
             };
             std::string copy = data;
             auto* bytes = reinterpret_cast<uint8_t*>(copy.data());
-            if (n == 0) ASSERT_TRUE(scrambler.Put(bytes, 0, write));
+            if (n == 0) {
+                ASSERT_TRUE(scrambler.Put(bytes, 0, write));
+            }
             for (size_t at = 0; at < n; at += piece)
                 ASSERT_TRUE(scrambler.Put(bytes + at, std::min(piece, n - at), write));
             EXPECT_TRUE(scrambler.Complete());
