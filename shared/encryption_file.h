@@ -35,9 +35,6 @@ void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n)
 std::string Scramble(std::string_view data);
 // The same with a given key (1..255) and step (1..15).
 std::string Scramble(std::string_view data, uint8_t key, uint8_t step);
-// Scrambles a content where it lies, with a fresh key and step, so that a large file is never
-// held twice (reserve two bytes beyond its size first to avoid a reallocation).
-void ScrambleInPlace(std::string* data);
 // Scrambles a content of a size known beforehand as it is written out piece by piece, so that a
 // large file is never held in memory: each piece is XORed where it lies and handed to `write`,
 // with the key pair inserted where it belongs. Gives the same bytes as Scramble.
