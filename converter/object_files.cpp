@@ -1,17 +1,19 @@
 // The four object files: the script object (compiled bodies, labels, functions, the engine
-// directory) and the image, audio and movie packs (each file's bytes as found). Each is built
-// once in memory, scrambled where it lies and put on disk through the one safe writer, so a file
-// reaches the disk only complete and an older one stays as it was on any failure.
+// directory) and the image, audio and movie packs (each file's bytes as found). Each is
+// scrambled piece by piece on its way to the one safe writer, so a file reaches the disk only
+// complete and an older one stays as it was on any failure.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 
 #include "converter/qk_system.h"
+#include "platform/file/file_replace.h"
 #include "shared/encryption_file.h"
-#include "shared/file_write.h"
 #include "shared/path_resolver.h"
 
 namespace QKSystem {
@@ -32,26 +34,45 @@ void PutText(std::string* out, const std::string& text) {
     out->append(text);
 }
 
-void PutInt(std::string* out, size_t at, uint64_t v) {
-    const int32_t n = static_cast<int32_t>(v);
-    std::memcpy(out->data() + at, &n, sizeof n);
-}
-
 bool TooLarge(const std::string& output, uint64_t size) {
     if (size <= kMaxObjectSize) return false;
     ReportError("\"%s\" 2GB を超えるオブジェクトファイルは作れません\n", output.c_str());
     return true;
 }
 
-bool WriteObject(const std::string& output, std::string* content, const char* failure) {
-    EncryptionFile::ScrambleInPlace(content);
-    if (QVWriteWholeFile(output, *content) != 0) {
+// An object file put on disk as it is made: each piece is scrambled where it lies and goes
+// straight to the safe writer, so no object is ever held whole in memory.
+class ObjectWriter {
+  public:
+    ObjectWriter(const std::string& output, uint64_t size, const char* failure)
+        : scrambler_(size), failure_(failure) {
+        std::string os;
+        failed_ = !QVPath::ToOsPath(output, &os) || file_.Begin(os.c_str()) != 0;
+    }
+    // Scrambles the bytes where they lie.
+    bool Put(char* bytes, size_t n) {
+        failed_ = failed_ || !scrambler_.Put(reinterpret_cast<uint8_t*>(bytes), n,
+                                             [this](std::string_view piece) {
+                                                 return file_.Append(piece) == 0;
+                                             });
+        return !failed_;
+    }
+    bool Put(std::string* bytes) { return Put(bytes->data(), bytes->size()); }
+    // A failed write is reported here; the old file stays as it was.
+    bool Commit() {
+        if (!failed_ && scrambler_.Complete() && file_.Commit() == 0) return true;
+        file_.Abandon();
         ReportInternalError("QKFile::FileClose(2) ファイルへの書き込みに失敗\n");
-        ReportInternalError("%s", failure);
+        ReportInternalError("%s", failure_);
         return false;
     }
-    return true;
-}
+
+  private:
+    EncryptionFile::Scrambler scrambler_;
+    PlatformFile::ReplacingFile file_;
+    const char* failure_;
+    bool failed_;
+};
 
 uint64_t RecordsSize(const std::vector<NameRecord>& list) {
     uint64_t n = 4;
@@ -90,7 +111,7 @@ bool GenScrObject() {
     if (TooLarge(output, header + bodies)) return false;
 
     std::string content;
-    content.reserve(header + bodies + 2);
+    content.reserve(header);
     content.append("QVS", 3);
     PutInt(&content, header);
     PutInt(&content, s.scripts.size());
@@ -104,29 +125,36 @@ bool GenScrObject() {
     PutRecords(&content, s.labels);
     PutRecords(&content, s.functions);
     PutText(&content, s.options.engine_dir);
+    ObjectWriter out(output, header + bodies, "GenScrObject(8) オブジェクトへの出力に失敗\n");
+    out.Put(&content);
     for (auto& [path, script] : s.scripts) {
-        content.append(script.body);
+        if (!out.Put(&script.body)) break;
         std::string().swap(script.body);
     }
-    return WriteObject(output, &content, "GenScrObject(8) オブジェクトへの出力に失敗\n");
+    return out.Commit();
 }
 
-// Appends the whole file to `content`; false when it cannot be read.
-bool AppendFile(const std::string& path, std::string* content) {
+// Puts the file's `size` bytes through `out`, a piece at a time; false when it cannot be read or
+// its size is no longer the one the pack's table gives.
+bool PutFile(const std::string& path, uint64_t size, std::string* buffer, ObjectWriter* out) {
     std::string os;
     if (!QVPath::ToOsPath(path, &os)) return false;
-    std::FILE* f = std::fopen(os.c_str(), "rb");
-    if (f == nullptr) return false;
+    const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        const size_t at = content->size();
-        const size_t size = static_cast<size_t>(st.st_size);
-        content->resize(at + size);
-        ok = std::fread(content->data() + at, 1, size, f) == size && std::fgetc(f) == EOF;
-        if (!ok) content->resize(at);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size;
+    for (uint64_t left = size; ok && left > 0;) {
+        const ssize_t n = ::read(fd, buffer->data(), std::min<uint64_t>(left, buffer->size()));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0 && out->Put(buffer->data(), size_t(n));
+        if (ok) left -= uint64_t(n);
     }
-    std::fclose(f);
+    // The file must end where the table says it does.
+    ssize_t beyond;
+    do beyond = ok ? ::read(fd, buffer->data(), 1) : 0;
+    while (beyond < 0 && errno == EINTR);
+    ok = ok && beyond == 0;
+    ::close(fd);
     return ok;
 }
 
@@ -136,45 +164,44 @@ bool GenImgAdoObject(const char* magic, const std::vector<std::string>& list,
     PrintMessage("%s", start);
     uint64_t header = 11;
     uint64_t total = 0;
+    std::vector<uint64_t> sizes;
+    sizes.reserve(list.size());
     for (const std::string& path : list) {
         header += path.size() + 12;
         std::string os;
         struct stat st;
-        if (QVPath::ToOsPath(path, &os) && ::stat(os.c_str(), &st) == 0)
-            total += static_cast<uint64_t>(st.st_size);
+        const bool found = QVPath::ToOsPath(path, &os) && ::stat(os.c_str(), &st) == 0;
+        sizes.push_back(found ? uint64_t(st.st_size) : 0);
+        total += sizes.back();
     }
     bool ok = !TooLarge(output, header + total);
-    std::string content;
     if (ok) {
-        content.reserve(header + total + 2);
+        std::string content;
+        content.reserve(header);
         content.append(magic, 3);
         PutInt(&content, header);
         PutInt(&content, list.size());
-        for (const std::string& path : list) {
-            PutText(&content, path);
-            content.append(8, '\0');  // offset and size, once the body is in
+        uint64_t offset = header;
+        for (size_t i = 0; i < list.size(); ++i) {
+            PutText(&content, list[i]);
+            PutInt(&content, offset);
+            PutInt(&content, sizes[i]);
+            offset += sizes[i];
         }
-        size_t entry = 11;
-        for (const std::string& path : list) {
-            const size_t offset = content.size();
-            if (!AppendFile(path, &content)) {
-                ReportError(kWrongName, path.c_str());
+        ObjectWriter out(output, header + total, "GenImgAdoObject(6) オブジェクトの出力に失敗\n");
+        out.Put(&content);
+        std::string buffer(size_t(1) << 20, '\0');
+        for (size_t i = 0; ok && i < list.size(); ++i) {
+            if (!PutFile(list[i], sizes[i], &buffer, &out)) {
+                ReportError(kWrongName, list[i].c_str());
                 ReportInternalError("GenImgAdoObject(3) オブジェクトファイルオープンに失敗\n");
                 ok = false;
                 break;
             }
-            if (TooLarge(output, content.size())) {
-                ok = false;
-                break;
-            }
-            entry += 4 + path.size();
-            PutInt(&content, entry, offset);
-            PutInt(&content, entry + 4, content.size() - offset);
-            entry += 8;
-            PrintMessage("%s をコンバート中...\n", path.c_str());
+            PrintMessage("%s をコンバート中...\n", list[i].c_str());
         }
+        if (ok) ok = out.Commit();
     }
-    if (ok) ok = WriteObject(output, &content, "GenImgAdoObject(6) オブジェクトの出力に失敗\n");
     PrintMessage("%s", end);
     return ok;
 }

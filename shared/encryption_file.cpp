@@ -70,13 +70,12 @@ std::string Scramble(std::string_view data, uint8_t key, uint8_t step) {
     return out;
 }
 
-void ScrambleInPlace(std::string* data) {
-    uint8_t key, step;
-    NextKey(&key, &step);
-    Apply(key, step, 0, reinterpret_cast<uint8_t*>(data->data()), data->size());
-    const char pair[2] = {static_cast<char>(key), static_cast<char>(step)};
-    data->insert(KeyPosition(static_cast<uint32_t>(data->size())), pair, 2);
+Scrambler::Scrambler(uint64_t size) : size_(size), pair_at_(KeyPosition(uint32_t(size))) {
+    NextKey(&key_, &step_);
 }
+
+Scrambler::Scrambler(uint64_t size, uint8_t key, uint8_t step)
+    : size_(size), pair_at_(KeyPosition(uint32_t(size))), key_(key), step_(step) {}
 
 bool ReadKey(std::string_view head, uint64_t stored_size, uint8_t* key, uint8_t* step) {
     if (stored_size < 2) return false;

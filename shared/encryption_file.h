@@ -35,9 +35,46 @@ void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n)
 std::string Scramble(std::string_view data);
 // The same with a given key (1..255) and step (1..15).
 std::string Scramble(std::string_view data, uint8_t key, uint8_t step);
-// Scrambles a content where it lies, with a fresh key and step, so that a large file is never
-// held twice (reserve two bytes beyond its size first to avoid a reallocation).
-void ScrambleInPlace(std::string* data);
+// Scrambles a content of a size known beforehand as it is written out piece by piece, so that a
+// large file is never held in memory: each piece is XORed where it lies and handed to `write`,
+// with the key pair inserted where it belongs. Gives the same bytes as Scramble.
+class Scrambler {
+  public:
+    // Draws a fresh key and step.
+    explicit Scrambler(uint64_t size);
+    Scrambler(uint64_t size, uint8_t key, uint8_t step);
+
+    // Scrambles `n` bytes in place and writes them; false as soon as `write` fails or the pieces
+    // pass the size.
+    template <class Write>
+    bool Put(uint8_t* bytes, size_t n, Write&& write) {
+        if (n > size_ - at_) return false;
+        Apply(key_, step_, at_, bytes, n);
+        const uint64_t start = at_;
+        at_ += n;
+        if (pair_done_ || pair_at_ > at_ || (pair_at_ == at_ && at_ != size_)) {
+            return n == 0 || write(std::string_view(reinterpret_cast<char*>(bytes), n));
+        }
+        // The pair goes before data byte `pair_at_` (after the last one for a short content).
+        pair_done_ = true;
+        const size_t head = static_cast<size_t>(pair_at_ - start);
+        const char pair[2] = {static_cast<char>(key_), static_cast<char>(step_)};
+        return (head == 0 || write(std::string_view(reinterpret_cast<char*>(bytes), head))) &&
+               write(std::string_view(pair, 2)) &&
+               (head == n ||
+                write(std::string_view(reinterpret_cast<char*>(bytes) + head, n - head)));
+    }
+    // True once exactly the announced size was put.
+    bool Complete() const { return at_ == size_ && pair_done_; }
+
+  private:
+    uint64_t size_;
+    uint64_t at_ = 0;
+    uint64_t pair_at_;
+    bool pair_done_ = false;
+    uint8_t key_, step_;
+};
+
 // Undoes Scramble; false when the stored bytes cannot be a scrambled file (fewer than 2 bytes,
 // or a key or step out of range).
 bool Unscramble(std::string_view stored, std::string* data);

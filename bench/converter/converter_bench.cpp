@@ -4,10 +4,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "converter/qk_system.h"
@@ -25,6 +25,7 @@ constexpr int kScripts = 200;
 constexpr int kLinesPerScript = 500;
 constexpr int kMediaFiles = 50;
 constexpr size_t kMediaBytes = 4u << 20;  // 50 x 4 MB = 200 MB
+constexpr int kRuns = 5;
 
 }  // namespace
 
@@ -56,39 +57,46 @@ int main() {
             .write(bytes.data(), std::streamsize(bytes.size()));
     if (::chdir(dir.c_str()) != 0) return 1;
 
-    // Scripts alone, then media alone, so each rate has its own time.
+    // Scripts alone, then media alone, so each rate has its own time; packing and its anchor
+    // take turns, and each figure is the best of its runs, so that a busy moment of the machine
+    // spoils one run and not the comparison.
     std::string console;
     QKSystem::SetOutput([&console](std::string_view s) { console.assign(s); });
     const char* scripts_only[] = {"QVConverter", "-i", "-a", "-m"};
-    double start = Now();
-    QKSystem::Run(4, scripts_only, false);
-    const double script_time = Now() - start;
     const char* media_only[] = {"QVConverter", "-s", "-a", "-m"};
-    start = Now();
-    QKSystem::Run(4, media_only, false);
-    const double pack_time = Now() - start;
-    if (!fs::exists("script.qvo") || !fs::exists("image.qvo")) {
-        std::fprintf(stderr, "the conversion failed: %s\n", console.c_str());
-        return 1;
-    }
+    double script_time = 1e9, pack_time = 1e9, copy_time = 1e9;
+    std::string buffer(size_t(1) << 20, '\0');
+    for (int run = 0; run < kRuns; ++run) {
+        double start = Now();
+        QKSystem::Run(4, scripts_only, false);
+        script_time = std::min(script_time, Now() - start);
+        start = Now();
+        QKSystem::Run(4, media_only, false);
+        pack_time = std::min(pack_time, Now() - start);
+        if (!fs::exists("script.qvo") || !fs::exists("image.qvo")) {
+            std::fprintf(stderr, "the conversion failed: %s\n", console.c_str());
+            return 1;
+        }
 
-    // The anchor: the same media bytes read whole file by file and written to one file, flushed
-    // to the disk as the converter's writer flushes its files.
-    start = Now();
-    {
+        // The anchor: the same media bytes read file by file in pieces as large as the packer's
+        // and written to one file, flushed to the disk as the converter's writer flushes its
+        // files.
+        start = Now();
         std::FILE* out = std::fopen("copy.bin", "wb");
         if (out == nullptr) return 1;
-        std::string in;
         for (int m = 0; m < kMediaFiles; ++m) {
-            std::ifstream f(dir / "media" / ("p" + std::to_string(m) + ".png"), std::ios::binary);
-            in.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-            std::fwrite(in.data(), 1, in.size(), out);
+            const std::string path = (dir / "media" / ("p" + std::to_string(m) + ".png")).string();
+            std::FILE* in = std::fopen(path.c_str(), "rb");
+            if (in == nullptr) return 1;
+            for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+                std::fwrite(buffer.data(), 1, n, out);
+            std::fclose(in);
         }
         std::fflush(out);
         ::fsync(::fileno(out));
         std::fclose(out);
+        copy_time = std::min(copy_time, Now() - start);
     }
-    const double copy_time = Now() - start;
 
     const double lines = double(kScripts) * kLinesPerScript;
     const double mb = double(kMediaFiles) * double(kMediaBytes) / (1 << 20);

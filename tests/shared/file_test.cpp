@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -383,6 +384,35 @@ TEST(EncryptionLayout, KeyPlacementAndRollingKey) {
     std::string tail = s.substr(34 + 3);
     EncryptionFile::Apply(200, 3, 35, reinterpret_cast<uint8_t*>(tail.data()), tail.size());
     EXPECT_EQ(tail, std::string(5, 'a'));
+}
+
+// Written piece by piece, a content comes out as Scramble makes it whole, wherever the pieces
+// meet the key pair's place; a piece past the announced size is refused.
+TEST(EncryptionLayout, ScramblingPieceByPieceGivesTheWholeScramble) {
+    for (size_t n : {0u, 1u, 2u, 3u, 33u, 34u, 35u, 100u}) {
+        std::string data;
+        for (size_t k = 0; k < n; ++k) data.push_back(static_cast<char>(k * 13 + 1));
+        const std::string whole = EncryptionFile::Scramble(data, 77, 5);
+        for (size_t piece : {1u, 2u, 7u, 32u, 33u, 200u}) {
+            EncryptionFile::Scrambler scrambler(n, 77, 5);
+            std::string out;
+            auto write = [&out](std::string_view bytes) {
+                out.append(bytes);
+                return true;
+            };
+            std::string copy = data;
+            auto* bytes = reinterpret_cast<uint8_t*>(copy.data());
+            if (n == 0) {
+                ASSERT_TRUE(scrambler.Put(bytes, 0, write));
+            }
+            for (size_t at = 0; at < n; at += piece)
+                ASSERT_TRUE(scrambler.Put(bytes + at, std::min(piece, n - at), write));
+            EXPECT_TRUE(scrambler.Complete());
+            EXPECT_EQ(out, whole) << n << " in pieces of " << piece;
+            uint8_t extra = 0;
+            EXPECT_FALSE(scrambler.Put(&extra, 1, write));
+        }
+    }
 }
 
 TEST(EncryptionLayout, TwoScramblesDifferAndBadLayoutsFail) {
