@@ -117,10 +117,10 @@ double Compare(OperatorCode op, int c) {
 }
 
 // "文字列 / 数値" and "文字列 % 数値" with a right operand below their least value.
-void BelowLeast(const char* operand, int least, const ExpressionReporter& report) {
+void BelowLeast(const char* operand, int least, const char* tag, const ExpressionReporter& report) {
     std::string m = std::string(operand) + "に指定する数値は " + std::to_string(least) +
                     " 以上でなければなりません\n";
-    report.warning(m.c_str());
+    report.warning(m.c_str(), tag);
 }
 
 bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
@@ -151,7 +151,7 @@ bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
             if (r.text) {
                 SetNumber(out, CountOccurrences(L, *r.text));
             } else if (r.number < 1) {
-                BelowLeast("\"文字列 / 数値\"の右辺", 1, report);
+                BelowLeast("\"文字列 / 数値\"の右辺", 1, "Calculate(4)\n", report);
                 out.kind = ExpressionResult::kNoValue;
             } else {
                 SetText(out, L.substr(0, static_cast<size_t>(TruncToInt32(r.number))));
@@ -161,7 +161,7 @@ bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
             if (r.text) {
                 SetText(out, RemoveAll(L, *r.text));
             } else if (r.number < 0) {
-                BelowLeast("\"文字列 % 数値\"の右辺", 0, report);
+                BelowLeast("\"文字列 % 数値\"の右辺", 0, "Calculate(6)\n", report);
                 out.kind = ExpressionResult::kNoValue;
             } else {
                 size_t n = static_cast<size_t>(TruncToInt32(r.number));
@@ -177,16 +177,18 @@ bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
             SetNumber(out, Compare(op, L.compare(TextOf(r, scratch))));
             return true;
         case OperatorCode::kBitOr:
-            report.error("文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n");
+            report.error("文字列に対して OR 演算を行おうとしました\nこのような演算はできません\n",
+                         "Calculate(7)\n");
             return false;
         case OperatorCode::kBitAnd:
-            report.error("文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n");
+            report.error("文字列に対して AND 演算を行おうとしました\nこのような演算はできません\n",
+                         "Calculate(8)\n");
             return false;
         default:
-            report.error(kSyntaxError);
+            report.error(kSyntaxError, nullptr);
             return false;
     }
-    report.error("文字列が長すぎます\n");
+    report.error("文字列が長すぎます\n", nullptr);
     return false;
 }
 
@@ -203,14 +205,14 @@ bool NumberRule(OperatorCode op, double l, double r, double& v, const Expression
             break;
         case OperatorCode::kDivide:
             if (r == 0) {
-                report.error(kZeroDivisor);
+                report.error(kZeroDivisor, "Calculate(3)\n");
                 return false;
             }
             v = l / r;
             break;
         case OperatorCode::kModulo:
             if (r == 0) {
-                report.error(kZeroDivisor);
+                report.error(kZeroDivisor, "Calculate(5)\n");
                 return false;
             }
             // Repeated subtraction while l >= r, computed directly; a left value below the divisor
@@ -242,7 +244,7 @@ bool NumberRule(OperatorCode op, double l, double r, double& v, const Expression
             v = static_cast<double>(TruncToInt32(l) & TruncToInt32(r));
             break;
         default:
-            report.error(kSyntaxError);
+            report.error(kSyntaxError, nullptr);
             return false;
     }
     return true;
