@@ -26,6 +26,7 @@ struct Entry : VeskMediaGraph::Graph {
     uint32_t refs;
     char path[VeskFile::kPathSize];
     bool playing;
+    bool fromMemory;  // made from a block: never shared
 };
 
 Entry*& Table() {
@@ -54,6 +55,21 @@ void TakeEvents(Entry& e) {
         e.events->FreeEventParams(code, p1, p2);
         if (code == dshow::EC_COMPLETE || code == dshow::EC_ERRORABORT) e.playing = false;
     }
+}
+
+// The movie's window once the graph is built: owned by the main window, a child that clips its
+// siblings, at the rectangle, in front and shown. Null, or the log text of the step that failed.
+const char* PlaceWindow(Entry& e, int x, int y, int width, int height) {
+    // A file without pictures has no video window to own.
+    if (dshow::Failed(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
+        return "所有者ウィンドウの設定に失敗";
+    if (dshow::Failed(e.videoWindow->put_WindowStyle(kWindowStyle)))
+        return "ウィンドウスタイルの設定に失敗";
+    if (dshow::Failed(e.videoWindow->SetWindowPosition(x, y, width, height)))
+        return "描画位置の設定に失敗";
+    if (dshow::Failed(e.videoWindow->SetWindowForeground(1))) return "ビデオウィンドウの配置に失敗";
+    if (dshow::Failed(e.videoWindow->put_Visible(1))) return "ウィンドウの表示に失敗";
+    return nullptr;
 }
 
 }  // namespace
@@ -91,18 +107,37 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     if (!QVPath::ToOsPath(fileName, &osPath)) osPath.clear();
     char path[VeskFile::kPathSize] = {};
     if (!VeskFile::GetFilePath(path, fileName)) path[0] = '\0';
-    if (const char* failed = VeskMediaGraph::Open(e, osPath.c_str())) return fail(failed);
-    // A file without pictures has no video window to own.
-    if (dshow::Failed(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
-        return fail("所有者ウィンドウの設定に失敗");
-    if (dshow::Failed(e.videoWindow->put_WindowStyle(kWindowStyle)))
-        return fail("ウィンドウスタイルの設定に失敗");
-    if (dshow::Failed(e.videoWindow->SetWindowPosition(x, y, width, height)))
-        return fail("描画位置の設定に失敗");
-    if (dshow::Failed(e.videoWindow->SetWindowForeground(1)))
-        return fail("ビデオウィンドウの配置に失敗");
-    if (dshow::Failed(e.videoWindow->put_Visible(1))) return fail("ウィンドウの表示に失敗");
+    const char* failed = VeskMediaGraph::Open(e, osPath.c_str());
+    if (!failed) failed = PlaceWindow(e, x, y, width, height);
+    if (failed) return fail(failed);
     std::memcpy(e.path, path, sizeof e.path);
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
+VMOVIE CreateFromMemory(const void* block, uint32_t size, int x, int y, int width, int height,
+                        dshow::MajorType major, dshow::SubType subtype) {
+    Entry* table = Table();
+    if (!table) return VMOVIE_NONE;
+    CCriticalSectionLock guard(VeskLock::Movie);
+    Vesk::LogBlue("VeskVMR9::CreateFromMemory");
+    Vesk::Log(" : ");
+    bool shared = false;
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, "", shared, false);
+    if (index == kTableSize) return VMOVIE_NONE;
+    Entry& e = table[index];
+    e.fromMemory = true;
+    const char* failed =
+        VeskMediaGraph::OpenMemory(e, block, size, dshow::MediaType{major, subtype});
+    if (!failed) failed = PlaceWindow(e, x, y, width, height);
+    if (failed) {
+        Vesk::LogRed("%s", failed);
+        Vesk::LogLineBreak();
+        ReleaseEntry(e);
+        return VMOVIE_NONE;
+    }
+    std::strcpy(e.path, "CreateFromMemory");
     Vesk::LogGreen("Success!");
     Vesk::LogLineBreak();
     return index;
