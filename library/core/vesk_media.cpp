@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -102,6 +103,23 @@ const char* TakeAudioGraph(Entry& e) {
     return nullptr;
 }
 
+// The end of a creation: the failed step's text, the entry freed (a temporary copy with it) and
+// none; or the path and the temporary mark stored, success and the entry's number.
+VMEDIA Finish(Entry& e, uint32_t index, const char* failed, const char* path, bool temporary) {
+    if (failed) {
+        Vesk::LogRed("%s", failed);
+        Vesk::LogLineBreak();
+        if (temporary) VeskFile::DeleteTemp(path);
+        ReleaseEntry(e);
+        return VMEDIA_NONE;
+    }
+    std::snprintf(e.path, sizeof e.path, "%s", path);
+    e.temporary = temporary;
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
 }  // namespace
 
 bool Initialize() {
@@ -139,24 +157,11 @@ VMEDIA CreateFromAudio(const char* fileName, bool share) {
             temporary = true;
         }
     }
-    // The temporary copy goes with a failed entry too.
-    auto fail = [&](const char* text) {
-        Vesk::LogRed("%s", text);
-        Vesk::LogLineBreak();
-        if (temporary) VeskFile::DeleteTemp(path);
-        ReleaseEntry(e);
-        return VMEDIA_NONE;
-    };
     std::string osPath;
     if (path[0] && !QVPath::ToOsPath(path, &osPath)) osPath.clear();
     const char* failed = VeskMediaGraph::Open(e, osPath.c_str());
     if (!failed) failed = TakeAudioGraph(e);
-    if (failed) return fail(failed);
-    std::memcpy(e.path, path, sizeof e.path);
-    e.temporary = temporary;
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    return Finish(e, index, failed, path, temporary);
 }
 
 // As CreateFromAudio from its graph on, over the block; the block is the caller's.
@@ -172,21 +177,10 @@ VMEDIA CreateFromMedia(const void* block, uint32_t size, dshow::MajorType major,
     if (index == kTableSize) return VMEDIA_NONE;
     Entry& e = table[index];
     e.fromMemory = true;
-    auto fail = [&](const char* text) {
-        Vesk::LogRed("%s", text);
-        Vesk::LogLineBreak();
-        ReleaseEntry(e);
-        return VMEDIA_NONE;
-    };
     const char* failed =
         VeskMediaGraph::OpenMemory(e, block, size, dshow::MediaType{major, subtype});
     if (!failed) failed = TakeAudioGraph(e);
-    if (failed) return fail(failed);
-    std::strcpy(e.path, "CreateFromMemory");
-    e.temporary = false;
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    return Finish(e, index, failed, "CreateFromMemory", false);
 }
 
 void Release(VMEDIA media) {

@@ -3,6 +3,7 @@
 // movie is taken from its graph's event queue when the playing flag is asked for.
 #include "library/core/vesk_vmr9.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,21 @@ const char* PlaceWindow(Entry& e, int x, int y, int width, int height) {
     return nullptr;
 }
 
+// The end of a creation: the failed step's text, the entry freed and none; or the entry's name
+// stored, success and its number.
+VMOVIE Finish(Entry& e, uint32_t index, const char* failed, const char* name) {
+    if (failed) {
+        Vesk::LogRed("%s", failed);
+        Vesk::LogLineBreak();
+        ReleaseEntry(e);
+        return VMOVIE_NONE;
+    }
+    std::snprintf(e.path, sizeof e.path, "%s", name);
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
 }  // namespace
 
 bool Initialize() {
@@ -94,13 +110,6 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     if (shared) return index;
     if (index == kTableSize) return VMOVIE_NONE;
     Entry& e = table[index];
-    auto fail = [&](const char* text) {
-        Vesk::LogRed("%s", text);
-        Vesk::LogLineBreak();
-        ReleaseEntry(e);
-        return VMOVIE_NONE;
-    };
-
     // The graph renders the name itself, relative to the base directory; the resolved path is
     // what sharing compares. Movies are not taken from archives.
     std::string osPath;
@@ -109,11 +118,7 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     if (!VeskFile::GetFilePath(path, fileName)) path[0] = '\0';
     const char* failed = VeskMediaGraph::Open(e, osPath.c_str());
     if (!failed) failed = PlaceWindow(e, x, y, width, height);
-    if (failed) return fail(failed);
-    std::memcpy(e.path, path, sizeof e.path);
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    return Finish(e, index, failed, path);
 }
 
 VMOVIE CreateFromMemory(const void* block, uint32_t size, int x, int y, int width, int height,
@@ -131,16 +136,7 @@ VMOVIE CreateFromMemory(const void* block, uint32_t size, int x, int y, int widt
     const char* failed =
         VeskMediaGraph::OpenMemory(e, block, size, dshow::MediaType{major, subtype});
     if (!failed) failed = PlaceWindow(e, x, y, width, height);
-    if (failed) {
-        Vesk::LogRed("%s", failed);
-        Vesk::LogLineBreak();
-        ReleaseEntry(e);
-        return VMOVIE_NONE;
-    }
-    std::strcpy(e.path, "CreateFromMemory");
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    return Finish(e, index, failed, "CreateFromMemory");
 }
 
 void Release(VMOVIE movie) {
