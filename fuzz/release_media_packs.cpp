@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string stored =
-        EncryptionFile::Scramble(std::string_view(reinterpret_cast<const char*>(data), size), 77, 5);
+    const std::string stored = EncryptionFile::Scramble(
+        std::string_view(reinterpret_cast<const char*>(data), size), 77, 5);
     if (FILE* f = std::fopen("pack.qvo", "wb")) {
         std::fwrite(stored.data(), 1, stored.size(), f);
         std::fclose(f);

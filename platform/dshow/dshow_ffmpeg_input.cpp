@@ -73,7 +73,9 @@ void FreeIo(AVIOContext** io) {
 }  // namespace
 
 std::string MediaInput::Head(size_t n) const {
-    if (InMemory()) return std::string(reinterpret_cast<const char*>(block), size_t(std::min<uint64_t>(n, size)));
+    if (InMemory())
+        return std::string(reinterpret_cast<const char*>(block),
+                           size_t(std::min<uint64_t>(n, size)));
     std::ifstream in(path, std::ios::binary);
     std::string head(n, '\0');
     in.read(head.data(), std::streamsize(n));
@@ -90,7 +92,8 @@ HRESULT CheckInput(const MediaInput& input) {
 
 bool OpenFormat(const MediaInput& input, AVFormatContext** format) {
     *format = nullptr;
-    if (!input.InMemory()) return avformat_open_input(format, input.path.c_str(), nullptr, nullptr) >= 0;
+    if (!input.InMemory())
+        return avformat_open_input(format, input.path.c_str(), nullptr, nullptr) >= 0;
     AVIOContext* io = nullptr;
     auto* cursor = static_cast<Cursor*>(av_malloc(sizeof(Cursor)));
     auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));

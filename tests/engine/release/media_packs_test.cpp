@@ -70,8 +70,8 @@ Pixels Read(VTEXTURE t) {
     if (!t || !VeskTexture::Lock(t, &bits, &pitch, &f, &p.width, &p.height, nullptr)) return p;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            p.argb.push_back(
-                *reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) + y * pitch + x * 4));
+            p.argb.push_back(*reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(bits) +
+                                                                y * pitch + x * 4));
     VeskTexture::Unlock(t, false);
     return p;
 }
@@ -336,7 +336,8 @@ TEST_F(MediaPacks, NamesThePackLacksComeFromTheirFiles) {
     EXPECT_EQ(CreateTextureFromPack(Key("img\\none.png").c_str(), kEngineFormat, 0), nullptr);
     EXPECT_TRUE(GetReportFlags().error_seen);
     QVLayerHandle h;
-    EXPECT_FALSE(QVLayer::CreateFromFile(h, "none", Key("img\\none.png").c_str(), 0, nullptr, 0, 0));
+    EXPECT_FALSE(
+        QVLayer::CreateFromFile(h, "none", Key("img\\none.png").c_str(), 0, nullptr, 0, 0));
     EXPECT_FALSE(QVLayer::Search("none", h));
 }
 
