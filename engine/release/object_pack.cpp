@@ -132,10 +132,10 @@ bool QVPackFile::EncryptionFileRead(const std::string& path, uint32_t offset, ui
         case 0:
             break;
         case 1:
-            ReportInternalError(offset >= EncryptionFile::KeyPosition(static_cast<uint32_t>(
-                                               stored - 2))
-                                    ? "QVFile::EncryptionFileRead(7)\n"
-                                    : "QVFile::EncryptionFileRead(3)\n");
+            ReportInternalError(
+                offset >= EncryptionFile::KeyPosition(static_cast<uint32_t>(stored - 2))
+                    ? "QVFile::EncryptionFileRead(7)\n"
+                    : "QVFile::EncryptionFileRead(3)\n");
             return false;
         default:
             ReportInternalError("QVFile::EncryptionFileRead(5)\n");

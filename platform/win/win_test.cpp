@@ -202,6 +202,14 @@ Frame LastFrame() {
     return f;
 }
 
+void RecordPresentTimes() {
+    if (HeadlessBackend* b = ActiveHeadless()) b->recordPresentTimes = true;
+}
+std::vector<int64_t> PresentTimes() {
+    HeadlessBackend* b = ActiveHeadless();
+    return b ? b->presentTimes : std::vector<int64_t>{};
+}
+
 bool ScreenSaverAllowed() {
     HeadlessBackend* b = ActiveHeadless();
     return b && b->screenSaverAllowed;

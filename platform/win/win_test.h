@@ -86,6 +86,10 @@ struct Frame {
     uint64_t count = 0;            // frames presented since Reset
 };
 Frame LastFrame();
+// From RecordPresentTimes on (until Reset), the high-resolution counter at each presented frame,
+// for frame-time figures.
+void RecordPresentTimes();
+std::vector<int64_t> PresentTimes();
 // The window's picture as shown while a menu loop takes its next input: the last frame with the
 // menu bar's strip above it and the open menus over it. Filled before each queued input is used;
 // empty before any.

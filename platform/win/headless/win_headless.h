@@ -28,6 +28,8 @@ class HeadlessBackend : public Backend {
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint32_t> frame;
     uint64_t frameCount = 0;
+    bool recordPresentTimes = false;
+    std::vector<int64_t> presentTimes;
     bool cursorVisible = true;
     bool screenSaverAllowed = false;
     std::set<HWND> shown;

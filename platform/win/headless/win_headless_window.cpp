@@ -40,6 +40,11 @@ bool HeadlessBackend::Present(BackendWindow& window, const uint32_t* argb, int w
                     reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitchBytes),
                     size_t(width) * 4);
     ++frameCount;
+    if (recordPresentTimes) {
+        int64_t now = 0;
+        QueryPerformanceCounter(&now);
+        presentTimes.push_back(now);
+    }
     return true;
 }
 

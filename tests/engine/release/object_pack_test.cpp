@@ -96,9 +96,12 @@ TEST_F(ObjectPack, NamesAreLowerCasedButDoubleByteCharactersStay) {
     } cases[] = {
         {"C:\\Title\\BG.PNG", "c:\\title\\bg.png"},
         {"\x95\x5C\\A", "\x95\x5C\\a"},  // 表: its trail byte is a backslash
-        {"\x82\x60" "B", "\x82\x60" "b"},  // Ａ stays full width
-        {"\x83\x41", "\x83\x41"},         // ア: a trail byte in the letter range stays
-        {"Z\x81", "z\x81"},               // a lead byte at the end
+        {"\x82\x60"
+         "B",
+         "\x82\x60"
+         "b"},                     // Ａ stays full width
+        {"\x83\x41", "\x83\x41"},  // ア: a trail byte in the letter range stays
+        {"Z\x81", "z\x81"},        // a lead byte at the end
     };
     for (const auto& c : cases) EXPECT_EQ(LowerPackName(c.in), c.out) << c.in;
 }

@@ -1,0 +1,114 @@
+// The whole sample title played headless on the real clock, as it plays when nobody clicks, at
+// its own 640x480 and again at 1280x720: the share of one core the process takes over the play
+// (every thread: decoding and mixing too) and the frame intervals' 99th percentile.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/script/reporters.h"
+#include "library/core/vesk.h"
+#include "platform/win/win_test.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Clock(clockid_t id) {
+    timespec ts;
+    clock_gettime(id, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Play {
+    bool clean = false;
+    double seconds = 0, cpuPercent = 0, p99Ms = 0, worstMs = 0;
+    size_t frames = 0;
+};
+
+// The title's files beside the benchmark, main.txt with `prefix` before its first line.
+std::vector<fs::path> LayOut(const fs::path& here, const std::string& prefix) {
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(QV_TITLE_DIR)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name == "QuorvelD" || name.rfind("test_", 0) == 0) continue;
+        fs::path to = here / name;
+        if (name == "main.txt") {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::ofstream(to, std::ios::binary) << prefix << text.str();
+        } else {
+            fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+        }
+        made.push_back(to);
+    }
+    return made;
+}
+
+Play PlayTitle(const fs::path& here, const std::string& prefix) {
+    std::vector<fs::path> made = LayOut(here, prefix);
+    win::test::Reset();  // headless, real clock
+    win::test::RecordPresentTimes();
+    GetReportFlags() = QVReportFlags{};
+    double cpu0 = Clock(CLOCK_PROCESS_CPUTIME_ID), wall0 = Clock(CLOCK_MONOTONIC);
+    uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
+    Play p;
+    p.seconds = Clock(CLOCK_MONOTONIC) - wall0;
+    p.cpuPercent = 100.0 * (Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / p.seconds;
+    p.clean = code == 0 && !GetReportFlags().error_seen;
+    std::vector<int64_t> at = win::test::PresentTimes();
+    std::vector<double> ms;
+    const double perMs = double(Vesk::GetCounterFrequency()) / 1000.0;
+    for (size_t i = 1; i < at.size(); ++i) ms.push_back(double(at[i] - at[i - 1]) / perMs);
+    p.frames = at.size();
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        p.p99Ms = ms[ms.size() * 99 / 100];
+        p.worstMs = ms.back();
+    }
+    for (const fs::path& f : made) fs::remove(f);
+    for (const char* left : {"DebugLog.txt"}) fs::remove(here / left);
+    return p;
+}
+
+}  // namespace
+
+int main() {
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 1;
+    const fs::path here = fs::path(std::string(self, size_t(n))).parent_path();
+    std::printf("how: the title played once at each size, on the real clock, headless; CPU of "
+                "every thread of the process over the wall time of the play\n");
+    struct Size {
+        const char* name;
+        const char* prefix;
+        double goal;
+    };
+    int failed = 0;
+    for (const Size& s : {Size{"640x480", "", 15}, Size{"1280x720", "window_size 1280, 720;\n", 40}}) {
+        Play p = PlayTitle(here, s.prefix);
+        if (!p.clean) {
+            std::fprintf(stderr, "the title did not end cleanly at %s\n", s.name);
+            ++failed;
+            continue;
+        }
+        std::printf("figure title at %s: %.1f s of play, %zu frames\n", s.name, p.seconds,
+                    p.frames);
+        std::printf("figure title frame interval p99 at %s: %.2f ms (worst %.2f ms)\n", s.name,
+                    p.p99Ms, p.worstMs);
+        std::printf("figure title cpu at %s: %.1f %% of one core\n", s.name, p.cpuPercent);
+        std::printf("ratio title cpu at %s to %.0f %%: %.3f (goal <= 1)\n", s.name, s.goal,
+                    p.cpuPercent / s.goal);
+    }
+    return failed ? 1 : 0;
+}
