@@ -3,7 +3,8 @@
 fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and
 release_object_readers. Each seed is a small good file of its format, led by the selector byte
 its target reads first (the object files have none), so the search starts inside every decoder
-instead of at its signature check.
+instead of at its signature check. The media packs of release_media_packs are made of the seed
+files of the sound and movie targets.
 
   make_seeds.py    writes them (JPEG seeds need cjpeg and jpegtran, from libjpeg-turbo-progs)
 """
@@ -185,6 +186,30 @@ def object_readers():
             "image.bin": header(b"QVI", [(b"\\t\\a.png", b"png"), (b"\\t\\b.bmp", b"")])}
 
 
+def media_pack(magic, files):
+    """A media pack's logical content, as the converter lays it out: the header, then the bodies
+    in entry order (the target scrambles it into an object file)."""
+    header = 11 + sum(len(name) + 12 for name, _ in files)
+    out = magic + struct.pack("<ii", header, len(files))
+    offset = header
+    for name, body in files:
+        out += struct.pack("<i", len(name)) + name + struct.pack("<ii", offset, len(body))
+        offset += len(body)
+    return out + b"".join(body for _, body in files)
+
+
+def media_packs():
+    def seed(target, name):
+        return (CORPUS / target / name).read_bytes()
+    audio = [(b"C:\\T\\se\\mono16.wav", seed("wav_reader", "mono16.wav")),
+             (b"C:\\T\\bgm\\one_note.mid", seed("midi_reader", "one_note.mid")),
+             (b"C:\\T\\se\\stereo8_22k.wav", seed("wav_reader", "stereo8_22k.wav"))]
+    movies = [(b"C:\\T\\op\\stream.mpv", seed("movie_opener", "stream.mpv")),
+              (b"C:\\T\\op\\silent.mpg", seed("movie_opener", "silent.mpg"))]
+    return {"audio.pack": media_pack(b"QVA", audio), "movie.pack": media_pack(b"QVM", movies),
+            "one_wav.pack": media_pack(b"QVA", audio[:1]), "empty.pack": media_pack(b"QVI", [])}
+
+
 def write(target, files):
     folder = CORPUS / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -207,6 +232,7 @@ def main():
     write("font_sheet", font_sheet())
     write("file_readers", file_readers())
     write("release_object_readers", object_readers())
+    write("release_media_packs", media_packs())
 
 
 if __name__ == "__main__":

@@ -448,6 +448,9 @@ void QVLayer::ReleaseAll(bool report) {
     g_state.history.clear();
     g_state.ids.clear();
     g_state.idCounter = 0;
+#ifdef QV_RELEASE
+    if (report) CloseImagePack();  // the end of the run: no picture is made any more
+#endif
 }
 
 void QVLayer::ResetForBegin() {

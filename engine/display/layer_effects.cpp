@@ -139,8 +139,16 @@ bool QVLayer::SetAlphaMask(QVLayerHandle handle, QVLayerHandle mask, const std::
         ok = t.SetAlphaMask(mask->second->image);
     } else {
         t.maskName = name;
+#ifdef QV_RELEASE
+        VTEXTURE file = CreateTextureFromPack(name.c_str(), kEngineFormat, 0);
+        if (!file) {
+            ReportInternalError("QVLayer::SetAlphaMask(1)\n");
+            return false;
+        }
+#else
         VTEXTURE file = VeskTexture::CreateFromFile(name.c_str(), kEngineFormat, 0);
         if (!file) return false;
+#endif
         ok = t.SetAlphaMask(file);
         VeskTexture::Release(file);
     }

@@ -151,8 +151,12 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
         colorKey = useKey ? key : 0;
         // The library takes a key of 0 as none and compares the colour only, so the key goes
         // down opaque: a script's black key (0, 0, 0) still cuts black out.
-        VTEXTURE loaded =
-            VeskTexture::CreateFromFile(file, kEngineFormat, useKey ? key | 0xFF000000u : 0);
+        const uint32_t libraryKey = useKey ? key | 0xFF000000u : 0;
+#ifdef QV_RELEASE
+        VTEXTURE loaded = CreateTextureFromPack(file, kEngineFormat, libraryKey);
+#else
+        VTEXTURE loaded = VeskTexture::CreateFromFile(file, kEngineFormat, libraryKey);
+#endif
         if (!loaded) {
             ReportInternalError("QVTexture::Create(2) テクスチャの作成に失敗\n");
             return false;

@@ -108,6 +108,15 @@ enum : uint32_t {
 // The engine creates every library texture with this request code (32-bit ARGB).
 inline constexpr VESKFORMAT kEngineFormat = 12;
 
+#ifdef QV_RELEASE
+// The picture of the image pack's entry of `name` (the name's key), decoded from its bytes, or
+// of the file of that name when the pack lacks it; null after its report. Defined by the release
+// runtime (engine/release), which owns the packs.
+VTEXTURE CreateTextureFromPack(const char* name, VESKFORMAT format, uint32_t colorKey);
+// Closes the image pack (the last layer is gone at the end of the run).
+void CloseImagePack();
+#endif
+
 class QVTexture {
   public:
     QVTexture() = default;

@@ -8,20 +8,44 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "library/core/vesk.h"
+#include "library/core/vesk_memory.h"
 
 namespace {
 
 bool g_moviePlaying = false;
 
-// The endings a movie file may have, compared with as many final characters as each has.
-bool HasMovieEnding(const char* file) {
-    static const char* const kEndings[] = {"avi", "mpg", "mpeg", "mpv", "dat", "mov", "wmv"};
+// The movie kind of a file by its ending, compared with as many final characters as each has;
+// -1 for none.
+int32_t MovieKindOf(const char* file) {
+    static const struct {
+        const char* text;
+        int32_t kind;
+    } kEndings[] = {{"avi", kMovieKindAvi}, {"mpg", kMovieKindMpg}, {"mpeg", kMovieKindMpg},
+                    {"mpv", kMovieKindMpv}, {"dat", kMovieKindDat}, {"mov", kMovieKindMov},
+                    {"wmv", kMovieKindWmv}};
     const size_t n = std::strlen(file);
-    for (const char* ending : kEndings) {
-        const size_t k = std::strlen(ending);
-        if (n >= k && std::memcmp(file + n - k, ending, k) == 0) return true;
+    for (const auto& e : kEndings) {
+        const size_t k = std::strlen(e.text);
+        if (n >= k && std::memcmp(file + n - k, e.text, k) == 0) return e.kind;
     }
-    return false;
+    return -1;
+}
+
+// What a memory reader announces for a movie's block. A WMV file is announced as an AVI, as
+// the original engine did; the graph plays it by its bytes all the same.
+dshow::SubType SubTypeOf(int32_t kind) {
+    switch (kind) {
+        case kMovieKindMpg:
+            return dshow::SubType::MPEG1System;
+        case kMovieKindMpv:
+            return dshow::SubType::MPEG1Video;
+        case kMovieKindDat:
+            return dshow::SubType::MPEG1VideoCD;
+        case kMovieKindMov:
+            return dshow::SubType::QTMovie;
+        default:
+            return dshow::SubType::Avi;
+    }
 }
 
 // The per-frame step of a timed change, as sounds take it; 0 applies the target at once.
@@ -83,16 +107,26 @@ bool QVMovie::CreateFromFile(const char* file, const std::string& name, int32_t 
         return false;
     }
     if (!file) return true;
-    if (std::strlen(file) < 4 || !HasMovieEnding(file)) return false;
+#ifdef QV_RELEASE
+    if (std::strlen(file) < 4) {
+        ReportInternalError("QVMovie::CreateFromFile(3)\n");
+        return false;
+    }
+    const int32_t kind = MovieKindOf(file);
+    if (kind < 0) return false;
+    if (!CreateMovieFromPack(it->second, file, kind, x, y, width, height)) {
+        ReportInternalError("QVMovie::CreateFromFile(4)\n");
+        return false;
+    }
+    return true;
+#else
+    if (std::strlen(file) < 4 || MovieKindOf(file) < 0) return false;
     return it->second.Open(file, x, y, width, height);
+#endif
 }
 
 void QVMovie::Release(Table::iterator it) {
-    // The library's movie goes first, so nothing still reads the memory block.
-    VeskVMR9::Release(it->second.movie);
-    it->second.movie = VMOVIE_NONE;
-    std::free(it->second.memoryBlock);
-    it->second.memoryBlock = nullptr;
+    it->second.ReleaseMovie();
     Movies().erase(it);
 }
 
@@ -106,21 +140,29 @@ void QVMovie::ReleaseAll(bool warn) {
     g_moviePlaying = false;
 }
 
-bool QVMovie::Open(const char* file, int32_t x, int32_t y, int32_t width, int32_t height) {
+void QVMovie::ReleaseMovie() {
+    VeskVMR9::Release(movie);
+    movie = VMOVIE_NONE;
+    Vesk::MemFree(memoryBlock);
+    memoryBlock = nullptr;
+}
+
+bool QVMovie::Open(const char* file, int32_t x, int32_t y, int32_t width, int32_t height,
+                   void* block, uint32_t size, int32_t kind) {
     fileName.clear();
     loopCounter = 0;
     state = NotOpened;
-    VeskVMR9::Release(movie);
-    movie = VMOVIE_NONE;
-    std::free(memoryBlock);
-    memoryBlock = nullptr;
+    ReleaseMovie();
     fileName = file;
     rect[0] = x;
     rect[1] = y;
     rect[2] = width;
     rect[3] = height;
-    movie = VeskVMR9::CreateFromFile(file, x, y, width, height);
+    movie = block ? VeskVMR9::CreateFromMemory(block, size, x, y, width, height,
+                                               dshow::MajorType::Stream, SubTypeOf(kind))
+                  : VeskVMR9::CreateFromFile(file, x, y, width, height);
     if (movie == VMOVIE_NONE) return false;
+    memoryBlock = block;
     Vesk::SetActive(true);
     state = Stopped;
     return true;

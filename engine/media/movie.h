@@ -16,12 +16,22 @@ struct QVMovieFade {
     bool active = false;
 };
 
+// The movie kinds, from the file's ending.
+enum : int32_t {
+    kMovieKindAvi = 0,
+    kMovieKindMpg = 1,  // "mpg" and "mpeg"
+    kMovieKindMpv = 2,
+    kMovieKindDat = 3,
+    kMovieKindMov = 4,
+    kMovieKindWmv = 5,
+};
+
 struct QVMovie {
     enum State : int32_t { Playing = 0, Paused = 1, Stopped = 2, NotOpened = 3 };
 
     VMOVIE movie = VMOVIE_NONE;
     std::string fileName;
-    void* memoryBlock = nullptr;  // the release engine's bytes of the file; null here
+    void* memoryBlock = nullptr;  // the release engine's bytes of the file (Vesk::MemAlloc)
     int32_t loopCounter = 0;      // repeats still to start; -1 endless
     int32_t state = NotOpened;
     int32_t rect[4] = {0, 0, 0, 0};
@@ -49,7 +59,13 @@ struct QVMovie {
     // True while a movie plays: the draw step then draws nothing.
     static bool IsPlaying();
 
-    bool Open(const char* file, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Opens the movie of `file`, or of `block` (`size` bytes of a file of movie kind `kind`, a
+    // Vesk::MemAlloc block) when one is given, shown at the rectangle. The record takes the
+    // block only when the movie opens: on failure it stays the caller's.
+    bool Open(const char* file, int32_t x, int32_t y, int32_t width, int32_t height,
+              void* block = nullptr, uint32_t size = 0, int32_t kind = 0);
+    // The library's movie and the block go, the movie first (its threads read the block).
+    void ReleaseMovie();
     bool Pause();
     bool Stop();
     bool SetVolume(float target, int32_t ms);
@@ -60,3 +76,11 @@ struct QVMovie {
     void RestorePosition(double position);
     bool Update();
 };
+
+#ifdef QV_RELEASE
+// Opens the movie from the movie pack's entry of `name` (the name's key), or from the file of
+// that name when the pack lacks it; false after its report. Defined by the release runtime
+// (engine/release), which owns the packs.
+bool CreateMovieFromPack(QVMovie& movie, const char* name, int32_t kind, int32_t x, int32_t y,
+                         int32_t width, int32_t height);
+#endif

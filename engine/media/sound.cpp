@@ -19,30 +19,59 @@ void QVSound::Init() {
     *this = QVSound{};
 }
 
-bool QVSound::Create(int32_t kind, const char* file, uint8_t flag) {
-    VeskSound::Release(buffer);
-    buffer = VSOUND_NONE;
-    VeskMedia::Release(media);
-    media = VMEDIA_NONE;
-    Vesk::MemFree(memory);
-    memory = nullptr;
+namespace {
+
+// What a memory reader announces for a sound's block, by the sound's kind. A WMA file is
+// announced as the original engine did (the PCM value as major type); the graph plays it by
+// its bytes all the same.
+dshow::MediaType MediaTypeOf(int32_t kind) {
+    switch (kind) {
+        case kSoundKindMid:
+            return {dshow::MajorType::Stream, dshow::SubType::Midi};
+        case kSoundKindMp3:
+            return {dshow::MajorType::Stream, dshow::SubType::MPEG1Audio};
+        case kSoundKindWma:
+            return {dshow::MajorType::Pcm, dshow::SubType::WAVE};
+        default:
+            return {dshow::MajorType::Stream, dshow::SubType::WAVE};
+    }
+}
+
+}  // namespace
+
+bool QVSound::Create(int32_t kind, const char* file, uint8_t flag, void* block, uint32_t size) {
+    ReleasePlayers();
     switch (kind) {
         case kSoundKindOgg:
             dllFlag = flag;
             player = kSoundPlayerBuffer;
-            buffer = VeskSound::CreateFromFile(file, flag, true, false, 1);
+#ifdef QV_RELEASE
+            // Whether or not the sound library keeps reading the block, it lives as long as
+            // the buffer: the record frees it after the buffer, so reloading a sound does not
+            // leave its old bytes behind.
+            buffer = VeskSound::CreateFromMemory(block, size, flag, true, false, 1);
+#else
+            buffer = block ? VeskSound::CreateFromMemory(block, size, flag, true, false, 1)
+                           : VeskSound::CreateFromFile(file, flag, true, false, 1);
+#endif
             if (buffer == VSOUND_NONE) return false;
+            memory = block;
             break;
         case kSoundKindWav:
         case kSoundKindMid:
         case kSoundKindMp3:
-        case kSoundKindWma:
+        case kSoundKindWma: {
             player = kSoundPlayerMedia;
+            const dshow::MediaType type = MediaTypeOf(kind);
             // Each sound is a voice of its own: two sounds of one file play and stop apart.
-            media = VeskMedia::CreateFromAudio(file, false);
+            media = block ? VeskMedia::CreateFromMedia(block, size, type.major, type.subtype)
+                          : VeskMedia::CreateFromAudio(file, false);
             if (media == VMEDIA_NONE) return false;
+            memory = block;  // the graph reads it until it is released
             break;
-        default:  // "mpa": no player; whatever the sound had stays its kind
+        }
+        default:  // "mpa": no player reads the block; whatever the sound had stays its kind
+            Vesk::MemFree(block);
             break;
     }
     fileName = file ? file : "";
@@ -113,13 +142,18 @@ int32_t QVSound::GetState() {
     return state;
 }
 
-void QVSound::Release() {
+// The players go first, so nothing reads the block any more when it is freed.
+void QVSound::ReleasePlayers() {
     VeskSound::Release(buffer);
     buffer = VSOUND_NONE;
     VeskMedia::Release(media);
     media = VMEDIA_NONE;
     Vesk::MemFree(memory);
     memory = nullptr;
+}
+
+void QVSound::Release() {
+    ReleasePlayers();
     fileName.clear();
 }
 
@@ -271,9 +305,23 @@ int32_t KindOf(const char* file) {
 }  // namespace
 
 bool QVSound::TestLoad(const char* file, QVSoundEntry entry, uint8_t flag) {
+#ifdef QV_RELEASE
+    if (!file || std::strlen(file) < 4) {
+        ReportInternalError("QVSound::TestLoad(1)\n");
+        return false;
+    }
+    const int32_t kind = KindOf(file);
+    if (kind < 0) return false;
+    if (!CreateMusicFromPack(entry->second, file, kind, flag)) {
+        ReportInternalError("QVSound::TestLoad(2)\n");
+        return false;
+    }
+    return true;
+#else
     const int32_t kind = KindOf(file);
     if (kind < 0) return false;
     return entry->second.Create(kind, file, flag);
+#endif
 }
 
 bool QVSound::Load(const char* file, QVSoundEntry entry, uint8_t flag) {
@@ -324,4 +372,7 @@ void QVSound::ReleaseAll(bool report) {
         if (report && it->first != "0voice") WriteLeftover("サウンド", it->first);
         Delete(it);
     }
+#ifdef QV_RELEASE
+    if (report) CloseAudioPack();  // the end of the run: no sound is made any more
+#endif
 }

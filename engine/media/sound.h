@@ -60,8 +60,12 @@ class QVSound {
 
     // A new record: no player, not yet played, full volume, centre, normal speed.
     void Init();
-    // Replaces the player with one of `kind` made from `file`; false when it cannot be made.
-    bool Create(int32_t kind, const char* file, uint8_t flag);
+    // Replaces the player with one of `kind` made from `file`, or from `block` (`size` bytes of
+    // that file, a Vesk::MemAlloc block) when one is given; false when it cannot be made. The
+    // record takes the block only when the player is made: on failure it stays the caller's.
+    // The release engine makes an ogg from its block alone (a name its pack lacks fails).
+    bool Create(int32_t kind, const char* file, uint8_t flag, void* block = nullptr,
+                uint32_t size = 0);
     // Starts playing: 1 once, 0 for ever, n passes.
     void Play(int32_t loopCount);
     // Pauses, or resumes a paused sound; nothing for a stopped one.
@@ -83,6 +87,8 @@ class QVSound {
     void Update();
     // Gives the players and the memory block back; the record itself stays.
     void Release();
+    // The same, keeping the file name (a player that cannot be replaced leaves it).
+    void ReleasePlayers();
 
     // The step of a fade from where the quantity is now to `target` in `ms` milliseconds.
     static void MoveVolume(QVSound& sound, float target, int32_t ms);
@@ -111,3 +117,12 @@ class QVSound {
 
 // The sound of that name; reports nothing.
 bool SearchSound(const std::string& name, QVSoundEntry& out);
+
+#ifdef QV_RELEASE
+// Makes the sound's player of `kind` (with the sound library's `flag`) from the audio pack's
+// entry of `name` (the name's key), or from the file of that name when the pack lacks it; false
+// after its report. Defined by the release runtime (engine/release), which owns the packs.
+bool CreateMusicFromPack(QVSound& sound, const char* name, int32_t kind, uint8_t flag);
+// Closes the audio pack (the last sound is gone at the end of the run).
+void CloseAudioPack();
+#endif

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,7 @@ struct Entry : VeskMediaGraph::Graph {
     bool loop;
     bool paused;
     bool temporary;
+    bool fromMemory;  // made from a block: never shared
     // Passes that ended while the graph already played the next, not yet taken up by Play; and
     // the end of the last pass has come (several can end between two frames of a short sound).
     uint32_t followedEnds;
@@ -87,6 +89,37 @@ void OnComplete(Entry& e, intptr_t followed) {
     }
 }
 
+// The rest of a creation once the graph is built: it must be audio alone, and it tells the main
+// window of its events. Null, or the log text of the step that failed.
+const char* TakeAudioGraph(Entry& e) {
+    // An audio file has no video renderer to own a window; a file that has one is a movie.
+    if (dshow::Succeeded(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
+        return "所有者ウィンドウの設定に失敗";
+    if (dshow::Failed(e.events->SetNotifyWindow(Vesk::GetWindowHandle(), kGraphEventMessage, 0)))
+        return "イベントの設定に失敗";
+    dshow::REFERENCE_TIME earliest = 0, latest = 0;
+    if (dshow::Failed(e.seeking->GetAvailable(&earliest, &latest)))
+        return "開始・終了位置の取得に失敗";
+    return nullptr;
+}
+
+// The end of a creation: the failed step's text, the entry freed (a temporary copy with it) and
+// none; or the path and the temporary mark stored, success and the entry's number.
+VMEDIA Finish(Entry& e, uint32_t index, const char* failed, const char* path, bool temporary) {
+    if (failed) {
+        Vesk::LogRed("%s", failed);
+        Vesk::LogLineBreak();
+        if (temporary) VeskFile::DeleteTemp(path);
+        ReleaseEntry(e);
+        return VMEDIA_NONE;
+    }
+    std::snprintf(e.path, sizeof e.path, "%s", path);
+    e.temporary = temporary;
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
 }  // namespace
 
 bool Initialize() {
@@ -124,30 +157,30 @@ VMEDIA CreateFromAudio(const char* fileName, bool share) {
             temporary = true;
         }
     }
-    // The temporary copy goes with a failed entry too.
-    auto fail = [&](const char* text) {
-        Vesk::LogRed("%s", text);
-        Vesk::LogLineBreak();
-        if (temporary) VeskFile::DeleteTemp(path);
-        ReleaseEntry(e);
-        return VMEDIA_NONE;
-    };
     std::string osPath;
     if (path[0] && !QVPath::ToOsPath(path, &osPath)) osPath.clear();
-    if (const char* failed = VeskMediaGraph::Open(e, osPath.c_str())) return fail(failed);
-    // An audio file has no video renderer to own a window; a file that has one is a movie.
-    if (dshow::Succeeded(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
-        return fail("所有者ウィンドウの設定に失敗");
-    if (dshow::Failed(e.events->SetNotifyWindow(Vesk::GetWindowHandle(), kGraphEventMessage, 0)))
-        return fail("イベントの設定に失敗");
-    dshow::REFERENCE_TIME earliest = 0, latest = 0;
-    if (dshow::Failed(e.seeking->GetAvailable(&earliest, &latest)))
-        return fail("開始・終了位置の取得に失敗");
-    std::memcpy(e.path, path, sizeof e.path);
-    e.temporary = temporary;
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    const char* failed = VeskMediaGraph::Open(e, osPath.c_str());
+    if (!failed) failed = TakeAudioGraph(e);
+    return Finish(e, index, failed, path, temporary);
+}
+
+// As CreateFromAudio from its graph on, over the block; the block is the caller's.
+VMEDIA CreateFromMedia(const void* block, uint32_t size, dshow::MajorType major,
+                       dshow::SubType subtype) {
+    Entry* table = Table();
+    if (!table) return VMEDIA_NONE;
+    CCriticalSectionLock guard(VeskLock::Media);
+    Vesk::LogBlue("VeskMedia::CreateFromMedia");
+    Vesk::Log(" : ");
+    bool shared = false;
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, "", shared, false);
+    if (index == kTableSize) return VMEDIA_NONE;
+    Entry& e = table[index];
+    e.fromMemory = true;
+    const char* failed =
+        VeskMediaGraph::OpenMemory(e, block, size, dshow::MediaType{major, subtype});
+    if (!failed) failed = TakeAudioGraph(e);
+    return Finish(e, index, failed, "CreateFromMemory", false);
 }
 
 void Release(VMEDIA media) {

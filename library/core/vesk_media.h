@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dshow/dshow.h"
+
 using VMEDIA = uint32_t;
 inline constexpr VMEDIA VMEDIA_NONE = 0xFFFFFFFFu;
 
@@ -23,6 +25,12 @@ void Finalize();
 // of the same name is shared unless `share` is false (a voice of its own, with its own playing
 // state). VMEDIA_NONE on failure.
 VMEDIA CreateFromAudio(const char* fileName, bool share = true);
+// A media object over an audio file held in memory (the release build's audio pack), read as
+// a memory reader announcing the major type and subtype hands it on. The graph reads the block
+// from its own threads: the caller keeps it alive and unchanged until the object is released.
+// Never shared; the entry is named "CreateFromMemory". VMEDIA_NONE on failure.
+VMEDIA CreateFromMedia(const void* block, uint32_t size, dshow::MajorType major,
+                       dshow::SubType subtype);
 // Gives back one reference; the graph goes with the last.
 void Release(VMEDIA media);
 

@@ -18,11 +18,7 @@ bool Query(Graph& g, dshow::Interface which, T*& out) {
     return dshow::Succeeded(g.graph->QueryInterface(which, reinterpret_cast<void**>(&out)));
 }
 
-}  // namespace
-
-const char* Open(Graph& g, const char* osPath) {
-    if (dshow::Failed(dshow::CreateFilterGraph(&g.graph))) return "COMインターフェースの生成に失敗";
-    if (dshow::Failed(g.graph->RenderFile(osPath))) return "ファイル読み込みに失敗";
+const char* QueryAll(Graph& g) {
     if (!Query(g, dshow::Interface::MediaSeeking, g.seeking) ||
         !Query(g, dshow::Interface::MediaControl, g.control) ||
         !Query(g, dshow::Interface::VideoWindow, g.videoWindow) ||
@@ -30,6 +26,20 @@ const char* Open(Graph& g, const char* osPath) {
         !Query(g, dshow::Interface::BasicAudio, g.audio))
         return "インターフェースの取得に失敗";
     return nullptr;
+}
+
+}  // namespace
+
+const char* Open(Graph& g, const char* osPath) {
+    if (dshow::Failed(dshow::CreateFilterGraph(&g.graph))) return "COMインターフェースの生成に失敗";
+    if (dshow::Failed(g.graph->RenderFile(osPath))) return "ファイル読み込みに失敗";
+    return QueryAll(g);
+}
+
+const char* OpenMemory(Graph& g, const void* block, uint64_t size, const dshow::MediaType& type) {
+    if (dshow::Failed(dshow::CreateFilterGraph(&g.graph))) return "COMインターフェースの生成に失敗";
+    if (dshow::Failed(g.graph->RenderMemory(block, size, type))) return "レンダリングに失敗";
+    return QueryAll(g);
 }
 
 void Release(Graph& g) {

@@ -21,6 +21,9 @@ struct Graph {
 // interface. Null on success, else the log text of the step that failed; what was built is
 // then left for Release.
 const char* Open(Graph& g, const char* osPath);
+// The same over a file held in memory (the caller keeps the block alive until Release), as a
+// memory reader announcing `type` hands it on.
+const char* OpenMemory(Graph& g, const void* block, uint64_t size, const dshow::MediaType& type);
 // Gives back every interface and the graph (its decoder threads end with it).
 void Release(Graph& g);
 

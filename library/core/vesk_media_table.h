@@ -22,7 +22,8 @@ inline bool SameName(const char* a, const char* b) {
     }
 }
 
-// An entry of the same name gets one more reference (`shared` set) when `share` allows it;
+// An entry of the same name gets one more reference (`shared` set) when `share` allows it (an
+// entry made from a block in memory is never shared, whatever name it has);
 // else the first free entry is cleared and taken with one reference. `size` when the table is
 // full. Logs as the create lines expect.
 template <class Entry>
@@ -30,7 +31,7 @@ uint32_t ShareOrTake(Entry* table, uint32_t size, const char* fileName, bool& sh
                      bool share = true) {
     shared = false;
     for (uint32_t i = 0; share && i < size; ++i) {
-        if (table[i].used && SameName(table[i].path, fileName)) {
+        if (table[i].used && !table[i].fromMemory && SameName(table[i].path, fileName)) {
             ++table[i].refs;
             Vesk::Log("[ No.%u ] : Already Existed : ", i);
             Vesk::LogGreen("Success!");

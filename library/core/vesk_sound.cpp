@@ -486,6 +486,13 @@ VSOUND CreateFromMemory(const void* block, uint32_t size, uint8_t flag, bool use
     Entry& e = m.table[index];
     Vesk::Log("[ No.%u ] : ", index);
     e.bufferCount = std::min(bufferCount, kMaxBuffers);
+    if (!block) {
+        // No bytes (a name its pack lacks): an unreadable file, whoever would have read it.
+        Vesk::LogRed("ファイル読み込みに失敗しました");
+        Vesk::LogLineBreak();
+        ReleaseEntry(e);
+        return VSOUND_NONE;
+    }
     if (useLibrary && m.createFromMemory) {
         e.instance = m.createFromMemory(block, size, flag);
         if (!e.instance) {
@@ -497,7 +504,7 @@ VSOUND CreateFromMemory(const void* block, uint32_t size, uint8_t flag, bool use
     } else {
         // The WAVE reader moves the samples within its block: work on a copy.
         uint8_t* copy = static_cast<uint8_t*>(Vesk::MemAlloc(size ? size : 1));
-        if (!copy || !block) {
+        if (!copy) {
             if (!copy) Vesk::LogRed("メモリ確保に失敗しました [%dKB]", int(size / 1024));
             Vesk::MemFree(copy);
             Vesk::LogLineBreak();

@@ -3,6 +3,7 @@
 // movie is taken from its graph's event queue when the playing flag is asked for.
 #include "library/core/vesk_vmr9.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,7 @@ struct Entry : VeskMediaGraph::Graph {
     uint32_t refs;
     char path[VeskFile::kPathSize];
     bool playing;
+    bool fromMemory;  // made from a block: never shared
 };
 
 Entry*& Table() {
@@ -56,6 +58,36 @@ void TakeEvents(Entry& e) {
     }
 }
 
+// The movie's window once the graph is built: owned by the main window, a child that clips its
+// siblings, at the rectangle, in front and shown. Null, or the log text of the step that failed.
+const char* PlaceWindow(Entry& e, int x, int y, int width, int height) {
+    // A file without pictures has no video window to own.
+    if (dshow::Failed(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
+        return "所有者ウィンドウの設定に失敗";
+    if (dshow::Failed(e.videoWindow->put_WindowStyle(kWindowStyle)))
+        return "ウィンドウスタイルの設定に失敗";
+    if (dshow::Failed(e.videoWindow->SetWindowPosition(x, y, width, height)))
+        return "描画位置の設定に失敗";
+    if (dshow::Failed(e.videoWindow->SetWindowForeground(1))) return "ビデオウィンドウの配置に失敗";
+    if (dshow::Failed(e.videoWindow->put_Visible(1))) return "ウィンドウの表示に失敗";
+    return nullptr;
+}
+
+// The end of a creation: the failed step's text, the entry freed and none; or the entry's name
+// stored, success and its number.
+VMOVIE Finish(Entry& e, uint32_t index, const char* failed, const char* name) {
+    if (failed) {
+        Vesk::LogRed("%s", failed);
+        Vesk::LogLineBreak();
+        ReleaseEntry(e);
+        return VMOVIE_NONE;
+    }
+    std::snprintf(e.path, sizeof e.path, "%s", name);
+    Vesk::LogGreen("Success!");
+    Vesk::LogLineBreak();
+    return index;
+}
+
 }  // namespace
 
 bool Initialize() {
@@ -78,34 +110,33 @@ VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height)
     if (shared) return index;
     if (index == kTableSize) return VMOVIE_NONE;
     Entry& e = table[index];
-    auto fail = [&](const char* text) {
-        Vesk::LogRed("%s", text);
-        Vesk::LogLineBreak();
-        ReleaseEntry(e);
-        return VMOVIE_NONE;
-    };
-
     // The graph renders the name itself, relative to the base directory; the resolved path is
     // what sharing compares. Movies are not taken from archives.
     std::string osPath;
     if (!QVPath::ToOsPath(fileName, &osPath)) osPath.clear();
     char path[VeskFile::kPathSize] = {};
     if (!VeskFile::GetFilePath(path, fileName)) path[0] = '\0';
-    if (const char* failed = VeskMediaGraph::Open(e, osPath.c_str())) return fail(failed);
-    // A file without pictures has no video window to own.
-    if (dshow::Failed(e.videoWindow->put_Owner(Vesk::GetWindowHandle())))
-        return fail("所有者ウィンドウの設定に失敗");
-    if (dshow::Failed(e.videoWindow->put_WindowStyle(kWindowStyle)))
-        return fail("ウィンドウスタイルの設定に失敗");
-    if (dshow::Failed(e.videoWindow->SetWindowPosition(x, y, width, height)))
-        return fail("描画位置の設定に失敗");
-    if (dshow::Failed(e.videoWindow->SetWindowForeground(1)))
-        return fail("ビデオウィンドウの配置に失敗");
-    if (dshow::Failed(e.videoWindow->put_Visible(1))) return fail("ウィンドウの表示に失敗");
-    std::memcpy(e.path, path, sizeof e.path);
-    Vesk::LogGreen("Success!");
-    Vesk::LogLineBreak();
-    return index;
+    const char* failed = VeskMediaGraph::Open(e, osPath.c_str());
+    if (!failed) failed = PlaceWindow(e, x, y, width, height);
+    return Finish(e, index, failed, path);
+}
+
+VMOVIE CreateFromMemory(const void* block, uint32_t size, int x, int y, int width, int height,
+                        dshow::MajorType major, dshow::SubType subtype) {
+    Entry* table = Table();
+    if (!table) return VMOVIE_NONE;
+    CCriticalSectionLock guard(VeskLock::Movie);
+    Vesk::LogBlue("VeskVMR9::CreateFromMemory");
+    Vesk::Log(" : ");
+    bool shared = false;
+    const uint32_t index = VeskMediaTable::ShareOrTake(table, kTableSize, "", shared, false);
+    if (index == kTableSize) return VMOVIE_NONE;
+    Entry& e = table[index];
+    e.fromMemory = true;
+    const char* failed =
+        VeskMediaGraph::OpenMemory(e, block, size, dshow::MediaType{major, subtype});
+    if (!failed) failed = PlaceWindow(e, x, y, width, height);
+    return Finish(e, index, failed, "CreateFromMemory");
 }
 
 void Release(VMOVIE movie) {

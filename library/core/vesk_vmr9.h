@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dshow/dshow.h"
+
 using VMOVIE = uint32_t;
 inline constexpr VMOVIE VMOVIE_NONE = 0xFFFFFFFFu;
 
@@ -22,6 +24,12 @@ void Finalize();
 // height) of the main window's client area; an earlier movie of the same name is shared.
 // VMOVIE_NONE on failure.
 VMOVIE CreateFromFile(const char* fileName, int x, int y, int width, int height);
+// A movie over a file held in memory (the release build's movie pack), read as a memory reader
+// announcing the major type and subtype hands it on. The graph reads the block from its own
+// threads: the caller keeps it alive and unchanged until the movie is released. Never shared;
+// the entry is named "CreateFromMemory". VMOVIE_NONE on failure.
+VMOVIE CreateFromMemory(const void* block, uint32_t size, int x, int y, int width, int height,
+                        dshow::MajorType major, dshow::SubType subtype);
 // Gives back one reference; the graph and its window go with the last.
 void Release(VMOVIE movie);
 

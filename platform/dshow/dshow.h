@@ -59,6 +59,28 @@ inline constexpr uint32_t AM_SEEKING_PositioningBitsMask = 0x3;
 
 enum FilterState : int32_t { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
 
+// ---- media types ----
+// What an asynchronous reader over a block in memory announces, by the names of DirectShow's
+// published GUIDs. The graph still looks at the bytes: the type is a hint, as a file's ending is.
+enum class MajorType {
+    Stream,  // MEDIATYPE_Stream
+    Pcm,     // the FOURCC-style GUID of the value 1 (MEDIASUBTYPE_PCM), as a major type
+};
+enum class SubType {
+    WAVE,          // MEDIASUBTYPE_WAVE
+    Midi,          // the FOURCC-style GUID of 'mids' (MEDIATYPE_Midi)
+    MPEG1Audio,    // MEDIASUBTYPE_MPEG1Audio
+    Avi,           // MEDIASUBTYPE_Avi
+    MPEG1System,   // MEDIASUBTYPE_MPEG1System
+    MPEG1Video,    // MEDIASUBTYPE_MPEG1Video
+    MPEG1VideoCD,  // MEDIASUBTYPE_MPEG1VideoCD
+    QTMovie,       // MEDIASUBTYPE_QTMovie
+};
+struct MediaType {
+    MajorType major = MajorType::Stream;
+    SubType subtype = SubType::WAVE;
+};
+
 // The interfaces a graph answers to.
 enum class Interface {
     MediaControl,
@@ -84,6 +106,10 @@ class GraphBuilder : public Unknown {
     // renderer for each stream it can play. Fails when the file cannot be opened, holds nothing
     // playable, or its first samples cannot be decoded.
     virtual HRESULT RenderFile(const char* osPath) = 0;
+    // The same over a file held in memory, as a memory reader announcing `type` hands it on.
+    // The graph reads the block from its own threads for as long as it exists, without a copy:
+    // the block must stay alive and unchanged until the graph is released.
+    virtual HRESULT RenderMemory(const void* block, uint64_t size, const MediaType& type) = 0;
 };
 
 class MediaControl : public Unknown {

@@ -12,14 +12,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/dshow/dshow_ffmpeg_input.h"
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dsound/dsound_resample.h"
 
@@ -35,11 +34,11 @@ class FfmpegSource final : public AudioSource {
   public:
     ~FfmpegSource() override { Close(); }
 
-    HRESULT Open(const char* path) {
-        struct stat st;
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
-        path_ = path;
-        const HRESULT hr = OpenStreams();
+    HRESULT Open(const MediaInput& input) {
+        input_ = input;
+        HRESULT hr = CheckInput(input_);
+        if (Failed(hr)) return hr;
+        hr = OpenStreams();
         if (Failed(hr)) return hr;
         // The first samples must come out, or the file is not playable.
         while (Pending() == 0 && !ended_) {
@@ -59,14 +58,12 @@ class FfmpegSource final : public AudioSource {
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        CloseFormat(&format_);
     }
 
     // Opens the demuxer and the decoder of the best audio stream, positioned at the start.
     HRESULT OpenStreams() {
-        const char* path = path_.c_str();
-        if (avformat_open_input(&format_, path, nullptr, nullptr) < 0)
-            return VFW_E_INVALID_FILE_FORMAT;
+        if (!OpenFormat(input_, &format_)) return VFW_E_INVALID_FILE_FORMAT;
         if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
@@ -265,7 +262,7 @@ class FfmpegSource final : public AudioSource {
         pending_.resize(old + size_t(std::max(n, 0)) * 2);
     }
 
-    std::string path_;
+    MediaInput input_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
@@ -286,11 +283,11 @@ class FfmpegSource final : public AudioSource {
 
 }  // namespace
 
-std::unique_ptr<AudioSource> OpenFfmpegSource(const char* osPath, HRESULT* result) {
+std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto source = std::make_unique<FfmpegSource>();
-    *result = source->Open(osPath);
+    *result = source->Open(input);
     if (Failed(*result)) return nullptr;
     return source;
 }

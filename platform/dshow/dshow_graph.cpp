@@ -84,46 +84,17 @@ class Graph final : public GraphBuilder,
     // ---- GraphBuilder ----
     HRESULT RenderFile(const char* path) override {
         if (!path) return E_POINTER;
-        if (stream_) return VFW_E_WRONG_STATE;
-        HRESULT hr = S_OK;
-        const bool midi = IsMidiFile(path);
-        std::unique_ptr<AudioSource> source =
-            midi ? OpenMidiSource(path, &hr) : OpenFfmpegSource(path, &hr);
-        // A file with pictures also gets a video renderer; its sound, padded with silence to the
-        // pictures' end (or silence alone), stays the clock.
-        std::unique_ptr<VideoRenderer> video;
-        if (!midi && (source ? source->HasVideo() : hr == VFW_E_CANNOT_RENDER)) {
-            HRESULT videoResult = S_OK;
-            std::unique_ptr<VideoSource> pictures = OpenVideoSource(path, &videoResult);
-            if (!pictures && !source) return videoResult;
-            if (pictures) {
-                const REFERENCE_TIME length = pictures->Duration();
-                video = std::make_unique<VideoRenderer>(
-                    std::move(pictures), [this] { return TimeOf(stream_->Position()); });
-                VideoRenderer* renderer = video.get();
-                source = PadWithSilence(std::move(source), length,
-                                        [renderer](bool* last) { return renderer->Reach(last); });
-            }
-        }
-        if (!source) return hr;
-        dsound::DirectSound* device = nullptr;
-        if (dsound::Failed(dsound::CreateDirectSound8(&device))) return E_OUTOFMEMORY;
-        if (dsound::Failed(device->Initialize(nullptr))) {
-            device->Release();
-            return VFW_E_NO_AUDIO_HARDWARE;
-        }
-        dsound::Stream* stream = dsound::Stream::Create(device, kQueueFrames);
-        device->Release();  // the stream keeps the output open
-        if (!stream) return E_OUTOFMEMORY;
-        source_ = std::move(source);
-        stream_ = stream;
-        video_ = std::move(video);
-        duration_ = source_->Duration();
-        stop_ = duration_.load();
-        chunk_.resize(size_t(kChunkFrames) * 2);
-        ++liveDecoders;
-        decoder_ = win::StartThread([this] { DecoderLoop(); });
-        return S_OK;
+        MediaInput input;
+        input.path = path;
+        return Render(input);
+    }
+    HRESULT RenderMemory(const void* block, uint64_t size, const MediaType& type) override {
+        if (!block) return E_POINTER;
+        MediaInput input;
+        input.block = static_cast<const uint8_t*>(block);
+        input.size = size;
+        input.ending = EndingOf(type.subtype);
+        return Render(input);
     }
 
     // ---- MediaControl ----
@@ -345,6 +316,74 @@ class Graph final : public GraphBuilder,
     }
 
   private:
+    // The file ending a memory reader's subtype stands for, the hint FFmpeg's probe weighs
+    // beside the bytes (a file's own ending does the same for files).
+    static const char* EndingOf(SubType subtype) {
+        switch (subtype) {
+            case SubType::WAVE:
+                return "wav";
+            case SubType::Midi:
+                return "mid";
+            case SubType::MPEG1Audio:
+                return "mp3";
+            case SubType::Avi:
+                return "avi";
+            case SubType::MPEG1System:
+                return "mpg";
+            case SubType::MPEG1Video:
+                return "mpv";
+            case SubType::MPEG1VideoCD:
+                return "dat";
+            case SubType::QTMovie:
+                return "mov";
+        }
+        return "";
+    }
+
+    // Builds the graph over the input: its source chosen by the bytes, and renderers.
+    HRESULT Render(const MediaInput& input) {
+        if (stream_) return VFW_E_WRONG_STATE;
+        HRESULT hr = S_OK;
+        const bool midi = IsMidiFile(input);
+        std::unique_ptr<AudioSource> source =
+            midi ? OpenMidiSource(input, &hr) : OpenFfmpegSource(input, &hr);
+        // A file with pictures also gets a video renderer; its sound, padded with silence to the
+        // pictures' end (or silence alone), stays the clock.
+        std::unique_ptr<VideoRenderer> video;
+        if (!midi && (source ? source->HasVideo() : hr == VFW_E_CANNOT_RENDER)) {
+            HRESULT videoResult = S_OK;
+            std::unique_ptr<VideoSource> pictures = OpenVideoSource(input, &videoResult);
+            if (!pictures && !source) return videoResult;
+            if (pictures) {
+                const REFERENCE_TIME length = pictures->Duration();
+                video = std::make_unique<VideoRenderer>(
+                    std::move(pictures), [this] { return TimeOf(stream_->Position()); });
+                VideoRenderer* renderer = video.get();
+                source = PadWithSilence(std::move(source), length,
+                                        [renderer](bool* last) { return renderer->Reach(last); });
+            }
+        }
+        if (!source) return hr;
+        dsound::DirectSound* device = nullptr;
+        if (dsound::Failed(dsound::CreateDirectSound8(&device))) return E_OUTOFMEMORY;
+        if (dsound::Failed(device->Initialize(nullptr))) {
+            device->Release();
+            return VFW_E_NO_AUDIO_HARDWARE;
+        }
+        dsound::Stream* stream = dsound::Stream::Create(device, kQueueFrames);
+        device->Release();  // the stream keeps the output open
+        if (!stream) return E_OUTOFMEMORY;
+        source_ = std::move(source);
+        stream_ = stream;
+        video_ = std::move(video);
+        duration_ = source_->Duration();
+        stop_ = duration_.load();
+        chunk_.resize(size_t(kChunkFrames) * 2);
+        ++liveDecoders;
+        decoder_ = win::StartThread([this] { DecoderLoop(); });
+        return S_OK;
+    }
+
     ~Graph() override {
         if (decoder_.joinable()) {
             {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dshow/dshow.h"
@@ -12,6 +13,19 @@
 namespace dshow {
 
 inline constexpr uint32_t kRate = 44100;
+
+// Where a source reads its file from: a path of the operating system, or a block in memory
+// (which the graph's owner keeps alive) with the file ending its media type stands for.
+struct MediaInput {
+    std::string path;
+    const uint8_t* block = nullptr;
+    uint64_t size = 0;
+    const char* ending = "";
+
+    bool InMemory() const { return block != nullptr; }
+    // The first bytes, up to n; fewer when the input is shorter or cannot be read.
+    std::string Head(size_t n) const;
+};
 
 class AudioSource {
   public:
@@ -31,10 +45,10 @@ class AudioSource {
 
 // Null with `result` set when the file is missing, unreadable or holds nothing playable; a
 // source that comes back has decoded its first samples.
-std::unique_ptr<AudioSource> OpenFfmpegSource(const char* osPath, HRESULT* result);
-std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result);
+std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result);
+std::unique_ptr<AudioSource> OpenMidiSource(const MediaInput& input, HRESULT* result);
 // A Standard MIDI File by its first bytes.
-bool IsMidiFile(const char* osPath);
+bool IsMidiFile(const MediaInput& input);
 const char* FindSoundFont();
 
 // How far a movie's pictures reach: the end of the last one decoded so far (100-nanosecond
@@ -72,6 +86,6 @@ class VideoSource {
 
 // Null with `result` set when the file has no picture stream or it cannot be decoded; a source
 // that comes back has decoded its first picture.
-std::unique_ptr<VideoSource> OpenVideoSource(const char* osPath, HRESULT* result);
+std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result);
 
 }  // namespace dshow

@@ -191,12 +191,18 @@ class MidiSource final : public AudioSource {
         if (settings_) delete_fluid_settings(settings_);
     }
 
-    HRESULT Open(const char* path) {
-        struct stat st;
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return E_FILE_NOT_FOUND;
-        file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    HRESULT Open(const MediaInput& input) {
+        if (input.InMemory()) {
+            // FluidSynth's player keeps reading the bytes it was given: a copy of our own.
+            file_.assign(input.block, input.block + input.size);
+        } else {
+            struct stat st;
+            if (::stat(input.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                return E_FILE_NOT_FOUND;
+            std::ifstream in(input.path, std::ios::binary);
+            if (!in) return E_FILE_NOT_FOUND;
+            file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         if (!ReadLength(file_, &map_, &totalFrames_)) {
             PlatformFile::SetFailureCause("MIDI ファイルのデータが壊れています");
             return VFW_E_INVALID_FILE_FORMAT;
@@ -275,10 +281,8 @@ class MidiSource final : public AudioSource {
 
 }  // namespace
 
-bool IsMidiFile(const char* osPath) {
-    std::ifstream in(osPath, std::ios::binary);
-    char head[4] = {};
-    return in.read(head, 4) && std::memcmp(head, "MThd", 4) == 0;
+bool IsMidiFile(const MediaInput& input) {
+    return input.Head(4) == "MThd";
 }
 
 namespace {
@@ -318,9 +322,9 @@ bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t*
 
 }  // namespace test
 
-std::unique_ptr<AudioSource> OpenMidiSource(const char* osPath, HRESULT* result) {
+std::unique_ptr<AudioSource> OpenMidiSource(const MediaInput& input, HRESULT* result) {
     auto source = std::make_unique<MidiSource>();
-    *result = source->Open(osPath);
+    *result = source->Open(input);
     if (Failed(*result)) return nullptr;
     return source;
 }

@@ -9,8 +9,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -18,6 +16,7 @@ extern "C" {
 #include <queue>
 #include <vector>
 
+#include "platform/dshow/dshow_ffmpeg_input.h"
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dshow/dshow_test.h"
 
@@ -34,14 +33,13 @@ class FfmpegVideo final : public VideoSource {
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        CloseFormat(&format_);
     }
 
-    HRESULT Open(const char* path) {
-        struct stat st;
-        if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return E_FILE_NOT_FOUND;
-        if (avformat_open_input(&format_, path, nullptr, nullptr) < 0)
-            return VFW_E_INVALID_FILE_FORMAT;
+    HRESULT Open(const MediaInput& input) {
+        const HRESULT hr = CheckInput(input);
+        if (Failed(hr)) return hr;
+        if (!OpenFormat(input, &format_)) return VFW_E_INVALID_FILE_FORMAT;
         if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
         for (unsigned i = 0; i < format_->nb_streams; ++i) {
             const AVStream* s = format_->streams[i];
@@ -329,11 +327,11 @@ class Padded final : public AudioSource {
 
 }  // namespace
 
-std::unique_ptr<VideoSource> OpenVideoSource(const char* osPath, HRESULT* result) {
+std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto source = std::make_unique<FfmpegVideo>();
-    *result = source->Open(osPath);
+    *result = source->Open(input);
     if (Failed(*result)) return nullptr;
     return source;
 }

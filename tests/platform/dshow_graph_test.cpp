@@ -52,7 +52,16 @@ struct Media {
     HRESULT Open(const fs::path& path) {
         Reset();
         EXPECT_EQ(CreateFilterGraph(&graph), S_OK);
-        const HRESULT hr = graph->RenderFile(path.c_str());
+        return TakeInterfaces(graph->RenderFile(path.c_str()));
+    }
+    // The bytes stay the caller's while the graph reads them.
+    HRESULT OpenMemory(const std::string& bytes, SubType subtype) {
+        Reset();
+        EXPECT_EQ(CreateFilterGraph(&graph), S_OK);
+        return TakeInterfaces(
+            graph->RenderMemory(bytes.data(), bytes.size(), MediaType{MajorType::Stream, subtype}));
+    }
+    HRESULT TakeInterfaces(HRESULT hr) {
         if (Failed(hr)) return hr;
         EXPECT_EQ(graph->QueryInterface(Interface::MediaControl, (void**)&control), S_OK);
         EXPECT_EQ(graph->QueryInterface(Interface::MediaSeeking, (void**)&seeking), S_OK);
@@ -190,6 +199,40 @@ TEST_F(DshowGraphTest, FilesDecodeToTheirLengthAndLevelThroughTheMixer) {
         // Nothing after the end.
         for (size_t i = size_t(kFrames + c.lengthSlack + 2) * 2; i < out.size(); ++i)
             ASSERT_EQ(out[i], 0.0f) << i;
+    }
+}
+
+// A file held in memory plays as the file does, sample for sample, from the start and after a
+// seek into its middle (the demuxer seeks within the block).
+TEST_F(DshowGraphTest, FilesInMemoryPlayTheSamplesOfTheFile) {
+    if (!*test::SoundFontPath()) GTEST_SKIP() << "no General MIDI sound font installed";
+    const struct {
+        const char* ext;
+        SubType subtype;
+    } cases[] = {
+        {"wav", SubType::WAVE},
+        {"mp3", SubType::MPEG1Audio},
+        {"wma", SubType::WAVE},
+        {"mid", SubType::Midi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const fs::path path = Make(c.ext);
+        const std::string bytes = mf::ReadFile(path);
+        std::vector<float> heard[2][2];
+        for (int memory = 0; memory < 2; ++memory) {
+            Media m;
+            ASSERT_EQ(memory ? m.OpenMemory(bytes, c.subtype) : m.Open(path), S_OK);
+            ASSERT_EQ(m.control->Run(), S_OK);
+            m.Cue();
+            heard[memory][0] = Pull(kFrames / 2);
+            m.Seek(kHalfSecond * 3 / 5);
+            heard[memory][1] = Pull(kFrames / 4);
+        }
+        for (int part = 0; part < 2; ++part) {
+            EXPECT_GT(Measure(heard[0][part], 0.001f).heard, 0u) << part;
+            EXPECT_EQ(heard[1][part], heard[0][part]) << part;
+        }
     }
 }
 
@@ -478,6 +521,10 @@ TEST_F(DshowGraphTest, BadFilesFailWithoutLeavingAThread) {
         EXPECT_TRUE(Failed(hr)) << std::hex << hr;
         if (c.missing) {
             EXPECT_EQ(hr, E_FILE_NOT_FOUND);
+        } else {
+            // The same bytes held in memory fail alike.
+            const HRESULT inMemory = m.OpenMemory(c.bytes, SubType::WAVE);
+            EXPECT_TRUE(Failed(inMemory)) << std::hex << inMemory;
         }
         m.Reset();
         EXPECT_EQ(test::LiveDecoders(), 0u);
@@ -509,6 +556,7 @@ TEST_F(DshowGraphTest, AGraphWithoutAFileRefusesAndARunningOneReleasesCleanly) {
     REFERENCE_TIME d = 0;
     EXPECT_TRUE(Failed(seeking->GetDuration(&d)));
     EXPECT_EQ(g->RenderFile(nullptr), E_POINTER);
+    EXPECT_EQ(g->RenderMemory(nullptr, 10, MediaType{}), E_POINTER);
     VideoWindow* video = nullptr;
     ASSERT_EQ(g->QueryInterface(Interface::VideoWindow, (void**)&video), S_OK);
     EXPECT_EQ(video->put_Owner(nullptr), E_NOINTERFACE);

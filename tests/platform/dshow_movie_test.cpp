@@ -54,7 +54,16 @@ struct Movie {
     HRESULT Open(const fs::path& path) {
         Reset();
         EXPECT_EQ(CreateFilterGraph(&graph), S_OK);
-        const HRESULT hr = graph->RenderFile(path.c_str());
+        return TakeInterfaces(graph->RenderFile(path.c_str()));
+    }
+    // The bytes stay the caller's while the graph reads them.
+    HRESULT OpenMemory(const std::string& bytes, SubType subtype) {
+        Reset();
+        EXPECT_EQ(CreateFilterGraph(&graph), S_OK);
+        return TakeInterfaces(
+            graph->RenderMemory(bytes.data(), bytes.size(), MediaType{MajorType::Stream, subtype}));
+    }
+    HRESULT TakeInterfaces(HRESULT hr) {
         if (Failed(hr)) return hr;
         EXPECT_EQ(graph->QueryInterface(Interface::MediaControl, (void**)&control), S_OK);
         EXPECT_EQ(graph->QueryInterface(Interface::MediaSeeking, (void**)&seeking), S_OK);
@@ -330,6 +339,50 @@ TEST_F(DshowMovieTest, CommonFormatsShowEveryPictureOnTimeAndEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         play(c);
+    }
+}
+
+// A movie held in memory shows the pictures of its file, present by present, from the start and
+// after a seek into its middle; its sound and pictures read the one block apart.
+TEST_F(DshowMovieTest, MoviesInMemoryShowThePicturesOfTheFile) {
+    struct Case {
+        const char* name;
+        const char* video;
+        const char* audio;
+        SubType subtype;
+    } const cases[] = {
+        {"m.avi", "-c:v mjpeg -q:v 2", "-c:a pcm_s16le", SubType::Avi},
+        {"sound.mpg", "-c:v mpeg1video -bf 2 -f mpeg", "-c:a mp2", SubType::MPEG1System},
+        {"stream.mpv", "-c:v mpeg1video -f mpeg1video", "", SubType::MPEG1Video},
+        {"m.mov", "-c:v mjpeg -q:v 2", "-c:a pcm_s16le", SubType::QTMovie},
+        {"m.wmv", "-c:v wmv2", "-c:a wmav2", SubType::Avi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_.path() / c.name;
+        ASSERT_TRUE(mv::MakeMovie(path, 30, c.video, c.audio)) << "ffmpeg could not make it";
+        const std::string bytes = mf::ReadFile(path);
+        std::vector<std::vector<uint32_t>> shown[2];
+        for (int memory = 0; memory < 2; ++memory) {
+            Movie m;
+            ASSERT_EQ(memory ? m.OpenMemory(bytes, c.subtype) : m.Open(path), S_OK);
+            m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
+            m.Seek(0);
+            m.Run();
+            for (int step = 0; step < 40; ++step) {
+                if (step == 20) m.Seek(6'000'000);
+                win::test::AdvanceClock(kTicks / 30);
+                m.Cue();
+                shown[memory].push_back(Present().pixels);
+            }
+        }
+        ASSERT_EQ(shown[1].size(), shown[0].size());
+        size_t pictures = 0;  // an ASF's pictures start a little after its sound
+        for (size_t i = 0; i < shown[0].size(); ++i) {
+            if (mv::FrameOf(shown[0][i][5 * mv::kWidth + 5]) != -1) ++pictures;
+            ASSERT_EQ(shown[1][i], shown[0][i]) << "present " << i;
+        }
+        EXPECT_GE(pictures, shown[0].size() - 2);
     }
 }
 

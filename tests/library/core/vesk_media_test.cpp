@@ -380,3 +380,59 @@ TEST_F(MediaPumpTest, TheLibrarysPumpDeliversTheEndOfAStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// Created from a block: logged under its own name, never shared (two creations from one block
+// are two entries, and a file of the entry's name is not taken for it), played to its end like
+// a file; the failures log their texts and leave the entry free.
+TEST_F(VeskMediaTest, BlocksMakeEntriesOfTheirOwn) {
+    const std::string wav = mf::SineWave(kFrames, 0.5f);
+    const VMEDIA a = VeskMedia::CreateFromMedia(wav.data(), uint32_t(wav.size()),
+                                                dshow::MajorType::Stream, dshow::SubType::WAVE);
+    ASSERT_NE(a, VMEDIA_NONE);
+    const VMEDIA b = VeskMedia::CreateFromMedia(wav.data(), uint32_t(wav.size()),
+                                                dshow::MajorType::Stream, dshow::SubType::WAVE);
+    ASSERT_NE(b, VMEDIA_NONE);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(VeskMedia::test::PathOf(a), "CreateFromMemory");
+    Write("CreateFromMemory", wav);
+    const VMEDIA file = VeskMedia::CreateFromAudio("CreateFromMemory");
+    EXPECT_NE(file, a);
+    EXPECT_NE(file, b);
+    EXPECT_EQ(VeskMedia::test::RefCount(a), 1u);
+    EXPECT_EQ(VeskMedia::GetTotalTime(a), kHalfSecond);
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {"VeskMedia::CreateFromMedia", " : ", "[ No.0 ] : ", "Success!"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+    VeskMedia::Release(file);
+    VeskMedia::Release(b);
+    VeskMedia::Play(a, false);
+    VeskMedia::test::WaitCued(a);
+    const std::vector<float> heard = Pull(kFrames + 100);
+    EXPECT_FLOAT_EQ(heard[2 * 1000], Sine(1000));
+    ASSERT_TRUE(DispatchGraphEvent());
+    EXPECT_FALSE(VeskMedia::IsPlay(a));
+    VeskMedia::Release(a);
+
+    std::string noise(3000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 131 + 7) % 253);
+    const struct {
+        std::string bytes;
+        const char* text;
+    } bad[] = {{noise, "レンダリングに失敗"}, {wav.substr(0, 30), "レンダリングに失敗"}};
+    for (const auto& c : bad) {
+        const size_t before = Log().size();
+        EXPECT_EQ(VeskMedia::CreateFromMedia(c.bytes.data(), uint32_t(c.bytes.size()),
+                                             dshow::MajorType::Stream, dshow::SubType::WAVE),
+                  VMEDIA_NONE);
+        EXPECT_NE(Log().find(c.text, before), std::string::npos);
+        EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
+    }
+    EXPECT_EQ(VeskMedia::CreateFromAudio("sine.wav"), 0u);  // entry 0 is free again
+}
+
+}  // namespace

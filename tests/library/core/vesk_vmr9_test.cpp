@@ -223,3 +223,58 @@ TEST_F(VeskVMR9Test, NoneIsHandled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Created from a block: logged under its own name, never shared, shown at its rectangle and
+// played like the file; releasing it takes the picture off before the caller frees the block;
+// the failures log their texts.
+TEST_F(VeskVMR9Test, BlocksMakeMoviesOfTheirOwn) {
+    std::ifstream in(dir_ / "m.avi", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto create = [&](const std::string& b, int x, int y, int w, int h) {
+        return VeskVMR9::CreateFromMemory(b.data(), uint32_t(b.size()), x, y, w, h,
+                                          dshow::MajorType::Stream, dshow::SubType::Avi);
+    };
+    const VMOVIE a = create(bytes, 0, 0, 32, 24);
+    ASSERT_NE(a, VMOVIE_NONE);
+    const VMOVIE b = create(bytes, 16, 12, 16, 12);
+    ASSERT_NE(b, VMOVIE_NONE);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(VeskVMR9::test::PathOf(a), "CreateFromMemory");
+    EXPECT_EQ(VeskVMR9::test::RefCount(a), 1u);
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {"VeskVMR9::CreateFromMemory", "[ No.0 ] : ", "Success!"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+    }
+    VeskVMR9::Release(b);
+    ASSERT_TRUE(VeskVMR9::Play(a));
+    VeskVMR9::test::WaitCued(a);
+    Step(a, kTicks / 10);
+    EXPECT_EQ(ShownAt(5, 5), 3);
+    EXPECT_EQ(PixelAt(40, 30), 0xFF102030u);
+    VeskVMR9::Release(a);
+    EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
+    EXPECT_EQ(PixelAt(5, 5), 0xFF102030u);
+
+    const struct {
+        std::string bytes;
+        int x, w;
+        const char* text;
+    } bad[] = {
+        {bytes.substr(0, 200), 0, 64, "レンダリングに失敗"},
+        {mf::SineWave(4410, 0.5f), 0, 64, "所有者ウィンドウの設定に失敗"},
+        {bytes, 64, 10, "描画位置の設定に失敗"},
+    };
+    for (const auto& c : bad) {
+        const size_t before = Log().size();
+        EXPECT_EQ(create(c.bytes, c.x, 0, c.w, 10), VMOVIE_NONE);
+        EXPECT_NE(Log().find(c.text, before), std::string::npos);
+        EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
+        EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
+    }
+}
+
+}  // namespace

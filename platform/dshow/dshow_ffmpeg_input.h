@@ -1,0 +1,18 @@
+// How the FFmpeg sources open their demuxer: a file through FFmpeg's own I/O, a block in memory
+// through an I/O context of ours that reads and seeks within the block (no temporary file).
+#pragma once
+
+#include "platform/dshow/dshow_internal.h"
+
+struct AVFormatContext;
+
+namespace dshow {
+
+// E_FILE_NOT_FOUND for a path that is no regular file, E_POINTER for no block, else S_OK.
+HRESULT CheckInput(const MediaInput& input);
+// Opens the demuxer over the input; false with *format null when FFmpeg cannot open it.
+bool OpenFormat(const MediaInput& input, AVFormatContext** format);
+// Closes what OpenFormat opened, its I/O context with it; null afterwards.
+void CloseFormat(AVFormatContext** format);
+
+}  // namespace dshow
