@@ -41,7 +41,10 @@ void Set4(float* v, float x, float y, float z, float w) {
 }
 
 // The planes of the clip volume as dot(plane, position) >= 0: near, far, in front of the eye.
-constexpr float kPlanes[3][4] = {{0, 0, 1, 0}, {0, 0, -1, 1}, {0, 0, 0, 1}};
+// The near and far planes give way by a little of w, so that geometry lying on them (a picture
+// at z = 0 under an identity projection) is not lost to the rounding of its transform.
+constexpr float kSlack = 1e-5f;
+constexpr float kPlanes[3][4] = {{0, 0, 1, kSlack}, {0, 0, -1, 1 + kSlack}, {0, 0, 0, 1}};
 constexpr float kEyeEpsilon = 1e-6f;
 
 float PlaneDistance(int k, const float* c) {

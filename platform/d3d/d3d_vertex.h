@@ -128,7 +128,8 @@ void FixedFunctionVertex(const VertexInput& in, const float* toClip, bool hasSpe
                          VertexOutput* out);
 
 // Outcode of a clip-space position: bit 0 in front of the near plane (z < 0), bit 1 beyond the
-// far plane (z > w), bit 2 at or behind the eye (w not above zero).
+// far plane (z > w), bit 2 at or behind the eye (w not above zero); both planes with a slack of
+// 1e-5 w.
 uint32_t ClipCode(const float* c);
 // Clips a polygon of n vertices (clip space) against the three planes; returns the new count
 // (at most n + 3), the vertices in out.

@@ -78,7 +78,9 @@ TEST(VeskCollision, SegmentsAgainstAFace) {
         CVector3 at{-9, -9, -9};
         EXPECT_EQ(VeskCollision::SegmentQuad(c.p0, c.p1, face, box.planes[0], &at), c.hit)
             << c.p0.x << "," << c.p0.y << "," << c.p0.z;
-        if (c.hit) EXPECT_NEAR(at.z, 0, 1e-6);
+        if (c.hit) {
+            EXPECT_NEAR(at.z, 0, 1e-6);
+        }
     }
 }
 
@@ -179,7 +181,7 @@ TEST(VeskLight, ShaderBlockCarriesEnabledLightsOnly) {
     VeskLight::GetShaderBlock(&block);
     const uint32_t* words = reinterpret_cast<const uint32_t*>(&block);
     for (int i = 0; i < 68; ++i)
-        if (i != 61) EXPECT_EQ(words[i], 0u) << i;
+        EXPECT_EQ(words[i] != 0, i == 61) << i;
     EXPECT_EQ(block.specular[1], 0.5f);
     // Light 2 directional, light 3 a point light.
     lights[2].type = LIGHT_DIRECTIONAL;
