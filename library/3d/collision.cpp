@@ -77,8 +77,7 @@ bool EdgesHitFaces(const VESKBOX& edges, const VESKBOX& faces) {
 }
 
 // Where the line through p0 and p1 meets the plane; false when it runs parallel.
-bool PlaneIntersectLine(const float* plane, const CVector3& p0, const CVector3& p1,
-                        CVector3* out) {
+bool PlaneIntersectLine(const float* plane, const CVector3& p0, const CVector3& p1, CVector3* out) {
     CVector3 d;
     p1.Subtract(&d, p0);
     float denominator = plane[0] * d.x + plane[1] * d.y + plane[2] * d.z;

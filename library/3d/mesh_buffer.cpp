@@ -19,7 +19,7 @@ struct KindRule {
     bool morph;
     uint32_t weights;
 };
-constexpr KindRule kKinds[kMeshVertexKinds] = {{false, 0}, {true, 0},  {false, 1}, {false, 2},
+constexpr KindRule kKinds[kMeshVertexKinds] = {{false, 0}, {true, 0}, {false, 1}, {false, 2},
                                                {false, 3}, {true, 1}, {true, 2},  {true, 3}};
 
 // The kind's declaration, and (when out is given) one source vertex written in its layout.
@@ -170,8 +170,8 @@ bool CMeshIndex::Create(uint32_t major, uint32_t minor) {
     uint32_t usage;
     Pool pool;
     UsageAndPool(major, minor, &usage, &pool);
-    HRESULT hr = device->CreateIndexBuffer(count_ * 2, USAGE_WRITEONLY, FMT_INDEX16, pool,
-                                           &buffer_, nullptr);
+    HRESULT hr = device->CreateIndexBuffer(count_ * 2, USAGE_WRITEONLY, FMT_INDEX16, pool, &buffer_,
+                                           nullptr);
     if (Failed(hr)) return Fail("インデックスバッファの生成に失敗 [ %s ]", hr);
     void* data = nullptr;
     hr = buffer_->Lock(0, count_ * 2, &data, 0);

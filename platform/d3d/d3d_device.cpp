@@ -93,10 +93,9 @@ bool Device::BuildBackBuffer(const PresentParameters& params) {
     // as a resource that blocks a Reset.
     SetRef<Surface>(autoDepthStencil_, nullptr);
     if (params.EnableAutoDepthStencil)
-        autoDepthStencil_ =
-            new Surface(params.BackBufferWidth, params.BackBufferHeight,
-                        params.AutoDepthStencilFormat, POOL_DEFAULT, USAGE_DEPTHSTENCIL, nullptr,
-                        nullptr);
+        autoDepthStencil_ = new Surface(params.BackBufferWidth, params.BackBufferHeight,
+                                        params.AutoDepthStencilFormat, POOL_DEFAULT,
+                                        USAGE_DEPTHSTENCIL, nullptr, nullptr);
     SetRef(depthStencil_, autoDepthStencil_);
     return true;
 }
@@ -307,8 +306,8 @@ HRESULT Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Forma
     if (width == 0 || height == 0 || width > 8192 || height > 8192 || multiSample != 0 ||
         !IsDepthFormat(format))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(width, height, format, POOL_DEFAULT, USAGE_DEPTHSTENCIL, tracker_,
-                           nullptr);
+    *surface =
+        new Surface(width, height, format, POOL_DEFAULT, USAGE_DEPTHSTENCIL, tracker_, nullptr);
     return D3D_OK;
 }
 

@@ -366,7 +366,7 @@ struct Rasterizer::Triangle {
     Plane color[4];  // channels b, g, r, a (times 1/w when perspective)
     bool constColor = false;
     uint32_t color0 = 0;
-    Plane fog;  // fog factor (times 1/w when perspective)
+    Plane fog;                   // fog factor (times 1/w when perspective)
     Plane tex[MAX_TEXTURES][2];  // texture coordinates (times 1/w when perspective)
     bool minify[MAX_TEXTURES] = {};
     // Minification decided pixel by pixel (perspective, and the two filters differ).
@@ -781,8 +781,8 @@ void Rasterizer::ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint
         uint32_t c;
         if (t.oneStage) {
             bool rgbMul = t.rgbMode == kMul, aMul = t.aMode == kMul;
-            uint32_t m = rgbMul || aMul ? ApplyConstantColour(texels[0], diffuse, rgbMul, aMul)
-                                        : texels[0];
+            uint32_t m =
+                rgbMul || aMul ? ApplyConstantColour(texels[0], diffuse, rgbMul, aMul) : texels[0];
             c = (t.rgbMode == kDiff ? diffuse : m) & 0xFFFFFFu;
             c |= (t.aMode == kDiff ? diffuse : m) & 0xFF000000u;
         } else {

@@ -48,8 +48,8 @@ constexpr float kPlanes[3][4] = {{0, 0, 1, kSlack}, {0, 0, -1, 1 + kSlack}, {0, 
 constexpr float kEyeEpsilon = 1e-6f;
 
 float PlaneDistance(int k, const float* c) {
-    float d = kPlanes[k][0] * c[0] + kPlanes[k][1] * c[1] + kPlanes[k][2] * c[2] +
-              kPlanes[k][3] * c[3];
+    float d =
+        kPlanes[k][0] * c[0] + kPlanes[k][1] * c[1] + kPlanes[k][2] * c[2] + kPlanes[k][3] * c[3];
     return k == 2 ? d - kEyeEpsilon : d;
 }
 
@@ -186,8 +186,8 @@ void VertexLayout::FromDeclaration(const std::vector<VertexElement>& elements) {
 }
 
 void VertexLayout::Decode(const uint8_t* p, VertexInput* in) const {
-    for (float* v : {in->position, in->normal, in->position1, in->normal1, in->blendWeights,
-                     in->blendIndices})
+    for (float* v :
+         {in->position, in->normal, in->position1, in->normal1, in->blendWeights, in->blendIndices})
         Set4(v, 0, 0, 0, 1);
     Set4(in->blendWeights, 0, 0, 0, 0);
     for (auto& c : in->color) Set4(c, 1, 1, 1, 1);

@@ -127,9 +127,12 @@ TEST_F(DeviceTest, DepthSurfacesAndClearsFollowTheirFormats) {
         HRESULT create;
         bool stencil;
     } cases[] = {
-        {FMT_D16, D3D_OK, false},           {FMT_D24X8, D3D_OK, false},
-        {FMT_D24S8, D3D_OK, true},          {FMT_D32, D3D_OK, false},
-        {FMT_A8R8G8B8, D3DERR_INVALIDCALL, false}, {FMT_D16_LOCKABLE, D3DERR_INVALIDCALL, false},
+        {FMT_D16, D3D_OK, false},
+        {FMT_D24X8, D3D_OK, false},
+        {FMT_D24S8, D3D_OK, true},
+        {FMT_D32, D3D_OK, false},
+        {FMT_A8R8G8B8, D3DERR_INVALIDCALL, false},
+        {FMT_D16_LOCKABLE, D3DERR_INVALIDCALL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -182,8 +185,9 @@ TEST_F(DeviceTest, AutomaticDepthSurfaceComesWithTheDevice) {
     pp.EnableAutoDepthStencil = true;
     pp.AutoDepthStencilFormat = FMT_D16;
     Device* d = nullptr;
-    ASSERT_EQ(d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
-              D3D_OK);
+    ASSERT_EQ(
+        d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
+        D3D_OK);
     uint32_t z = 0;
     d->GetRenderState(RS_ZENABLE, &z);
     EXPECT_EQ(z, ZB_TRUE);
@@ -194,8 +198,9 @@ TEST_F(DeviceTest, AutomaticDepthSurfaceComesWithTheDevice) {
     s->Release();
     EXPECT_EQ(d->Release(), 0u);
     pp.AutoDepthStencilFormat = FMT_X8R8G8B8;
-    EXPECT_EQ(d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        d3d_->CreateDevice(0, DEVTYPE_HAL, window_, CREATE_SOFTWARE_VERTEXPROCESSING, &pp, &d),
+        D3DERR_INVALIDCALL);
 }
 
 // ---- the depth test -------------------------------------------------------------------------
@@ -211,11 +216,11 @@ TEST_F(Device3DTest, DepthComparisonsKeepTheRightQuad) {
         bool write;
         bool secondWins;
     } cases[] = {
-        {CMP_LESSEQUAL, 0.25f, true, true},   {CMP_LESSEQUAL, 0.75f, true, false},
-        {CMP_LESSEQUAL, 0.5f, true, true},    {CMP_LESS, 0.5f, true, false},
-        {CMP_GREATER, 0.75f, true, true},     {CMP_EQUAL, 0.5f, true, true},
-        {CMP_NOTEQUAL, 0.5f, true, false},    {CMP_NEVER, 0.25f, true, false},
-        {CMP_ALWAYS, 0.75f, true, true},      {CMP_LESSEQUAL, 0.25f, false, true},
+        {CMP_LESSEQUAL, 0.25f, true, true},     {CMP_LESSEQUAL, 0.75f, true, false},
+        {CMP_LESSEQUAL, 0.5f, true, true},      {CMP_LESS, 0.5f, true, false},
+        {CMP_GREATER, 0.75f, true, true},       {CMP_EQUAL, 0.5f, true, true},
+        {CMP_NOTEQUAL, 0.5f, true, false},      {CMP_NEVER, 0.25f, true, false},
+        {CMP_ALWAYS, 0.75f, true, true},        {CMP_LESSEQUAL, 0.25f, false, true},
         {CMP_GREATEREQUAL, 0.25f, true, false},
     };
     auto quad = [&](float z, uint32_t colour) {
@@ -261,7 +266,8 @@ TEST_F(Device3DTest, FloorInPerspectiveShowsTheTexelUnderEachPixel) {
     constexpr int kT = 8;
     std::vector<uint32_t> texels(kT * kT);
     for (int j = 0; j < kT; ++j)
-        for (int i = 0; i < kT; ++i) texels[j * kT + i] = 0xFF000000u | (i * 30) << 16 | (j * 30) << 8;
+        for (int i = 0; i < kT; ++i)
+            texels[j * kT + i] = 0xFF000000u | (i * 30) << 16 | (j * 30) << 8;
     Texture* texture = MakeTexture(kT, kT, texels);
     dev_->SetTexture(0, texture);
     dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
@@ -330,8 +336,8 @@ TEST_F(Device3DTest, CameraInsideARoomSeesEveryWallAndThePanel) {
         double best = 1e30;
         std::optional<uint32_t> colour;
         for (const Face& f : faces)
-            for (const auto& tri : {std::array<Vertex3D, 3>{f.a, f.b, f.c},
-                                    std::array<Vertex3D, 3>{f.a, f.c, f.d}}) {
+            for (const auto& tri :
+                 {std::array<Vertex3D, 3>{f.a, f.b, f.c}, std::array<Vertex3D, 3>{f.a, f.c, f.d}}) {
                 std::optional<Hit> hit = RayTriangle(r, tri[0], tri[1], tri[2]);
                 if (!hit || hit->t <= 0) continue;
                 double w0 = 1 - hit->u - hit->v;
@@ -363,8 +369,12 @@ TEST_F(Device3DTest, TrianglesOutsideTheDepthRangeAreCut) {
     // A strip of floor 10 below the eye from z = 50 to z = 150: row y sees the floor at
     // distance 10 / (2 y / H - 1), so rows 27 and 28 (80 and 60 away) show it, row 26 (120 away)
     // lies beyond the far plane and row 29 (48 away) before the strip.
-    DrawTriangles({{-50, -10, 50, c, 0, 0}, {50, -10, 50, c, 0, 0}, {50, -10, 150, c, 0, 0},
-                   {-50, -10, 50, c, 0, 0}, {50, -10, 150, c, 0, 0}, {-50, -10, 150, c, 0, 0}});
+    DrawTriangles({{-50, -10, 50, c, 0, 0},
+                   {50, -10, 50, c, 0, 0},
+                   {50, -10, 150, c, 0, 0},
+                   {-50, -10, 50, c, 0, 0},
+                   {50, -10, 150, c, 0, 0},
+                   {-50, -10, 150, c, 0, 0}});
     EXPECT_EQ(Pixel(kW / 2, 26), kBackground);
     EXPECT_EQ(Pixel(kW / 2, 27), c);
     EXPECT_EQ(Pixel(kW / 2, 28), c);
@@ -386,13 +396,16 @@ TEST_F(Device3DTest, FogMixesTheFogColourByTheVertexFactor) {
     dev_->SetRenderState(RS_FOGENABLE, 1);
     dev_->SetRenderState(RS_FOGCOLOR, 0xFF2040F0);
     // Factor 1 at x = 0, 0 at x = 64 (specular alpha 255 to 0).
-    V v[4] = {{0, 0, 0, 1, 0x80C08040, 0xFF000000}, {64, 0, 0, 1, 0x80C08040, 0x00000000},
-              {64, 48, 0, 1, 0x80C08040, 0x00000000}, {0, 48, 0, 1, 0x80C08040, 0xFF000000}};
+    V v[4] = {{0, 0, 0, 1, 0x80C08040, 0xFF000000},
+              {64, 0, 0, 1, 0x80C08040, 0x00000000},
+              {64, 48, 0, 1, 0x80C08040, 0x00000000},
+              {0, 48, 0, 1, 0x80C08040, 0xFF000000}};
     ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(V)), D3D_OK);
     for (int x : {0, 16, 40, 48, 63}) {
         double f = 1.0 - x / 64.0;
         auto mix = [f](int c, int g) { return uint32_t(std::lround(g + (c - g) * f)); };
-        uint32_t want = 0xFF000000u | mix(0xC0, 0x20) << 16 | mix(0x80, 0x40) << 8 | mix(0x40, 0xF0);
+        uint32_t want =
+            0xFF000000u | mix(0xC0, 0x20) << 16 | mix(0x80, 0x40) << 8 | mix(0x40, 0xF0);
         EXPECT_EQ(Pixel(x, 20), want) << x;  // the X8R8G8B8 target keeps no alpha
     }
     dev_->SetRenderState(RS_FOGENABLE, 0);

@@ -68,11 +68,11 @@ TEST(VeskCollision, SegmentsAgainstAFace) {
         CVector3 p0, p1;
         bool hit;
     } cases[] = {
-        {{0.5f, 1, -1}, {0.5f, 1, 1}, true},  // through the middle
-        {{2, 1, -1}, {2, 1, 1}, false},       // through the plane beside the face
-        {{0.5f, 1, 0}, {0.5f, 1, 1}, true},   // one end on the plane
-        {{0.5f, 1, 1}, {0.5f, 1, 2}, false},  // both ends on one side
-        {{0.5f, 3, -1}, {0.5f, 3, 1}, false}, // above the face
+        {{0.5f, 1, -1}, {0.5f, 1, 1}, true},   // through the middle
+        {{2, 1, -1}, {2, 1, 1}, false},        // through the plane beside the face
+        {{0.5f, 1, 0}, {0.5f, 1, 1}, true},    // one end on the plane
+        {{0.5f, 1, 1}, {0.5f, 1, 2}, false},   // both ends on one side
+        {{0.5f, 3, -1}, {0.5f, 3, 1}, false},  // above the face
     };
     for (const Case& c : cases) {
         CVector3 at{-9, -9, -9};
@@ -142,7 +142,7 @@ TEST(VeskCamera, AppliedCameraGivesItsViewVolume) {
     camera->pose.SetPosition(7, 8, 9);
     VeskCamera::Apply(2);
     const VESKBOX& volume = VeskCamera::GetViewVolume();
-    const float corners[8][3] = {{-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1},
+    const float corners[8][3] = {{-1, -1, 1},    {1, -1, 1},    {-1, 1, 1},    {1, 1, 1},
                                  {-10, -10, 10}, {10, -10, 10}, {-10, 10, 10}, {10, 10, 10}};
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(volume.corners[i].x, corners[i][0], 1e-4) << i;
@@ -161,7 +161,8 @@ TEST(VeskCamera, AppliedCameraGivesItsViewVolume) {
         {"across the near plane", {-0.5f, -0.5f, -1}, {0.5f, 0.5f, 2}, true},
         {"around the whole view", {-50, -50, -50}, {50, 50, 50}, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(VeskCamera::IsVisible(Box(c.min, c.max)), c.visible) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(VeskCamera::IsVisible(Box(c.min, c.max)), c.visible) << c.what;
     CMatrix inverse, product;
     VeskCamera::GetMatrix(nullptr, nullptr, nullptr, &inverse);
     camera->viewProjection.Multiply(&product, inverse);
@@ -180,8 +181,7 @@ TEST(VeskLight, ShaderBlockCarriesEnabledLightsOnly) {
     VESKLIGHTSET block;
     VeskLight::GetShaderBlock(&block);
     const uint32_t* words = reinterpret_cast<const uint32_t*>(&block);
-    for (int i = 0; i < 68; ++i)
-        EXPECT_EQ(words[i] != 0, i == 61) << i;
+    for (int i = 0; i < 68; ++i) EXPECT_EQ(words[i] != 0, i == 61) << i;
     EXPECT_EQ(block.specular[1], 0.5f);
     // Light 2 directional, light 3 a point light.
     lights[2].type = LIGHT_DIRECTIONAL;
@@ -226,13 +226,13 @@ TEST_F(KeyFrames, ValuesAtKnownTimes) {
         uint32_t method;
         float t, value;
     } cases[] = {
-        {VeskAnimation::kStep, 5, 0},      {VeskAnimation::kLinear, 5, 5},
+        {VeskAnimation::kStep, 5, 0},        {VeskAnimation::kLinear, 5, 5},
         {VeskAnimation::kHermite, 5, 6.25f}, {VeskAnimation::kStep, 15, 10},
-        {VeskAnimation::kLinear, 15, 25},  {VeskAnimation::kHermite, 15, 26.25f},
-        {VeskAnimation::kStep, 10, 10},    {VeskAnimation::kLinear, 10, 10},
-        {VeskAnimation::kHermite, 10, 10}, {VeskAnimation::kLinear, -1, 0},
-        {VeskAnimation::kHermite, 0, 0},   {VeskAnimation::kLinear, 25, 40},
-        {VeskAnimation::kPolynomial, 5, 0}, {7, 5, -1},
+        {VeskAnimation::kLinear, 15, 25},    {VeskAnimation::kHermite, 15, 26.25f},
+        {VeskAnimation::kStep, 10, 10},      {VeskAnimation::kLinear, 10, 10},
+        {VeskAnimation::kHermite, 10, 10},   {VeskAnimation::kLinear, -1, 0},
+        {VeskAnimation::kHermite, 0, 0},     {VeskAnimation::kLinear, 25, 40},
+        {VeskAnimation::kPolynomial, 5, 0},  {7, 5, -1},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(VeskAnimation::GetValue(curve, c.t, c.method, -1), c.value)

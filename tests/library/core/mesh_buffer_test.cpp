@@ -1,11 +1,12 @@
 // Mesh vertex and index buffers: the bytes each vertex kind writes, and the rebuild after a
 // device reset from the kept source.
+#include "library/3d/mesh_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "library/3d/mesh_buffer.h"
 #include "tests/library/core/draw2d_fixture.h"
 
 namespace {
@@ -37,9 +38,9 @@ TEST_F(MeshBufferTest, EachKindWritesItsLayout) {
     struct Case {
         uint32_t kind, size, weights, indicesAt, colourAt;
     } cases[] = {
-        {kMeshPlain, 36, 0, 0, 24},      {kMeshMorph, 60, 0, 0, 48},
-        {kMeshSkin1, 44, 1, 28, 32},     {kMeshSkin2, 48, 2, 32, 36},
-        {kMeshSkin3, 52, 3, 36, 40},     {kMeshMorphSkin1, 68, 1, 52, 56},
+        {kMeshPlain, 36, 0, 0, 24},       {kMeshMorph, 60, 0, 0, 48},
+        {kMeshSkin1, 44, 1, 28, 32},      {kMeshSkin2, 48, 2, 32, 36},
+        {kMeshSkin3, 52, 3, 36, 40},      {kMeshMorphSkin1, 68, 1, 52, 56},
         {kMeshMorphSkin2, 72, 2, 56, 60}, {kMeshMorphSkin3, 76, 3, 60, 64},
     };
     for (const Case& c : cases) {

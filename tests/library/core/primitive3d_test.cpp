@@ -1,8 +1,9 @@
 // 3D point, line and triangle batches: the room each batch has, the request counts, the draw
 // through the pose's world matrix, and the redraw of the kept batch after a device reset.
+#include "library/3d/primitive3d.h"
+
 #include <gtest/gtest.h>
 
-#include "library/3d/primitive3d.h"
 #include "library/3d/vesk_line3d.h"
 #include "library/3d/vesk_point3d.h"
 #include "library/3d/vesk_primitive3d.h"
@@ -99,10 +100,9 @@ TEST_F(Primitive3DTest, LineBatchTakesWholeLines) {
 TEST_F(Primitive3DTest, TriangleBatchTakesExactlyItsCapacity) {
     CPrimitive3D* triangles = VeskPrimitive3D::GetManager()->Create(6, 0);
     ASSERT_NE(triangles, nullptr);
-    const VESKVERTEX3D t[9] = {At(0, 0, 0xFF00FFFF), At(8, 0, 0xFF00FFFF), At(0, 8, 0xFF00FFFF),
-                               At(8, 0, 0xFF00FFFF), At(8, 8, 0xFF00FFFF), At(0, 8, 0xFF00FFFF),
-                               At(20, 0, 0xFFFFFFFF), At(28, 0, 0xFFFFFFFF),
-                               At(20, 8, 0xFFFFFFFF)};
+    const VESKVERTEX3D t[9] = {At(0, 0, 0xFF00FFFF),  At(8, 0, 0xFF00FFFF),  At(0, 8, 0xFF00FFFF),
+                               At(8, 0, 0xFF00FFFF),  At(8, 8, 0xFF00FFFF),  At(0, 8, 0xFF00FFFF),
+                               At(20, 0, 0xFFFFFFFF), At(28, 0, 0xFFFFFFFF), At(20, 8, 0xFFFFFFFF)};
     triangles->Begin();
     EXPECT_FALSE(triangles->Push(t, 3));
     EXPECT_EQ(triangles->GetVertexCount(), 6u);
