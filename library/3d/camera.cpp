@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "library/core/vesk3d.h"
 #include "library/core/vesk_memory.h"
 
 namespace VeskCamera {
@@ -15,6 +16,8 @@ struct Current {
     CMatrix projection;
     CMatrix view;
     CMatrix viewProjection;
+    CMatrix inverseViewProjection;
+    VESKBOX volume;
 };
 Current g_current;
 
@@ -23,6 +26,8 @@ void ResetCurrent() {
     g_current.projection.Identity();
     g_current.view.Identity();
     g_current.viewProjection.Identity();
+    g_current.inverseViewProjection.Identity();
+    g_current.volume = VESKBOX{};
 }
 
 }  // namespace
@@ -68,6 +73,14 @@ void Apply(int32_t index) {
     g_current.projection.Copy(camera.projection);
     g_current.view.Copy(camera.view);
     g_current.viewProjection.Copy(camera.viewProjection);
+    g_current.inverseViewProjection.Inverse(g_current.viewProjection);
+    // Direct3D's clip volume: x and y from -1 to 1, z from 0 to 1.
+    VeskCollision::BuildBoxProjected(&g_current.volume, CVector3(-1, -1, 0), CVector3(1, 1, 1),
+                                     g_current.inverseViewProjection);
+    if (d3d::Device* device = Vesk3D::GetDevice()) {
+        device->SetTransform(d3d::TS_VIEW, g_current.view.m);
+        device->SetTransform(d3d::TS_PROJECTION, g_current.projection.m);
+    }
 }
 
 const VESKCAMERA* GetCameras() {
@@ -78,10 +91,29 @@ const CVector3& GetEyePosition() {
     return g_current.eye;
 }
 
-void GetMatrix(CMatrix* projection, CMatrix* view, CMatrix* viewProjection) {
+void GetMatrix(CMatrix* projection, CMatrix* view, CMatrix* viewProjection,
+               CMatrix* inverseViewProjection) {
     if (projection) projection->Copy(g_current.projection);
     if (view) view->Copy(g_current.view);
     if (viewProjection) viewProjection->Copy(g_current.viewProjection);
+    if (inverseViewProjection) inverseViewProjection->Copy(g_current.inverseViewProjection);
+}
+
+void GetPosition(int32_t index, CVector3* out) {
+    if (!out) return;
+    if (index < 0) {
+        *out = g_current.eye;
+    } else if (g_cameras && static_cast<uint32_t>(index) < kCameraCount) {
+        *out = g_cameras[index].pose.GetPosition();
+    }
+}
+
+const VESKBOX& GetViewVolume() {
+    return g_current.volume;
+}
+
+bool IsVisible(const VESKBOX& box) {
+    return VeskCollision::TestBoxBox(g_current.volume, box);
 }
 
 }  // namespace VeskCamera

@@ -19,6 +19,22 @@ struct VESKLIGHT {
     float phi;
 };
 
+// The light values handed to an effect, in the effect's parameter order (68 words). Entries of
+// a disabled light stay zero.
+struct VESKLIGHTSET {
+    int32_t isUse[4];          // "LightIsUse": the enable bytes
+    int32_t isDirectional[4];  // "LightIsDirectional": enabled and of type 3
+    float attenuation[4];      // "LightAttenuation": Attenuation1
+    float position[4][4];      // (x, y, z, 1)
+    float direction[4][4];     // (x, y, z, 1)
+    float color[4][4];         // "LightColor": the diffuse colours
+    float specular[4];         // "LightSpecular": light 0's specular colour
+    float ambient[4];          // "LightAmbient": the ambient colour
+};
+static_assert(sizeof(VESKLIGHTSET) == 68 * 4);
+
+inline constexpr uint32_t LIGHT_DIRECTIONAL = 3;
+
 namespace VeskLight {
 
 inline constexpr uint32_t kLightCount = 4;  // the effects' light block has four slots
@@ -28,5 +44,11 @@ inline constexpr uint32_t kLightCount = 4;  // the effects' light block has four
 bool Initialize();
 const VESKLIGHT& GetLight(uint32_t index);
 bool IsEnabled(uint32_t index);
+// The records, enable bytes (0 = off) and ambient colour (r, g, b, a; zero at start) themselves,
+// for the code that fills them.
+VESKLIGHT* GetLights();
+uint8_t* GetEnables();
+float* GetAmbient();
+void GetShaderBlock(VESKLIGHTSET* out);
 
 }  // namespace VeskLight

@@ -79,10 +79,26 @@ bool CPrimitive3DBase::CreateBuffers(const char* title, uint32_t capacity, uint3
     return true;
 }
 
-void CPrimitive3DBase::Upload() {
+bool CPrimitive3DBase::PushRecords(const VESKVERTEX3D* vertices, uint32_t n, uint32_t perPrimitive,
+                                   bool keepOneFree) {
+    if (!store_) return n == 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        requestCount_ += perPrimitive;
+        uint32_t after = count_ + perPrimitive;
+        if (keepOneFree ? after >= capacity_ : after > capacity_) return false;
+        for (uint32_t k = 0; k < perPrimitive; ++k) {
+            std::memcpy(store_ + offset_, &vertices[perPrimitive * i + k], vertexSize_);
+            offset_ += vertexSize_;
+        }
+        count_ += perPrimitive;
+    }
+    return true;
+}
+
+void CPrimitive3DBase::Upload(bool whole) {
     if (!vertexBuffer_ || !store_ || offset_ == 0) return;
     void* data = nullptr;
-    if (Failed(vertexBuffer_->Lock(0, offset_, &data, LOCK_DISCARD)) || !data) return;
+    if (Failed(vertexBuffer_->Lock(0, whole ? 0 : offset_, &data, LOCK_DISCARD)) || !data) return;
     std::memcpy(data, store_, offset_);
     vertexBuffer_->Unlock();
 }
@@ -98,6 +114,62 @@ void CPrimitive3DBase::Draw(PrimitiveType type, uint32_t primitives, const CMatr
     Vesk::AddPolygonCount3D(primitives);
 }
 
+// ---- points and lines ---------------------------------------------------------------------------
+
+CPoint3D::~CPoint3D() {
+    Vesk::LogRed("CPoint3D Destruct [%s]", GetName());
+    Vesk::LogLineBreak();
+}
+
+bool CPoint3D::Create(uint32_t capacity) {
+    return CreateBuffers("CPoint3D::Create", capacity, 0);
+}
+
+bool CPoint3D::Push(const VESKVERTEX3D* vertices, uint32_t n) {
+    return PushRecords(vertices, n, 1, true);
+}
+
+void CPoint3D::Begin() {
+    count_ = 0;
+    offset_ = 0;
+}
+
+void CPoint3D::End() {
+    Upload(true);
+}
+
+void CPoint3D::Render() {
+    if (count_ == 0) return;
+    Draw(PT_POINTLIST, count_, world_);
+}
+
+CLine3D::~CLine3D() {
+    Vesk::LogRed("CLine3D Destruct");
+    Vesk::LogLineBreak();
+}
+
+bool CLine3D::Create(uint32_t capacity) {
+    return CreateBuffers("CLine3D::Create", capacity, 0);
+}
+
+bool CLine3D::Push(const VESKVERTEX3D* vertices, uint32_t n) {
+    return PushRecords(vertices, n, 2, true);
+}
+
+void CLine3D::Begin() {
+    count_ = 0;
+    offset_ = 0;
+}
+
+void CLine3D::End() {
+    Upload(true);
+}
+
+void CLine3D::Render() {
+    if (count_ == 0) return;
+    Draw(PT_LINELIST, count_ / 2, world_);
+}
+
 // ---- triangles ----------------------------------------------------------------------------------
 
 CPrimitive3D::~CPrimitive3D() {
@@ -110,17 +182,7 @@ bool CPrimitive3D::Create(uint32_t capacity, uint32_t textureSets) {
 }
 
 bool CPrimitive3D::Push(const VESKVERTEX3D* vertices, uint32_t n) {
-    if (!store_) return n == 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        requestCount_ += 3;
-        if (count_ + 3 > capacity_) return false;
-        for (uint32_t k = 0; k < 3; ++k) {
-            std::memcpy(store_ + offset_, &vertices[3 * i + k], vertexSize_);
-            offset_ += vertexSize_;
-        }
-        count_ += 3;
-    }
-    return true;
+    return PushRecords(vertices, n, 3, false);
 }
 
 void CPrimitive3D::Begin() {
@@ -130,7 +192,7 @@ void CPrimitive3D::Begin() {
 }
 
 void CPrimitive3D::End() {
-    Upload();
+    Upload(false);
 }
 
 void CPrimitive3D::Render() {

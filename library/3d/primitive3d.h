@@ -42,8 +42,13 @@ class CPrimitive3DBase : public CDeviceObject {
     // lines of creation under the class's title.
     bool CreateBuffers(const char* title, uint32_t capacity, uint32_t textureSets);
     d3d::HRESULT CreateVertexBuffer();
-    // Locks the buffer for the used bytes and copies the store in.
-    void Upload();
+    // Copies n primitives of perPrimitive records each while they fit; false at the first that
+    // does not (those before it stay). Every primitive asked for counts as requested.
+    // keepOneFree: a batch of points or lines always leaves one vertex of the buffer unused.
+    bool PushRecords(const VESKVERTEX3D* vertices, uint32_t n, uint32_t perPrimitive,
+                     bool keepOneFree);
+    // Locks the buffer (whole, or the used bytes) and copies the store in.
+    void Upload(bool whole);
     // One draw of the buffer's first vertices with the world matrix.
     void Draw(d3d::PrimitiveType type, uint32_t primitives, const CMatrix& world);
 
@@ -57,6 +62,34 @@ class CPrimitive3DBase : public CDeviceObject {
     uint32_t count_ = 0;
     uint32_t offset_ = 0;
     uint32_t requestCount_ = 0;
+};
+
+// A point batch (n counts points: one record each, no texture coordinates).
+class CPoint3D : public CPrimitive3DBase, public CStyle {
+  public:
+    explicit CPoint3D(CBaseMgr* manager) : CPrimitive3DBase(manager) {}
+    ~CPoint3D() override;
+
+    virtual bool Create(uint32_t capacity);
+    bool Push(const VESKVERTEX3D* vertices, uint32_t n) override;
+    // Empties the batch; the request count runs on across batches.
+    void Begin() override;
+    void End() override;
+    void Render() override;
+};
+
+// A line batch (n counts lines: two records each, no texture coordinates).
+class CLine3D : public CPrimitive3DBase, public CStyle {
+  public:
+    explicit CLine3D(CBaseMgr* manager) : CPrimitive3DBase(manager) {}
+    ~CLine3D() override;
+
+    virtual bool Create(uint32_t capacity);
+    bool Push(const VESKVERTEX3D* vertices, uint32_t n) override;
+    // Empties the batch; the request count runs on across batches.
+    void Begin() override;
+    void End() override;
+    void Render() override;
 };
 
 // A triangle batch (n counts triangles: three records each).

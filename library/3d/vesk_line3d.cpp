@@ -13,4 +13,8 @@ constinit VeskFacade<CLine3DMgr> g_facade(&VeskLock::Line3D);
 
 QV_FACADE_DEVICE(g_facade)
 
+CLine3DMgr* GetManager() {
+    return g_facade.Get();
+}
+
 }  // namespace VeskLine3D

@@ -13,4 +13,8 @@ constinit VeskFacade<CPoint3DMgr> g_facade(&VeskLock::Point3D);
 
 QV_FACADE_DEVICE(g_facade)
 
+CPoint3DMgr* GetManager() {
+    return g_facade.Get();
+}
+
 }  // namespace VeskPoint3D

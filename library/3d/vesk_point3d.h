@@ -12,5 +12,7 @@ void Finalize();
 // Tell every 3D point of device loss and of reset, under the module lock.
 void OnLostDevice();
 void OnResetDevice();
+// The manager (null outside Initialize .. Finalize).
+CPoint3DMgr* GetManager();
 
 }  // namespace VeskPoint3D

@@ -13,4 +13,8 @@ constinit VeskFacade<CPrimitive3DMgr> g_facade(&VeskLock::Primitive3D);
 
 QV_FACADE_DEVICE(g_facade)
 
+CPrimitive3DMgr* GetManager() {
+    return g_facade.Get();
+}
+
 }  // namespace VeskPrimitive3D

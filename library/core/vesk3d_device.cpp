@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "library/3d/camera.h"
 #include "library/core/log.h"
 #include "library/core/log_texts.h"
 #include "library/core/vesk.h"
@@ -437,8 +438,7 @@ void RestoreRenderStates() {
         s.device->SetViewport(&s.viewport);
     }
     BindDepthForTarget();
-    // TODO(lead): re-apply the current camera (VeskCamera::Apply) when s.camera != -1, once
-    // the 3D half has it; nothing sets a camera in this system.
+    if (s.camera != -1) VeskCamera::Apply(s.camera);
     for (const StateDefault& d : kRenderStates)
         if (s.renderStates[d.state] != kUnknown)
             s.device->SetRenderState(d.state, uint32_t(s.renderStates[d.state]));

@@ -46,19 +46,6 @@ HRESULT CopySurface(Surface* src, Surface* dst) {
     return D3D_OK;
 }
 
-// Bytes of one vertex of a vertex format.
-uint32_t FvfSize(uint32_t fvf) {
-    uint32_t n = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW ? 16 : 12;
-    if (fvf & FVF_NORMAL) n += 12;
-    if (fvf & FVF_PSIZE) n += 4;
-    if (fvf & FVF_DIFFUSE) n += 4;
-    if (fvf & FVF_SPECULAR) n += 4;
-    static const uint32_t kFloats[4] = {2, 3, 4, 1};
-    uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
-    for (uint32_t i = 0; i < sets && i < 8; ++i) n += 4 * kFloats[(fvf >> (16 + 2 * i)) & 3];
-    return n;
-}
-
 }  // namespace
 
 Device::Device(Direct3D* parent, const DeviceCreationParameters& creation, const Caps& caps,
@@ -87,6 +74,10 @@ Device::~Device() {
     SetRef<IndexBuffer>(indices_, nullptr);
     SetRef<Surface>(renderTarget_, nullptr);
     SetRef<Surface>(backBuffer_, nullptr);
+    SetRef<Surface>(depthStencil_, nullptr);
+    SetRef<Surface>(autoDepthStencil_, nullptr);
+    SetRef<VertexDeclaration>(declaration_, nullptr);
+    SetRef<VertexShader>(vertexShader_, nullptr);
     if (parent_) parent_->Release();
 }
 
@@ -98,6 +89,14 @@ bool Device::BuildBackBuffer(const PresentParameters& params) {
     SetRef<Surface>(backBuffer_, nullptr);
     backBuffer_ = bb;
     SetRef(renderTarget_, backBuffer_);
+    // The automatic depth surface belongs to the device, like the back buffer: it does not count
+    // as a resource that blocks a Reset.
+    SetRef<Surface>(autoDepthStencil_, nullptr);
+    if (params.EnableAutoDepthStencil)
+        autoDepthStencil_ = new Surface(params.BackBufferWidth, params.BackBufferHeight,
+                                        params.AutoDepthStencilFormat, POOL_DEFAULT,
+                                        USAGE_DEPTHSTENCIL, nullptr, nullptr);
+    SetRef(depthStencil_, autoDepthStencil_);
     return true;
 }
 
@@ -110,13 +109,18 @@ void Device::ReleaseBindings() {
     for (BaseTexture*& t : textures_) SetRef<BaseTexture>(t, nullptr);
     SetRef<VertexBuffer>(stream_, nullptr);
     SetRef<IndexBuffer>(indices_, nullptr);
+    SetRef<VertexDeclaration>(declaration_, nullptr);
+    SetRef<VertexShader>(vertexShader_, nullptr);
     streamOffset_ = streamStride_ = 0;
     SetRef(renderTarget_, backBuffer_);
+    SetRef(depthStencil_, autoDepthStencil_);
 }
 
 void Device::SetDefaultStates() {
     std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
     for (const StateDefault& d : kRenderStates) renderStates_[d.state] = d.value;
+    // Depth testing starts on when the device made its own depth surface.
+    renderStates_[RS_ZENABLE] = autoDepthStencil_ ? ZB_TRUE : ZB_FALSE;
     for (uint32_t s = 0; s < MAX_STAGES; ++s) {
         for (uint32_t t : kTextureStageStates) stageStates_[s][t] = TextureStageDefault(s, t);
         for (const StateDefault& d : kSamplerStates) samplerStates_[s][d.state] = d.value;
@@ -190,7 +194,8 @@ HRESULT Device::Reset(PresentParameters* params) {
     bool displayable = pp.BackBufferFormat == FMT_X8R8G8B8 || pp.BackBufferFormat == FMT_R5G6B5 ||
                        pp.BackBufferFormat == FMT_X1R5G5B5;
     if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0 || pp.BackBufferWidth > 8192 ||
-        pp.BackBufferHeight > 8192 || !displayable || pp.EnableAutoDepthStencil || !parent_ ||
+        pp.BackBufferHeight > 8192 || !displayable ||
+        (pp.EnableAutoDepthStencil && !IsDepthFormat(pp.AutoDepthStencilFormat)) || !parent_ ||
         (!pp.Windowed &&
          !parent_->IsDisplayMode(pp.BackBufferWidth, pp.BackBufferHeight, pp.BackBufferFormat))) {
         coop_ = Coop::NotReset;
@@ -293,10 +298,17 @@ HRESULT Device::CreateRenderTarget(uint32_t width, uint32_t height, Format forma
     return D3D_OK;
 }
 
-HRESULT Device::CreateDepthStencilSurface(uint32_t, uint32_t, Format, uint32_t, uint32_t, bool,
-                                          Surface** surface, void*) {
-    if (surface) *surface = nullptr;
-    return D3DERR_NOTAVAILABLE;  // no depth buffer yet
+HRESULT Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
+                                          uint32_t multiSample, uint32_t, bool, Surface** surface,
+                                          void*) {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || multiSample != 0 ||
+        !IsDepthFormat(format))
+        return D3DERR_INVALIDCALL;
+    *surface =
+        new Surface(width, height, format, POOL_DEFAULT, USAGE_DEPTHSTENCIL, tracker_, nullptr);
+    return D3D_OK;
 }
 
 HRESULT Device::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,
@@ -434,13 +446,17 @@ HRESULT Device::GetRenderTarget(uint32_t index, Surface** surface) {
 }
 
 HRESULT Device::SetDepthStencilSurface(Surface* surface) {
-    return surface ? D3DERR_INVALIDCALL : D3D_OK;  // only "none" exists yet
+    if (surface && !(surface->Usage() & USAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+    SetRef(depthStencil_, surface);
+    return D3D_OK;
 }
 
 HRESULT Device::GetDepthStencilSurface(Surface** surface) {
     if (!surface) return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    return D3DERR_NOTFOUND;
+    *surface = depthStencil_;
+    if (!depthStencil_) return D3DERR_NOTFOUND;
+    depthStencil_->AddRef();
+    return D3D_OK;
 }
 
 HRESULT Device::SetViewport(const Viewport* viewport) {
@@ -483,27 +499,42 @@ HRESULT Device::EndScene() {
     return D3D_OK;
 }
 
-// Clears the viewport (or the given rectangles within it); depth and stencil need a depth
-// surface, which does not exist yet.
-HRESULT Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float,
+// Clears the viewport (or the given rectangles within it): the target's pixels, the depth
+// surface's values (z clamped to 0..1); depth and stencil need a depth surface, stencil one
+// with stencil bits (no stencil test exists, so there is nothing to keep).
+HRESULT Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z,
                       uint32_t) {
-    if (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) return D3DERR_INVALIDCALL;
+    if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
+    if ((flags & CLEAR_STENCIL) && !HasStencil(depthStencil_->GetFormat()))
+        return D3DERR_INVALIDCALL;
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
-    if (!(flags & CLEAR_TARGET) || coop_ != Coop::Ok) return D3D_OK;
+    if (coop_ != Coop::Ok) return D3D_OK;
     Rect vp{int32_t(viewport_.X), int32_t(viewport_.Y), int32_t(viewport_.X + viewport_.Width),
             int32_t(viewport_.Y + viewport_.Height)};
     uint32_t c = colour | (HasNoAlpha(renderTarget_->GetFormat()) ? 0xFF000000u : 0);
-    uint32_t* p = renderTarget_->ArgbForWrite();
-    uint32_t w = renderTarget_->Width();
+    float depth = std::clamp(z, 0.0f, 1.0f);
     for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
         Rect r = count ? rects[i] : vp;
         r.left = std::max(r.left, vp.left);
         r.top = std::max(r.top, vp.top);
         r.right = std::min(r.right, vp.right);
         r.bottom = std::min(r.bottom, vp.bottom);
-        for (int32_t y = r.top; y < r.bottom; ++y)
-            if (r.left < r.right)
-                std::fill(p + size_t(y) * w + r.left, p + size_t(y) * w + r.right, c);
+        if (flags & CLEAR_TARGET) {
+            uint32_t* p = renderTarget_->ArgbForWrite();
+            uint32_t w = renderTarget_->Width();
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                if (r.left < r.right)
+                    std::fill(p + size_t(y) * w + r.left, p + size_t(y) * w + r.right, c);
+        }
+        if (flags & CLEAR_ZBUFFER) {
+            float* p = depthStencil_->Depth();
+            int32_t w = int32_t(depthStencil_->Width());
+            int32_t right = std::min(r.right, w);
+            int32_t bottom = std::min(r.bottom, int32_t(depthStencil_->Height()));
+            for (int32_t y = r.top; y < bottom; ++y)
+                if (r.left < right)
+                    std::fill(p + size_t(y) * w + r.left, p + size_t(y) * w + right, depth);
+        }
     }
     return D3D_OK;
 }
@@ -578,7 +609,46 @@ HRESULT Device::SetSoftwareVertexProcessing(bool software) {
 
 HRESULT Device::SetFVF(uint32_t fvf) {
     fvf_ = fvf;
+    SetRef<VertexDeclaration>(declaration_, nullptr);
     return D3D_OK;
+}
+
+HRESULT Device::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** decl) {
+    if (!decl) return D3DERR_INVALIDCALL;
+    *decl = nullptr;
+    std::vector<VertexElement> list;
+    if (!ValidDeclaration(elements, &list)) return D3DERR_INVALIDCALL;
+    *decl = new VertexDeclaration(std::move(list));
+    return D3D_OK;
+}
+
+HRESULT Device::SetVertexDeclaration(VertexDeclaration* decl) {
+    SetRef(declaration_, decl);
+    if (decl) fvf_ = 0;
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexDeclaration(VertexDeclaration** decl) {
+    if (!decl) return D3DERR_INVALIDCALL;
+    *decl = declaration_;
+    if (declaration_) declaration_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetVertexShader(VertexShader* shader) {
+    SetRef(vertexShader_, shader);
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexShader(VertexShader** shader) {
+    if (!shader) return D3DERR_INVALIDCALL;
+    *shader = vertexShader_;
+    if (vertexShader_) vertexShader_->AddRef();
+    return D3D_OK;
+}
+
+HRESULT Device::SetPixelShader(PixelShader* shader) {
+    return shader ? D3DERR_INVALIDCALL : D3D_OK;
 }
 
 float* Device::TransformSlot(uint32_t state) {
@@ -664,6 +734,19 @@ void Device::BuildDrawState(DrawState* s) {
     s->cullMode = renderStates_[RS_CULLMODE];
     s->shadeMode = renderStates_[RS_SHADEMODE];
     s->textureFactor = renderStates_[RS_TEXTUREFACTOR];
+    Surface* ds = depthStencil_;
+    s->zTest = ds && renderStates_[RS_ZENABLE] != ZB_FALSE;
+    if (s->zTest) {
+        s->depth = ds->Depth();
+        s->depthPitch = ds->Width();
+        s->zWrite = renderStates_[RS_ZWRITEENABLE] != 0;
+        s->zFunc = renderStates_[RS_ZFUNC];
+        // A depth surface smaller than the target bounds what can be drawn.
+        s->clipRight = std::min(s->clipRight, int32_t(ds->Width()));
+        s->clipBottom = std::min(s->clipBottom, int32_t(ds->Height()));
+    }
+    s->fog = renderStates_[RS_FOGENABLE] != 0;
+    s->fogColor = renderStates_[RS_FOGCOLOR];
     s->stageCount = 0;
     for (uint32_t i = 0; i < MAX_TEXTURES; ++i) {
         const uint32_t* ts = stageStates_[i];
@@ -695,59 +778,6 @@ void Device::BuildDrawState(DrawState* s) {
     }
 }
 
-// Reads one vertex of the current vertex format. A pre-transformed position is taken as it is;
-// an untransformed one goes through world, view and projection (no lighting: the vertex colour
-// stays), the division by w and the viewport. A vertex with w of 0 or less lies behind the eye
-// and cannot be placed, so the primitives that use it are dropped rather than cut at the near
-// plane.
-bool Device::DecodeVertex(const uint8_t* p, ScreenVertex* v) const {
-    if ((fvf_ & FVF_POSITION_MASK) == FVF_XYZRHW) {
-        float f[4];
-        std::memcpy(f, p, 16);
-        v->x = f[0];
-        v->y = f[1];
-        v->z = f[2];
-        v->rhw = f[3];
-        p += 16;
-    } else {
-        float f[3];
-        std::memcpy(f, p, 12);
-        p += 12;
-        const float* m = toClip_;
-        float c[4];
-        for (int k = 0; k < 4; ++k)
-            c[k] = f[0] * m[k] + f[1] * m[4 + k] + f[2] * m[8 + k] + m[12 + k];
-        if (!(c[3] > 0.0f)) return false;
-        float rhw = 1.0f / c[3];
-        float halfW = float(viewport_.Width) * 0.5f, halfH = float(viewport_.Height) * 0.5f;
-        v->x = float(viewport_.X) + (c[0] * rhw + 1.0f) * halfW;
-        v->y = float(viewport_.Y) + (1.0f - c[1] * rhw) * halfH;
-        v->z = viewport_.MinZ + c[2] * rhw * (viewport_.MaxZ - viewport_.MinZ);
-        v->rhw = rhw;
-    }
-    if (fvf_ & FVF_NORMAL) p += 12;
-    if (fvf_ & FVF_PSIZE) p += 4;
-    v->diffuse = 0xFFFFFFFFu;
-    v->specular = 0;
-    if (fvf_ & FVF_DIFFUSE) {
-        std::memcpy(&v->diffuse, p, 4);
-        p += 4;
-    }
-    if (fvf_ & FVF_SPECULAR) {
-        std::memcpy(&v->specular, p, 4);
-        p += 4;
-    }
-    uint32_t sets = (fvf_ & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
-    std::memset(v->tex, 0, sizeof v->tex);
-    static const uint32_t kFloats[4] = {2, 3, 4, 1};
-    for (uint32_t i = 0; i < sets && i < 8; ++i) {
-        uint32_t n = kFloats[(fvf_ >> (16 + 2 * i)) & 3];
-        if (i < MAX_TEXTURES) std::memcpy(v->tex[i], p, std::min(n, 2u) * 4);
-        p += n * 4;
-    }
-    return true;
-}
-
 static uint32_t VertexCount(PrimitiveType type, uint32_t primitives) {
     switch (type) {
         case PT_POINTLIST:
@@ -766,34 +796,108 @@ static uint32_t VertexCount(PrimitiveType type, uint32_t primitives) {
     }
 }
 
-// Walks the primitives of one draw call, decoding vertices as they are needed (no buffer
-// beyond the three kept vertices), and hands them to the rasteriser.
+// Each vertex of the call is processed once, however many primitives share it: through the
+// emulated vertex shader when one is set, else the fixed-function path (world, view and
+// projection; no lighting, the vertex colour stays). Pre-transformed vertices are taken as they
+// are.
+void Device::ProcessVertices(const VertexLayout& layout, const uint8_t* data, uint32_t stride,
+                             uint32_t first, uint32_t last) {
+    processedFirst_ = first;
+    processed_.resize(size_t(last - first) + 1);
+    VertexInput in;
+    bool hasSpecular = layout.color[1].offset >= 0;
+    for (uint32_t i = first; i <= last; ++i) {
+        Processed& p = processed_[i - first];
+        layout.Decode(data + size_t(i) * stride, &in);
+        if (in.pretransformed) {
+            FixedFunctionVertex(in, toClip_, hasSpecular, &p.out);
+            ScreenFromOutput(p.out, &p.screen);
+            p.clip = 0;
+            continue;
+        }
+        if (vertexShader_)
+            vertexShader_->Process(in, &p.out);
+        else
+            FixedFunctionVertex(in, toClip_, hasSpecular, &p.out);
+        p.clip = ClipCode(p.out.position);
+        if (p.clip == 0) ProjectVertex(p.out, viewport_, &p.screen);
+    }
+}
+
+// A triangle wholly inside the near and far planes goes straight to the rasteriser, one wholly
+// outside one of them is dropped, and the rest is cut into the fan of the part inside (the
+// sides of the view need no cut: the rasteriser's guard band takes those).
+void Device::EmitTriangle(uint32_t a, uint32_t b, uint32_t c) {
+    const Processed& pa = processed_[a - processedFirst_];
+    const Processed& pb = processed_[b - processedFirst_];
+    const Processed& pc = processed_[c - processedFirst_];
+    if ((pa.clip | pb.clip | pc.clip) == 0) {
+        raster_.DrawTriangle(pa.screen, pb.screen, pc.screen);
+        return;
+    }
+    if (pa.clip & pb.clip & pc.clip) return;
+    VertexOutput in[3] = {pa.out, pb.out, pc.out}, out[12];
+    int n = ClipPolygon(in, 3, out);
+    ScreenVertex s[12];
+    for (int i = 0; i < n; ++i) ProjectVertex(out[i], viewport_, &s[i]);
+    for (int i = 1; i + 1 < n; ++i) raster_.DrawTriangle(s[0], s[i], s[i + 1]);
+}
+
+void Device::EmitLine(uint32_t a, uint32_t b) {
+    const Processed& pa = processed_[a - processedFirst_];
+    const Processed& pb = processed_[b - processedFirst_];
+    if ((pa.clip | pb.clip) == 0) {
+        raster_.DrawLine(pa.screen, pb.screen);
+        return;
+    }
+    if (pa.clip & pb.clip) return;
+    // A segment is a polygon of two vertices to the clipper: its cut ends come back in order.
+    VertexOutput in[2] = {pa.out, pb.out}, out[12];
+    int n = ClipPolygon(in, 2, out);
+    if (n < 2) return;
+    ScreenVertex s[2];
+    ProjectVertex(out[0], viewport_, &s[0]);
+    ProjectVertex(out[1], viewport_, &s[1]);
+    raster_.DrawLine(s[0], s[1]);
+}
+
+// Processes the vertices of one draw call, then walks its primitives and hands them to the
+// rasteriser.
 HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
                      uint32_t stride, const IndexBuffer* indices, uint32_t startIndex) {
     uint32_t count = VertexCount(type, primitiveCount);
     if (count == 0 || primitiveCount > caps_.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
     if (stride == 0) return D3DERR_INVALIDCALL;
+    VertexLayout layout;
+    if (declaration_)
+        layout.FromDeclaration(declaration_->Elements());
+    else if (!layout.FromFvf(fvf_))
+        return D3DERR_INVALIDCALL;
+    if (layout.position.offset < 0) return D3DERR_INVALIDCALL;
     // The vertex the i-th corner of the call reads: through the index list when there is one.
     auto vertex = [&](uint32_t i) {
         uint32_t index = i;
         if (indices) indices->At(startIndex + i, &index);
         return index;
     };
+    uint32_t first = 0, last = count - 1;
     if (indices) {
         // Every index must exist and name a vertex of the stream.
+        first = UINT32_MAX;
+        last = 0;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t index = 0;
             if (!indices->At(startIndex + i, &index) ||
-                size_t(index) * stride + FvfSize(fvf_) > bytes)
+                size_t(index) * stride + layout.size > bytes)
                 return D3DERR_INVALIDCALL;
+            first = std::min(first, index);
+            last = std::max(last, index);
         }
-    } else if (size_t(count - 1) * stride + FvfSize(fvf_) > bytes) {
+    } else if (size_t(count - 1) * stride + layout.size > bytes) {
         return D3DERR_INVALIDCALL;
     }
-    uint32_t position = fvf_ & FVF_POSITION_MASK;
-    if (position != FVF_XYZRHW && position != FVF_XYZ) return D3DERR_INVALIDCALL;
     if (coop_ != Coop::Ok) return D3D_OK;  // a lost device draws nothing and says nothing
-    if (position == FVF_XYZ) {
+    if (!layout.pretransformed && !vertexShader_) {
         float worldView[16];
         d3dx::MatrixMultiply(worldView, world_, view_);
         d3dx::MatrixMultiply(toClip_, worldView, projection_);
@@ -801,72 +905,37 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     DrawState state;
     BuildDrawState(&state);
     raster_.Begin(state);
-    ScreenVertex v[3];
-    bool ok[3] = {};
-    // Decodes vertex i into slot k and remembers whether it can be drawn.
-    auto at = [&](uint32_t i, int k) {
-        ok[k] = DecodeVertex(data + size_t(vertex(i)) * stride, &v[k]);
-    };
-    auto shift = [&](int to, int from) {
-        v[to] = v[from];
-        ok[to] = ok[from];
-    };
+    ProcessVertices(layout, data, stride, first, last);
     switch (type) {
         case PT_POINTLIST:
             for (uint32_t i = 0; i < count; ++i) {
-                at(i, 0);
-                if (ok[0]) raster_.DrawPoint(v[0]);
+                const Processed& p = processed_[vertex(i) - processedFirst_];
+                if (p.clip == 0) raster_.DrawPoint(p.screen);
             }
             break;
         case PT_LINELIST:
-            for (uint32_t i = 0; i + 1 < count; i += 2) {
-                at(i, 0);
-                at(i + 1, 1);
-                if (ok[0] && ok[1]) raster_.DrawLine(v[0], v[1]);
-            }
+            for (uint32_t i = 0; i + 1 < count; i += 2) EmitLine(vertex(i), vertex(i + 1));
             break;
         case PT_LINESTRIP:
-            at(0, 0);
-            for (uint32_t i = 1; i < count; ++i) {
-                at(i, 1);
-                if (ok[0] && ok[1]) raster_.DrawLine(v[0], v[1]);
-                shift(0, 1);
-            }
+            for (uint32_t i = 1; i < count; ++i) EmitLine(vertex(i - 1), vertex(i));
             break;
         case PT_TRIANGLELIST:
-            for (uint32_t i = 0; i + 2 < count; i += 3) {
-                at(i, 0);
-                at(i + 1, 1);
-                at(i + 2, 2);
-                if (ok[0] && ok[1] && ok[2]) raster_.DrawTriangle(v[0], v[1], v[2]);
-            }
+            for (uint32_t i = 0; i + 2 < count; i += 3)
+                EmitTriangle(vertex(i), vertex(i + 1), vertex(i + 2));
             break;
         case PT_TRIANGLESTRIP:
-            at(0, 0);
-            at(1, 1);
+            // Every other triangle of a strip is wound the other way round: (v1, v3, v2) after
+            // (v0, v1, v2), so it still begins with the older of the two vertices it shares,
+            // whose colour flat shading takes.
             for (uint32_t i = 2; i < count; ++i) {
-                at(i, 2);
-                // Every other triangle of a strip is wound the other way round: (v1, v3, v2)
-                // after (v0, v1, v2), so it still begins with the older of the two vertices it
-                // shares, whose colour flat shading takes.
-                if (ok[0] && ok[1] && ok[2]) {
-                    if (i % 2 == 0)
-                        raster_.DrawTriangle(v[0], v[1], v[2]);
-                    else
-                        raster_.DrawTriangle(v[0], v[2], v[1]);
-                }
-                shift(0, 1);
-                shift(1, 2);
+                if (i % 2 == 0)
+                    EmitTriangle(vertex(i - 2), vertex(i - 1), vertex(i));
+                else
+                    EmitTriangle(vertex(i - 2), vertex(i), vertex(i - 1));
             }
             break;
         case PT_TRIANGLEFAN:
-            at(0, 0);
-            at(1, 1);
-            for (uint32_t i = 2; i < count; ++i) {
-                at(i, 2);
-                if (ok[0] && ok[1] && ok[2]) raster_.DrawTriangle(v[0], v[1], v[2]);
-                shift(1, 2);
-            }
+            for (uint32_t i = 2; i < count; ++i) EmitTriangle(vertex(0), vertex(i - 1), vertex(i));
             break;
     }
     return D3D_OK;

@@ -3,12 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/d3d/d3d_raster.h"
 #include "platform/d3d/d3d_resource.h"
 #include "platform/d3d/d3d_result.h"
 #include "platform/d3d/d3d_types.h"
 #include "platform/d3d/d3d_unknown.h"
+#include "platform/d3d/d3d_vertex.h"
 
 namespace d3d {
 
@@ -86,8 +88,17 @@ class Device : public Unknown {
     bool GetSoftwareVertexProcessing() const { return softwareVp_; }
 
     // ---- drawing ----
+    // The vertex format or the declaration, whichever was set last, describes the stream.
     HRESULT SetFVF(uint32_t fvf);
     HRESULT GetFVF(uint32_t* fvf) const;
+    HRESULT CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** decl);
+    HRESULT SetVertexDeclaration(VertexDeclaration* decl);
+    HRESULT GetVertexDeclaration(VertexDeclaration** decl);
+    // An emulated vertex shader replaces the fixed-function transform (none: back to it).
+    HRESULT SetVertexShader(VertexShader* shader);
+    HRESULT GetVertexShader(VertexShader** shader);
+    // No pixel shader exists; only none can be set.
+    HRESULT SetPixelShader(PixelShader* shader);
     HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset,
                             uint32_t stride);
     HRESULT DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
@@ -125,8 +136,12 @@ class Device : public Unknown {
     void BuildDrawState(DrawState* s);
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
                  uint32_t stride, const IndexBuffer* indices = nullptr, uint32_t startIndex = 0);
-    // False for a vertex that cannot be drawn (behind the eye); its primitives are dropped.
-    bool DecodeVertex(const uint8_t* p, ScreenVertex* v) const;
+    // Vertex processing of the stream's vertices first to last into processed_.
+    void ProcessVertices(const VertexLayout& layout, const uint8_t* data, uint32_t stride,
+                         uint32_t first, uint32_t last);
+    // One triangle or line of processed vertices, clipped when it reaches outside the volume.
+    void EmitTriangle(uint32_t a, uint32_t b, uint32_t c);
+    void EmitLine(uint32_t a, uint32_t b);
     float* TransformSlot(uint32_t state);
     void SetTargetDefaults();
 
@@ -137,6 +152,8 @@ class Device : public Unknown {
     std::shared_ptr<ResourceTracker> tracker_;
     Surface* backBuffer_ = nullptr;
     Surface* renderTarget_ = nullptr;
+    Surface* depthStencil_ = nullptr;
+    Surface* autoDepthStencil_ = nullptr;
     Coop coop_ = Coop::Ok;
     bool inScene_ = false;
     bool softwareVp_ = false;
@@ -152,6 +169,16 @@ class Device : public Unknown {
     float world_[16], view_[16], projection_[16];
     float toClip_[16];  // world x view x projection of the draw call under way
     uint32_t fvf_ = 0;
+    VertexDeclaration* declaration_ = nullptr;
+    VertexShader* vertexShader_ = nullptr;
+    // The vertices of the draw call under way after processing, from processedFirst_ on.
+    struct Processed {
+        VertexOutput out;
+        ScreenVertex screen;
+        uint32_t clip;  // ClipCode; 0 for pre-transformed vertices
+    };
+    std::vector<Processed> processed_;
+    uint32_t processedFirst_ = 0;
     VertexBuffer* stream_ = nullptr;
     IndexBuffer* indices_ = nullptr;
     uint32_t streamOffset_ = 0, streamStride_ = 0;

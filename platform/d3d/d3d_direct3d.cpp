@@ -107,7 +107,8 @@ HRESULT Direct3D::CheckDeviceFormat(uint32_t adapter, DevType type, Format adapt
                                     uint32_t usage, ResourceType rtype, Format checkFormat) const {
     if (adapter != 0 || (type != DEVTYPE_HAL && type != DEVTYPE_REF)) return D3DERR_INVALIDCALL;
     if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
-    if (usage & USAGE_DEPTHSTENCIL) return D3DERR_NOTAVAILABLE;  // no depth buffer yet
+    if (usage & USAGE_DEPTHSTENCIL)  // depth surfaces only, not depth textures
+        return rtype == RTYPE_SURFACE && IsDepthFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     if (rtype != RTYPE_TEXTURE && rtype != RTYPE_SURFACE) return D3DERR_NOTAVAILABLE;
     if (usage & USAGE_RENDERTARGET)
         return IsRenderTargetFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
@@ -118,8 +119,8 @@ Caps Direct3D::SoftwareCaps(DevType type) {
     Caps c;
     c.DeviceType = type;
     c.DevCaps = DEVCAPS_HWRASTERIZATION;  // we rasterise; vertices come transformed
-    c.RasterCaps = PRASTERCAPS_SCISSORTEST;
-    c.ZCmpCaps = 0;
+    c.RasterCaps = PRASTERCAPS_SCISSORTEST | PRASTERCAPS_ZTEST;
+    c.ZCmpCaps = 0xFF;
     c.AlphaCmpCaps = 0xFF;
     c.SrcBlendCaps = c.DestBlendCaps = 0x3FFF;  // every factor through BLENDFACTOR
     c.TextureCaps = PTEXTURECAPS_PERSPECTIVE | PTEXTURECAPS_ALPHA;
@@ -177,7 +178,8 @@ HRESULT Direct3D::CreateDevice(uint32_t adapter, DevType type, WindowHandle focu
         return D3DERR_NOTAVAILABLE;
     if (g_hooks.failCreate && g_hooks.failCreate(type, behaviorFlags)) return D3DERR_NOTAVAILABLE;
     if (!focusWindow && !params->DeviceWindow) return D3DERR_INVALIDCALL;
-    if (params->EnableAutoDepthStencil) return D3DERR_NOTAVAILABLE;
+    if (params->EnableAutoDepthStencil && !IsDepthFormat(params->AutoDepthStencilFormat))
+        return D3DERR_INVALIDCALL;
     PresentParameters pp = *params;
     if (pp.BackBufferFormat == FMT_UNKNOWN && pp.Windowed) pp.BackBufferFormat = FMT_X8R8G8B8;
     if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0 || pp.BackBufferWidth > 8192 ||

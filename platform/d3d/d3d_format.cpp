@@ -30,6 +30,14 @@ bool IsRenderTargetFormat(Format format) {
            format == FMT_X1R5G5B5;
 }
 
+bool IsDepthFormat(Format format) {
+    return format == FMT_D16 || format == FMT_D24X8 || format == FMT_D24S8 || format == FMT_D32;
+}
+
+bool HasStencil(Format format) {
+    return format == FMT_D24S8;
+}
+
 bool HasNoAlpha(Format format) {
     return format == FMT_X8R8G8B8 || format == FMT_R5G6B5 || format == FMT_X1R5G5B5 ||
            format == FMT_X4R4G4B4;

@@ -13,6 +13,10 @@ uint32_t BytesPerPixel(Format format);
 bool IsStorableFormat(Format format);
 // True for the formats the rasteriser can render into.
 bool IsRenderTargetFormat(Format format);
+// The depth formats a depth surface can be made in (kept as one float a pixel whatever the
+// format's bits), and whether one carries stencil bits.
+bool IsDepthFormat(Format format);
+bool HasStencil(Format format);
 // True when a format carries no alpha channel, so sampling reads alpha as 255.
 bool HasNoAlpha(Format format);
 // Whether a format is stored as 32-bit ARGB words, so rendering and sampling use it in place.

@@ -270,27 +270,44 @@ uint32_t Rasterizer::CombineStages(const DrawState& s, uint32_t diffuse, const u
     return cur;
 }
 
-bool Rasterizer::AlphaTestPasses(const DrawState& s, uint32_t src) {
-    if (!s.alphaTest) return true;
-    uint32_t a = src >> 24, ref = s.alphaRef & 255;
-    switch (s.alphaFunc) {
+template <class T>
+static bool CompareValues(uint32_t func, T value, T reference) {
+    switch (func) {
         case CMP_NEVER:
             return false;
         case CMP_LESS:
-            return a < ref;
+            return value < reference;
         case CMP_EQUAL:
-            return a == ref;
+            return value == reference;
         case CMP_LESSEQUAL:
-            return a <= ref;
+            return value <= reference;
         case CMP_GREATER:
-            return a > ref;
+            return value > reference;
         case CMP_NOTEQUAL:
-            return a != ref;
+            return value != reference;
         case CMP_GREATEREQUAL:
-            return a >= ref;
+            return value >= reference;
         default:
             return true;
     }
+}
+
+bool Rasterizer::AlphaTestPasses(const DrawState& s, uint32_t src) {
+    return !s.alphaTest || CompareValues(s.alphaFunc, src >> 24, s.alphaRef & 255);
+}
+
+bool Rasterizer::Compare(uint32_t func, float value, float reference) {
+    return CompareValues(func, value, reference);
+}
+
+uint32_t Rasterizer::ApplyFog(uint32_t colour, uint32_t fogColour, float f) {
+    f = std::clamp(f, 0.0f, 1.0f);
+    uint32_t out = colour & 0xFF000000u;
+    for (int i = 0; i < 3; ++i) {
+        float c = float(Channel(colour, i)), g = float(Channel(fogColour, i));
+        out |= uint32_t(std::lround(g + (c - g) * f)) << (i * 8);
+    }
+    return out;
 }
 
 // Blending applies the same factors and operation to alpha as to colour.
@@ -345,11 +362,17 @@ uint32_t Rasterizer::Sample(const SamplerSetup& smp, float u, float v, bool mini
 struct Rasterizer::Triangle {
     bool perspective = false;
     Plane q;         // 1/w (perspective only)
+    Plane z;         // depth, linear on screen
     Plane color[4];  // channels b, g, r, a (times 1/w when perspective)
     bool constColor = false;
     uint32_t color0 = 0;
+    Plane fog;                   // fog factor (times 1/w when perspective)
     Plane tex[MAX_TEXTURES][2];  // texture coordinates (times 1/w when perspective)
     bool minify[MAX_TEXTURES] = {};
+    // Minification decided pixel by pixel (perspective, and the two filters differ).
+    bool minifyPerPixel[MAX_TEXTURES] = {};
+    // One stage whose arguments are the texture and the diffuse colour: combined by its rule.
+    bool oneStage = false;
     // One-stage path: stage 0's coordinates in texels, and how the constant colour applies.
     bool texPath = false;
     Plane texel[2];
@@ -521,6 +544,8 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
     double w[3];
     for (int i = 0; i < 3; ++i) w[i] = t.perspective ? double(v[i]->rhw) : 1.0;
     if (t.perspective) t.q = MakePlane(px, py, w[0], w[1], w[2]);
+    if (s_.zTest) t.z = MakePlane(px, py, v[0]->z, v[1]->z, v[2]->z);
+    if (s_.fog) t.fog = MakePlane(px, py, v[0]->fog * w[0], v[1]->fog * w[1], v[2]->fog * w[2]);
     t.constColor = s_.shadeMode == SHADE_FLAT ||
                    (v[0]->diffuse == v[1]->diffuse && v[1]->diffuse == v[2]->diffuse);
     t.color0 = v[0]->diffuse;
@@ -540,28 +565,33 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
         double uy = t.tex[set][0].dy * smp.width, vy = t.tex[set][1].dy * smp.height;
         t.minify[st] =
             !t.perspective && std::max(ux * ux + vx * vx, uy * uy + vy * vy) > 1.0 + 1e-9;
+        t.minifyPerPixel[st] = t.perspective && smp.minFilter != smp.magFilter;
     }
-    // The engine's common case: one texture stage with a constant colour, no perspective.
-    if (s_.stageCount == 1 && !t.perspective && t.constColor) {
+    if (s_.stageCount == 1) {
         const StageSetup& st = s_.stages[0];
         ConstMode rgb, al;
         if (ConstRule(st.colorOp, st.colorArg1, st.colorArg2, &rgb) &&
             ConstRule(st.alphaOp, st.alphaArg1, st.alphaArg2, &al)) {
-            t.texPath = true;
+            t.oneStage = true;
             t.rgbMode = rgb;
             t.aMode = al;
-            t.clearSkips = blender_ == BlendSrcAlpha && al != kDiff && s_.samplers[0].alphaOr == 0;
-            uint32_t set = st.texCoordIndex & (MAX_TEXTURES - 1);
-            const SamplerSetup& smp = s_.samplers[0];
-            for (int k = 0; k < 2; ++k) {
-                double size = k == 0 ? smp.width : smp.height;
-                t.texel[k].c = t.tex[set][k].c * size;
-                t.texel[k].dx = t.tex[set][k].dx * size;
-                t.texel[k].dy = t.tex[set][k].dy * size;
-            }
-            t.texelStepU = ToFixed(t.texel[0].dx);
-            t.texelStepV = ToFixed(t.texel[1].dx);
         }
+    }
+    // The engine's common case: one texture stage with a constant colour, no perspective, no
+    // depth test and no fog.
+    if (t.oneStage && !t.perspective && t.constColor && !s_.zTest && !s_.fog) {
+        t.texPath = true;
+        t.clearSkips = blender_ == BlendSrcAlpha && t.aMode != kDiff && s_.samplers[0].alphaOr == 0;
+        uint32_t set = s_.stages[0].texCoordIndex & (MAX_TEXTURES - 1);
+        const SamplerSetup& smp = s_.samplers[0];
+        for (int k = 0; k < 2; ++k) {
+            double size = k == 0 ? smp.width : smp.height;
+            t.texel[k].c = t.tex[set][k].c * size;
+            t.texel[k].dx = t.tex[set][k].dx * size;
+            t.texel[k].dy = t.tex[set][k].dy * size;
+        }
+        t.texelStepU = ToFixed(t.texel[0].dx);
+        t.texelStepV = ToFixed(t.texel[1].dx);
     }
 }
 
@@ -603,11 +633,23 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
         int n = std::min(kChunk, x1 - x);
         const uint32_t* src = scratch_;
         int skip = 0;
-        if (t.texPath)
+        if (t.texPath) {
             ShadeSpanTexture(t, y, x, &skip, &n, scratch_, &src);
-        else
-            ShadeSpanGeneric(t, y, x, x + n, scratch_);
-        if (n > 0) blender_(row + x + skip, src, n, s_);
+            if (n > 0) blender_(row + x + skip, src, n, s_);
+            continue;
+        }
+        ShadeSpanGeneric(t, y, x, x + n, scratch_, pass_);
+        // Blend the runs of pixels that passed the tests.
+        for (int i = 0; i < n;) {
+            if (!pass_[i]) {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < n && pass_[j]) ++j;
+            blender_(row + x + i, scratch_ + i, j - i, s_);
+            i = j;
+        }
     }
 }
 
@@ -699,8 +741,18 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
     }
 }
 
-void Rasterizer::ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out) {
+void Rasterizer::ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out,
+                                  uint8_t* pass) {
+    float* zRow = s_.zTest ? s_.depth + size_t(y) * s_.depthPitch : nullptr;
     for (int x = x0; x < x1; ++x) {
+        uint32_t* o = out + (x - x0);
+        uint8_t* ok = pass + (x - x0);
+        *ok = 0;
+        float z = 0;
+        if (zRow) {
+            z = std::clamp(float(t.z.At(x, y)), 0.0f, 1.0f);
+            if (!Compare(s_.zFunc, z, zRow[x])) continue;
+        }
         double w = t.perspective ? 1.0 / t.q.At(x, y) : 1.0;
         uint32_t diffuse = t.color0;
         if (!t.constColor) {
@@ -711,10 +763,36 @@ void Rasterizer::ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint
         uint32_t texels[MAX_TEXTURES] = {};
         for (uint32_t st = 0; st < s_.stageCount; ++st) {
             uint32_t set = s_.stages[st].texCoordIndex & (MAX_TEXTURES - 1);
-            float u = float(t.tex[set][0].At(x, y) * w), v = float(t.tex[set][1].At(x, y) * w);
-            texels[st] = Sample(s_.samplers[st], u, v, t.minify[st]);
+            const Plane& pu = t.tex[set][0];
+            const Plane& pv = t.tex[set][1];
+            double ud = pu.At(x, y) * w, vd = pv.At(x, y) * w;
+            bool minify = t.minify[st];
+            if (t.minifyPerPixel[st]) {
+                // The texel step of one pixel: d(U/q) = (dU - u dq) / q, in texels.
+                const SamplerSetup& smp = s_.samplers[st];
+                double ux = (pu.dx - ud * t.q.dx) * w * smp.width;
+                double vx = (pv.dx - vd * t.q.dx) * w * smp.height;
+                double uy = (pu.dy - ud * t.q.dy) * w * smp.width;
+                double vy = (pv.dy - vd * t.q.dy) * w * smp.height;
+                minify = std::max(ux * ux + vx * vx, uy * uy + vy * vy) > 1.0 + 1e-9;
+            }
+            texels[st] = Sample(s_.samplers[st], float(ud), float(vd), minify);
         }
-        out[x - x0] = CombineStages(s_, diffuse, texels);
+        uint32_t c;
+        if (t.oneStage) {
+            bool rgbMul = t.rgbMode == kMul, aMul = t.aMode == kMul;
+            uint32_t m =
+                rgbMul || aMul ? ApplyConstantColour(texels[0], diffuse, rgbMul, aMul) : texels[0];
+            c = (t.rgbMode == kDiff ? diffuse : m) & 0xFFFFFFu;
+            c |= (t.aMode == kDiff ? diffuse : m) & 0xFF000000u;
+        } else {
+            c = CombineStages(s_, diffuse, texels);
+        }
+        if (s_.fog) c = ApplyFog(c, s_.fogColor, float(t.fog.At(x, y) * w));
+        if (!AlphaTestPasses(s_, c)) continue;
+        if (zRow && s_.zWrite) zRow[x] = z;
+        *o = c;
+        *ok = 1;
     }
 }
 
@@ -726,13 +804,23 @@ static uint32_t ShadeVertex(const DrawState& s, const ScreenVertex& v) {
         uint32_t set = s.stages[st].texCoordIndex & (MAX_TEXTURES - 1);
         texels[st] = Rasterizer::Sample(s.samplers[st], v.tex[set][0], v.tex[set][1], false);
     }
-    return Rasterizer::CombineStages(s, v.diffuse, texels);
+    uint32_t c = Rasterizer::CombineStages(s, v.diffuse, texels);
+    return s.fog ? Rasterizer::ApplyFog(c, s.fogColor, v.fog) : c;
 }
 
-void Rasterizer::WritePixelGeneric(int x, int y, uint32_t src) {
+bool Rasterizer::DepthPasses(int x, int y, float z, bool write) {
+    if (!s_.zTest) return true;
+    float* p = s_.depth + size_t(y) * s_.depthPitch + size_t(x);
+    z = std::clamp(z, 0.0f, 1.0f);
+    if (!Compare(s_.zFunc, z, *p)) return false;
+    if (write && s_.zWrite) *p = z;
+    return true;
+}
+
+void Rasterizer::WritePixelGeneric(int x, int y, float z, uint32_t src) {
     if (x < s_.clipLeft || x >= s_.clipRight || y < s_.clipTop || y >= s_.clipBottom) return;
     uint32_t* p = s_.target + size_t(y) * s_.targetWidth + size_t(x);
-    if (AlphaTestPasses(s_, src)) *p = BlendPixel(s_, src, *p);
+    if (AlphaTestPasses(s_, src) && DepthPasses(x, y, z, true)) *p = BlendPixel(s_, src, *p);
 }
 
 static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double f) {
@@ -748,6 +836,7 @@ static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double f)
     for (uint32_t s = 0; s < MAX_TEXTURES; ++s)
         for (int k = 0; k < 2; ++k)
             r.tex[s][k] = float(a.tex[s][k] + (b.tex[s][k] - a.tex[s][k]) * f);
+    r.fog = float(a.fog + (b.fog - a.fog) * f);
     return r;
 }
 
@@ -786,7 +875,7 @@ void Rasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b) {
         if (!(minor >= minorLo && minor < minorHi)) continue;
         int x = xMajor ? m : int(minor);
         int y = xMajor ? int(minor) : m;
-        WritePixelGeneric(x, y, ShadeVertex(s_, p));
+        WritePixelGeneric(x, y, p.z, ShadeVertex(s_, p));
     }
 }
 
@@ -795,7 +884,7 @@ void Rasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b) {
 void Rasterizer::DrawPoint(const ScreenVertex& a) {
     double x = std::ceil(double(a.x) - 0.5), y = std::ceil(double(a.y) - 0.5);
     if (!(x >= s_.clipLeft && x < s_.clipRight && y >= s_.clipTop && y < s_.clipBottom)) return;
-    WritePixelGeneric(int(x), int(y), ShadeVertex(s_, a));
+    WritePixelGeneric(int(x), int(y), a.z, ShadeVertex(s_, a));
 }
 
 }  // namespace d3d

@@ -1,10 +1,10 @@
 // The software rasteriser: triangles, lines and points of screen-space vertices into a 32-bit
 // ARGB target, with Direct3D 9's rules (pixel centres at integers, top-left fill rule),
-// fixed-function texture stages, alpha test and blending (the same factors for alpha as for
-// colour). The device turns its states into a DrawState once a draw call; vertex processing
-// (pre-transformed vertices, or the world, view and projection matrices) hands ScreenVertex records
-// in. Depth, culling of transformed geometry, lighting and fog slot in between those two steps and
-// the pixel stage.
+// perspective-correct attributes, fixed-function texture stages, vertex fog, alpha test, the
+// depth test against a float z-buffer and blending (the same factors for alpha as for colour).
+// The device turns its states into a DrawState once a draw call; its vertex processing
+// (pre-transformed vertices, the matrices, or an emulated vertex shader, then clipping) hands
+// ScreenVertex records in.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +17,7 @@ struct ScreenVertex {
     float x, y, z, rhw;
     uint32_t diffuse, specular;
     float tex[MAX_TEXTURES][2];
+    float fog = 1.0f;  // 1: the pixel's own colour, 0: the fog colour
 };
 
 struct SamplerSetup {
@@ -48,6 +49,13 @@ struct DrawState {
     uint32_t cullMode = CULL_NONE;
     uint32_t shadeMode = SHADE_GOURAUD;
     uint32_t textureFactor = 0xFFFFFFFFu;
+    // Depth: one float a pixel, depthPitch floats a row; tested only with a buffer and zTest.
+    float* depth = nullptr;
+    uint32_t depthPitch = 0;
+    bool zTest = false, zWrite = false;
+    uint32_t zFunc = CMP_LESSEQUAL;
+    bool fog = false;
+    uint32_t fogColor = 0;
     uint32_t stageCount = 0;  // stages before the first disabled one
     StageSetup stages[MAX_TEXTURES];
     SamplerSetup samplers[MAX_TEXTURES];
@@ -65,6 +73,9 @@ class Rasterizer {
     static uint32_t CombineStages(const DrawState& s, uint32_t diffuse, const uint32_t* texels);
     static uint32_t BlendPixel(const DrawState& s, uint32_t src, uint32_t dst);
     static bool AlphaTestPasses(const DrawState& s, uint32_t src);
+    static bool Compare(uint32_t func, float value, float reference);
+    // The colour mixed with the fog colour by the factor f (1 keeps the colour); alpha stays.
+    static uint32_t ApplyFog(uint32_t colour, uint32_t fogColour, float f);
     static uint32_t Sample(const SamplerSetup& smp, float u, float v, bool minify);
 
   private:
@@ -77,17 +88,22 @@ class Rasterizer {
     void WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y);
     bool RowsToWalk(const int64_t* Y, int* first, int* last, int count = 3) const;
     void ShadeSpan(const Triangle& t, int y, int x0, int x1);
-    void ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out);
+    // Shades the pixels from x0 to x1 into out; pass[i] = 0 for a pixel that the depth or alpha
+    // test rejects (the z-buffer is written for the others when z writes are on).
+    void ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out, uint8_t* pass);
     // Shades *count pixels from x0 into out (or points *direct at texels to blend as they are);
     // may narrow the span to the pixels that can change, *skip of them left out at the start.
     void ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count, uint32_t* out,
                           const uint32_t** direct);
-    void WritePixelGeneric(int x, int y, uint32_t src);
+    void WritePixelGeneric(int x, int y, float z, uint32_t src);
+    // The depth test of pixel (x, y) at depth z, with the z write when it passes.
+    bool DepthPasses(int x, int y, float z, bool write);
 
     static constexpr int kChunk = 1024;
     DrawState s_;
     Blender blender_ = nullptr;
     uint32_t scratch_[kChunk];
+    uint8_t pass_[kChunk];
 };
 
 }  // namespace d3d

@@ -32,6 +32,13 @@ Surface::Surface(uint32_t width, uint32_t height, Format format, Pool pool, uint
       tracker_(std::move(tracker)),
       container_(container),
       id_(NextSurfaceId()) {
+    if (usage & USAGE_DEPTHSTENCIL) {
+        // Depth surfaces hold no pixels and cannot be locked.
+        depth_.assign(size_t(width) * height, 1.0f);
+        lockable_ = false;
+        if (tracker_ && pool_ == POOL_DEFAULT) tracker_->defaultPoolAlive++;
+        return;
+    }
     native_.assign(size_t(pitch_) * height, 0);
     if (!IsArgb32(format)) argb_.assign(size_t(width) * height, 0);
     if (format == FMT_X8R8G8B8) {

@@ -52,6 +52,8 @@ class Surface : public Unknown {
     uint8_t* NativeForRead();
     uint8_t* NativeForWrite();
     void DetachContainer() { container_ = nullptr; }
+    // A depth surface's values, one float a pixel, Width() a row (null for other surfaces).
+    float* Depth() { return depth_.empty() ? nullptr : depth_.data(); }
     // A counter that changes whenever the pixels may have changed (for samplers' caches).
     uint64_t Generation() const { return generation_; }
     // After a whole copy between this surface and `other` (either way): each remembers the
@@ -80,6 +82,7 @@ class Surface : public Unknown {
     BaseTexture* container_;
     std::vector<uint8_t> native_;
     std::vector<uint32_t> argb_;  // only for formats that are not 32-bit ARGB
+    std::vector<float> depth_;    // only for depth surfaces
     bool nativeStale_ = false;
     bool argbStale_ = false;
     bool locked_ = false;

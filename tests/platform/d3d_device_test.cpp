@@ -53,8 +53,8 @@ TEST_F(DeviceRules, CreationIsRefusedForWhatTheAdapterCannotDo) {
                                       RTYPE_TEXTURE, FMT_A4R4G4B4),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, USAGE_DEPTHSTENCIL,
-                                      RTYPE_SURFACE, FMT_D16),
-              D3DERR_NOTAVAILABLE);
+                                      RTYPE_TEXTURE, FMT_D16),
+              D3DERR_NOTAVAILABLE);  // depth surfaces, but no depth textures
     Caps caps;
     d3d_->GetDeviceCaps(0, DEVTYPE_HAL, &caps);
     EXPECT_EQ(caps.MaxTextureWidth, 4096u);
@@ -243,8 +243,7 @@ TEST_F(DeviceRules, IndexedDrawsReadTheirCornersThroughTheIndices) {
 }
 
 // Untransformed vertices go through world x view x projection, the division by w and the
-// viewport; a triangle with a vertex behind the eye (w <= 0) is dropped; a reset gives back
-// identity matrices.
+// viewport; a triangle wholly behind the eye is dropped; a reset gives back identity matrices.
 TEST_F(DeviceRules, UntransformedVerticesGoThroughTheMatrices) {
     struct V3 {
         float x, y, z;
@@ -283,7 +282,7 @@ TEST_F(DeviceRules, UntransformedVerticesGoThroughTheMatrices) {
             bool in = x >= 32 && x < 48 && y >= 24 && y < 36;
             ASSERT_EQ(Pixel(x, y), in ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
         }
-    // A vertex with w <= 0 drops its triangle, not the draw.
+    // A triangle behind the eye is dropped, not the draw.
     const float flip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};  // w = z
     ASSERT_EQ(dev_->SetTransform(TS_PROJECTION, flip), D3D_OK);
     ASSERT_EQ(dev_->SetTransform(TS_WORLD, projection), D3D_OK);  // any: w comes from z alone

@@ -146,7 +146,9 @@ TEST_F(SurfaceTest, SurfacesHoldTheirPictureAcrossADeviceReset) {
     EXPECT_STREQ(plain->GetName(), "OFFSCREEN [5x5] A8R8G8B8");
     EXPECT_TRUE(target->IsRenderTarget());
     ASSERT_TRUE(Vesk3D::SetRenderTarget(target));
-    EXPECT_EQ(manager->CreateDepthStencil(8, 8, 1), nullptr);  // the device has no depth buffers
+    CSurface* depth = manager->CreateDepthStencil(8, 8, 1);  // code 1: a 16-bit depth format
+    ASSERT_NE(depth, nullptr);
+    EXPECT_TRUE(depth->IsDepthStencil());
 
     ForceDeviceLoss(Vesk3D::GetDevice());
     Vesk3D::Present();
@@ -163,6 +165,9 @@ TEST_F(SurfaceTest, SurfacesHoldTheirPictureAcrossADeviceReset) {
     EXPECT_EQ(current, own);  // still the target
     current->Release();
     own->Release();
+    ASSERT_TRUE(depth->GetSurface(&own));  // built again after the reset
+    own->Release();
+    depth->Release();
     Vesk3D::SetRenderTarget(nullptr);
     for (CSurface* s : {first, second, target, plain}) s->Release();
     EXPECT_EQ(manager->GetCount(), 0);

@@ -280,8 +280,9 @@ TEST_F(Vesk3DTest, FormatRequestsAndNames) {
         VESKFORMAT code;
         Format explicitFormat, expect;
     } cases[] = {
-        {0, FMT_DXT5, FMT_DXT5}, {1, 0, FMT_UNKNOWN},  // no depth formats
-        {4, 0, FMT_UNKNOWN},                           // no compressed textures
+        {0, FMT_DXT5, FMT_DXT5}, {1, 0, FMT_D16},       {2, 0, FMT_D32},
+        {3, 0, FMT_D24S8},    // the depth formats the device keeps
+        {4, 0, FMT_UNKNOWN},  // no compressed textures
         {7, 0, FMT_X8R8G8B8},    {8, 0, FMT_X1R5G5B5},  {9, 0, FMT_A8R8G8B8},
         {11, 0, FMT_A8R8G8B8},   {12, 0, FMT_A8R8G8B8}, {13, 0, FMT_A4R4G4B4},
         {14, 0, FMT_A8R8G8B8},   {15, 0, FMT_A8R8G8B8}, {16, FMT_A8R8G8B8, FMT_UNKNOWN},
