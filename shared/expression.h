@@ -21,10 +21,12 @@ inline int32_t TruncToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 
-// Where the rules and the grammar send what they refuse: a finished message, never a format.
+// Where the rules and the grammar send what they refuse: a finished message, never a format,
+// and the release engine's tag of the rule that refused (null where the rule has none and the
+// message stands in both engines).
 struct ExpressionReporter {
-    void (*error)(const char* message);
-    void (*warning)(const char* message);
+    void (*error)(const char* message, const char* tag);
+    void (*warning)(const char* message, const char* tag);
 };
 
 // An operand as the rules read it: a number (text null), or a text with its numeric reading.

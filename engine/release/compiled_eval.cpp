@@ -52,7 +52,7 @@ bool Calculate(std::vector<QVCalcValue>& stack, uint32_t code, bool declaration)
         ReportError("Calculate(10)\n");
         return false;
     }
-    return CalcOperation(OperatorOfCode(code), stack);
+    return CalcOperation(static_cast<OperatorCode>(code), stack);
 }
 
 // The postfix loop over the elements of parameter n.
