@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds an engine and runs the sample title of examples/: in a window where a display exists,
 # headless otherwise. The title is laid out in build/title/ beside a copy of the engine, since
-# the engine runs the scripts of its own folder. With --release the title is converted there
-# first and QuorvelR runs it from the object files instead of QuorvelD from the scripts.
+# the engine runs the scripts of its own folder. With --release QuorvelR runs the object files
+# the build converted the title into (build/<dir>/title_release/) instead of QuorvelD the scripts.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh" </dev/null
@@ -19,7 +19,8 @@ if [ $release -eq 0 ]; then
   # Without a display the engine runs headless; the title ends by itself either way.
   exec "$build/title/QuorvelD" "$@"
 fi
-cmake --build "$build" --target sample_title QuorvelR QVConverter
-(cd "$build/title" && "$build/programs/QVConverter" </dev/null >/dev/null)
-cp "$build/programs/QuorvelR" "$build/title/QuorvelR"
-exec "$build/title/QuorvelR" "$@"
+# The build converts the title into title_release/ (only the title's own files, never a save
+# left by an earlier play); the release engine runs the object files of its own folder.
+cmake --build "$build" --target sample_title_objects QuorvelR Orsel
+cp "$build/programs/QuorvelR" "$build/programs/libOrsel.so" "$build/title_release/"
+exec "$build/title_release/QuorvelR" "$@"
