@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lua_loop.h"
 #include "converter/qk_system.h"
 #include "engine/script/reporters.h"
 #include "library/core/vesk.h"
@@ -98,29 +99,6 @@ double EngineLoopSeconds() {
     return best;
 }
 
-// The best of the repeats of Lua's loop, timed inside the interpreter.
-double LuaLoopSeconds() {
-    {
-        std::ofstream out("loop_bench.lua", std::ios::binary);
-        out << "local best = math.huge\n"
-            << "for r = 1, " << kRepeats << " do\n"
-            << "  i = 0\n"
-            << "  local t = os.clock()\n"
-            << "  while i < " << kIterations << " do i = i + 1 end\n"
-            << "  t = os.clock() - t\n"
-            << "  if t < best then best = t end\n"
-            << "end\n"
-            << "print(string.format('%.9f', best))\n";
-    }
-    FILE* p = popen("lua5.4 loop_bench.lua", "r");
-    if (!p) return -1;
-    double seconds = -1;
-    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-    pclose(p);
-    std::remove("loop_bench.lua");
-    return seconds;
-}
-
 // The best wall time from the boot of the converted sample title to the end of its first frame
 // (the virtual clock reaching the second frame), in seconds; the run is then ended by a signal.
 double SampleFirstFrameSeconds() {
@@ -165,7 +143,7 @@ int main() {
     } else {
         std::fprintf(stderr, "the converted sample title did not start cleanly\n");
     }
-    const double lua = LuaLoopSeconds();
+    const double lua = LuaLoopSeconds(kIterations, kRepeats);
     if (lua <= 0) {
         std::fprintf(stderr, "lua5.4 did not run\n");
         return 1;

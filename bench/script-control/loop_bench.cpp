@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/lua_loop.h"
 #include "engine/script/reporters.h"
 #include "library/core/vesk.h"
 #include "platform/win/win_test.h"
@@ -53,29 +54,6 @@ double EngineLoopSeconds() {
     return best;
 }
 
-// The best of the repeats of Lua's loop, timed inside the interpreter.
-double LuaLoopSeconds() {
-    {
-        std::ofstream out("loop_bench.lua", std::ios::binary);
-        out << "local best = math.huge\n"
-            << "for r = 1, " << kRepeats << " do\n"
-            << "  i = 0\n"
-            << "  local t = os.clock()\n"
-            << "  while i < " << kIterations << " do i = i + 1 end\n"
-            << "  t = os.clock() - t\n"
-            << "  if t < best then best = t end\n"
-            << "end\n"
-            << "print(string.format('%.9f', best))\n";
-    }
-    FILE* p = popen("lua5.4 loop_bench.lua", "r");
-    if (!p) return -1;
-    double seconds = -1;
-    if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-    pclose(p);
-    std::remove("loop_bench.lua");
-    return seconds;
-}
-
 }  // namespace
 
 int main() {
@@ -86,7 +64,7 @@ int main() {
         std::fprintf(stderr, "the title did not run cleanly\n");
         return 1;
     }
-    double lua = LuaLoopSeconds();
+    double lua = LuaLoopSeconds(kIterations, kRepeats);
     std::printf("figure engine loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure engine loop time: %.3f ms\n", ours * 1e3);
