@@ -107,9 +107,8 @@ int32_t CBoneMesh::Render() {
             for (uint32_t i = 0; i < paletteSize_ && i < c.boneIds.size(); ++i) {
                 const uint32_t b = c.boneIds[i];
                 if (b >= offsets_.size()) continue;
-                const CMatrix* world = b < boneWorlds_.size() && boneWorlds_[b]
-                                           ? boneWorlds_[b]
-                                           : nullptr;
+                const CMatrix* world =
+                    b < boneWorlds_.size() && boneWorlds_[b] ? boneWorlds_[b] : nullptr;
                 if (world) {
                     d3dx::MatrixMultiply(g_palette[i], offsets_[b].m, world->m);
                 } else {

@@ -185,6 +185,7 @@ void CFrame::SetTransform(const float* matrix) {
 }
 
 bool CFrame::AllocateAnimations(uint32_t count) {
+    if (animations_) return false;  // bound once: the table stays as it is
     if (count == 0) return true;
     void* table = Vesk::MemAlloc(sizeof(CAnimation*) * count);
     if (!table) return false;

@@ -92,7 +92,8 @@ class CFrame : public CBaseFrame {
     virtual bool SetMesh(CBaseMesh* mesh);
     // The local and animated transforms := the sixteen floats (row by row), decomposed again.
     virtual void SetTransform(const float* matrix);
-    // A zeroed table of count entries (none for 0); false when it cannot be allocated.
+    // A zeroed table of count entries (none for 0); false when it cannot be allocated or the
+    // frame has one already.
     virtual bool AllocateAnimations(uint32_t count);
     // The first animation of the set named like this frame goes to entry index with a
     // reference; without one the entry stays empty. An index past the table does nothing.

@@ -53,15 +53,12 @@ void CBaseMesh::ComputeNormals() {
     const uint16_t* index = indices_->GetIndices();
     const uint32_t count = indices_->GetCount() / 3 * 3;
     for (int second = 0; second < 2; ++second) {
-        auto position = [&](uint16_t i) {
-            return At(second ? v[i].position1 : v[i].position);
-        };
+        auto position = [&](uint16_t i) { return At(second ? v[i].position1 : v[i].position); };
         auto normal = [&](uint16_t i) { return second ? v[i].normal1 : v[i].normal; };
         for (uint32_t t = 0; t < count; t += 3) {
             const uint16_t corner[3] = {index[t], index[t + 1], index[t + 2]};
             if (corner[0] >= n || corner[1] >= n || corner[2] >= n) continue;
-            const CVector3 p[3] = {position(corner[0]), position(corner[1]),
-                                   position(corner[2])};
+            const CVector3 p[3] = {position(corner[0]), position(corner[1]), position(corner[2])};
             CVector3 e01, e02, face;
             p[1].Subtract(&e01, p[0]);
             p[2].Subtract(&e02, p[0]);
@@ -79,8 +76,8 @@ void CBaseMesh::ComputeNormals() {
             const int before[3] = {2, 0, 1};  // corner k lies between edge before[k] and edge k
             for (int k = 0; k < 3; ++k) {
                 const float cosine = std::clamp(edge[before[k]].Dot(edge[k]), -1.0f, 1.0f);
-                const float share = (std::numbers::pi_v<float> - std::acos(cosine)) /
-                                    std::numbers::pi_v<float>;
+                const float share =
+                    (std::numbers::pi_v<float> - std::acos(cosine)) / std::numbers::pi_v<float>;
                 float* out = normal(corner[k]);
                 out[0] += face.x * share;
                 out[1] += face.y * share;
@@ -169,7 +166,7 @@ void CBaseMesh::SetMorphTarget(CBaseMesh* other) {
         std::memcpy(to[i].normal1, from[i].normal, sizeof to[i].normal1);
     }
     static constexpr uint32_t kMorphed[kMeshVertexKinds] = {
-        kMeshMorph, kMeshMorph, kMeshMorphSkin1, kMeshMorphSkin2,
+        kMeshMorph,      kMeshMorph,      kMeshMorphSkin1, kMeshMorphSkin2,
         kMeshMorphSkin3, kMeshMorphSkin1, kMeshMorphSkin2, kMeshMorphSkin3};
     if (kind_ < kMeshVertexKinds) kind_ = kMorphed[kind_];
     vertices_->Create(major_, minor_, kind_);
@@ -210,8 +207,7 @@ void CBaseMesh::HitTest(const CVector3& start, const CVector3& end, bool withNor
                                At(v[index[t + 2]].position)};
         auto outside = [&](float CVector3::*axis) {
             return (p[0].*axis < low.*axis && p[1].*axis < low.*axis && p[2].*axis < low.*axis) ||
-                   (p[0].*axis > high.*axis && p[1].*axis > high.*axis &&
-                    p[2].*axis > high.*axis);
+                   (p[0].*axis > high.*axis && p[1].*axis > high.*axis && p[2].*axis > high.*axis);
         };
         if (outside(&CVector3::x) || outside(&CVector3::y) || outside(&CVector3::z)) continue;
         float distance, u, w;
@@ -294,32 +290,20 @@ bool CBaseMesh::BuildBuffers(const d3dx::Mesh& mesh, uint32_t fvf) {
     }
 
     // The bounding box, opened a little on an axis where it is flat; the sphere about the
-    // vertices' centre.
-    if (vertexCount > 0) {
-        boxMin_ = boxMax_ = At(out[0].position);
-        CVector3 sum(0, 0, 0);
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            const CVector3 p = At(out[i].position);
-            boxMin_.Set(std::min(boxMin_.x, p.x), std::min(boxMin_.y, p.y),
-                        std::min(boxMin_.z, p.z));
-            boxMax_.Set(std::max(boxMax_.x, p.x), std::max(boxMax_.y, p.y),
-                        std::max(boxMax_.z, p.z));
-            sum.Add(p);
-        }
-        for (float CVector3::*axis : {&CVector3::x, &CVector3::y, &CVector3::z}) {
-            if (boxMin_.*axis == boxMax_.*axis) {
-                boxMin_.*axis -= 0.001f;
-                boxMax_.*axis += 0.001f;
+    // vertices' mean.
+    const float* positions = vertexCount ? out[0].position : nullptr;
+    float min[3], max[3], centre[3];
+    if (d3d::Succeeded(d3dx::ComputeBoundingBox(positions, vertexCount, sizeof *out, min, max))) {
+        for (int k = 0; k < 3; ++k) {
+            if (min[k] == max[k]) {
+                min[k] -= 0.001f;
+                max[k] += 0.001f;
             }
         }
-        const float k = 1.0f / float(vertexCount);
-        sphereCentre_.Set(sum.x * k, sum.y * k, sum.z * k);
-        sphereRadius_ = 0.0f;
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            CVector3 d;
-            At(out[i].position).Subtract(&d, sphereCentre_);
-            sphereRadius_ = std::max(sphereRadius_, d.Length());
-        }
+        boxMin_ = At(min);
+        boxMax_ = At(max);
+        d3dx::ComputeBoundingSphere(positions, vertexCount, sizeof *out, centre, &sphereRadius_);
+        sphereCentre_ = At(centre);
     }
     std::copy(clone->indices.begin(), clone->indices.end(), indices_->GetIndices());
     clone->Release();
@@ -352,8 +336,7 @@ void CBaseMesh::SetShaderParameters(const CMatrix& world, bool meshSpace) {
         const float parameter[2] = {range != 0 ? -1 / range : 0.0f,
                                     range != 0 ? farValue / range : 1.0f};
         VeskShaderFx::SetFloatArray(fx, "FogParameter", parameter, 2);
-        const float column[4] = {worldView.m[2], worldView.m[6], worldView.m[10],
-                                 worldView.m[14]};
+        const float column[4] = {worldView.m[2], worldView.m[6], worldView.m[10], worldView.m[14]};
         VeskShaderFx::SetVector(fx, "FogTransform", column);
     }
     if (f & SHADERPARAM_SLIDE) {

@@ -82,8 +82,8 @@ class CModel : public CDeviceObject, public CStyle {
     virtual uint8_t GetFlags(int32_t mesh) const;
 
     virtual void EnableRenderStateSet(bool on, int32_t mesh, int32_t material);
-    virtual void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value,
-                                      int32_t mesh, int32_t material);
+    virtual void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value, int32_t mesh,
+                                      int32_t material);
     virtual void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value, int32_t mesh,
                                  int32_t material);
     virtual void SetBlendMode(uint32_t mode, int32_t mesh, int32_t material);

@@ -18,8 +18,8 @@ class CModelMgr : public CDeviceObjectMgr {
     // for the caller; null when the file cannot be read as an X file. major and minor: the
     // vertex-shader version the meshes' buffers are made for; format and colour key: those of
     // the textures the materials name.
-    virtual CModel* CreateFromMemory(const void* data, size_t size, uint16_t major,
-                                     uint16_t minor, VESKFORMAT format, uint32_t colorKey);
+    virtual CModel* CreateFromMemory(const void* data, size_t size, uint16_t major, uint16_t minor,
+                                     VESKFORMAT format, uint32_t colorKey);
     // The same from a file found through the library's search order; the model is named after
     // the file's resolved path.
     virtual CModel* CreateFromFile(const char* name, uint16_t major, uint16_t minor,

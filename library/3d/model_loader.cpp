@@ -470,8 +470,8 @@ CModel* Create(Load load, VESKFORMAT format, uint32_t colorKey, bool fromMemory)
 
 }  // namespace
 
-CModel* CModelMgr::CreateFromMemory(const void* data, size_t size, uint16_t major,
-                                    uint16_t minor, VESKFORMAT format, uint32_t colorKey) {
+CModel* CModelMgr::CreateFromMemory(const void* data, size_t size, uint16_t major, uint16_t minor,
+                                    VESKFORMAT format, uint32_t colorKey) {
     Vesk::LogBlue("VeskModelEx::CreateFromMemory");
     Vesk::Log(" : {");
     Vesk::LogLineBreak();

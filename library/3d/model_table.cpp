@@ -1,6 +1,7 @@
 // The model table.
 #include "library/3d/model_table.h"
 
+#include "library/core/log.h"
 #include "library/core/vesk_memory.h"
 
 namespace VeskModel {
@@ -13,6 +14,7 @@ VESKMODELDATA* g_models = nullptr;
 bool Initialize() {
     if (!g_models) {
         g_models = static_cast<VESKMODELDATA*>(Vesk::MemAlloc(sizeof(VESKMODELDATA) * kModelCount));
+        Vesk::LogLineBreak();
     }
     return g_models != nullptr;
 }
@@ -22,8 +24,11 @@ void Finalize() {
     for (uint32_t i = 0; i < kModelCount; ++i) {
         VESKMODELDATA& model = g_models[i];
         if (!model.used) continue;
-        if (model.object) model.object->Release();
         Vesk::MemFree(model.buffer);
+        CModelAlloc allocator;
+        d3dx::FrameDestroy(model.root, &allocator);
+        if (model.object) model.object->Release();
+        model = VESKMODELDATA{};
     }
     Vesk::MemFree(g_models);
     g_models = nullptr;

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "library/3d/model_alloc.h"
 #include "platform/d3d/d3d_unknown.h"
 
 struct VESKMODELDATA {
     uint8_t used;
     d3d::Unknown* object;  // released at the end
+    VESKFRAME* root;       // a hierarchy of CModelAlloc's records, destroyed at the end
     void* buffer;          // a Vesk::MemAlloc block freed at the end
 };
 

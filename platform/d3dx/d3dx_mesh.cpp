@@ -3,6 +3,7 @@
 #include "platform/d3dx/d3dx_mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -18,6 +19,71 @@ d3d::HRESULT CreateMesh(uint32_t options, uint32_t fvf, Mesh** out) {
     mesh->options_ = options;
     mesh->fvf_ = fvf;
     *out = mesh;
+    return d3d::D3D_OK;
+}
+
+namespace {
+
+const float* PositionAt(const float* positions, uint32_t i, uint32_t stride) {
+    return reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(positions) +
+                                          size_t(i) * stride);
+}
+
+}  // namespace
+
+d3d::HRESULT ComputeBoundingBox(const float* positions, uint32_t count, uint32_t stride, float* min,
+                                float* max) {
+    if (!positions || count == 0) return d3d::D3DERR_INVALIDCALL;
+    for (int k = 0; k < 3; ++k) min[k] = max[k] = positions[k];
+    for (uint32_t i = 1; i < count; ++i) {
+        const float* p = PositionAt(positions, i, stride);
+        for (int k = 0; k < 3; ++k) {
+            min[k] = std::min(min[k], p[k]);
+            max[k] = std::max(max[k], p[k]);
+        }
+    }
+    return d3d::D3D_OK;
+}
+
+d3d::HRESULT ComputeBoundingSphere(const float* positions, uint32_t count, uint32_t stride,
+                                   float* centre, float* radius) {
+    if (!positions || count == 0) return d3d::D3DERR_INVALIDCALL;
+    double sum[3] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* p = PositionAt(positions, i, stride);
+        for (int k = 0; k < 3; ++k) sum[k] += p[k];
+    }
+    for (int k = 0; k < 3; ++k) centre[k] = float(sum[k] / count);
+    float most = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* p = PositionAt(positions, i, stride);
+        const float dx = p[0] - centre[0], dy = p[1] - centre[1], dz = p[2] - centre[2];
+        most = std::max(most, dx * dx + dy * dy + dz * dz);
+    }
+    *radius = std::sqrt(most);
+    return d3d::D3D_OK;
+}
+
+d3d::HRESULT ComputeNormals(Mesh* mesh) {
+    if (!mesh) return d3d::D3DERR_INVALIDCALL;
+    std::vector<float> sums(size_t(mesh->GetNumVertices()) * 3, 0.0f);
+    for (uint32_t f = 0; f < mesh->GetNumFaces(); ++f) {
+        const uint16_t* corner = &mesh->indices[size_t(f) * 3];
+        const float* p[3];
+        for (int k = 0; k < 3; ++k) p[k] = mesh->vertices[corner[k]].position;
+        const float a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const float b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                            a[0] * b[1] - a[1] * b[0]};
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c) sums[size_t(corner[k]) * 3 + c] += n[c];
+    }
+    for (uint32_t i = 0; i < mesh->GetNumVertices(); ++i) {
+        const float* s = &sums[size_t(i) * 3];
+        const float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        for (int c = 0; c < 3; ++c)
+            mesh->vertices[i].normal[c] = length > 0.0f ? s[c] / length : 0.0f;
+    }
     return d3d::D3D_OK;
 }
 
@@ -120,8 +186,9 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
     }
     uint32_t most = 0;
     for (auto& list : influences) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
+        std::stable_sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) {
+            return a.weight > b.weight;
+        });
         if (list.size() > kMaxInfluences) list.resize(kMaxInfluences);
         most = std::max(most, uint32_t(list.size()));
     }
@@ -133,9 +200,9 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
         return hr;
     sorted->OptimizeInplace(D3DXMESHOPT_ATTRSORT);
     Mesh* blended = nullptr;
-    if (d3d::HRESULT hr = CreateMesh(mesh.GetOptions(), FVF_BLENDED_MESH | (mesh.GetFVF() &
-                                                                          ~d3d::FVF_POSITION_MASK),
-                                     &blended);
+    if (d3d::HRESULT hr =
+            CreateMesh(mesh.GetOptions(),
+                       FVF_BLENDED_MESH | (mesh.GetFVF() & ~d3d::FVF_POSITION_MASK), &blended);
         d3d::Failed(hr)) {
         sorted->Release();
         return hr;

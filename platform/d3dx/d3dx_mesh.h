@@ -21,7 +21,7 @@ inline constexpr uint32_t D3DXMESHOPT_VERTEXCACHE = 0x04000000;
 // bytes, normal, colour, one texture coordinate.
 inline constexpr uint32_t FVF_XYZB4 = 0x00C;
 inline constexpr uint32_t FVF_LASTBETA_UBYTE4 = 0x1000;
-inline constexpr uint32_t FVF_MESH = 0x152;          // XYZ, normal, diffuse, one coordinate
+inline constexpr uint32_t FVF_MESH = 0x152;           // XYZ, normal, diffuse, one coordinate
 inline constexpr uint32_t FVF_BLENDED_MESH = 0x115C;  // the same with the weights and indices
 
 // Meshes use 16-bit indices: no more vertices than that.
@@ -55,8 +55,8 @@ class Mesh : public d3d::Unknown {
     d3d::HRESULT GetAttributeTable(d3d::AttributeRange* table, uint32_t* count) const;
 
     std::vector<MeshVertex> vertices;
-    std::vector<uint16_t> indices;      // three a face
-    std::vector<uint32_t> attributes;   // the material of each face
+    std::vector<uint16_t> indices;     // three a face
+    std::vector<uint32_t> attributes;  // the material of each face
 
   private:
     friend d3d::HRESULT CreateMesh(uint32_t options, uint32_t fvf, Mesh** out);
@@ -67,6 +67,16 @@ class Mesh : public d3d::Unknown {
 
 // An empty mesh of the format.
 d3d::HRESULT CreateMesh(uint32_t options, uint32_t fvf, Mesh** out);
+
+// The box and the sphere about the vertices' mean that hold every position (count positions,
+// stride bytes apart); D3DERR_INVALIDCALL for no positions.
+d3d::HRESULT ComputeBoundingBox(const float* positions, uint32_t count, uint32_t stride, float* min,
+                                float* max);
+d3d::HRESULT ComputeBoundingSphere(const float* positions, uint32_t count, uint32_t stride,
+                                   float* centre, float* radius);
+// Each vertex's normal := the normalised sum of the normals of its faces, weighted by their
+// areas (faces of no area add nothing).
+d3d::HRESULT ComputeNormals(Mesh* mesh);
 
 // A run of faces drawn with one palette of bone matrices: boneIds[i] is the bone whose matrix
 // goes to palette slot i (kNoBone for an empty slot).

@@ -1,6 +1,8 @@
 // Model animation and frames: X files of our own fixtures read into frame trees and animation
 // sets (no device: the frames and sets need none), then sampled, blended and multiplied down
 // the tree at known times against hand-worked transforms.
+#include "library/3d/model_animation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "library/3d/frame.h"
 #include "library/3d/mesh.h"
 #include "library/3d/model.h"
-#include "library/3d/model_animation.h"
 #include "library/3d/model_ex.h"
 #include "library/3d/model_kind.h"
 #include "tests/support/xfile_writer.h"
@@ -222,7 +223,7 @@ TEST_F(ModelAnimationTest, BlendingTwoSets) {
         float w;
         float x, y, scale;
     } cases[] = {
-        {0, 1, 0.5f, 5, 0, 2}, {0, 1, 0.0f, 0, 0, 1},  {0, 1, 1.0f, 10, 0, 3},
+        {0, 1, 0.5f, 5, 0, 2}, {0, 1, 0.0f, 0, 0, 1},   {0, 1, 1.0f, 10, 0, 3},
         {0, 2, 1.0f, 0, 7, 1}, {2, 1, 0.25f, 10, 0, 3}, {2, 2, 0.5f, 0, 7, 1},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,10 +17,14 @@
 #include "library/3d/frame.h"
 #include "library/3d/material.h"
 #include "library/3d/mesh.h"
+#include "library/3d/model_alloc.h"
 #include "library/3d/model_ex.h"
 #include "library/3d/model_kind.h"
+#include "library/3d/model_table.h"
 #include "library/3d/shader_fx.h"
+#include "platform/d3dx/d3dx_save.h"
 #include "tests/library/core/draw2d_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xfile_writer.h"
 
 namespace {
@@ -352,6 +357,231 @@ TEST_F(ModelTest, HostileFilesFailCleanly) {
 TEST_F(ModelTest, MissingFileGivesNoModel) {
     EXPECT_EQ(manager_->CreateFromFile("no such model.x", 2, 0, 12, 0), nullptr);
     EXPECT_EQ(manager_->GetCount(), 0);
+}
+
+// Two meshes of two and three materials: which materials the one-or-all rules reach.
+std::vector<Object> TwoMeshes() {
+    auto mesh = [](const char* name, int materials) {
+        Object m = xfixture::MeshObject(name, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        Object list = Make("MeshMaterialList").Int(uint32_t(materials)).Int(1).Int(0);
+        for (int i = 0; i < materials; ++i) list.Child(xfixture::MaterialObject("", 1, 1, 1, 1));
+        return m.Child(list);
+    };
+    Object root = Make("Frame", "Root");
+    root.Child(mesh("First", 2));
+    root.Child(Make("Frame", "Child").Child(mesh("Second", 3)));
+    return {root};
+}
+
+TEST_F(ModelTest, OneOrAllMeshesAndMaterials) {
+    CModel* model = Load(TwoMeshes());
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetMeshCount(), 2u);
+    EXPECT_EQ(model->FindMesh("Second"), 1);
+    EXPECT_EQ(model->FindFrame("Child"), 1);
+    EXPECT_EQ(model->FindFrame("None"), -1);
+    CBaseObject* found = nullptr;
+    EXPECT_FALSE(model->GetChildByIndex(0, &LibModel::kMaterialKind, &found));
+    EXPECT_FALSE(model->GetChildByIndex(2, &LibModel::kBaseMeshKind, &found));
+    ASSERT_TRUE(model->GetChildByName("Second", &LibModel::kBaseMeshKind, &found));
+    EXPECT_EQ(found, model->GetMeshTable()[1]);
+    EXPECT_EQ(found->GetRefCount(), 2);
+    found->Release();
+    ASSERT_TRUE(model->GetChildByName("Child", &LibModel::kFrameKind, &found));
+    found->Release();
+
+    auto material = [&](int m, int i) {
+        CBaseObject* o = nullptr;
+        model->GetMeshTable()[m]->GetChildByIndex(uint32_t(i), &LibModel::kMaterialKind, &o);
+        o->Release();  // the mesh keeps it
+        return static_cast<CMaterial*>(o);
+    };
+    // The alphas of the five materials after each call, mesh by mesh.
+    struct AlphaCase {
+        int mesh, material;
+        std::vector<float> alphas;
+    } alphas[] = {
+        {-1, -1, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}}, {0, 1, {1, 0.5f, 1, 1, 1}},
+        {-1, 0, {0.5f, 1, 0.5f, 1, 1}},           {1, 7, {1, 1, 0.5f, 0.5f, 0.5f}},
+        {5, 2, {0.5f, 0.5f, 1, 1, 0.5f}},
+    };
+    for (const AlphaCase& c : alphas) {
+        SCOPED_TRACE(testing::Message() << c.mesh << " " << c.material);
+        model->SetAlpha(1.0f, -1, -1);
+        model->SetAlpha(0.5f, c.mesh, c.material);
+        const float got[5] = {
+            material(0, 0)->GetMaterial().Diffuse.a, material(0, 1)->GetMaterial().Diffuse.a,
+            material(1, 0)->GetMaterial().Diffuse.a, material(1, 1)->GetMaterial().Diffuse.a,
+            material(1, 2)->GetMaterial().Diffuse.a};
+        EXPECT_EQ(std::vector<float>(got, got + 5), c.alphas);
+    }
+    // The render-state rule: material 0 means every material.
+    for (int m = 0; m < 2; ++m) model->EnableZWrite(true, m, -1);
+    model->EnableZWrite(false, 1, 0);
+    EXPECT_TRUE(material(0, 0)->GetRenderStateSet().zWrite);
+    EXPECT_FALSE(material(1, 0)->GetRenderStateSet().zWrite);
+    EXPECT_FALSE(material(1, 2)->GetRenderStateSet().zWrite);
+    model->EnableZWrite(true, 1, -1);
+    model->EnableZWrite(false, 1, 2);
+    EXPECT_TRUE(material(1, 1)->GetRenderStateSet().zWrite);
+    EXPECT_FALSE(material(1, 2)->GetRenderStateSet().zWrite);
+
+    // Flags: an index past the meshes reaches none, a negative one all.
+    model->SetFlags(1, 1, 2);
+    EXPECT_EQ(model->GetFlags(0) | model->GetFlags(1), 0);
+    model->SetFlags(1, 1, -1);
+    EXPECT_EQ(model->GetFlags(0) & model->GetFlags(1), 1);
+    EXPECT_EQ(model->GetFlags(9), 0);
+
+    // Effects by kind and render mode; a model whose meshes have none draws nothing.
+    EXPECT_EQ(model->Render(), 0);
+    model->CreateShaders(2, 0);
+    ASSERT_NE(model->GetMeshTable()[0]->GetShader(), nullptr);
+    EXPECT_EQ(model->GetMeshTable()[1]->GetShader(), nullptr);
+    const d3dx::EffectProgram& program =
+        model->GetMeshTable()[0]->GetShader()->GetEffect()->Program();
+    EXPECT_EQ(program.vertexKind, d3dx::FX_PLAIN);
+    EXPECT_EQ(program.lights, 4u);
+    EXPECT_EQ(program.texMode, d3dx::FX_TEXPLAIN);
+    model->SetShader(nullptr, -1, 0);
+    EXPECT_NE(model->GetMeshTable()[0]->GetShader(), nullptr);
+
+    // Morph targets: both indices must name meshes; equal vertex counts make a plain mesh a
+    // morphing one.
+    EXPECT_FALSE(model->SetMorphTarget(0, model, 2));
+    EXPECT_TRUE(model->SetMorphTarget(0, model, 1));
+    EXPECT_EQ(model->GetMeshTable()[0]->GetVertexKind(), uint32_t(kMeshMorph));
+    EXPECT_TRUE(model->GetMeshTable()[0]->IsStaticMorph());
+    model->Release();
+}
+
+// A flat mesh's box is opened by 0.001; a segment that ends exactly on a triangle hits it, one
+// that stops short does not; a morph target of another vertex count changes nothing.
+TEST_F(ModelTest, MeshBoxesHitsAndMorphTargets) {
+    Object flat = xfixture::MeshObject("Flat", {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}}, {{0, 1, 2}});
+    CModel* model = Load({Make("Frame", "F").Child(xfixture::Translation(0, 1, 0)).Child(flat)});
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->GetMeshCount(), 1u);
+    CBaseMesh* mesh = model->GetMeshTable()[0];
+    CVector3 min, max;
+    mesh->GetBoundingBox(&min, &max, nullptr);
+    EXPECT_FLOAT_EQ(min.y, -0.001f);
+    EXPECT_FLOAT_EQ(max.y, 0.001f);
+    EXPECT_EQ(max.x, 2.0f);
+
+    // The world places the triangle at y = 1.
+    struct Segment {
+        CVector3 from, to;
+        uint32_t hits;
+    } segments[] = {{{0.5f, 3, 0.5f}, {0.5f, 1, 0.5f}, 1},
+                    {{0.5f, 3, 0.5f}, {0.5f, 1.01f, 0.5f}, 0},
+                    {{0.5f, 3, 0.5f}, {0.5f, -3, 0.5f}, 1},
+                    {{3, 3, 3}, {3, -3, 3}, 0}};
+    for (const Segment& s : segments) {
+        mesh->HitTest(s.from, s.to, true);
+        EXPECT_EQ(mesh->GetHitCount(), s.hits);
+    }
+    mesh->HitTest(segments[2].from, segments[2].to, true);
+    CVector3 meshPoint, worldPoint, normal;
+    ASSERT_TRUE(mesh->GetHit(0, &meshPoint, &worldPoint, &normal, nullptr));
+    EXPECT_NEAR(meshPoint.y, 0.0f, 1e-6);
+    EXPECT_NEAR(worldPoint.y, 1.0f, 1e-6);
+    EXPECT_NEAR(std::fabs(normal.y), 1.0f, 1e-6);
+    EXPECT_FALSE(mesh->GetHit(1, nullptr, nullptr, nullptr, nullptr));
+
+    CModel* cube = Load(xfixture::Cube());
+    ASSERT_NE(cube, nullptr);
+    EXPECT_FALSE(model->SetMorphTarget(0, cube, 1));
+    EXPECT_TRUE(model->SetMorphTarget(0, cube, 0));
+    EXPECT_EQ(mesh->GetVertexKind(), uint32_t(kMeshPlain));
+    cube->Release();
+    model->Release();
+}
+
+// The hierarchy allocator: frames with their names, a container for a mesh without normals or
+// materials (normals made, one grey material), materials given ambient = diffuse x 0.25 and
+// their textures loaded (a drive path by its file name alone), and the model table freeing a
+// hierarchy of its records.
+TEST_F(ModelTest, HierarchyAllocatorAndTable) {
+    const std::filesystem::path dir = MakeTempFolder("qv_model_alloc");
+    ASSERT_FALSE(dir.empty());
+    Surface* surface = nullptr;
+    ASSERT_EQ(
+        device_->CreateOffscreenPlainSurface(2, 2, FMT_A8R8G8B8, POOL_SYSTEMMEM, &surface, nullptr),
+        D3D_OK);
+    ASSERT_EQ(d3dx::SaveSurfaceToFile((dir / "wall.bmp").string().c_str(), d3dx::IFF_BMP, surface,
+                                      nullptr, nullptr),
+              D3D_OK);
+    surface->Release();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+
+    CModelAlloc allocator;
+    d3dx::Frame* root = nullptr;
+    d3dx::Frame* child = nullptr;
+    ASSERT_EQ(allocator.CreateFrame("Root", &root), D3D_OK);
+    ASSERT_EQ(allocator.CreateFrame(nullptr, &child), D3D_OK);
+    EXPECT_STREQ(root->Name, "Root");
+    EXPECT_EQ(child->Name, nullptr);
+    EXPECT_EQ(root->TransformationMatrix[15], 1.0f);
+    EXPECT_EQ(allocator.GetFrameCount(), 2u);
+    root->pFrameFirstChild = child;
+
+    d3dx::Mesh* mesh = nullptr;
+    ASSERT_EQ(d3dx::CreateMesh(d3dx::D3DXMESH_SYSTEMMEM, d3dx::FVF_MESH & ~FVF_NORMAL, &mesh),
+              D3D_OK);
+    mesh->vertices.resize(3, d3dx::MeshVertex{});
+    mesh->vertices[1].position[0] = 1;
+    mesh->vertices[2].position[1] = 1;
+    mesh->indices = {0, 1, 2};
+    mesh->attributes = {0};
+    const d3dx::MeshDataRecord data = {d3dx::D3DXMESHTYPE_MESH, mesh};
+    d3dx::MeshContainer* grey = nullptr;
+    ASSERT_EQ(
+        allocator.CreateMeshContainer("Plain", &data, nullptr, nullptr, 0, nullptr, nullptr, &grey),
+        D3D_OK);
+    auto* c = static_cast<VESKMESHCONTAINER*>(grey);
+    EXPECT_EQ(c->NumMaterials, 1u);
+    ExpectColour(c->pMaterials[0].MatD3D.Diffuse, 0.5f, 0.5f, 0.5f, 0, "grey");
+    ExpectColour(c->pMaterials[0].MatD3D.Ambient, 0.5f, 0.5f, 0.5f, 0, "grey ambient");
+    EXPECT_EQ(c->textures[0], nullptr);
+    EXPECT_TRUE(c->MeshData.pMesh->GetFVF() & FVF_NORMAL);
+    EXPECT_EQ(c->MeshData.pMesh->vertices[0].normal[2], 1.0f);
+    EXPECT_EQ(c->faceCount, 1u);
+    EXPECT_EQ(c->boxMax[1], 1.0f);
+
+    char drive[] = "C:\\maps\\wall.bmp", folder[] = "maps\\wall.bmp";
+    d3dx::MaterialRecord records[2] = {};
+    records[0].MatD3D.Diffuse = {0.8f, 0.4f, 1.0f, 1.0f};
+    records[0].pTextureFilename = drive;
+    records[1].pTextureFilename = folder;
+    d3dx::MeshContainer* given = nullptr;
+    d3dx::SkinInfo skin(d3dx::XSkinInfo{});
+    ASSERT_EQ(
+        allocator.CreateMeshContainer("Given", &data, records, nullptr, 2, nullptr, &skin, &given),
+        D3D_OK);
+    c = static_cast<VESKMESHCONTAINER*>(given);
+    ExpectColour(c->pMaterials[0].MatD3D.Ambient, 0.2f, 0.1f, 0.25f, 0, "ambient");
+    EXPECT_NE(c->textures[0], nullptr);
+    EXPECT_EQ(c->textures[1], nullptr);
+    EXPECT_EQ(c->pMaterials[0].pTextureFilename, nullptr);
+    EXPECT_NE(c->sourceMesh, nullptr);
+    EXPECT_EQ(allocator.GetMeshContainerCount(), 2u);
+    grey->pNextMeshContainer = given;
+    child->pMeshContainer = grey;
+    std::filesystem::current_path(cwd);
+
+    // A used entry's hierarchy goes with the table; the leak checker sees anything left.
+    VeskModel::Finalize();
+    ASSERT_TRUE(VeskModel::Initialize());
+    auto* entry = const_cast<VESKMODELDATA*>(&VeskModel::GetModels()[3]);
+    entry->used = 1;
+    entry->root = static_cast<VESKFRAME*>(root);
+    VeskModel::Finalize();
+    EXPECT_EQ(VeskModel::GetModels(), nullptr);
+    EXPECT_EQ(skin.RefCount(), 1u);
+    mesh->Release();
+    ASSERT_TRUE(VeskModel::Initialize());
 }
 
 }  // namespace
