@@ -458,7 +458,10 @@ TEST_F(ModelTest, OneOrAllMeshesAndMaterials) {
 // A flat mesh's box is opened by 0.001; a segment that ends exactly on a triangle hits it, one
 // that stops short does not; a morph target of another vertex count changes nothing.
 TEST_F(ModelTest, MeshBoxesHitsAndMorphTargets) {
-    Object flat = xfixture::MeshObject("Flat", {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}}, {{0, 1, 2}});
+    // Four triangles about the middle of a square: room for one hit (a tenth of the indices).
+    Object flat =
+        xfixture::MeshObject("Flat", {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}, {1, 0, 1}},
+                             {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
     CModel* model = Load({Make("Frame", "F").Child(xfixture::Translation(0, 1, 0)).Child(flat)});
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->GetMeshCount(), 1u);
@@ -473,9 +476,9 @@ TEST_F(ModelTest, MeshBoxesHitsAndMorphTargets) {
     struct Segment {
         CVector3 from, to;
         uint32_t hits;
-    } segments[] = {{{0.5f, 3, 0.5f}, {0.5f, 1, 0.5f}, 1},
-                    {{0.5f, 3, 0.5f}, {0.5f, 1.01f, 0.5f}, 0},
-                    {{0.5f, 3, 0.5f}, {0.5f, -3, 0.5f}, 1},
+    } segments[] = {{{0.8f, 3, 0.3f}, {0.8f, 1, 0.3f}, 1},
+                    {{0.8f, 3, 0.3f}, {0.8f, 1.01f, 0.3f}, 0},
+                    {{0.8f, 3, 0.3f}, {0.8f, -3, 0.3f}, 1},
                     {{3, 3, 3}, {3, -3, 3}, 0}};
     for (const Segment& s : segments) {
         mesh->HitTest(s.from, s.to, true);
@@ -492,7 +495,7 @@ TEST_F(ModelTest, MeshBoxesHitsAndMorphTargets) {
     CModel* cube = Load(xfixture::Cube());
     ASSERT_NE(cube, nullptr);
     EXPECT_FALSE(model->SetMorphTarget(0, cube, 1));
-    EXPECT_TRUE(model->SetMorphTarget(0, cube, 0));
+    EXPECT_TRUE(model->SetMorphTarget(0, cube, 0));  // 24 vertices against 5
     EXPECT_EQ(mesh->GetVertexKind(), uint32_t(kMeshPlain));
     cube->Release();
     model->Release();
