@@ -335,11 +335,12 @@ bool CModelLoader::LoadAnimation(const d3dx::XFileData& data, CAnimation* animat
                                  CAnimationSet* set) {
     uint32_t longest = 0;
     ForChildren(data, [&](const d3dx::XFileData& child) {
-        if (!child.GetName().empty()) {
-            animation->SetName(child.GetName().c_str());
+        // A key block is known by its template, named or not (exporters name theirs); any
+        // other named child is the frame the animation moves, written in braces.
+        if (child.GetType() != d3dx::TID_D3DRMAnimationKey) {
+            if (!child.GetName().empty()) animation->SetName(child.GetName().c_str());
             return;
         }
-        if (child.GetType() != d3dx::TID_D3DRMAnimationKey) return;
         uint32_t type = 0;
         std::vector<Key> keys;
         if (!ReadKeys(child, &type, &keys)) return;

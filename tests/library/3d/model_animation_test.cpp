@@ -130,7 +130,7 @@ TEST_F(ModelAnimationTest, ArmSetPosesTheFramesAtKnownTimes) {
 
 // Rotation keys of no turn give the conjugated quaternions (0, 0, 0, 1) twice with a third
 // equal entry, and the rotation curve maps a key's time to its index. The set's length is the
-// largest time of the animation read last.
+// largest time of the animation read last, whose key block has a name of its own.
 TEST_F(ModelAnimationTest, KeysIntoCurvesAndQuaternions) {
     Object frame = Make("Frame", "F");
     Object a = Make("Animation");
@@ -139,7 +139,9 @@ TEST_F(ModelAnimationTest, KeysIntoCurvesAndQuaternions) {
     a.Child(Keys(2, {{40, {0, 0, 0}}}));
     Object b = Make("Animation");
     b.Child(Reference("F"));
-    b.Child(Keys(2, {{0, {0, 0, 0}}, {25, {1, 0, 0}}}));
+    Object named = Keys(2, {{0, {0, 0, 0}}, {25, {1, 0, 0}}});
+    named.name = "pos";  // as exporters write them: still a key block, not the frame's name
+    b.Child(named);
     Object set = Make("AnimationSet", "S");
     set.Child(a).Child(b);
     CModel* model = Load({frame, set});
@@ -158,6 +160,10 @@ TEST_F(ModelAnimationTest, KeysIntoCurvesAndQuaternions) {
                                       VeskAnimation::kLinear, -1),
               1.0f);
     EXPECT_EQ(animation->GetTrack(CAnimation::kScaleX), VeskAnimation::kNone);
+    auto* second = static_cast<CAnimation*>(animation->GetSibling());
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->GetName(), "F");
+    EXPECT_NE(second->GetTrack(CAnimation::kPositionX), VeskAnimation::kNone);
     model->Release();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -354,8 +355,40 @@ TEST_F(ModelTest, HostileFilesFailCleanly) {
     EXPECT_EQ(manager_->GetCount(), 0);
 }
 
-TEST_F(ModelTest, MissingFileGivesNoModel) {
+// From a file: the model is named after the file's path and the textures its materials name
+// are loaded beside it; a missing file gives no model.
+TEST_F(ModelTest, FromAFileWithItsTextures) {
+    const std::filesystem::path dir = MakeTempFolder("qv_model_file");
+    ASSERT_FALSE(dir.empty());
+    Surface* surface = nullptr;
+    ASSERT_EQ(
+        device_->CreateOffscreenPlainSurface(2, 2, FMT_A8R8G8B8, POOL_SYSTEMMEM, &surface, nullptr),
+        D3D_OK);
+    ASSERT_EQ(d3dx::SaveSurfaceToFile((dir / "brick.png").string().c_str(), d3dx::IFF_PNG, surface,
+                                      nullptr, nullptr),
+              D3D_OK);
+    surface->Release();
+    const std::string bytes = xfixture::Binary(xfixture::Cube());
+    const std::filesystem::path file = dir / "cube.x";
+    FILE* f = std::fopen(file.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    CModel* model = manager_->CreateFromFile("cube.x", 2, 0, 12, 0);
     EXPECT_EQ(manager_->CreateFromFile("no such model.x", 2, 0, 12, 0), nullptr);
+    std::filesystem::current_path(cwd);
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(std::string(model->GetName()).find("cube.x"), std::string::npos);
+    CBaseObject* found = nullptr;
+    ASSERT_TRUE(model->GetMeshTable()[0]->GetChildByIndex(1, &LibModel::kMaterialKind, &found));
+    EXPECT_NE(static_cast<CMaterial*>(found)->GetTexture(0), nullptr);
+    found->Release();
+    ASSERT_TRUE(model->GetMeshTable()[0]->GetChildByIndex(0, &LibModel::kMaterialKind, &found));
+    EXPECT_EQ(static_cast<CMaterial*>(found)->GetTexture(0), nullptr);
+    found->Release();
+    model->Release();
     EXPECT_EQ(manager_->GetCount(), 0);
 }
 
