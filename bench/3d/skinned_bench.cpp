@@ -1,7 +1,8 @@
 // The skinned-model part of the 3D benchmark: a tube of 5,000 triangles bent by a chain of 30
 // bones, loaded from an X file through the model manager, animated and drawn at 640 x 480 by the
 // library's own path (frames, bone palette, generated effect). The share spent in skinning is
-// the frame's time less that of the same frame drawn through an effect that does not skin.
+// measured at rest, where the skinned drawing and the same triangles drawn through an effect that
+// does not skin cover the same pixels.
 #include "bench/3d/skinned_bench.h"
 
 #include <time.h>
@@ -112,14 +113,16 @@ std::string TubeFile() {
     return Text({root, set});
 }
 
-// The eye at the origin looking along +z, 60 degrees vertically, depth 0.5 to 100.
+// The eye 22 in front of the tube's middle looking along +z, 60 degrees vertically, depth 0.5
+// to 100. (The camera places the model: a skinned mesh is drawn in world space, so the model's
+// own matrix reaches it only through the bones.)
 void Camera() {
     auto* camera = const_cast<VESKCAMERA*>(&VeskCamera::GetCameras()[0]);
     const float ys = 1.0f / std::tan(0.5236f), xs = ys * H / W, q = 100.0f / 99.5f;
     camera->projection.Set(xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, q, 1, 0, 0, -0.5f * q, 0);
-    camera->view.Identity();
-    camera->viewProjection.Copy(camera->projection);
-    camera->eye.Set(0, 0, 0);
+    camera->view.Set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -kLength / 2, 0, 22, 1);
+    camera->view.Multiply(&camera->viewProjection, camera->projection);
+    camera->eye.Set(kLength / 2, 0, -22);
     VeskCamera::Apply(0);
 }
 
@@ -146,32 +149,46 @@ bool Run() {
     if (ok) {
         CMatrix place;
         place.Identity();
-        place.m[12] = -kLength / 2;
-        place.m[14] = 22;
         int32_t drawn = 0;
         auto animate = [&](int i) {
             model->Animate(float(i % 100), 0, 1);
             model->UpdateMatrix(place);
         };
-        auto frame = [&](int i) {
-            animate(i);
+        auto draw = [&] {
             device->Clear(0, nullptr, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF202020u, 1.0f, 0);
             drawn = model->Render();
         };
-        const double skinned = BestMs(frame, 30);
-        const int32_t skinnedDrawn = drawn;
+        const double animated = BestMs(
+            [&](int i) {
+                animate(i);
+                draw();
+            },
+            30);
+        const int32_t animatedDrawn = drawn;
+        // How much of the frame the bent tube covers, as a check that it is in sight.
+        int covered = 0;
+        d3d::Surface* back = nullptr;
+        device->GetBackBuffer(0, 0, 0, &back);
+        const uint32_t* pixels = back->ArgbForRead();
+        for (int i = 0; i < W * H; ++i) covered += (pixels[i] & 0xFFFFFF) != 0x202020;
+        back->Release();
         const double poses = BestMs(animate, 200);
-        // The same triangles through an effect that does not skin (they stay at rest).
+        // At time 0 every bone is at rest, so the skinned mesh covers the same pixels as the same
+        // triangles drawn through an effect that does not skin: the difference is the skinning.
+        animate(0);
+        const double skinned = BestMs([&](int) { draw(); }, 30);
         uint32_t mask = 0;
         CShader* plain = VeskShaderFx::Create(SHADER_PLAIN | 0x280, 0, 0, &mask);
         model->SetShader(plain, -1, mask);
         VeskShaderFx::Release(plain);
-        const double unskinned = BestMs(frame, 30);
+        const double unskinned = BestMs([&](int) { draw(); }, 30);
         std::printf("figure 3d skinned model frame (5000 triangles, 30 bones, 640x480): %.3f ms\n",
-                    skinned);
-        std::printf("figure 3d skinned model triangles drawn: %d count\n", skinnedDrawn);
+                    animated);
+        std::printf("figure 3d skinned model triangles drawn: %d count\n", animatedDrawn);
+        std::printf("figure 3d skinned model pixels covered: %d count\n", covered);
         std::printf("figure 3d skinned model animation and matrices: %.3f ms\n", poses);
-        std::printf("figure 3d skinned model frame without skinning: %.3f ms\n", unskinned);
+        std::printf("figure 3d skinned model at rest, skinned: %.3f ms\n", skinned);
+        std::printf("figure 3d skinned model at rest, not skinned: %.3f ms\n", unskinned);
         std::printf("figure 3d skinned model share spent in skinning: %.1f %%\n",
                     100.0 * std::max(0.0, skinned - unskinned) / skinned);
     }
