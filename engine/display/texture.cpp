@@ -320,6 +320,15 @@ bool QVTexture::FillRect(uint32_t argb, const int32_t* x, const int32_t* y, cons
     return true;
 }
 
+void QVTexture::KeepWhole(float oldW, float oldH) {
+    const float w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
+    if (cut.x == 0 && cut.y == 0 && cut.w == oldW && cut.h == oldH) cut = VESKRECT{0, 0, w, h};
+    if (position.w == oldW && position.h == oldH) {
+        position.w = w;
+        position.h = h;
+    }
+}
+
 bool QVTexture::Backup(bool replace) {
     if (saved && !replace) return true;
     // Nothing to keep for a texture without a picture.
