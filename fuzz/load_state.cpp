@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 int g_argc = 0;
 char** g_argv = nullptr;
-std::string g_work;  // the target's folder under TMPDIR: the lock, the seeds and the loaded file
-std::string g_input;      // the loaded file, in engine form
+std::string g_work;   // the target's folder under TMPDIR: the lock, the seeds and the loaded file
+std::string g_input;  // the loaded file, in engine form
 std::vector<std::string> g_made;  // the title's files beside the program
 
 void RemoveFiles() {

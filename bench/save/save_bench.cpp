@@ -23,10 +23,10 @@
 #include "engine/script/variable.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
+#include "library/core/vesk_sound.h"
 #include "shared/path_resolver.h"
 #include "shared/qv_file.h"
 #include "tests/support/every_record.h"
-#include "library/core/vesk_sound.h"
 
 namespace {
 

@@ -302,7 +302,8 @@ TEST_F(LoadTitle, AnEmptyLayerAsBigAsATextsPictureComesBackWhole) {
     std::vector<uint32_t> px;
     ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/p.bmp", w, h, px));
     ASSERT_EQ(px.size(), 640u * 480u);
-    EXPECT_EQ(px[size_t(105) * 640 + 105], 0xFF0000u) << "the fill at the far corner of the picture";
+    EXPECT_EQ(px[size_t(105) * 640 + 105], 0xFF0000u)
+        << "the fill at the far corner of the picture";
     EXPECT_EQ(px[size_t(50) * 640 + 50], 0u) << "the picture's black";
 }
 

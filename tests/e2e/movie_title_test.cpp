@@ -113,16 +113,16 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
         Run(std::string("value s\n"
                         "create_window\n"
                         "movie \"m\", \"") +
-            c.file + "\"\n" + (c.stopUpdate ? "stop_screen_update\n" : "") +
-            "movie_play \"m\", 1\n"
-            "s = 1\n"
-            "loop s > 0\n"
-            "wait 16\n"
-            "movie_state s, \"m\"\n"
-            "loop_end\n"
-            "start_screen_update\n"
-            "wait 100\n"
-            "end\n",
+                c.file + "\"\n" + (c.stopUpdate ? "stop_screen_update\n" : "") +
+                "movie_play \"m\", 1\n"
+                "s = 1\n"
+                "loop s > 0\n"
+                "wait 16\n"
+                "movie_state s, \"m\"\n"
+                "loop_end\n"
+                "start_screen_update\n"
+                "wait 100\n"
+                "end\n",
             [&] { At(1, guard); });
         EXPECT_TRUE(Clean()) << log_;
         EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
