@@ -15,20 +15,7 @@
 #include "platform/dinput/dinput_test.h"
 #include "platform/win/win_test.h"
 #include "shared/path_resolver.h"
-
-inline std::string ProgramDir() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+#include "tests/support/title_files.h"
 
 // LF -> CR LF, as the debug log reaches the disk in text mode.
 inline std::string Crlf(const std::string& text) {
@@ -67,11 +54,7 @@ class Title : public ::testing::Test {
     uint32_t Run(const std::string& script, const std::function<void()>& prepare = {},
                  bool writeMain = true) {
         if (writeMain) {
-            std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-            for (char c : script) {
-                if (c == '\n') out << ';';
-                out << c;
-            }
+            WriteMain(dir_, script);
         } else {
             unlink((dir_ + "/main.txt").c_str());
         }
