@@ -153,7 +153,8 @@ bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariabl
         return false;
     }
     if (top.kind != 0) {
-        ReportError("変数 \"%s\" は未定義です\n", first->text.c_str());
+        ReportErrorAt("QVFuncSet::GetVariableElement(1)", "変数 \"%s\" は未定義です\n",
+                      first->text.c_str());
         return false;
     }
     if (name) *name = first->text;
