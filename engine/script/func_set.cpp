@@ -21,8 +21,8 @@ const char kUnknownIdentifier[] = "\"%s\" 不明な識別子です\n";
 
 // The parameter as a number; false with the type error when it is no number.
 bool GetNumber(uint32_t* position, double& out, const char* tag, uint32_t index) {
-    QVElement e;
-    if (!QVFuncSet::GetElement(position, e, tag, index)) return false;
+    static QVElement e;  // kept from call to call so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(position, e, tag, index)) return false;
     if (!(e.type & kTypeNumber)) {
         ReportError(kNumberRequired);
         return false;
@@ -94,6 +94,15 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
 
 bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
     if (!QVCommand::GetParameter(index, out, position)) {
+        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        return false;
+    }
+    return true;
+}
+
+bool QVFuncSet::GetValueElement(uint32_t* position, QVElement& out, const char* tag,
+                                uint32_t index) {
+    if (!QVCommand::GetParameter(index, out, position, true)) {
         ReportInternalError("%s パラメータ取得に失敗\n", tag);
         return false;
     }

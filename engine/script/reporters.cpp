@@ -269,6 +269,10 @@ std::string GetText() {
 
 #endif  // QV_RELEASE
 
+void ForgetCause() {
+    PlatformFile::ForgetFailureCause();
+}
+
 std::string CauseLine() {
     std::string cause = PlatformFile::TakeFailureCause();
     return cause.empty() ? cause : "原因 : " + cause + "\n";
