@@ -105,7 +105,12 @@ bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
 }  // namespace
 
 void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
-    out = QVElement{};
+    // An element of no value, keeping its texts' storage.
+    out.type = kTypeFailed;
+    out.number = 0;
+    out.text.clear();
+    out.source.clear();
+    out.line = 0;
     QVCalcValue top;
     if (!Evaluate(index, false, &top)) return;
     if (top.kind == 3) {

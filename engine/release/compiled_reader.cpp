@@ -36,8 +36,8 @@ bool CompiledIf() {
         ReportError("ReadCmdIf(1)\n");
         return false;
     }
-    QVElement e;
-    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    static QVElement e;  // kept from line to line so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(nullptr, e, "CheckIf(1)", 0)) return false;
     bool yes;
     if (e.type & kTypeNumber) {
         yes = e.number != 0.0;

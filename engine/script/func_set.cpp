@@ -19,8 +19,15 @@ const char kNumberRequired[] = "数値を指定するところには文字列を
 const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 const char kUnknownIdentifier[] = "\"%s\" 不明な識別子です\n";
 
-// The parameter as a number; false with the type error when it is no number.
+// The parameter as a number; false with the type error when it is no number. A parameter of
+// one number, the most common kind, evaluates to that number in both engines, so it is taken
+// as it is.
 bool GetNumber(uint32_t* position, double& out, const char* tag, uint32_t index) {
+    const QVElement* only = position ? nullptr : QVCommand::PeekElement(index, 0);
+    if (only && only->type == kTypeNumber && !QVCommand::PeekElement(index, 1)) {
+        out = only->number;
+        return true;
+    }
     static QVElement e;  // kept from call to call so that its texts keep their storage
     if (!QVFuncSet::GetValueElement(position, e, tag, index)) return false;
     if (!(e.type & kTypeNumber)) {
