@@ -165,11 +165,9 @@ void OperandToElement(QVCalcValue& top, QVElement& out, bool withNumberText) {
     out.number = top.number;
     if (top.hasText) {
         out.text = top.text;
-    } else if (!withNumberText) {
-        out.text.clear();
     } else {
         out.text.clear();
-        AppendNumberText(out.text, top.number);  // in the element's own storage
+        if (withNumberText) AppendNumberText(out.text, top.number);  // in the element's storage
     }
 }
 
