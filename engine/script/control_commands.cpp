@@ -121,8 +121,8 @@ bool GotoLabel(const std::string& name) {
 }
 
 bool CheckIf(bool& out) {
-    QVElement e;
-    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    static QVElement e;  // kept from line to line so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(nullptr, e, "CheckIf(1)", 0)) return false;
     if (e.type & kTypeNumber) {
         out = e.number != 0.0;
     } else if (e.type & kTypeText) {

@@ -19,11 +19,18 @@ const char kNumberRequired[] = "数値を指定するところには文字列を
 const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 const char kUnknownIdentifier[] = "\"%s\" 不明な識別子です\n";
 
-// The parameter as a number; false with the type error when it is no number. The release
-// engine names each getter's own errors by the getter's tag, whoever called it.
+// The parameter as a number; false with the type error when it is no number. A parameter of
+// one number, the most common kind, evaluates to that number in both engines, so it is taken
+// as it is. The release engine names each getter's own errors by the getter's tag, whoever
+// called it.
 bool GetNumber(uint32_t* position, double& out, const char* tag, uint32_t index) {
-    QVElement e;
-    if (!QVFuncSet::GetElement(position, e, tag, index)) return false;
+    const QVElement* only = position ? nullptr : QVCommand::PeekElement(index, 0);
+    if (only && only->type == kTypeNumber && !QVCommand::PeekElement(index, 1)) {
+        out = only->number;
+        return true;
+    }
+    static QVElement e;  // kept from call to call so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(position, e, tag, index)) return false;
     if (!(e.type & kTypeNumber)) {
         ReportErrorAt("QVCheckElemTypeValue(1)", kNumberRequired);
         return false;
@@ -96,6 +103,15 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
 
 bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
     if (!QVCommand::GetParameter(index, out, position)) {
+        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        return false;
+    }
+    return true;
+}
+
+bool QVFuncSet::GetValueElement(uint32_t* position, QVElement& out, const char* tag,
+                                uint32_t index) {
+    if (!QVCommand::GetParameter(index, out, position, true)) {
         ReportInternalError("%s パラメータ取得に失敗\n", tag);
         return false;
     }

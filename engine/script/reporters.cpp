@@ -293,6 +293,10 @@ bool ReportCountError(const char* releaseTag) {
     return false;
 }
 
+void ForgetCause() {
+    PlatformFile::ForgetFailureCause();
+}
+
 std::string CauseLine() {
     std::string cause = PlatformFile::TakeFailureCause();
     return cause.empty() ? cause : "原因 : " + cause + "\n";

@@ -45,6 +45,8 @@ bool ReportReadError(const TalmFile& file, const char* format, ...);
 // said why; the cause is forgotten. Messages that can only say that a name may be wrong end
 // with it. Each command starts with no cause.
 std::string CauseLine();
+// Forgets the cause without making its line: each command starts with no cause.
+void ForgetCause();
 
 // "解放されずに残った<kind> "<name>" を自動解放しました..." for an object left at the end,
 // unless an error was reported during the run or the name begins with "#".

@@ -137,7 +137,7 @@ bool ReadCmdVariableSearch() {
 bool ReadCmdCalc() {
     if (!CountIs(1, "ReadCmdCalc(2)")) return false;
     static QVElement result;  // kept from line to line so that its texts keep their storage
-    if (!QVFuncSet::GetElement(nullptr, result, "ReadCmdCalc(1)", 0)) return false;
+    if (!QVFuncSet::GetValueElement(nullptr, result, "ReadCmdCalc(1)", 0)) return false;
     return result.type != 0;
 }
 
