@@ -24,7 +24,7 @@
 #include "library/3d/model_table.h"
 #include "library/3d/shader_fx.h"
 #include "platform/d3dx/d3dx_save.h"
-#include "tests/library/core/draw2d_fixture.h"
+#include "tests/library/core/depth_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xfile_writer.h"
 
@@ -40,30 +40,17 @@ struct Form {
 };
 const Form kForms[] = {{"text", xfixture::Text}, {"binary", xfixture::Binary}};
 
-class ModelTest : public Draw2DTest {
+class ModelTest : public DepthDrawTest {
   protected:
     void SetUp() override {
-        Draw2DTest::SetUp();
-        device_ = Vesk3D::GetDevice();
-        ASSERT_EQ(device_->CreateDepthStencilSurface(W, H, FMT_D24X8, 0, 0, true, &depth_, nullptr),
-                  D3D_OK);
-        device_->SetDepthStencilSurface(depth_);
-        device_->SetRenderState(RS_ZENABLE, ZB_TRUE);
-        device_->SetRenderState(RS_ZWRITEENABLE, 1);
-        device_->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+        DepthDrawTest::SetUp();
         device_->SetRenderState(RS_CULLMODE, CULL_CCW);  // Direct3D's own: back faces go
-        device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2);
-        device_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-        device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
-        device_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
         manager_ = new CModelMgr(device_);
     }
     void TearDown() override {
         manager_->ReleaseObjects();
         manager_->Release();
-        device_->SetDepthStencilSurface(nullptr);
-        depth_->Release();
-        Draw2DTest::TearDown();
+        DepthDrawTest::TearDown();
     }
 
     CModel* Load(const std::string& bytes) {
@@ -88,8 +75,6 @@ class ModelTest : public Draw2DTest {
         return dynamic_cast<CMesh*>(model->GetMeshTable()[index]);
     }
 
-    Device* device_ = nullptr;
-    Surface* depth_ = nullptr;
     CModelMgr* manager_ = nullptr;
 };
 
