@@ -119,10 +119,11 @@ int main() {
     const std::string mp4 = std::string(dir) + "/ten-seconds.mp4";
     bool ok = Make(mpg, "-c:v mpeg1video -q:v 4") &&
               Make(mp4, "-c:v libx264 -preset fast -pix_fmt yuv420p");
-    std::printf("measured: best (and median) of %d passes of each, the graph and ffmpeg alone "
-                "alternately; a pass is the whole file from opening to closing it, one decoder "
-                "thread each, 640x480 0xAARRGGBB pictures, the null sound output\n",
-                kRounds);
+    std::printf(
+        "measured: best (and median) of %d passes of each, the graph and ffmpeg alone "
+        "alternately; a pass is the whole file from opening to closing it, one decoder "
+        "thread each, 640x480 0xAARRGGBB pictures, the null sound output\n",
+        kRounds);
     ok = ok && Bench("mpeg1", mpg) && Bench("h264", mp4);
     std::remove(mpg.c_str());
     std::remove(mp4.c_str());

@@ -62,9 +62,8 @@ void VideoRenderer::DecoderLoop() {
         resting_ = queue_.size() >= kQueuePictures;
         const size_t below = resting_ ? kRefillAt + 1 : kQueuePictures;
         if (resting_) wake_.notify_all();  // cued
-        wake_.wait(lock, [this, below] {
-            return quit_ || (sized_ && !ended_ && queue_.size() < below);
-        });
+        wake_.wait(lock,
+                   [this, below] { return quit_ || (sized_ && !ended_ && queue_.size() < below); });
         resting_ = false;
         if (quit_) return;
         VideoFrame* frame = Spare();
@@ -191,8 +190,7 @@ void VideoRenderer::GetRect(int* x, int* y, int* width, int* height) const {
 
 void VideoRenderer::WaitCued() {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, std::chrono::seconds(10),
-                   [this] {
+    wake_.wait_for(lock, std::chrono::seconds(10), [this] {
         return !sized_ || ended_ || queue_.size() >= kQueuePictures ||
                (resting_ && queue_.size() > kRefillAt);
     });

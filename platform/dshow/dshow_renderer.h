@@ -83,7 +83,7 @@ class VideoRenderer final : public win::PresentOverlay {
     std::vector<VideoFrame*> spare_;
     VideoFrame* current_ = nullptr;
     bool quit_ = false, ended_ = false, dirty_ = true;
-    bool sized_ = false;  // the rectangle is set: pictures may be converted
+    bool sized_ = false;    // the rectangle is set: pictures may be converted
     bool resting_ = false;  // the queue was full: the decoder waits for it to be down to kRefillAt
     uint64_t generation_ = 0;
     REFERENCE_TIME lastTime_ = -1;                // of the last picture decoded
