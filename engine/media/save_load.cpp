@@ -34,7 +34,7 @@
 bool QVSaveLoad::SaveFailed(const char* message) {
     // The release tag of "Tag(a-b) text\n" is "Tag(a-(b-1))": the number before the closing
     // bracket less one.
-    const char* close = std::strchr(message, ')');
+    const char* close = message ? std::strchr(message, ')') : nullptr;
     if (!close) {
         ReportInternalError("%s", message);
         return false;
