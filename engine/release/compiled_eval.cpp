@@ -114,8 +114,8 @@ bool NumbersOnly(const QVElement* e, uint32_t count, const QVReadParameter* read
             if (!v || !v->IsNumber()) return false;
         } else if (type & kTypeText) {
             return false;
-        } else if (!(type & kTypeNumber) &&
-                   (!(type & kTypeOperator) || static_cast<uint32_t>(e[i].number) >= kCodeElement)) {
+        } else if (!(type & kTypeNumber) && (!(type & kTypeOperator) ||
+                                             static_cast<uint32_t>(e[i].number) >= kCodeElement)) {
             return false;
         }
     }
@@ -153,7 +153,8 @@ void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
     out.source.clear();
     out.line = 0;
     const QVElement* first = QVCommand::PeekElement(index, 0);
-    const QVReadParameter* read = QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
+    const QVReadParameter* read =
+        QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
     const uint32_t count = first ? QVCommand::GetElemSize(index) : 0;
     if (count != 0 && NumbersOnly(first, count, read)) {
         QVNumberOperand number;
