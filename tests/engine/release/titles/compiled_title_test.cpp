@@ -47,6 +47,8 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
           "calc 1 / ((0 - 7) % 3 == 0 - 7)\n"
           "calc 1 / ((\"x\" + 1) == \"x1.0000000000\")\n"
           "calc 1 / ((1 + \"2\") == 3)\n"
+          // an assigned variable is read again by the operator that takes it
+          "calc 1 / (((i = 3) + i) == 6)\n"
           "if \"0\"\n"
           "  n = 2\n"
           "endif\n"
