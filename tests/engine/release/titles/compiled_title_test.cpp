@@ -47,6 +47,8 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
           "calc 1 / ((0 - 7) % 3 == 0 - 7)\n"
           "calc 1 / ((\"x\" + 1) == \"x1.0000000000\")\n"
           "calc 1 / ((1 + \"2\") == 3)\n"
+          // an assigned variable is read again by the operator that takes it
+          "calc 1 / (((i = 3) + i) == 6)\n"
           "if \"0\"\n"
           "  n = 2\n"
           "endif\n"
@@ -118,7 +120,8 @@ TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
 
 // A failing command leaves the tag of the place that refused it, then the reader's line: a few
 // commands of each kind, for a count that the converter lets through and the handler refuses, a
-// getter's own check, and an object that is missing or already there.
+// getter's own check, and an object that is missing or already there; and places below the
+// commands, followed by the places above them that fail in turn.
 TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
     const struct {
         const char* lines;
@@ -148,6 +151,18 @@ TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
         {"key_group g, KEY_1\nkey_group g, KEY_2", "ReadCmdKeyGroup(4)"},
         // sounds
         {"sound_stop nothing", "SoundOf(1)"},
+        // below the commands: menus, variables, events, sounds, movies, keys, expressions, text
+        {"menu_main_bar bar\nmenu bar, a\nmenu_set bar, a, \"A\", 1\nmenu_set bar, a, \"A\", 1",
+         "QVMenu::Set(1)"},
+        {"menu_main_bar bar\nmenu_release_pos bar, 1", "QVMenu::Delete3(1)"},
+        {"value a@2\na@3 = 1", "QVVariable::SearchArray(2)\nSubstitution(2)"},
+        {"time_event_start nothing", "EventOfParameter(1)"},
+        {"sound s, \"nothing.wav\"",
+         "CreateMusicFromPack(2)\nQVSound::TestLoad(2)\nQVSound::Load(2)"},
+        {"movie_play nothing", "SearchMovie(1)"},
+        {"key_group g, NO_SUCH_KEY", "SetKey(3)"},
+        {"calc (\"a\" * 99999) * 99999", "Calculate(1)\nSubstitution(2)"},
+        {"text \"[a]\"", "QVTextLayer::SetTextSubH(1)\nReadCmdText(7)"},
         // saves: a path that would lead out of the title's folder
         {"save_path \"\\etc\\\"", "SetFilePath(3)"},
         {"save_path \"..\\saves\\\"", "SetFilePath(3)"},
