@@ -29,7 +29,7 @@ double Clock(clockid_t id) {
 
 struct Play {
     bool clean = false;
-    double seconds = 0, cpuPercent = 0, p99Ms = 0, worstMs = 0;
+    double seconds = 0, cpuPercent = 0, p99Ms = 0, worstMs = 0, worstAtS = 0;
     size_t frames = 0;
 };
 
@@ -67,12 +67,17 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
     std::vector<int64_t> at = win::test::PresentTimes();
     std::vector<double> ms;
     const double perMs = double(Vesk::GetCounterFrequency()) / 1000.0;
-    for (size_t i = 1; i < at.size(); ++i) ms.push_back(double(at[i] - at[i - 1]) / perMs);
+    for (size_t i = 1; i < at.size(); ++i) {
+        ms.push_back(double(at[i] - at[i - 1]) / perMs);
+        if (ms.back() > p.worstMs) {
+            p.worstMs = ms.back();
+            p.worstAtS = double(at[i] - at[0]) / perMs / 1000.0;
+        }
+    }
     p.frames = at.size();
     if (!ms.empty()) {
         std::sort(ms.begin(), ms.end());
         p.p99Ms = ms[ms.size() * 99 / 100];
-        p.worstMs = ms.back();
     }
     for (const fs::path& f : made) fs::remove(f);
     for (const char* left : {"DebugLog.txt"}) fs::remove(here / left);
@@ -106,8 +111,8 @@ int main() {
         }
         std::printf("figure title at %s: %.1f s of play, %zu frames\n", s.name, p.seconds,
                     p.frames);
-        std::printf("figure title frame interval p99 at %s: %.2f ms (worst %.2f ms)\n", s.name,
-                    p.p99Ms, p.worstMs);
+        std::printf("figure title frame interval p99 at %s: %.2f ms (worst %.2f ms, %.1f s in)\n",
+                    s.name, p.p99Ms, p.worstMs, p.worstAtS);
         std::printf("figure title cpu at %s: %.1f %% of one core\n", s.name, p.cpuPercent);
         std::printf("ratio title cpu at %s to %.0f %%: %.3f (goal <= 1)\n", s.name, s.goal,
                     p.cpuPercent / s.goal);
