@@ -1,9 +1,9 @@
 // The release engine's speed: the loop of the script-control benchmark (`loop i < N` /
 // `i = i + 1` / `loop_end` back to back after stop_command_execute) converted and run from its
 // script object, against the same loop in Lua 5.4 in the same run; and the start-up of the
-// converted sample title up to its first frame. The engine's loop time is that of a run of N
-// iterations less that of a run of none, so start-up and shut-down cancel out; the two are run
-// alternately and the best of each is taken.
+// converted sample title up to its first frame. The engine's loop time, in processor time as
+// Lua's os.clock gives Lua's, is that of a run of N iterations less that of a run of none, so
+// start-up and shut-down cancel out; the two are run alternately and the best of each is taken.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,11 +27,20 @@ namespace fs = std::filesystem;
 constexpr long kIterations = 1'000'000;
 constexpr int kRepeats = 5;
 
-// <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
-double Now() {
+// <chrono> cannot be compiled to Shift-JIS, so the clocks are read directly.
+double Read(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+double Now() {
+    return Read(CLOCK_MONOTONIC);
+}
+// The processor time of the calling thread, which runs the engine's script: the loop is timed
+// the way Lua's os.clock times Lua's, so that time given to the machine's other work counts
+// for neither.
+double CpuNow() {
+    return Read(CLOCK_THREAD_CPUTIME_ID);
 }
 
 fs::path ProgramDir() {
@@ -76,9 +85,9 @@ double RunLoop(const fs::path& dir, long n) {
     win::test::Reset();
     win::test::UseVirtualClock();
     GetReportFlags() = QVReportFlags{};
-    double start = Now();
+    double start = CpuNow();
     Vesk::Boot(nullptr, 0, nullptr);
-    double seconds = Now() - start;
+    double seconds = CpuNow() - start;
     return GetReportFlags().error_seen ? -1 : seconds;
 }
 
@@ -140,7 +149,8 @@ int main() {
     }
     std::printf(
         "measured: best of %d runs of each, the loop of %ld iterations and of none alternately "
-        "(their difference), and the sample title's start-up; Lua 5.4 the best of %d\n",
+        "(their difference, in the engine thread's processor time, as Lua's os.clock), and the "
+        "sample title's start-up (wall time); Lua 5.4 the best of %d\n",
         kRepeats, kIterations, kRepeats);
     std::printf("figure release loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);

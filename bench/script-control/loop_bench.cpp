@@ -1,9 +1,10 @@
 // Loop speed: a title whose main phase runs `loop i < N` / `i = i + 1` / `loop_end` back to back
 // after stop_command_execute, booted headless on the virtual clock, against the same loop in
-// Lua 5.4 (the lua5.4 interpreter run on a generated script). The engine's time is that of a
-// run of N iterations less that of a run of none, so start-up and shut-down cancel out; the two
-// are run alternately and the best of each is reported. The heap allocations of the loop's
-// commands are counted on the engine's thread by the allocation functions, the same way.
+// Lua 5.4 (the lua5.4 interpreter run on a generated script). The engine's time, in processor
+// time as Lua's os.clock gives Lua's, is that of a run of N iterations less that of a run of none,
+// so start-up and shut-down cancel out; the two are run alternately and the best of each is
+// reported. The heap allocations of the loop's commands are counted on the engine's thread by the
+// allocation functions, the same way.
 #include <time.h>
 
 #include <cstdio>
@@ -23,10 +24,12 @@ constexpr int kRepeats = 5;
 // Each iteration runs three commands: loop, i = i + 1 (calc), loop_end.
 constexpr long kCommandsPerIteration = 3;
 
-// <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
-double Now() {
+// The processor time of the calling thread, which runs the engine's script: the loop is timed
+// the way Lua's os.clock times Lua's, so that time given to the machine's other work counts
+// for neither. (<chrono> cannot be compiled to Shift-JIS, so the clock is read directly.)
+double CpuNow() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -48,9 +51,9 @@ Run RunTitle(long n) {
     GetReportFlags() = QVReportFlags{};
     Run run;
     const uint64_t before = AllocationCount();
-    double start = Now();
+    double start = CpuNow();
     Vesk::Boot(nullptr, 0, nullptr);
-    double seconds = Now() - start;
+    double seconds = CpuNow() - start;
     run.allocations = AllocationCount() - before;
     if (!GetReportFlags().error_seen) run.seconds = seconds;
     return run;
@@ -82,8 +85,10 @@ int main() {
     const double ours = best_full - best_empty;
     std::remove("main.txt");
     std::remove("DebugLog.txt");
-    std::printf("measured: best of %d runs of each, the engine and Lua 5.4 alternately\n",
-                kRepeats);
+    std::printf(
+        "measured: best of %d runs of each, the engine and Lua 5.4 alternately, in processor "
+        "time (the engine thread's; Lua's os.clock)\n",
+        kRepeats);
     std::printf("figure engine loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure engine loop time: %.3f ms\n", ours * 1e3);
