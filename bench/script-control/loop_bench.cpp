@@ -26,15 +26,22 @@ constexpr long kCommandsPerIteration = 3;
 
 // The processor time of the calling thread, which runs the engine's script: the loop is timed
 // the way Lua's os.clock times Lua's, so that time given to the machine's other work counts
-// for neither. (<chrono> cannot be compiled to Shift-JIS, so the clock is read directly.)
-double CpuNow() {
+// for neither. (<chrono> cannot be compiled to Shift-JIS, so the clocks are read directly.)
+double Read(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+double CpuNow() {
+    return Read(CLOCK_THREAD_CPUTIME_ID);
+}
+double WallNow() {
+    return Read(CLOCK_MONOTONIC);
 }
 
 struct Run {
     double seconds = -1;  // negative when the title did not end cleanly
+    double wall = 0;      // the wall time, the machine's other work included
     uint64_t allocations = 0;
 };
 
@@ -51,9 +58,10 @@ Run RunTitle(long n) {
     GetReportFlags() = QVReportFlags{};
     Run run;
     const uint64_t before = AllocationCount();
-    double start = CpuNow();
+    double start = CpuNow(), wall = WallNow();
     Vesk::Boot(nullptr, 0, nullptr);
     double seconds = CpuNow() - start;
+    run.wall = WallNow() - wall;
     run.allocations = AllocationCount() - before;
     if (!GetReportFlags().error_seen) run.seconds = seconds;
     return run;
@@ -63,6 +71,7 @@ Run RunTitle(long n) {
 
 int main() {
     double best_empty = 1e30, best_full = 1e30, lua = 1e30;
+    double wall_empty = 1e30, wall_full = 1e30;
     double allocations = 1e30;
     for (int r = 0; r < kRepeats; ++r) {
         const Run empty = RunTitle(0), full = RunTitle(kIterations);
@@ -72,6 +81,8 @@ int main() {
         }
         if (empty.seconds < best_empty) best_empty = empty.seconds;
         if (full.seconds < best_full) best_full = full.seconds;
+        if (empty.wall < wall_empty) wall_empty = empty.wall;
+        if (full.wall < wall_full) wall_full = full.wall;
         const double extra =
             static_cast<double>(full.allocations) - static_cast<double>(empty.allocations);
         if (extra < allocations) allocations = extra;
@@ -92,6 +103,8 @@ int main() {
     std::printf("figure engine loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure engine loop time: %.3f ms\n", ours * 1e3);
+    std::printf("figure engine loop wall time (the machine's other work included): %.3f ms\n",
+                (wall_full - wall_empty) * 1e3);
     std::printf(
         "figure engine loop allocations per command (loop, calc, loop_end): %.4f "
         "allocations\n",
