@@ -185,10 +185,10 @@ bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
                          "Calculate(8)\n");
             return false;
         default:
-            report.error(kSyntaxError, nullptr);
+            report.error(kSyntaxError, "Calculate(11)\n");
             return false;
     }
-    report.error("文字列が長すぎます\n", nullptr);
+    report.error("文字列が長すぎます\n", "Calculate(1)\n");
     return false;
 }
 
@@ -287,7 +287,7 @@ bool ApplyNumberOperator(OperatorCode op, double l, double r, double& v,
             v = static_cast<double>(TruncToInt32(l) & TruncToInt32(r));
             break;
         default:
-            report.error(kSyntaxError, nullptr);
+            report.error(kSyntaxError, "Calculate(11)\n");
             return false;
     }
     return true;
