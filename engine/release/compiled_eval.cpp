@@ -117,8 +117,9 @@ bool NumbersOnly(const QVParameter& p, QVReadParameter& read) {
             } else if (type & kTypeText) {
                 number = false;
             } else {
-                number = (type & kTypeNumber) || ((type & kTypeOperator) &&
-                                                  static_cast<uint32_t>(p[i].number) < kCodeElement);
+                number =
+                    (type & kTypeNumber) ||
+                    ((type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement);
             }
             if (!number) read.numbers = QVReadParameter::kNotNumbers;
         }
