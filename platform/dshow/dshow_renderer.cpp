@@ -53,9 +53,10 @@ VideoFrame* VideoRenderer::Spare() {
     return frames_.back().get();
 }
 
-// The thread decodes while the queue has room, from the time the size pictures are shown at is
-// known (a file's own size may be far larger than any window). A seek that happens during a
-// decode makes that picture stale: the generation read under the source lock tells.
+// The thread fills the queue, then rests until it is down to kRefillAt, from the time the size
+// pictures are shown at is known (a file's own size may be far larger than any window). A seek
+// that happens during a decode makes that picture stale: the generation read under the source
+// lock tells.
 void VideoRenderer::DecoderLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -55,8 +55,8 @@ class VideoRenderer final : public win::PresentOverlay {
     // Tests: waits until the queue is full (or resting until it is down to kRefillAt) or the file
     // has ended (nothing is decoded before the rectangle is set).
     void WaitCued();
-    // Benchmarks: takes every picture as soon as it is decoded, at the file's own size, until the
-    // end; the count.
+    // Benchmarks: takes the pictures as they are announced (kRefillAt at a time), at the file's
+    // own size, until the end; the count.
     uint64_t Drain();
 
     // ---- win::PresentOverlay ----
