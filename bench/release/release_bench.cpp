@@ -1,13 +1,14 @@
 // The release engine's speed: the loop of the script-control benchmark (`loop i < N` /
 // `i = i + 1` / `loop_end` back to back after stop_command_execute) converted and run from its
 // script object, against the same loop in Lua 5.4 in the same run; and the start-up of the
-// converted sample title up to its first frame. The engine's loop time is that of a run of N
-// iterations less that of a run of none, so start-up and shut-down cancel out; the two are run
-// alternately and the best of each is taken.
+// converted sample title up to its first frame. The engine's loop time, in processor time as
+// Lua's os.clock gives Lua's, is that of a run of N iterations less that of a run of none, so
+// start-up and shut-down cancel out; the two are run alternately and the best of each is taken.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +28,20 @@ namespace fs = std::filesystem;
 constexpr long kIterations = 1'000'000;
 constexpr int kRepeats = 5;
 
-// <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
-double Now() {
+// <chrono> cannot be compiled to Shift-JIS, so the clocks are read directly.
+double Read(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+double Now() {
+    return Read(CLOCK_MONOTONIC);
+}
+// The processor time of the calling thread, which runs the engine's script: the loop is timed
+// the way Lua's os.clock times Lua's, so that time given to the machine's other work counts
+// for neither.
+double CpuNow() {
+    return Read(CLOCK_THREAD_CPUTIME_ID);
 }
 
 fs::path ProgramDir() {
@@ -63,9 +73,9 @@ void RemoveObjects() {
         fs::remove(ProgramDir() / name);
 }
 
-// Boots the release engine on a converted loop of n iterations; the wall time, or a negative
-// value when the title did not convert or end cleanly.
-double RunLoop(const fs::path& dir, long n) {
+// Boots the release engine on a converted loop of n iterations; the processor time (and in
+// `wall` the wall time), or a negative value when the title did not convert or end cleanly.
+double RunLoop(const fs::path& dir, long n, double* wall) {
     {
         std::ofstream out(dir / "main.txt", std::ios::binary);
         out << "value i;\ncreate_window;\nstop_command_execute;\n"
@@ -76,29 +86,34 @@ double RunLoop(const fs::path& dir, long n) {
     win::test::Reset();
     win::test::UseVirtualClock();
     GetReportFlags() = QVReportFlags{};
-    double start = Now();
+    double start = CpuNow(), wallStart = Now();
     Vesk::Boot(nullptr, 0, nullptr);
-    double seconds = Now() - start;
+    double seconds = CpuNow() - start;
+    *wall = Now() - wallStart;
     return GetReportFlags().error_seen ? -1 : seconds;
 }
 
-// The engine's loop in seconds: the best run of N iterations less the best run of none, the two
-// run alternately. (The best of the differences would let one slow empty run make the loop's
-// time small or even negative.)
-double EngineLoopSeconds() {
+// The engine's loop in seconds of processor time (in `wall` of wall time): the best run of N
+// iterations less the best run of none, the two run alternately. (The best of the differences
+// would let one slow empty run make the loop's time small or even negative.)
+double EngineLoopSeconds(double* wall) {
     const fs::path dir =
         fs::temp_directory_path() / ("qv_release_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    double best_empty = 1e30, best_full = 1e30;
+    double best_empty = 1e30, best_full = 1e30, wall_empty = 1e30, wall_full = 1e30;
     for (int r = 0; r < kRepeats && best_full > 0; ++r) {
-        double empty = RunLoop(dir, 0), full = RunLoop(dir, kIterations);
+        double empty_wall, full_wall;
+        double empty = RunLoop(dir, 0, &empty_wall), full = RunLoop(dir, kIterations, &full_wall);
         if (empty < 0 || full < 0) {
             best_full = -1;
         } else {
-            if (empty < best_empty) best_empty = empty;
-            if (full < best_full) best_full = full;
+            best_empty = std::min(best_empty, empty);
+            best_full = std::min(best_full, full);
+            wall_empty = std::min(wall_empty, empty_wall);
+            wall_full = std::min(wall_full, full_wall);
         }
     }
+    *wall = wall_full - wall_empty;
     fs::remove_all(dir);
     RemoveObjects();
     return best_full > 0 ? best_full - best_empty : -1;
@@ -132,7 +147,8 @@ double SampleFirstFrameSeconds() {
 }  // namespace
 
 int main() {
-    const double ours = EngineLoopSeconds();
+    double wall;
+    const double ours = EngineLoopSeconds(&wall);
     const double startup = SampleFirstFrameSeconds();
     if (ours <= 0) {
         std::fprintf(stderr, "the converted loop did not run cleanly\n");
@@ -140,11 +156,14 @@ int main() {
     }
     std::printf(
         "measured: best of %d runs of each, the loop of %ld iterations and of none alternately "
-        "(their difference), and the sample title's start-up; Lua 5.4 the best of %d\n",
+        "(their difference, in the engine thread's processor time, as Lua's os.clock), and the "
+        "sample title's start-up (wall time); Lua 5.4 the best of %d\n",
         kRepeats, kIterations, kRepeats);
     std::printf("figure release loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure release loop time: %.3f ms\n", ours * 1e3);
+    std::printf("figure release loop wall time (the machine's other work included): %.3f ms\n",
+                wall * 1e3);
     if (startup > 0) {
         std::printf("figure release sample title first frame: %.1f ms\n", startup * 1e3);
         std::printf("ratio release sample title first frame to 100 ms: %.3f (goal <= 1)\n",

@@ -1,9 +1,10 @@
 // Loop speed: a title whose main phase runs `loop i < N` / `i = i + 1` / `loop_end` back to back
 // after stop_command_execute, booted headless on the virtual clock, against the same loop in
-// Lua 5.4 (the lua5.4 interpreter run on a generated script). The engine's time is that of a
-// run of N iterations less that of a run of none, so start-up and shut-down cancel out; the two
-// are run alternately and the best of each is reported. The heap allocations of the loop's
-// commands are counted on the engine's thread by the allocation functions, the same way.
+// Lua 5.4 (the lua5.4 interpreter run on a generated script). The engine's time, in processor
+// time as Lua's os.clock gives Lua's, is that of a run of N iterations less that of a run of none,
+// so start-up and shut-down cancel out; the two are run alternately and the best of each is
+// reported. The heap allocations of the loop's commands are counted on the engine's thread by the
+// allocation functions, the same way.
 #include <time.h>
 
 #include <cstdio>
@@ -23,15 +24,24 @@ constexpr int kRepeats = 5;
 // Each iteration runs three commands: loop, i = i + 1 (calc), loop_end.
 constexpr long kCommandsPerIteration = 3;
 
-// <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
-double Now() {
+// The processor time of the calling thread, which runs the engine's script: the loop is timed
+// the way Lua's os.clock times Lua's, so that time given to the machine's other work counts
+// for neither. (<chrono> cannot be compiled to Shift-JIS, so the clocks are read directly.)
+double Read(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+double CpuNow() {
+    return Read(CLOCK_THREAD_CPUTIME_ID);
+}
+double WallNow() {
+    return Read(CLOCK_MONOTONIC);
 }
 
 struct Run {
     double seconds = -1;  // negative when the title did not end cleanly
+    double wall = 0;      // the wall time, the machine's other work included
     uint64_t allocations = 0;
 };
 
@@ -48,9 +58,10 @@ Run RunTitle(long n) {
     GetReportFlags() = QVReportFlags{};
     Run run;
     const uint64_t before = AllocationCount();
-    double start = Now();
+    double start = CpuNow(), wall = WallNow();
     Vesk::Boot(nullptr, 0, nullptr);
-    double seconds = Now() - start;
+    double seconds = CpuNow() - start;
+    run.wall = WallNow() - wall;
     run.allocations = AllocationCount() - before;
     if (!GetReportFlags().error_seen) run.seconds = seconds;
     return run;
@@ -60,6 +71,7 @@ Run RunTitle(long n) {
 
 int main() {
     double best_empty = 1e30, best_full = 1e30, lua = 1e30;
+    double wall_empty = 1e30, wall_full = 1e30;
     double allocations = 1e30;
     for (int r = 0; r < kRepeats; ++r) {
         const Run empty = RunTitle(0), full = RunTitle(kIterations);
@@ -69,6 +81,8 @@ int main() {
         }
         if (empty.seconds < best_empty) best_empty = empty.seconds;
         if (full.seconds < best_full) best_full = full.seconds;
+        if (empty.wall < wall_empty) wall_empty = empty.wall;
+        if (full.wall < wall_full) wall_full = full.wall;
         const double extra =
             static_cast<double>(full.allocations) - static_cast<double>(empty.allocations);
         if (extra < allocations) allocations = extra;
@@ -82,11 +96,15 @@ int main() {
     const double ours = best_full - best_empty;
     std::remove("main.txt");
     std::remove("DebugLog.txt");
-    std::printf("measured: best of %d runs of each, the engine and Lua 5.4 alternately\n",
-                kRepeats);
+    std::printf(
+        "measured: best of %d runs of each, the engine and Lua 5.4 alternately, in processor "
+        "time (the engine thread's; Lua's os.clock)\n",
+        kRepeats);
     std::printf("figure engine loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure engine loop time: %.3f ms\n", ours * 1e3);
+    std::printf("figure engine loop wall time (the machine's other work included): %.3f ms\n",
+                (wall_full - wall_empty) * 1e3);
     std::printf(
         "figure engine loop allocations per command (loop, calc, loop_end): %.4f "
         "allocations\n",

@@ -104,22 +104,27 @@ bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
 
 // True when every element of the parameter is a number, a variable the command's reading found
 // holding a number, or an operator other than "@": the commonest parameters (counters,
-// conditions, offsets), which evaluate on a stack of numbers alone.
-bool NumbersOnly(const QVElement* e, uint32_t count, const QVReadParameter* read) {
-    if (!read) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t type = e[i].type;
-        if (type & kTypeIdentifier) {
-            const QVVariable* v = read->variables[i];
-            if (!v || !v->IsNumber()) return false;
-        } else if (type & kTypeText) {
-            return false;
-        } else if (!(type & kTypeNumber) && (!(type & kTypeOperator) ||
-                                             static_cast<uint32_t>(e[i].number) >= kCodeElement)) {
-            return false;
+// conditions, offsets), which evaluate on a stack of numbers alone. The answer is kept with the
+// reading.
+bool NumbersOnly(const QVParameter& p, QVReadParameter& read) {
+    if (read.numbers == QVReadParameter::kNumbersUnknown) {
+        read.numbers = QVReadParameter::kNumbersOnly;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const uint8_t type = p[i].type;
+            bool number;
+            if (type & kTypeIdentifier) {
+                number = read.variables[i] && read.variables[i]->IsNumber();
+            } else if (type & kTypeText) {
+                number = false;
+            } else {
+                number =
+                    (type & kTypeNumber) ||
+                    ((type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement);
+            }
+            if (!number) read.numbers = QVReadParameter::kNotNumbers;
         }
     }
-    return true;
+    return read.numbers == QVReadParameter::kNumbersOnly;
 }
 
 // Substitution and the operators of Calculate over such a parameter; the top operand in `top`.
@@ -152,13 +157,11 @@ void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
     out.text.clear();
     out.source.clear();
     out.line = 0;
-    const QVElement* first = QVCommand::PeekElement(index, 0);
-    const QVReadParameter* read =
-        QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
-    const uint32_t count = first ? QVCommand::GetElemSize(index) : 0;
-    if (count != 0 && NumbersOnly(first, count, read)) {
+    const QVParameter* p = QVCommand::PeekParameter(index);
+    QVReadParameter* read = QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
+    if (p && !p->empty() && read && NumbersOnly(*p, *read)) {
         QVNumberOperand number;
-        if (!EvaluateNumbers(first, count, *read, &number)) return;
+        if (!EvaluateNumbers(p->data(), static_cast<uint32_t>(p->size()), *read, &number)) return;
         NumberToElement(number.number, out, !valueOnly);
         if (!valueOnly) out.source = out.text;
         return;

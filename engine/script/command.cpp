@@ -193,6 +193,7 @@ void ResolveNames(QVReadLine& line, bool named) {
         QVReadParameter& read = line.read[k];
         read.variables.resize(param.size());
         read.evaluated = false;
+        read.numbers = QVReadParameter::kNumbersUnknown;
         for (size_t j = 0; j < param.size(); ++j) ResolveIdentifier(param[j], &read.variables[j]);
     }
     line.epoch = QVNameEpoch::Now();

@@ -110,6 +110,11 @@ class QVCommand {
     static void DetachParameters() {
         state_.params.Own();
     }
+    // Parameter i without a copy, or null when out of range; reports nothing.
+    static const QVParameter* PeekParameter(uint32_t i) {
+        const QVParameterList& list = state_.params;
+        return i < list.Count() ? &list[i] : nullptr;
+    }
     // Element j of parameter i without a copy, or null when out of range; reports nothing.
     static const QVElement* PeekElement(uint32_t i, uint32_t j) {
         const QVParameterList& list = state_.params;

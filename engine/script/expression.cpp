@@ -355,10 +355,13 @@ void SetFailed(QVElement& out) {
 }
 
 // True when the recorded steps take numbers and variables holding numbers alone, and no "@":
-// then they replay on a stack of numbers (ReplayNumbers) with the same results and reports.
-bool NumberSteps(const std::vector<QVEvalStep>& steps, const QVElement* base,
-                 const QVReadParameter& read) {
-    for (const QVEvalStep& step : steps) {
+// then they replay on a stack of numbers (ReplayNumbers) with the same results and reports. The
+// answer is kept with the reading.
+bool NumberSteps(const QVElement* base, QVReadParameter& read) {
+    if (read.numbers != QVReadParameter::kNumbersUnknown)
+        return read.numbers == QVReadParameter::kNumbersOnly;
+    read.numbers = QVReadParameter::kNotNumbers;
+    for (const QVEvalStep& step : read.steps) {
         if (step.kind == QVEvalStep::kOperand || step.kind == QVEvalStep::kSignedOperand) {
             if (base[step.at].type & kTypeIdentifier) {
                 const QVVariable* v = read.variables[step.at];
@@ -371,6 +374,7 @@ bool NumberSteps(const std::vector<QVEvalStep>& steps, const QVElement* base,
             return false;
         }
     }
+    read.numbers = QVReadParameter::kNumbersOnly;
     return true;
 }
 
@@ -442,7 +446,7 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnl
         trace->clear();
     }
     if (steps) steps->clear();
-    if (replay && QVCommand::NamesCurrent() && NumberSteps(kept->steps, any, *kept)) {
+    if (replay && QVCommand::NamesCurrent() && NumberSteps(any, *kept)) {
         static std::vector<QVNumberOperand> numbers;  // keeps its storage
         numbers.clear();
         if (!ReplayNumbers(kept->steps, any, *kept, numbers)) {

@@ -44,6 +44,9 @@ struct QVReadParameter {
     std::vector<QVEvalStep> steps;
     std::string trace;
     bool evaluated = false;
+    // Whether evaluating it takes numbers and variables holding numbers alone (the evaluators'
+    // short way), once an evaluator has looked; it follows from the elements and the variables.
+    enum : uint8_t { kNumbersUnknown, kNumbersOnly, kNotNumbers } numbers = kNumbersUnknown;
 };
 
 // One command of a script as the command reader read it: its first element apart, its
