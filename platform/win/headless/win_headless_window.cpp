@@ -40,6 +40,7 @@ bool HeadlessBackend::Present(BackendWindow& window, const uint32_t* argb, int w
                     reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitchBytes),
                     size_t(width) * 4);
     ++frameCount;
+    core::TestFramePresented(frame.data(), width, height);
     if (recordPresentTimes) {
         int64_t now = 0;
         QueryPerformanceCounter(&now);
