@@ -5,8 +5,9 @@
 # -fexec-charset=CP932, so the build runs on a mirror of the tree whose Japanese literals are
 # written as CP932 octal escapes.
 # The script targets start from the seed scripts of fuzz/corpus/premain and use the keyword
-# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py); every other target starts
-# from the seed files of the folder of its own name in fuzz/corpus. Each target runs with a
+# dictionary fuzz/script.dict (both written by fuzz/make_inputs.py); the load target makes its
+# seeds itself (the saves of the title it plays); every other target starts from the seed files
+# of the folder of its own name in fuzz/corpus. Each target runs with a
 # temporary folder of its own, which must be empty afterwards, and nothing it leaves in /tmp may
 # remain: a target that leaves files behind fails.
 set -euo pipefail

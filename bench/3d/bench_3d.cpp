@@ -292,6 +292,9 @@ int main() {
     std::printf("figure 3d pixels covered, software device: %d count\n", oursCovered);
     std::printf("figure 3d pixels covered, Mesa: %d count\n", mesaCovered);
     std::printf("ratio 3d mesh frame device/Mesa: %.2f (goal <= 2)\n", ours / mesa);
+    std::printf(
+        "measured: the device and Mesa drawn in turn, 20 frames each after one untimed "
+        "frame; the best frame of each\n");
 
     OSMesaDestroyContext(gl);
     dev->SetVertexShader(nullptr);

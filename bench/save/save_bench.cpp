@@ -1,12 +1,16 @@
-// Save speed: the whole save stream of a large scene (50 layers with a layer history, 10 texts
-// of 400 characters in 8 outputs each with a full text log, 100 buttons and 10,000 variables)
-// written into memory, then the whole save (stream, scramble and the replacing write) to a file.
-// Reported in milliseconds per save and the file's size; the goal is one frame (16.7 ms).
+// Save and load speed. The load: the save of the scene that holds every kind of record, played
+// headless, loaded again and again from a frame of that title, against reading the same file's
+// bytes; the goals are 20 times the read and 50 ms. The save: the whole save stream of a large
+// scene (50 layers with a layer history, 10 texts of 400 characters in 8 outputs each with a full
+// text log, 100 buttons and 10,000 variables) written into memory, then the whole save (stream,
+// scramble and the replacing write) to a file. Reported in milliseconds per save and the file's
+// size; the goal is one frame (16.7 ms).
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/display/layer.h"
@@ -19,8 +23,10 @@
 #include "engine/script/variable.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
+#include "library/core/vesk_sound.h"
 #include "shared/path_resolver.h"
 #include "shared/qv_file.h"
+#include "tests/support/every_record.h"
 
 namespace {
 
@@ -85,9 +91,64 @@ void MakeVariables() {
     }
 }
 
+// The load of the every-record scene's top-level save, timed from a frame of the title that made
+// it; false when the title does not get there or a load fails.
+bool BenchLoad() {
+    const std::string dir = ProgramDir();
+    const std::string path = dir + "/top.dat";
+    VeskSound::test::SetModulePath(QV_ORSEL_MODULE);
+    // The title's single-instance lock in a folder of its own, away from every other run's.
+    char lockDir[] = "/tmp/qv_load_bench_XXXXXX";
+    if (!mkdtemp(lockDir)) return false;
+    setenv("XDG_RUNTIME_DIR", lockDir, 1);
+    const int kRounds = 20;
+    double load = 0, read = 0;
+    long size = 0;
+    bool loaded = false;
+    every_record::PlayBesideProgram(every_record::Scene(0, "save \"top.dat\"\n", ""), [&] {
+        std::string engine;
+        if (access(path.c_str(), R_OK) != 0 || !QVPath::ToEnginePath(path, &engine)) return false;
+        loaded = QVSaveLoad::Load(engine);  // the first load also fills the caches
+        double start = Now();
+        for (int r = 0; r < kRounds && loaded; ++r) loaded = QVSaveLoad::Load(engine);
+        load = (Now() - start) / kRounds * 1000;
+        std::string bytes;
+        start = Now();
+        for (int r = 0; r < kRounds; ++r) {
+            FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f) return true;
+            std::fseek(f, 0, SEEK_END);
+            size = std::ftell(f);
+            std::fseek(f, 0, SEEK_SET);
+            bytes.resize(size_t(size));
+            if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) loaded = false;
+            std::fclose(f);
+        }
+        read = (Now() - start) / kRounds * 1000;
+        return true;
+    });
+    const std::string log = ReadAll(dir + "/DebugLog.txt");
+    for (const char* f : {"main.txt", "DebugLog.txt", "top.dat"}) unlink((dir + "/" + f).c_str());
+    for (const char* f : every_record::kMedia) unlink((dir + "/" + f).c_str());
+    VeskSound::test::SetModulePath(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(lockDir, ec);
+    if (!loaded) {
+        std::fprintf(stderr, "the load failed\n%s\n", log.c_str());
+        return false;
+    }
+    std::printf("figure load of the every-record save: %.3f ms\n", load);
+    std::printf("figure read of its bytes: %.4f ms\n", read);
+    std::printf("figure its file size: %ld bytes\n", size);
+    std::printf("ratio load over the read: %.1f (goal <= 20)\n", load / read);
+    std::printf("ratio load over 50 ms: %.3f (goal <= 1)\n", load / 50);
+    return true;
+}
+
 }  // namespace
 
 int main() {
+    if (!BenchLoad()) return 1;
     QVDebugLog::Open();
     QVSystem::State().preMain = false;
     QVSystem::State().systemLog = false;

@@ -13,12 +13,9 @@
 //   [SECTION] text log
 #include "engine/display/text_commands.h"
 
-#include "engine/display/text.h"
+#include "engine/display/text_command_params.h"
 #include "engine/display/text_log.h"
 #include "engine/media/sound.h"
-#include "engine/script/command.h"
-#include "engine/script/func_set.h"
-#include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/input.h"
@@ -27,21 +24,10 @@ namespace {
 
 // [SECTION] helpers
 
-const char kCountError[] = "コマンドパラメータの指定数が間違っています\n";
-const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
-const char kColorRange[] = "色に指定する数値は 0 以上 255 以下でなければなりません\n";
-const char kAlphaRange[] = "不透明度に指定する数値は 0 以上 255 以下でなければなりません\n";
-
-uint32_t Count() {
-    return QVCommand::GetParamCount();
-}
+using namespace TextParams;
 
 bool CountIs(uint32_t n) {
-    if (Count() != n) {
-        ReportError(kCountError);
-        return false;
-    }
-    return true;
+    return Count() == n || CountError();
 }
 
 // "0text", or the error that it has been released.
@@ -53,15 +39,6 @@ QVTextLayer* Text0() {
 
 QVTextStyle& Default() {
     return QVText::DefaultStyle();
-}
-
-bool GetInt(int32_t& out, const char* tag, uint32_t index, int32_t minimum, const char* label) {
-    if (!QVFuncSet::GetLongElement(nullptr, out, index, tag)) return false;
-    if (out < minimum) {
-        ReportError(kMinimum, label, minimum);
-        return false;
-    }
-    return true;
 }
 
 // A command without parameters that writes one flag of "0text".
@@ -103,8 +80,9 @@ bool OneFloat(bool text, const char* tag, F apply) {
     bool Name() {                                                 \
         return TextFlag([](QVTextLayer& t) { t.field = value; }); \
     }
-#define QV_DEFAULT_FLAG(Name, field, value)                          \
-    bool Name() {                                                    \
+#define QV_STYLE_FLAG(End, field, value)                             \
+    QV_TEXT_FLAG(ReadCmdText##End, field, value)                     \
+    bool ReadCmdDefaultText##End() {                                 \
         return DefaultFlag([](QVTextStyle& s) { s.field = value; }); \
     }
 
@@ -112,42 +90,10 @@ QV_TEXT_FLAG(ReadCmdTextForceViewKeyOn, forceViewKeyOn, 1)
 QV_TEXT_FLAG(ReadCmdTextForceViewKeyOff, forceViewKeyOn, 0)
 QV_TEXT_FLAG(ReadCmdTextWaitKeyOn, waitKeyOn, 1)
 QV_TEXT_FLAG(ReadCmdTextWaitKeyOff, waitKeyOn, 0)
-QV_TEXT_FLAG(ReadCmdTextFontAntialiasOn, antialias, 1)
-QV_TEXT_FLAG(ReadCmdTextFontAntialiasOff, antialias, 0)
-QV_TEXT_FLAG(ReadCmdTextRubyAntialiasOn, rubyAntialias, 1)
-QV_TEXT_FLAG(ReadCmdTextRubyAntialiasOff, rubyAntialias, 0)
-QV_TEXT_FLAG(ReadCmdTextRubyOn, rubyOn, 1)
-QV_TEXT_FLAG(ReadCmdTextRubyOff, rubyOn, 0)
-QV_TEXT_FLAG(ReadCmdTextProportional, proportional, 1)
-QV_TEXT_FLAG(ReadCmdTextTypewriter, proportional, 0)
-QV_TEXT_FLAG(ReadCmdTextAutoLineResizeOn, autoLineResize, 1)
-QV_TEXT_FLAG(ReadCmdTextAutoLineResizeOff, autoLineResize, 0)
-QV_TEXT_FLAG(ReadCmdTextForceZenkakuOn, forceFullWidth, 1)
-QV_TEXT_FLAG(ReadCmdTextForceZenkakuOff, forceFullWidth, 0)
-QV_TEXT_FLAG(ReadCmdTextForceNewLineOn, forceNewLine, 1)
-QV_TEXT_FLAG(ReadCmdTextForceNewLineOff, forceNewLine, 0)
-QV_TEXT_FLAG(ReadCmdTextSkipSpaceOn, skipSpace, 1)
-QV_TEXT_FLAG(ReadCmdTextSkipSpaceOff, skipSpace, 0)
-
-QV_DEFAULT_FLAG(ReadCmdDefaultTextFontAntialiasOn, antialias, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextFontAntialiasOff, antialias, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextRubyAntialiasOn, rubyAntialias, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextRubyAntialiasOff, rubyAntialias, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextRubyOn, rubyOn, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextRubyOff, rubyOn, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextProportional, proportional, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextTypewriter, proportional, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextAutoLineResizeOn, autoLineResize, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextAutoLineResizeOff, autoLineResize, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextForceZenkakuOn, forceFullWidth, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextForceZenkakuOff, forceFullWidth, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextForceNewLineOn, forceNewLine, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextForceNewLineOff, forceNewLine, 0)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextSkipSpaceOn, skipSpace, 1)
-QV_DEFAULT_FLAG(ReadCmdDefaultTextSkipSpaceOff, skipSpace, 0)
+QV_TEXT_STYLE_FLAGS(QV_STYLE_FLAG)
 
 #undef QV_TEXT_FLAG
-#undef QV_DEFAULT_FLAG
+#undef QV_STYLE_FLAG
 
 bool ReadCmdTextRubyAllOn() {
     if (!CountIs(0)) return false;
@@ -175,12 +121,8 @@ static bool NDTextForm(bool text) {
         QVText::SetDefaultForm(form);
     return true;
 }
-bool ReadCmdTextForm() {
-    return NDTextForm(true);
-}
-bool ReadCmdDefaultTextForm() {
-    return NDTextForm(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextForm, NDTextForm(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextForm, NDTextForm(false))
 
 // text_arrangement ARRANGEMENT / default_text_arrangement ARRANGEMENT
 static bool NDTextArrangement(bool text) {
@@ -191,22 +133,15 @@ static bool NDTextArrangement(bool text) {
     (text ? t->arrangement : Default().arrangement) = v;
     return true;
 }
-bool ReadCmdTextArrangement() {
-    return NDTextArrangement(true);
-}
-bool ReadCmdDefaultTextArrangement() {
-    return NDTextArrangement(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextArrangement, NDTextArrangement(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextArrangement, NDTextArrangement(false))
 
 // text_force_view_key GROUP, STATE [, GROUP, STATE ...] / text_wait_key the same
 static bool TextSetKey(bool wait) {
     QVTextLayer* t = Text0();
     if (!t) return false;
     uint32_t n = Count();
-    if (n < 2 || n % 2 != 0) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n < 2 || n % 2 != 0) return CountError();
     for (uint32_t i = 0; i < n; i += 2) {
         std::string name;
         uint8_t state;
@@ -221,22 +156,15 @@ static bool TextSetKey(bool wait) {
     }
     return true;
 }
-bool ReadCmdTextForceViewKey() {
-    return TextSetKey(false);
-}
-bool ReadCmdTextWaitKey() {
-    return TextSetKey(true);
-}
+QV_TEXT_HANDLER(ReadCmdTextForceViewKey, TextSetKey(false))
+QV_TEXT_HANDLER(ReadCmdTextWaitKey, TextSetKey(true))
 
 // text_force_view_key_delete GROUP [, GROUP ...] / text_wait_key_delete the same
 static bool TextDeleteKey(bool wait) {
     QVTextLayer* t = Text0();
     if (!t) return false;
     uint32_t n = Count();
-    if (n < 1) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n < 1) return CountError();
     for (uint32_t i = 0; i < n; ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "TextDeleteKey(2)", i)) return false;
@@ -249,12 +177,8 @@ static bool TextDeleteKey(bool wait) {
     }
     return true;
 }
-bool ReadCmdTextForceViewKeyDelete() {
-    return TextDeleteKey(false);
-}
-bool ReadCmdTextWaitKeyDelete() {
-    return TextDeleteKey(true);
-}
+QV_TEXT_HANDLER(ReadCmdTextForceViewKeyDelete, TextDeleteKey(false))
+QV_TEXT_HANDLER(ReadCmdTextWaitKeyDelete, TextDeleteKey(true))
 
 // text_force_view_key_interval INTERVAL_MS, SPEED_MS
 bool ReadCmdTextForceViewKeyInterval() {
@@ -274,10 +198,7 @@ bool ReadCmdTextForceViewKeyInterval() {
 // text_font FACE, SIZE [, STYLE] and its default and ruby forms. The style is read first.
 static bool NDRTextFont(bool text, bool ruby) {
     uint32_t n = Count();
-    if (n != 2 && n != 3) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n != 2 && n != 3) return CountError();
     uint8_t bold = 0, italic = 0;
     if (n == 3 && !QVFuncSet::GetBoldItalic(bold, italic, "NDRTextFont(1)", 2)) return false;
     std::string face;
@@ -298,18 +219,10 @@ static bool NDRTextFont(bool text, bool ruby) {
     f.italic = italic;
     return true;
 }
-bool ReadCmdTextFont() {
-    return NDRTextFont(true, false);
-}
-bool ReadCmdDefaultTextFont() {
-    return NDRTextFont(false, false);
-}
-bool ReadCmdTextRubyFont() {
-    return NDRTextFont(true, true);
-}
-bool ReadCmdDefaultTextRubyFont() {
-    return NDRTextFont(false, true);
-}
+QV_TEXT_HANDLER(ReadCmdTextFont, NDRTextFont(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFont, NDRTextFont(false, false))
+QV_TEXT_HANDLER(ReadCmdTextRubyFont, NDRTextFont(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyFont, NDRTextFont(false, true))
 
 static bool NDRTextFontFace(bool text, bool ruby) {
     if (!CountIs(1)) return false;
@@ -318,21 +231,13 @@ static bool NDRTextFontFace(bool text, bool ruby) {
     if (!text) return (ruby ? Default().rubyFont : Default().font).face = face, true;
     QVTextLayer* t = Text0();
     if (!t) return false;
-    ruby ? t->SetRubyFace(face) : t->SetFontFace(face);
+    SetFace(*t, ruby, face);
     return true;
 }
-bool ReadCmdTextFontFace() {
-    return NDRTextFontFace(true, false);
-}
-bool ReadCmdDefaultTextFontFace() {
-    return NDRTextFontFace(false, false);
-}
-bool ReadCmdTextRubyFace() {
-    return NDRTextFontFace(true, true);
-}
-bool ReadCmdDefaultTextRubyFace() {
-    return NDRTextFontFace(false, true);
-}
+QV_TEXT_HANDLER(ReadCmdTextFontFace, NDRTextFontFace(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFontFace, NDRTextFontFace(false, false))
+QV_TEXT_HANDLER(ReadCmdTextRubyFace, NDRTextFontFace(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyFace, NDRTextFontFace(false, true))
 
 static bool NDRTextFontSize(bool text, bool ruby) {
     if (!CountIs(1)) return false;
@@ -341,21 +246,13 @@ static bool NDRTextFontSize(bool text, bool ruby) {
     if (!text) return (ruby ? Default().rubyFont : Default().font).size = size, true;
     QVTextLayer* t = Text0();
     if (!t) return false;
-    ruby ? t->SetRubySize(size) : t->SetFontSize(size);
+    SetSize(*t, ruby, size);
     return true;
 }
-bool ReadCmdTextFontSize() {
-    return NDRTextFontSize(true, false);
-}
-bool ReadCmdDefaultTextFontSize() {
-    return NDRTextFontSize(false, false);
-}
-bool ReadCmdTextRubySize() {
-    return NDRTextFontSize(true, true);
-}
-bool ReadCmdDefaultTextRubySize() {
-    return NDRTextFontSize(false, true);
-}
+QV_TEXT_HANDLER(ReadCmdTextFontSize, NDRTextFontSize(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFontSize, NDRTextFontSize(false, false))
+QV_TEXT_HANDLER(ReadCmdTextRubySize, NDRTextFontSize(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubySize, NDRTextFontSize(false, true))
 
 static bool NDRTextFontBoldItalic(bool text, bool ruby) {
     if (!CountIs(1)) return false;
@@ -369,189 +266,90 @@ static bool NDRTextFontBoldItalic(bool text, bool ruby) {
     }
     QVTextLayer* t = Text0();
     if (!t) return false;
-    if (ruby) {
-        t->SetRubyBold(bold);
-        t->SetRubyItalic(italic);
-    } else {
-        t->SetFontBold(bold);
-        t->SetFontItalic(italic);
-    }
+    SetBoldItalic(*t, ruby, bold, italic);
     return true;
 }
-bool ReadCmdTextFontBoldItalic() {
-    return NDRTextFontBoldItalic(true, false);
-}
-bool ReadCmdDefaultTextFontBoldItalic() {
-    return NDRTextFontBoldItalic(false, false);
-}
-bool ReadCmdTextRubyBoldItalic() {
-    return NDRTextFontBoldItalic(true, true);
-}
-bool ReadCmdDefaultTextRubyBoldItalic() {
-    return NDRTextFontBoldItalic(false, true);
-}
+QV_TEXT_HANDLER(ReadCmdTextFontBoldItalic, NDRTextFontBoldItalic(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFontBoldItalic, NDRTextFontBoldItalic(false, false))
+QV_TEXT_HANDLER(ReadCmdTextRubyBoldItalic, NDRTextFontBoldItalic(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyBoldItalic, NDRTextFontBoldItalic(false, true))
 
 namespace {
 
-enum ColorField { kMain, kRuby, kShadow, kRubyShadow };
-
-uint32_t& TextColor(QVTextLayer& t, ColorField f) {
-    switch (f) {
-        case kMain:
-            return t.color;
-        case kRuby:
-            return t.rubyColor;
-        case kShadow:
-            return t.shadowColor;
-        default:
-            return t.rubyShadowColor;
-    }
-}
-
-uint32_t& DefaultColor(ColorField f) {
-    QVTextStyle& s = Default();
-    switch (f) {
-        case kMain:
-            return s.color;
-        case kRuby:
-            return s.rubyColor;
-        case kShadow:
-            return s.shadowColor;
-        default:
-            return s.rubyShadowColor;
-    }
+bool IsShadow(ColorField field) {
+    return field == kShadow || field == kRubyShadow;
 }
 
 // RED, GREEN, BLUE. The text's own font colour becomes opaque; every other colour keeps its
 // alpha.
-bool SetColor(bool text, ColorField field, const char* tag1, const char* tag2, const char* tag3) {
+bool SetColor(bool text, ColorField field) {
     if (!CountIs(3)) return false;
+    static const char* const kTags[2][3] = {
+        {"NDRTextFontColor(1)", "NDRTextFontColor(2)", "NDRTextFontColor(3)"},
+        {"NDRTextShadowColor(1)", "NDRTextShadowColor(2)", "NDRTextShadowColor(3)"}};
+    const char* const* tags = kTags[IsShadow(field)];
     uint32_t r, g, b;
-    if (!QVFuncSet::GetColorElement(tag1, 0, r, kColorRange) ||
-        !QVFuncSet::GetColorElement(tag2, 1, g, kColorRange) ||
-        !QVFuncSet::GetColorElement(tag3, 2, b, kColorRange))
+    if (!QVFuncSet::GetColorElement(tags[0], 0, r, kColorRange) ||
+        !QVFuncSet::GetColorElement(tags[1], 1, g, kColorRange) ||
+        !QVFuncSet::GetColorElement(tags[2], 2, b, kColorRange))
         return false;
     uint32_t rgb = (r << 16) | (g << 8) | b;
-    if (!text) {
-        uint32_t& c = DefaultColor(field);
-        c = (c & 0xFF000000u) | rgb;
-        return true;
-    }
+    if (!text) return WriteRgb(ColorOf(Default(), field), rgb, false), true;
     QVTextLayer* t = Text0();
     if (!t) return false;
-    uint32_t& c = TextColor(*t, field);
-    c = (field == kMain || field == kRuby) ? 0xFF000000u | rgb : (c & 0xFF000000u) | rgb;
+    WriteTextRgb(*t, field, rgb);
     return true;
 }
 
-bool SetAlpha(bool text, ColorField field, const char* tag) {
+bool SetAlpha(bool text, ColorField field) {
     if (!CountIs(1)) return false;
+    const char* tag = IsShadow(field) ? "NDRTextShadowAlpha(1)" : "NDRTextFontAlpha(1)";
     uint32_t a;
     if (!QVFuncSet::GetColorElement(tag, 0, a, kAlphaRange)) return false;
-    uint32_t* c = nullptr;
-    if (text) {
-        QVTextLayer* t = Text0();
-        if (!t) return false;
-        c = &TextColor(*t, field);
-    } else {
-        c = &DefaultColor(field);
-    }
-    *c = (*c & 0xFFFFFFu) | (a << 24);
+    if (!text) return WriteAlpha(ColorOf(Default(), field), a), true;
+    QVTextLayer* t = Text0();
+    if (!t) return false;
+    WriteAlpha(ColorOf(*t, field), a);
     return true;
 }
 
 }  // namespace
 
-bool ReadCmdTextFontColor() {
-    return SetColor(true, kMain, "NDRTextFontColor(1)", "NDRTextFontColor(2)",
-                    "NDRTextFontColor(3)");
-}
-bool ReadCmdDefaultTextFontColor() {
-    return SetColor(false, kMain, "NDRTextFontColor(1)", "NDRTextFontColor(2)",
-                    "NDRTextFontColor(3)");
-}
-bool ReadCmdTextRubyColor() {
-    return SetColor(true, kRuby, "NDRTextFontColor(1)", "NDRTextFontColor(2)",
-                    "NDRTextFontColor(3)");
-}
-bool ReadCmdDefaultTextRubyColor() {
-    return SetColor(false, kRuby, "NDRTextFontColor(1)", "NDRTextFontColor(2)",
-                    "NDRTextFontColor(3)");
-}
-bool ReadCmdTextShadowColor() {
-    return SetColor(true, kShadow, "NDRTextShadowColor(1)", "NDRTextShadowColor(2)",
-                    "NDRTextShadowColor(3)");
-}
-bool ReadCmdDefaultTextShadowColor() {
-    return SetColor(false, kShadow, "NDRTextShadowColor(1)", "NDRTextShadowColor(2)",
-                    "NDRTextShadowColor(3)");
-}
-bool ReadCmdTextRubyShadowColor() {
-    return SetColor(true, kRubyShadow, "NDRTextShadowColor(1)", "NDRTextShadowColor(2)",
-                    "NDRTextShadowColor(3)");
-}
-bool ReadCmdDefaultTextRubyShadowColor() {
-    return SetColor(false, kRubyShadow, "NDRTextShadowColor(1)", "NDRTextShadowColor(2)",
-                    "NDRTextShadowColor(3)");
-}
-bool ReadCmdTextFontAlpha() {
-    return SetAlpha(true, kMain, "NDRTextFontAlpha(1)");
-}
-bool ReadCmdDefaultTextFontAlpha() {
-    return SetAlpha(false, kMain, "NDRTextFontAlpha(1)");
-}
-bool ReadCmdTextRubyAlpha() {
-    return SetAlpha(true, kRuby, "NDRTextFontAlpha(1)");
-}
-bool ReadCmdDefaultTextRubyAlpha() {
-    return SetAlpha(false, kRuby, "NDRTextFontAlpha(1)");
-}
-bool ReadCmdTextShadowAlpha() {
-    return SetAlpha(true, kShadow, "NDRTextShadowAlpha(1)");
-}
-bool ReadCmdDefaultTextShadowAlpha() {
-    return SetAlpha(false, kShadow, "NDRTextShadowAlpha(1)");
-}
-bool ReadCmdTextRubyShadowAlpha() {
-    return SetAlpha(true, kRubyShadow, "NDRTextShadowAlpha(1)");
-}
-bool ReadCmdDefaultTextRubyShadowAlpha() {
-    return SetAlpha(false, kRubyShadow, "NDRTextShadowAlpha(1)");
-}
+QV_TEXT_HANDLER(ReadCmdTextFontColor, SetColor(true, kMain))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFontColor, SetColor(false, kMain))
+QV_TEXT_HANDLER(ReadCmdTextRubyColor, SetColor(true, kRuby))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyColor, SetColor(false, kRuby))
+QV_TEXT_HANDLER(ReadCmdTextShadowColor, SetColor(true, kShadow))
+QV_TEXT_HANDLER(ReadCmdDefaultTextShadowColor, SetColor(false, kShadow))
+QV_TEXT_HANDLER(ReadCmdTextRubyShadowColor, SetColor(true, kRubyShadow))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyShadowColor, SetColor(false, kRubyShadow))
+QV_TEXT_HANDLER(ReadCmdTextFontAlpha, SetAlpha(true, kMain))
+QV_TEXT_HANDLER(ReadCmdDefaultTextFontAlpha, SetAlpha(false, kMain))
+QV_TEXT_HANDLER(ReadCmdTextRubyAlpha, SetAlpha(true, kRuby))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyAlpha, SetAlpha(false, kRuby))
+QV_TEXT_HANDLER(ReadCmdTextShadowAlpha, SetAlpha(true, kShadow))
+QV_TEXT_HANDLER(ReadCmdDefaultTextShadowAlpha, SetAlpha(false, kShadow))
+QV_TEXT_HANDLER(ReadCmdTextRubyShadowAlpha, SetAlpha(true, kRubyShadow))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyShadowAlpha, SetAlpha(false, kRubyShadow))
 
 // text_shadow_position X, Y and the ruby and default forms.
-static bool ShadowPosition(bool text, bool ruby, const char* tag1, const char* tag2) {
+static bool ShadowPosition(bool text, bool ruby) {
     if (!CountIs(2)) return false;
     float x, y;
-    if (!QVFuncSet::GetFloatElement(x, tag1, 0) || !QVFuncSet::GetFloatElement(y, tag2, 1))
+    const char* tagX = ruby ? "TextNDRubyShadowPosition(1)" : "TextNDShadowPosition(1)";
+    const char* tagY = ruby ? "TextNDRubyShadowPosition(2)" : "TextNDShadowPosition(2)";
+    if (!QVFuncSet::GetFloatElement(x, tagX, 0) || !QVFuncSet::GetFloatElement(y, tagY, 1))
         return false;
-    float *px, *py;
-    if (text) {
-        QVTextLayer* t = Text0();
-        if (!t) return false;
-        px = ruby ? &t->rubyShadowX : &t->shadowX;
-        py = ruby ? &t->rubyShadowY : &t->shadowY;
-    } else {
-        px = ruby ? &Default().rubyShadowX : &Default().shadowX;
-        py = ruby ? &Default().rubyShadowY : &Default().shadowY;
-    }
-    *px = x;
-    *py = y;
+    if (!text) return WriteShadowPosition(Default(), ruby, x, y), true;
+    QVTextLayer* t = Text0();
+    if (!t) return false;
+    WriteShadowPosition(*t, ruby, x, y);
     return true;
 }
-bool ReadCmdTextShadowPosition() {
-    return ShadowPosition(true, false, "TextNDShadowPosition(1)", "TextNDShadowPosition(2)");
-}
-bool ReadCmdDefaultTextShadowPosition() {
-    return ShadowPosition(false, false, "TextNDShadowPosition(1)", "TextNDShadowPosition(2)");
-}
-bool ReadCmdTextRubyShadowPosition() {
-    return ShadowPosition(true, true, "TextNDRubyShadowPosition(1)", "TextNDRubyShadowPosition(2)");
-}
-bool ReadCmdDefaultTextRubyShadowPosition() {
-    return ShadowPosition(false, true, "TextNDRubyShadowPosition(1)",
-                          "TextNDRubyShadowPosition(2)");
-}
+QV_TEXT_HANDLER(ReadCmdTextShadowPosition, ShadowPosition(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextShadowPosition, ShadowPosition(false, false))
+QV_TEXT_HANDLER(ReadCmdTextRubyShadowPosition, ShadowPosition(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyShadowPosition, ShadowPosition(false, true))
 
 static bool RubyArrangement(bool text) {
     if (!CountIs(1)) return false;
@@ -563,12 +361,8 @@ static bool RubyArrangement(bool text) {
     t->rubyArrangement = v;
     return true;
 }
-bool ReadCmdTextRubyArrangement() {
-    return RubyArrangement(true);
-}
-bool ReadCmdDefaultTextRubyArrangement() {
-    return RubyArrangement(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextRubyArrangement, RubyArrangement(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextRubyArrangement, RubyArrangement(false))
 
 // [SECTION] layout and timing
 
@@ -600,12 +394,8 @@ static bool TextSpeed(bool text) {
     t->speed = static_cast<uint32_t>(ms);
     return true;
 }
-bool ReadCmdTextSpeed() {
-    return TextSpeed(true);
-}
-bool ReadCmdDefaultTextSpeed() {
-    return TextSpeed(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextSpeed, TextSpeed(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextSpeed, TextSpeed(false))
 
 static bool TextInterval(bool text) {
     if (!CountIs(1)) return false;
@@ -617,12 +407,8 @@ static bool TextInterval(bool text) {
     t->SetInterval(static_cast<uint32_t>(ms));
     return true;
 }
-bool ReadCmdTextInterval() {
-    return TextInterval(true);
-}
-bool ReadCmdDefaultTextInterval() {
-    return TextInterval(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextInterval, TextInterval(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextInterval, TextInterval(false))
 
 static bool TextLineSize(bool text) {
     if (!CountIs(1)) return false;
@@ -638,12 +424,8 @@ static bool TextLineSize(bool text) {
     t->lineSize = v;
     return true;
 }
-bool ReadCmdTextLineSize() {
-    return TextLineSize(true);
-}
-bool ReadCmdDefaultTextLineSize() {
-    return TextLineSize(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextLineSize, TextLineSize(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextLineSize, TextLineSize(false))
 
 static bool TextTabSize(bool text) {
     if (!CountIs(1)) return false;
@@ -655,12 +437,8 @@ static bool TextTabSize(bool text) {
     t->tabSize = static_cast<uint32_t>(v);
     return true;
 }
-bool ReadCmdTextTabSize() {
-    return TextTabSize(true);
-}
-bool ReadCmdDefaultTextTabSize() {
-    return TextTabSize(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextTabSize, TextTabSize(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextTabSize, TextTabSize(false))
 
 // text_position X, Y: where the text starts, and where the next output of the page goes.
 bool ReadCmdTextPosition() {
@@ -690,12 +468,8 @@ static bool TextAngle(bool text) {
     for (int i = 0; i < 3; ++i) t->SetAngle(i, a[i]);
     return true;
 }
-bool ReadCmdTextAngle() {
-    return TextAngle(true);
-}
-bool ReadCmdDefaultTextAngle() {
-    return TextAngle(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextAngle, TextAngle(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextAngle, TextAngle(false))
 
 // text_end_position X_VARIABLE, Y_VARIABLE: a text variable is left as it is.
 bool ReadCmdTextEndPosition() {
@@ -721,56 +495,37 @@ static bool ClickWaitImageType(bool text) {
     t->clickWaitType = v;
     return true;
 }
-bool ReadCmdTextClickWaitImageType() {
-    return ClickWaitImageType(true);
-}
-bool ReadCmdDefaultTextClickWaitImageType() {
-    return ClickWaitImageType(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextClickWaitImageType, ClickWaitImageType(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextClickWaitImageType, ClickWaitImageType(false))
 
 // [SECTION] line breaking
 
 // text_hyphenation_on RULE [, RULE ...] and the off and default forms.
 static bool Hyphenation(bool text, bool on) {
     uint32_t n = Count();
-    if (n < 1) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n < 1) return CountError();
     for (uint32_t i = 0; i < n; ++i) {
         uint8_t bit;
         if (!QVFuncSet::GetHyphenTypeDKH(bit, i)) return false;
-        uint8_t* mode = &Default().hyphenMode;
-        if (text) {
-            QVTextLayer* t = Text0();
-            if (!t) return false;
-            mode = &t->hyphenMode;
+        if (!text) {
+            SwitchHyphenation(Default(), on, bit);
+            continue;
         }
-        *mode = on ? static_cast<uint8_t>(*mode | bit) : static_cast<uint8_t>(*mode & ~bit);
+        QVTextLayer* t = Text0();
+        if (!t) return false;
+        SwitchHyphenation(*t, on, bit);
     }
     return true;
 }
-bool ReadCmdTextHyphenationOn() {
-    return Hyphenation(true, true);
-}
-bool ReadCmdDefaultTextHyphenationOn() {
-    return Hyphenation(false, true);
-}
-bool ReadCmdTextHyphenationOff() {
-    return Hyphenation(true, false);
-}
-bool ReadCmdDefaultTextHyphenationOff() {
-    return Hyphenation(false, false);
-}
+QV_TEXT_HANDLER(ReadCmdTextHyphenationOn, Hyphenation(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOn, Hyphenation(false, true))
+QV_TEXT_HANDLER(ReadCmdTextHyphenationOff, Hyphenation(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOff, Hyphenation(false, false))
 
 // text_hyphenation_str_set SET, CHARACTERS [, ...] and the add, delete and default forms.
-enum HyphenEdit { kSet, kAdd, kDelete };
 static bool HyphenStr(bool text, HyphenEdit edit) {
     uint32_t n = Count();
-    if (n % 2 != 0) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n % 2 != 0) return CountError();
     for (uint32_t i = 0; i < n; i += 2) {
         uint32_t set;
         std::string chars;
@@ -782,67 +537,38 @@ static bool HyphenStr(bool text, HyphenEdit edit) {
             if (!t) return false;
             target = t->HyphenSet(set);
         }
-        if (!target) continue;
-        if (edit == kSet)
-            *target = chars;
-        else if (edit == kAdd)
-            QVTextLayer::AddHyphenChars(*target, chars);
-        else
-            QVTextLayer::DeleteHyphenChars(*target, chars);
+        EditHyphenSet(target, edit, chars);
     }
     return true;
 }
-bool ReadCmdTextHyphenationStrSet() {
-    return HyphenStr(true, kSet);
-}
-bool ReadCmdDefaultTextHyphenationStrSet() {
-    return HyphenStr(false, kSet);
-}
-bool ReadCmdTextHyphenationStrAdd() {
-    return HyphenStr(true, kAdd);
-}
-bool ReadCmdDefaultTextHyphenationStrAdd() {
-    return HyphenStr(false, kAdd);
-}
-bool ReadCmdTextHyphenationStrDelete() {
-    return HyphenStr(true, kDelete);
-}
-bool ReadCmdDefaultTextHyphenationStrDelete() {
-    return HyphenStr(false, kDelete);
-}
+QV_TEXT_HANDLER(ReadCmdTextHyphenationStrSet, HyphenStr(true, kSet))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationStrSet, HyphenStr(false, kSet))
+QV_TEXT_HANDLER(ReadCmdTextHyphenationStrAdd, HyphenStr(true, kAdd))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationStrAdd, HyphenStr(false, kAdd))
+QV_TEXT_HANDLER(ReadCmdTextHyphenationStrDelete, HyphenStr(true, kDelete))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationStrDelete, HyphenStr(false, kDelete))
 
 // text_hyphenation_size RULE, LIMIT [, ...] and the default form.
 static bool HyphenSize(bool text) {
     uint32_t n = Count();
-    if (n % 2 != 0) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n % 2 != 0) return CountError();
     for (uint32_t i = 0; i < n; i += 2) {
         uint8_t rule;
         int32_t limit;
         if (!QVFuncSet::GetHyphenTypeDKH(rule, i)) return false;
         if (!GetInt(limit, "NDTextDKHSize(3)", i + 1, 0, "サイズ")) return false;
-        uint32_t *oidashi = &Default().oidashiLimit, *oikomi = &Default().oikomiLimit,
-                 *hang = &Default().hangingLimit;
-        if (text) {
-            QVTextLayer* t = Text0();
-            if (!t) return false;
-            oidashi = &t->oidashiLimit;
-            oikomi = &t->oikomiLimit;
-            hang = &t->hangingLimit;
+        if (!text) {
+            HyphenLimit(Default(), rule) = static_cast<uint32_t>(limit);
+            continue;
         }
-        uint32_t* target = rule == kHyphenOidashi ? oidashi : rule == kHyphenOikomi ? oikomi : hang;
-        *target = static_cast<uint32_t>(limit);
+        QVTextLayer* t = Text0();
+        if (!t) return false;
+        HyphenLimit(*t, rule) = static_cast<uint32_t>(limit);
     }
     return true;
 }
-bool ReadCmdTextHyphenationSize() {
-    return HyphenSize(true);
-}
-bool ReadCmdDefaultTextHyphenationSize() {
-    return HyphenSize(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextHyphenationSize, HyphenSize(true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationSize, HyphenSize(false))
 
 // [SECTION] click-wait
 
@@ -853,10 +579,7 @@ namespace {
 template <typename F>
 bool ClickWaitGroups(uint32_t size, F apply) {
     uint32_t n = Count();
-    if (n % size != 0) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n % size != 0) return CountError();
     for (uint32_t i = 0; i < n; i += size) {
         uint32_t slot;
         if (!QVFuncSet::GetClickWaitType(slot, i)) return false;
@@ -926,12 +649,8 @@ static bool ClickWaitAlpha(bool shown) {
         return true;
     });
 }
-bool ReadCmdClickWaitShowAlpha() {
-    return ClickWaitAlpha(true);
-}
-bool ReadCmdClickWaitHideAlpha() {
-    return ClickWaitAlpha(false);
-}
+QV_TEXT_HANDLER(ReadCmdClickWaitShowAlpha, ClickWaitAlpha(true))
+QV_TEXT_HANDLER(ReadCmdClickWaitHideAlpha, ClickWaitAlpha(false))
 
 static bool ClickWaitFadeTime(bool shown) {
     return ClickWaitGroups(2, [shown](uint32_t slot, uint32_t i) {
@@ -942,12 +661,8 @@ static bool ClickWaitFadeTime(bool shown) {
         return true;
     });
 }
-bool ReadCmdClickWaitShowFadeTime() {
-    return ClickWaitFadeTime(true);
-}
-bool ReadCmdClickWaitHideFadeTime() {
-    return ClickWaitFadeTime(false);
-}
+QV_TEXT_HANDLER(ReadCmdClickWaitShowFadeTime, ClickWaitFadeTime(true))
+QV_TEXT_HANDLER(ReadCmdClickWaitHideFadeTime, ClickWaitFadeTime(false))
 
 // [SECTION] text log
 
@@ -983,12 +698,8 @@ static bool TextLogGetTV(bool voice) {
     QVVariable::SetString(v, voice ? e.voice : e.text);
     return true;
 }
-bool ReadCmdTextLogGetText() {
-    return TextLogGetTV(false);
-}
-bool ReadCmdTextLogGetVoice() {
-    return TextLogGetTV(true);
-}
+QV_TEXT_HANDLER(ReadCmdTextLogGetText, TextLogGetTV(false))
+QV_TEXT_HANDLER(ReadCmdTextLogGetVoice, TextLogGetTV(true))
 
 // text_log_size MAXIMUM: 0 keeps every passage.
 bool ReadCmdTextLogSize() {
@@ -1071,10 +782,7 @@ bool ReadCmdText() {
         return false;
     }
     uint32_t n = Count();
-    if (n == 0) {
-        ReportError(kCountError);
-        return false;
-    }
+    if (n == 0) return CountError();
     QVTextLayer* t = Text0();
     if (!t) return false;
     std::string body;
@@ -1121,8 +829,7 @@ bool ReadCmdText() {
             t->SetPosition(x, y);
             break;
         default:
-            ReportError(kCountError);
-            return false;
+            return CountError();
     }
 
     if (!t->SetText(body, clickWait, wait, next)) {

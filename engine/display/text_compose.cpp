@@ -106,12 +106,7 @@ bool ResizePicture(QVTexture& t, int32_t width, int32_t height) {
     t.imageHeight = static_cast<int32_t>(VeskTexture::GetImageHeight(image));
     t.textureWidth = static_cast<int32_t>(VeskTexture::GetWidth(image));
     t.textureHeight = static_cast<int32_t>(VeskTexture::GetHeight(image));
-    const float newW = static_cast<float>(t.imageWidth), newH = static_cast<float>(t.imageHeight);
-    if (Whole(t.cut, oldW, oldH)) t.cut = VESKRECT{0, 0, newW, newH};
-    if (t.position.w == oldW && t.position.h == oldH) {
-        t.position.w = newW;
-        t.position.h = newH;
-    }
+    t.KeepWhole(oldW, oldH);
     return true;
 }
 
@@ -161,16 +156,22 @@ void QVTextLayer::GrowPictures(uint32_t shown) {
     }
 }
 
-// After a load the pictures come back from the history at their whole size; they start small
-// again and grow as the text is composed.
+// After a load the pictures start small again and grow as the text is composed. The load makes
+// them small where it can, with the cut and size the save gave them, which are the whole
+// picture's; a picture it made whole (something else used the layer first) is made small here.
 void QVTextLayer::ShrinkPictures() {
     if (!hasLayers) return;
-    int32_t w, h;
+    int32_t w, h, fullW, fullH;
     InitialPictureSize(&w, &h);
-    for (QVTexture* t : {mainLayer->second, shadowLayer->second})
-        if (t->imageWidth > w || t->imageHeight > h)
+    FullPictureSize(&fullW, &fullH);
+    for (QVTexture* t : {mainLayer->second, shadowLayer->second}) {
+        if (t->imageWidth > w || t->imageHeight > h) {
             if (ResizePicture(*t, std::min(w, t->imageWidth), std::min(h, t->imageHeight)))
                 composed = 0;
+        } else {
+            t->KeepWhole(static_cast<float>(fullW), static_cast<float>(fullH));
+        }
+    }
 }
 
 // A picture shown whole is saved as the whole full-size picture it stands for (the size its

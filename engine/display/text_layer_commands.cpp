@@ -3,28 +3,13 @@
 // then the other parameters are read in order and the value is written to that object.
 #include "engine/display/text_layer_commands.h"
 
-#include "engine/display/text.h"
-#include "engine/script/command.h"
-#include "engine/script/func_set.h"
-#include "engine/script/reporters.h"
+#include "engine/display/text_command_params.h"
 #include "engine/script/variable.h"
 #include "shared/text_utils.h"
 
 namespace {
 
-const char kCountError[] = "コマンドパラメータの指定数が間違っています\n";
-const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
-const char kColorRange[] = "色に指定する数値は 0 以上 255 以下でなければなりません\n";
-const char kAlphaRange[] = "不透明度に指定する数値は 0 以上 255 以下でなければなりません\n";
-
-uint32_t Count() {
-    return QVCommand::GetParamCount();
-}
-
-bool CountError() {
-    ReportError(kCountError);
-    return false;
-}
+using namespace TextParams;
 
 // Parameter 0 as the name of an existing text object.
 QVTextLayer* Named(uint32_t index = 0) {
@@ -39,15 +24,6 @@ QVTextLayer* Named(uint32_t index = 0) {
 QVTextLayer* CountAndName(uint32_t n) {
     if (Count() != n) return CountError(), nullptr;
     return Named();
-}
-
-bool GetInt(int32_t& out, const char* tag, uint32_t index, int32_t minimum, const char* label) {
-    if (!QVFuncSet::GetLongElement(nullptr, out, index, tag)) return false;
-    if (out < minimum) {
-        ReportError(kMinimum, label, minimum);
-        return false;
-    }
-    return true;
 }
 
 // A command with only the name that writes one flag.
@@ -70,21 +46,6 @@ bool OneFloat(const char* tag, F apply) {
     return true;
 }
 
-enum ColorField { kMain, kRuby, kShadow, kRubyShadow };
-
-uint32_t& Color(QVTextLayer& t, ColorField f) {
-    switch (f) {
-        case kMain:
-            return t.color;
-        case kRuby:
-            return t.rubyColor;
-        case kShadow:
-            return t.shadowColor;
-        default:
-            return t.rubyShadowColor;
-    }
-}
-
 // NAME, RED, GREEN, BLUE: the font colours become opaque, the shadow colours keep their alpha.
 bool SetColor(ColorField field) {
     QVTextLayer* t = CountAndName(4);
@@ -94,9 +55,7 @@ bool SetColor(ColorField field) {
         !QVFuncSet::GetColorElement("TextLayerNSRFontColor(2)", 2, g, kColorRange) ||
         !QVFuncSet::GetColorElement("TextLayerNSRFontColor(3)", 3, b, kColorRange))
         return false;
-    uint32_t rgb = (r << 16) | (g << 8) | b;
-    uint32_t& c = Color(*t, field);
-    c = (field == kMain || field == kRuby) ? 0xFF000000u | rgb : (c & 0xFF000000u) | rgb;
+    WriteTextRgb(*t, field, (r << 16) | (g << 8) | b);
     return true;
 }
 
@@ -106,8 +65,7 @@ bool SetAlpha(ColorField field) {
     if (!t) return false;
     uint32_t a;
     if (!QVFuncSet::GetColorElement("TextLayerNSRFontAlpha(1)", 1, a, kAlphaRange)) return false;
-    uint32_t& c = Color(*t, field);
-    c = (c & 0xFFFFFFu) | (a << 24);
+    WriteAlpha(ColorOf(*t, field), a);
     return true;
 }
 
@@ -124,17 +82,9 @@ bool Font(bool ruby) {
     int32_t size;
     if (!QVFuncSet::GetStringElement(face, "TextLayerNRFont(2)", 1)) return false;
     if (!GetInt(size, "TextLayerNRFont(3)", 2, 1, "フォントサイズ")) return false;
-    if (ruby) {
-        t->SetRubyFace(face);
-        t->SetRubySize(size);
-        t->SetRubyBold(bold);
-        t->SetRubyItalic(italic);
-    } else {
-        t->SetFontFace(face);
-        t->SetFontSize(size);
-        t->SetFontBold(bold);
-        t->SetFontItalic(italic);
-    }
+    SetFace(*t, ruby, face);
+    SetSize(*t, ruby, size);
+    SetBoldItalic(*t, ruby, bold, italic);
     return true;
 }
 
@@ -143,7 +93,7 @@ bool FontFace(bool ruby) {
     if (!t) return false;
     std::string face;
     if (!QVFuncSet::GetStringElement(face, "TextLayerNRFontFace(1)", 1)) return false;
-    ruby ? t->SetRubyFace(face) : t->SetFontFace(face);
+    SetFace(*t, ruby, face);
     return true;
 }
 
@@ -152,7 +102,7 @@ bool FontSize(bool ruby) {
     if (!t) return false;
     int32_t size;
     if (!GetInt(size, "TextLayerNRFontSize(1)", 1, 1, "フォントサイズ")) return false;
-    ruby ? t->SetRubySize(size) : t->SetFontSize(size);
+    SetSize(*t, ruby, size);
     return true;
 }
 
@@ -161,13 +111,7 @@ bool FontBoldItalic(bool ruby) {
     if (!t) return false;
     uint8_t bold, italic;
     if (!QVFuncSet::GetBoldItalic(bold, italic, "TextLayerNRFontBoldItalic(1)", 1)) return false;
-    if (ruby) {
-        t->SetRubyBold(bold);
-        t->SetRubyItalic(italic);
-    } else {
-        t->SetFontBold(bold);
-        t->SetFontItalic(italic);
-    }
+    SetBoldItalic(*t, ruby, bold, italic);
     return true;
 }
 
@@ -178,8 +122,7 @@ bool ShadowPosition(bool ruby) {
     if (!QVFuncSet::GetFloatElement(x, "TextLayerNRShadowPosition(1)", 1) ||
         !QVFuncSet::GetFloatElement(y, "TextLayerNRShadowPosition(2)", 2))
         return false;
-    (ruby ? t->rubyShadowX : t->shadowX) = x;
-    (ruby ? t->rubyShadowY : t->shadowY) = y;
+    WriteShadowPosition(*t, ruby, x, y);
     return true;
 }
 
@@ -190,13 +133,10 @@ bool Hyphenation(bool on) {
     for (uint32_t i = 1; i < Count(); ++i) {
         uint8_t bit;
         if (!QVFuncSet::GetHyphenTypeDKH(bit, i)) return false;
-        t->hyphenMode = on ? static_cast<uint8_t>(t->hyphenMode | bit)
-                           : static_cast<uint8_t>(t->hyphenMode & ~bit);
+        SwitchHyphenation(*t, on, bit);
     }
     return true;
 }
-
-enum HyphenEdit { kSet, kAdd, kDelete };
 
 bool HyphenStr(HyphenEdit edit) {
     uint32_t n = Count();
@@ -209,12 +149,7 @@ bool HyphenStr(HyphenEdit edit) {
         if (!QVFuncSet::GetHyphenTypeBEH(set, i)) return false;
         if (!QVFuncSet::GetStringElement(chars, "TextLayerBEHSADHyphenStrSet(3)", i + 1))
             return false;
-        if (edit == kSet)
-            t->SetHyphenString(set, chars);
-        else if (edit == kAdd)
-            t->AddHyphenStr(set, chars);
-        else
-            t->DeleteHyphenStr(set, chars);
+        EditHyphenSet(t->HyphenSet(set), edit, chars);
     }
     return true;
 }
@@ -335,75 +270,28 @@ bool ReadCmdTextLayerArrangement() {
     return true;
 }
 
-bool ReadCmdTextLayerFont() {
-    return Font(false);
-}
-bool ReadCmdTextLayerRubyFont() {
-    return Font(true);
-}
-bool ReadCmdTextLayerFontFace() {
-    return FontFace(false);
-}
-bool ReadCmdTextLayerRubyFace() {
-    return FontFace(true);
-}
-bool ReadCmdTextLayerFontSize() {
-    return FontSize(false);
-}
-bool ReadCmdTextLayerRubySize() {
-    return FontSize(true);
-}
-bool ReadCmdTextLayerFontBoldItalic() {
-    return FontBoldItalic(false);
-}
-bool ReadCmdTextLayerRubyBoldItalic() {
-    return FontBoldItalic(true);
-}
-bool ReadCmdTextLayerFontColor() {
-    return SetColor(kMain);
-}
-bool ReadCmdTextLayerShadowColor() {
-    return SetColor(kShadow);
-}
-bool ReadCmdTextLayerRubyColor() {
-    return SetColor(kRuby);
-}
-bool ReadCmdTextLayerRubyShadowColor() {
-    return SetColor(kRubyShadow);
-}
-bool ReadCmdTextLayerFontAlpha() {
-    return SetAlpha(kMain);
-}
-bool ReadCmdTextLayerShadowAlpha() {
-    return SetAlpha(kShadow);
-}
-bool ReadCmdTextLayerRubyAlpha() {
-    return SetAlpha(kRuby);
-}
-bool ReadCmdTextLayerRubyShadowAlpha() {
-    return SetAlpha(kRubyShadow);
-}
+QV_TEXT_HANDLER(ReadCmdTextLayerFont, Font(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyFont, Font(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerFontFace, FontFace(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyFace, FontFace(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerFontSize, FontSize(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubySize, FontSize(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerFontBoldItalic, FontBoldItalic(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyBoldItalic, FontBoldItalic(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerFontColor, SetColor(kMain))
+QV_TEXT_HANDLER(ReadCmdTextLayerShadowColor, SetColor(kShadow))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyColor, SetColor(kRuby))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyShadowColor, SetColor(kRubyShadow))
+QV_TEXT_HANDLER(ReadCmdTextLayerFontAlpha, SetAlpha(kMain))
+QV_TEXT_HANDLER(ReadCmdTextLayerShadowAlpha, SetAlpha(kShadow))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyAlpha, SetAlpha(kRuby))
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyShadowAlpha, SetAlpha(kRubyShadow))
 
-#define QV_TEXT_LAYER_FLAG(Name, field, value)                \
-    bool Name() {                                             \
+#define QV_TEXT_LAYER_FLAG(End, field, value)                 \
+    bool ReadCmdTextLayer##End() {                            \
         return Flag([](QVTextLayer& t) { t.field = value; }); \
     }
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerFontAntialiasOn, antialias, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerFontAntialiasOff, antialias, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerRubyAntialiasOn, rubyAntialias, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerRubyAntialiasOff, rubyAntialias, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerRubyOn, rubyOn, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerRubyOff, rubyOn, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerAutoLineResizeOn, autoLineResize, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerAutoLineResizeOff, autoLineResize, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerForceZenkakuOn, forceFullWidth, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerForceZenkakuOff, forceFullWidth, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerForceNewLineOn, forceNewLine, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerForceNewLineOff, forceNewLine, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerSkipSpaceOn, skipSpace, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerSkipSpaceOff, skipSpace, 0)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerProportional, proportional, 1)
-QV_TEXT_LAYER_FLAG(ReadCmdTextLayerTypewriter, proportional, 0)
+QV_TEXT_STYLE_FLAGS(QV_TEXT_LAYER_FLAG)
 #undef QV_TEXT_LAYER_FLAG
 
 bool ReadCmdTextLayerRubyArrangement() {
@@ -415,12 +303,8 @@ bool ReadCmdTextLayerRubyArrangement() {
     return true;
 }
 
-bool ReadCmdTextLayerRubyShadowPosition() {
-    return ShadowPosition(true);
-}
-bool ReadCmdTextLayerShadowPosition() {
-    return ShadowPosition(false);
-}
+QV_TEXT_HANDLER(ReadCmdTextLayerRubyShadowPosition, ShadowPosition(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerShadowPosition, ShadowPosition(false))
 
 bool ReadCmdTextLayerCharaSpace() {
     return OneFloat("TextLayerNRCharaSpace(1)", [](QVTextLayer& t, float v) { t.charaSpace = v; });
@@ -460,21 +344,11 @@ bool ReadCmdTextLayerInterval() {
     return true;
 }
 
-bool ReadCmdTextLayerHyphenationOn() {
-    return Hyphenation(true);
-}
-bool ReadCmdTextLayerHyphenationOff() {
-    return Hyphenation(false);
-}
-bool ReadCmdTextLayerHyphenationStrSet() {
-    return HyphenStr(kSet);
-}
-bool ReadCmdTextLayerHyphenationStrAdd() {
-    return HyphenStr(kAdd);
-}
-bool ReadCmdTextLayerHyphenationStrDelete() {
-    return HyphenStr(kDelete);
-}
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOn, Hyphenation(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOff, Hyphenation(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrSet, HyphenStr(kSet))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrAdd, HyphenStr(kAdd))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrDelete, HyphenStr(kDelete))
 
 // NAME, RULE, LIMIT [, RULE, LIMIT ...]
 bool ReadCmdTextLayerHyphenationSize() {
@@ -487,10 +361,7 @@ bool ReadCmdTextLayerHyphenationSize() {
         int32_t limit;
         if (!QVFuncSet::GetHyphenTypeDKH(rule, i)) return false;
         if (!GetInt(limit, "TextLayerDKHSize(3)", i + 1, 0, "サイズ")) return false;
-        uint32_t& target = rule == kHyphenOidashi  ? t->oidashiLimit
-                           : rule == kHyphenOikomi ? t->oikomiLimit
-                                                   : t->hangingLimit;
-        target = static_cast<uint32_t>(limit);
+        HyphenLimit(*t, rule) = static_cast<uint32_t>(limit);
     }
     return true;
 }

@@ -134,12 +134,9 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
             imageHeight = Size(VeskTexture::GetImageHeight(image));
             textureWidth = Size(VeskTexture::GetWidth(image));
             textureHeight = Size(VeskTexture::GetHeight(image));
-            if (!FillRect(0xFF000000u, nullptr, nullptr, nullptr, nullptr)) {
-                ReportInternalError("QVTexture::Create(4) テクスチャの塗りつぶしに失敗\n");
-                return false;
-            }
-            // The black is the picture as made, not a change: layer_reset gives it back, not
-            // the empty texture from before it.
+            // The black is the picture as made, not a change: no backup is taken of the empty
+            // texture before it, so layer_reset gives the black back.
+            VeskTexture::ColorFill(image, 0xFF000000u);
             VeskTexture::Release(saved);
             saved = nullptr;
         }
@@ -321,6 +318,15 @@ bool QVTexture::FillRect(uint32_t argb, const int32_t* x, const int32_t* y, cons
     }
     VeskTexture::Unlock(image, true);
     return true;
+}
+
+void QVTexture::KeepWhole(float oldW, float oldH) {
+    const float w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
+    if (cut.x == 0 && cut.y == 0 && cut.w == oldW && cut.h == oldH) cut = VESKRECT{0, 0, w, h};
+    if (position.w == oldW && position.h == oldH) {
+        position.w = w;
+        position.h = h;
+    }
 }
 
 bool QVTexture::Backup(bool replace) {

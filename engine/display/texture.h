@@ -173,6 +173,9 @@ class QVTexture {
     bool Backup(bool replace);
     bool Restore();
     void Release(bool keepImage = false);
+    // After the picture changed size: a cut and a shown size that covered the whole of the old
+    // picture of oldW x oldH cover the whole of the new one.
+    void KeepWhole(float oldW, float oldH);
 
     // The size layer_show gives when none is given: the own size, else the image's.
     int32_t ShownWidth() const { return ownWidth > 0 ? ownWidth : imageWidth; }

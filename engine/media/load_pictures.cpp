@@ -190,13 +190,35 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
         out = it->second;
         return true;
     };
+    // A layer made small for a text's picture that a record works on is no text's.
+    for (uint32_t id : {h.firstId, h.secondId})
+        if (!QVSaveLoad::WholePicture(index, id)) return false;
+    // The screen is drawn with every layer as the history made it.
+    auto draw = [&index] {
+        if (!QVSaveLoad::WholePictures(index)) return false;
+        QVLayer::Draw();
+        return true;
+    };
     QVLayerHandle made = QVLayer::End(), layer = QVLayer::End(), source = QVLayer::End();
     bool ok = true;
     switch (h.kind) {
-        case kHistEmpty:
+        case kHistEmpty: {
+            // A text's pictures are recorded at their whole size, and start small: an empty layer
+            // of that size is made at the small size until it is known to be no text's.
+            int32_t w = r2[2], h2 = r2[3], fullW, fullH;
+            QVTextLayer::FullPictureSize(&fullW, &fullH);
+            const bool small = w == fullW && h2 == fullH;
+            if (small) QVTextLayer::InitialPictureSize(&w, &h2);
             ok = QVLayer::CreateFromFileEx(made, h.secondName, nullptr, uint32_t(p[2]), p[0] != 0,
-                                           uint32_t(p[1]), r2[2], r2[3], nullptr);
+                                           uint32_t(p[1]), w, h2, nullptr);
+            if (ok && small && (w != fullW || h2 != fullH)) {
+                QVLayerHistoryRecord& again = QVLayer::State().history.back();
+                again.secondRect[2] = fullW;
+                again.secondRect[3] = fullH;
+                index.smallPictures[h.secondId] = {fullW, fullH};
+            }
             break;
+        }
         case kHistFile:
             ok = QVLayer::CreateFromFileEx(made, h.secondName, h.firstName.c_str(), uint32_t(p[2]),
                                            p[0] != 0, uint32_t(p[1]), 0, 0,
@@ -212,13 +234,12 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
                                                 p[0] == 1 ? r1 : nullptr);
             break;
         case kHistScreen:
-            QVLayer::Draw();
-            ok = QVLayer::CreateFromScreen(made, h.secondName, uint32_t(p[0]));
+            ok = draw() && QVLayer::CreateFromScreen(made, h.secondName, uint32_t(p[0]));
             break;
         default:
             if (h.kind > kHistScreenMapping) return true;
             if (h.kind >= kHistScreenStart) {
-                if (h.kind == kHistScreenStart) QVLayer::Draw();
+                if (h.kind == kHistScreenStart && !draw()) return LoadFailed(m.failed);
                 if (!QVLayer::ReplayEffect(h)) return LoadFailed(m.failed);
                 return true;
             }
@@ -303,6 +324,32 @@ void ApplyLayerRecord(QVTexture& t, const LayerRecord& r) {
 
 }  // namespace
 
+bool QVSaveLoad::WholePicture(LoadIndex& index, uint32_t id) {
+    auto small = index.smallPictures.find(id);
+    if (small == index.smallPictures.end()) return true;
+    const auto [w, h] = small->second;
+    index.smallPictures.erase(small);
+    auto layer = index.layers.find(id);
+    if (layer == index.layers.end()) return true;
+    QVTexture& t = *layer->second->second;
+    const float smallW = static_cast<float>(t.imageWidth);
+    const float smallH = static_cast<float>(t.imageHeight);
+    const VESKRECT cut = t.cut, position = t.position;
+    VeskTexture::Release(t.image);
+    t.image = nullptr;
+    if (!t.Create(nullptr, false, 0, w, h)) return LoadFailed(MessagesOf(kHistEmpty).failed);
+    t.cut = cut;
+    t.position = position;
+    t.KeepWhole(smallW, smallH);
+    return true;
+}
+
+bool QVSaveLoad::WholePictures(LoadIndex& index) {
+    while (!index.smallPictures.empty())
+        if (!WholePicture(index, index.smallPictures.begin()->first)) return false;
+    return true;
+}
+
 bool QVSaveLoad::LoadLayers(QVFile& file, LoadIndex& index) {
     uint32_t count = 0;
     if (!ReadCount(file, count, 53))
@@ -359,6 +406,7 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
             if (it == index.layers.end())
                 return LoadFailed(
                     "QVSaveLoad::Load(4-6) 不正なレイヤー ID がファイル中に含まれていた\n");
+            if (!WholePicture(index, layerId)) return false;
             layer = it->second;
         }
         QVAnimationFrames f;
@@ -676,6 +724,9 @@ bool LoadText(QVFile& file, LoadIndex& index) {
         t.mainLayer = main->second;
         t.shadowLayer = shadow->second;
         t.hasLayers = true;
+        // Its pictures stay small.
+        index.smallPictures.erase(mainId);
+        index.smallPictures.erase(shadowId);
     }
     uint32_t blockCount = 0;
     if (!ReadCount(file, blockCount, 100))
@@ -793,7 +844,8 @@ bool QVSaveLoad::LoadTexts(QVFile& file, LoadIndex& index) {
         return LoadFailed("QVSaveLoad::Load(12-4) テキスト数のロードに失敗\n");
     for (uint32_t n = 0; n < count; ++n)
         if (!LoadText(file, index)) return false;
-    return LoadClickWait(file, index, QVClickWait::Slot(kClickWaitNew)) &&
+    // The empty layers no text took are whole again.
+    return WholePictures(index) && LoadClickWait(file, index, QVClickWait::Slot(kClickWaitNew)) &&
            LoadClickWait(file, index, QVClickWait::Slot(kClickWaitContinue));
 }
 

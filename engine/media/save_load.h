@@ -41,7 +41,16 @@ struct LoadIndex {
     std::map<uint32_t, QVKeyGroup*> keyGroups;
     std::map<uint32_t, std::pair<std::string, QVSwitch*>> buttons;
     std::map<uint32_t, std::string> texts;
+    // Empty layers of a text picture's whole size, made at a text picture's small first size:
+    // the whole size each stands for, until a text takes the layer or something else uses it.
+    std::map<uint32_t, std::pair<int32_t, int32_t>> smallPictures;
 };
+
+// Gives the layer of the saved id, if it was made small for a text's picture, the whole black
+// picture its history records; false when that picture cannot be made.
+bool WholePicture(LoadIndex& index, uint32_t id);
+// The same for every layer still small.
+bool WholePictures(LoadIndex& index);
 
 // A font record as the stream holds it.
 struct FontRecord {

@@ -51,17 +51,6 @@ uint32_t Layout(uint32_t kind, std::vector<VertexElement>* elements, const VESKM
     return at;
 }
 
-// Usage and pool for buffers built for a vertex shader of this version.
-void UsageAndPool(uint32_t major, uint32_t minor, uint32_t* usage, Pool* pool) {
-    if (Vesk3D::NeedSoftwareVertexProcessing(major, minor)) {
-        *usage = USAGE_WRITEONLY | USAGE_SOFTWAREPROCESSING;
-        *pool = POOL_SYSTEMMEM;
-    } else {
-        *usage = USAGE_DYNAMIC | USAGE_WRITEONLY;
-        *pool = POOL_DEFAULT;
-    }
-}
-
 bool Fail(const char* message, HRESULT hr) {
     Vesk::LogRed(message, Vesk3D::GetErrorText(hr));
     Vesk::LogLineBreak();
@@ -75,6 +64,18 @@ void ReleaseRef(T*& p) {
 }
 
 }  // namespace
+
+// Software processing needs the buffers in system memory; otherwise they are dynamic in the
+// device's own pool.
+void MeshBufferUsage(uint32_t major, uint32_t minor, uint32_t* usage, Pool* pool) {
+    if (Vesk3D::NeedSoftwareVertexProcessing(major, minor)) {
+        *usage = USAGE_WRITEONLY | USAGE_SOFTWAREPROCESSING;
+        *pool = POOL_SYSTEMMEM;
+    } else {
+        *usage = USAGE_DYNAMIC | USAGE_WRITEONLY;
+        *pool = POOL_DEFAULT;
+    }
+}
 
 uint32_t MeshVertexSize(uint32_t kind) {
     return kind < kMeshVertexKinds ? Layout(kind, nullptr, nullptr, nullptr) : 0;
@@ -116,7 +117,7 @@ bool CVertexBuffer::Create(uint32_t major, uint32_t minor, uint32_t kind) {
     if (!device || kind >= kMeshVertexKinds || count_ == 0) return false;
     uint32_t usage;
     Pool pool;
-    UsageAndPool(major, minor, &usage, &pool);
+    MeshBufferUsage(major, minor, &usage, &pool);
     const uint32_t size = MeshVertexSize(kind);
     HRESULT hr = device->CreateVertexBuffer(count_ * size, usage, 0, pool, &buffer_, nullptr);
     if (Failed(hr)) return Fail("頂点バッファの生成に失敗 [ %s ]", hr);
@@ -169,7 +170,7 @@ bool CMeshIndex::Create(uint32_t major, uint32_t minor) {
     if (!device || count_ == 0) return false;
     uint32_t usage;
     Pool pool;
-    UsageAndPool(major, minor, &usage, &pool);
+    MeshBufferUsage(major, minor, &usage, &pool);
     HRESULT hr = device->CreateIndexBuffer(count_ * 2, USAGE_WRITEONLY, FMT_INDEX16, pool, &buffer_,
                                            nullptr);
     if (Failed(hr)) return Fail("インデックスバッファの生成に失敗 [ %s ]", hr);

@@ -34,6 +34,9 @@ enum VeskMeshVertexKind : uint32_t {
 };
 inline constexpr uint32_t kMeshVertexKinds = 8;
 
+// Usage and pool of vertex and index buffers built for a vertex shader of the given version.
+void MeshBufferUsage(uint32_t major, uint32_t minor, uint32_t* usage, d3d::Pool* pool);
+
 // Bytes of one device vertex of a kind (0 for a kind past the table).
 uint32_t MeshVertexSize(uint32_t kind);
 

@@ -268,6 +268,8 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf
     *buffer = nullptr;
     if (length == 0 || pool > POOL_SCRATCH) return D3DERR_INVALIDCALL;
     if ((usage & USAGE_DYNAMIC) && pool == POOL_MANAGED) return D3DERR_INVALIDCALL;
+    if (GetTestHooks().failVertexBuffer && GetTestHooks().failVertexBuffer(length))
+        return D3DERR_OUTOFVIDEOMEMORY;
     *buffer = new VertexBuffer(length, usage, fvf, pool, tracker_);
     return D3D_OK;
 }

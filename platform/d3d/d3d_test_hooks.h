@@ -1,4 +1,4 @@
-// Test seams of the Direct3D stand-in: make chosen device creations or resets fail, take
+// Test seams of the Direct3D stand-in: make chosen device or buffer creations or resets fail, take
 // capabilities away, count creations, force a device loss. Only tests call these.
 #pragma once
 #include <cstdint>
@@ -19,6 +19,8 @@ struct TestHooks {
     uint32_t addDevCaps = 0;         // DevCaps bits it reports besides its own
     bool failReset = false;          // Reset answers D3DERR_DEVICELOST
     bool holdLost = false;           // a lost device stays lost (not yet resettable)
+    // Returns true to make CreateVertexBuffer of that many bytes fail (D3DERR_OUTOFVIDEOMEMORY).
+    std::function<bool(uint32_t length)> failVertexBuffer;
     // Asked at every Present; true loses the device there instead, as ForceDeviceLoss does.
     std::function<bool()> loseAtPresent;
 };

@@ -11,6 +11,7 @@
 
 #include "engine/media/save_load.h"
 #include "engine/widgets/button.h"
+#include "tests/e2e/bmp_files.h"
 #include "tests/e2e/every_record_scene.h"
 #include "tests/platform/media_fixture.h"
 #include "tests/platform/movie_fixture.h"
@@ -22,7 +23,7 @@ class LoadTitle : public every_record::Fixture {
     void SetUp() override {
         Fixture::SetUp();
         remove_.insert(remove_.end(), {"a.dat", "b.dat", "c.dat", "d.dat", "cut.dat", "p.dat",
-                                       "e2e_tone.wav", "e2e_movie.avi"});
+                                       "p.bmp", "e2e_tone.wav", "e2e_movie.avi"});
     }
     // A title that saves "p.dat" after `before`, runs `change` and loads it; after the load the
     // lines `after` run from the line after the save, and the title ends.
@@ -282,6 +283,28 @@ TEST_F(LoadTitle, AMappingFromAFileLoadsAfterTheImagePathMoved) {
         "", "debug_message \"loaded\\n\"\n");
     EXPECT_TRUE(Clean()) << log_;
     EXPECT_NE(log_.find("loaded"), std::string::npos) << log_;
+}
+
+// A load makes an empty layer as big as a text's whole picture small while it may be a text's:
+// one that no text takes, and that no record after its creation used, comes back whole.
+TEST_F(LoadTitle, AnEmptyLayerAsBigAsATextsPictureComesBackWhole) {
+    SaveChangeLoad(
+        "layer \"plain\", 1, 1024, 512\n"
+        "layer_show \"plain\", -900, -400, 0, 0\n"
+        "text_speed 0\n"
+        "text \"猫\", 40, 300\n",
+        "",
+        "layer_color_fill \"plain\", 255, 0, 0, 255, 1000, 500, 10, 10\n"
+        "wait 100\n"
+        "save_screen \"p.bmp\", \"bmp\"\n");
+    ASSERT_TRUE(Clean()) << log_;
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/p.bmp", w, h, px));
+    ASSERT_EQ(px.size(), 640u * 480u);
+    EXPECT_EQ(px[size_t(105) * 640 + 105], 0xFF0000u)
+        << "the fill at the far corner of the picture";
+    EXPECT_EQ(px[size_t(50) * 640 + 50], 0u) << "the picture's black";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/win/win_test.h"
 #include "tests/e2e/title_fixture.h"
 #include "tests/platform/movie_fixture.h"
+#include "tests/support/patience.h"
 
 namespace mv = movie_fixture;
 
@@ -83,8 +84,8 @@ TEST_F(MovieTitle, LeftoverMovieIsReleasedAtTheEnd) {
 // The usual wait for the end, a loop until movie_state reads 0, comes out for a movie without
 // sound and for one whose last pictures are stamped past its declared length; also while the
 // screen is not updated, and the last picture shows once it is again. The frames run on the
-// virtual clock, faster than the decoders on a busy machine: the loop's count is only a hang
-// guard.
+// virtual clock, faster than the decoders on a busy machine, so the loop has no count: a
+// wall-time hang guard closes the title instead.
 TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/h264.avi", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p",
@@ -100,21 +101,29 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.stopUpdate ? ", screen not updated" : ""));
-        Run(std::string("value s, n\n"
+        programs::Patience patience;
+        std::function<void()> guard = [&] {
+            if (!patience.Left()) {
+                ADD_FAILURE() << "the movie did not end";
+                win::test::UserClose();
+                return;
+            }
+            win::test::RunAt(win::test::ClockNow() + kFrameTicks, guard);
+        };
+        Run(std::string("value s\n"
                         "create_window\n"
                         "movie \"m\", \"") +
-            c.file + "\"\n" + (c.stopUpdate ? "stop_screen_update\n" : "") +
-            "movie_play \"m\", 1\n"
-            "s = 1\n"
-            "loop s > 0 && n < 20000\n"
-            "wait 16\n"
-            "movie_state s, \"m\"\n"
-            "n = n + 1\n"
-            "loop_end\n"
-            "calc 1 / (s == 0)\n"
-            "start_screen_update\n"
-            "wait 100\n"
-            "end\n");
+                c.file + "\"\n" + (c.stopUpdate ? "stop_screen_update\n" : "") +
+                "movie_play \"m\", 1\n"
+                "s = 1\n"
+                "loop s > 0\n"
+                "wait 16\n"
+                "movie_state s, \"m\"\n"
+                "loop_end\n"
+                "start_screen_update\n"
+                "wait 100\n"
+                "end\n",
+            [&] { At(1, guard); });
         EXPECT_TRUE(Clean()) << log_;
         EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
         const win::test::Frame f = win::test::LastFrame();

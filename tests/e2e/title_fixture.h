@@ -19,24 +19,11 @@
 #include "platform/win/win_test.h"
 #include "shared/path_resolver.h"
 #include "tests/e2e/title_cases.h"
+#include "tests/support/title_files.h"
 #ifdef QV_RELEASE
 #include "converter/qk_system.h"
 #include "tests/support/temp_folder.h"
 #endif
-
-inline std::string ProgramDir() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string p(path, n > 0 ? size_t(n) : 0);
-    return p.substr(0, p.rfind('/'));
-}
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // LF -> CR LF, as the debug log reaches the disk in text mode.
 inline std::string Crlf(const std::string& text) {
@@ -76,11 +63,7 @@ class Title : public ::testing::Test {
     uint32_t Run(const std::string& script, const std::function<void()>& prepare = {},
                  bool writeMain = true) {
         if (writeMain) {
-            std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-            for (char c : script) {
-                if (c == '\n') out << ';';
-                out << c;
-            }
+            WriteMain(dir_, script);
         } else {
             unlink((dir_ + "/main.txt").c_str());
         }

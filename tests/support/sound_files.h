@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dsound/dsound_ogg_encode.h"
+#include "tests/support/ogg_write.h"
 
 inline void Put16(std::string& s, uint16_t v) {
     s.push_back(char(v & 0xFF));
@@ -45,11 +45,7 @@ inline std::string Wave(const std::vector<int16_t>& samples, uint16_t tag = 1) {
 
 // `frames` of a stereo sine of `amplitude` at 44.1 kHz, as Ogg Vorbis.
 inline std::string EncodeOgg(uint32_t frames, float amplitude, float hz = 441.0f) {
-    std::vector<float> samples(size_t(frames) * 2);
-    for (uint32_t i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] =
-            amplitude * std::sin(2.0f * float(M_PI) * hz * float(i) / 44100);
     std::string out;
-    EXPECT_TRUE(dsound::EncodeOgg(samples.data(), frames, 2, 44100, 0.4f, &out));
+    EXPECT_TRUE(SineOgg(frames, amplitude, hz, &out));
     return out;
 }
