@@ -44,9 +44,9 @@ inline void DumpVariable(const std::string& name, const QVVariable& v, std::stri
     }
     char number[64] = "";
     if (v.IsNumber()) std::snprintf(number, sizeof number, "%.17g", *v.value->number);
-    out += name + (v.IsNumber() ? std::string(" = ") + number
-                                : " = \"" + (v.value && v.value->text ? *v.value->text : "") +
-                                      "\"") +
+    out += name +
+           (v.IsNumber() ? std::string(" = ") + number
+                         : " = \"" + (v.value && v.value->text ? *v.value->text : "") + "\"") +
            "\n";
 }
 
@@ -80,10 +80,10 @@ inline Listing List(const fs::path& dir, const std::set<std::string>& skip) {
 // What a run gives: everything the two engines must agree on.
 struct Record {
     uint32_t exit = 0;
-    std::vector<uint64_t> frames;         // a hash of each picture presented, in order
-    std::string variables;                // at the end
+    std::vector<uint64_t> frames;                // a hash of each picture presented, in order
+    std::string variables;                       // at the end
     std::map<std::string, std::string> outputs;  // the files written, by relative path
-    std::string log;                      // the development engine's debug log
+    std::string log;                             // the development engine's debug log
 };
 
 // Watches a run: install after win::test::Reset and before the boot, Finish after it.
@@ -169,7 +169,8 @@ inline void ExpectSame(const Record& want, const Record& got) {
             EXPECT_TRUE(Content(it->second) == Content(bytes)) << rel << " differs";
     }
     for (const auto& [rel, bytes] : got.outputs)
-        if (!want.outputs.count(rel)) ADD_FAILURE() << rel << " was written by the release engine only";
+        if (!want.outputs.count(rel))
+            ADD_FAILURE() << rel << " was written by the release engine only";
 }
 
 }  // namespace title_cases

@@ -154,8 +154,8 @@ class Title : public ::testing::Test {
     // and what the engines write of their own.
     const std::set<std::string>& Skip() const {
         static const std::set<std::string> skip = [this] {
-            std::set<std::string> s{"cases", "DebugLog.txt", "Error.dmp", "script.qvo",
-                                    "image.qvo", "audio.qvo", "movie.qvo"};
+            std::set<std::string> s{"cases",     "DebugLog.txt", "Error.dmp", "script.qvo",
+                                    "image.qvo", "audio.qvo",    "movie.qvo"};
             for (const std::filesystem::directory_entry& e :
                  std::filesystem::directory_iterator(dir_)) {
                 const std::string name = e.path().filename().string();
@@ -174,7 +174,8 @@ class Title : public ::testing::Test {
     bool Convert() {
         const std::string stage = MakeTempFolder("qvstage");
         for (const auto& [rel, stamp] : title_cases::List(dir_, Skip())) {
-            std::filesystem::create_directories(std::filesystem::path(stage + "/" + rel).parent_path());
+            std::filesystem::create_directories(
+                std::filesystem::path(stage + "/" + rel).parent_path());
             std::filesystem::copy_file(dir_ + "/" + rel, stage + "/" + rel);
         }
         char cwd[4096];
@@ -184,7 +185,8 @@ class Title : public ::testing::Test {
         const char* argv[] = {"QVConverter"};
         QKSystem::Run(1, argv, false);
         QKSystem::SetOutput(nullptr);
-        const bool ok = ::chdir(cwd) == 0 && console.find("\n結果 : 成功 / エラー 0件") != std::string::npos;
+        const bool ok =
+            ::chdir(cwd) == 0 && console.find("\n結果 : 成功 / エラー 0件") != std::string::npos;
         for (const char* name : {"script.qvo", "image.qvo", "audio.qvo", "movie.qvo"})
             if (std::filesystem::exists(stage + "/" + name))
                 std::filesystem::rename(stage + "/" + name, dir_ + "/" + name);
