@@ -2,5 +2,6 @@
 #include "library/core/vesk.h"
 
 int main(int argc, char** argv) {
+    win::KeepFreedMemory();
     return static_cast<int>(Vesk::Boot(win::GetModuleHandle(nullptr), argc, argv));
 }

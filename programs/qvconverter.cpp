@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "converter/qk_system.h"
+#include "platform/win/win.h"
 
 int main(int argc, char** argv) {
+    win::KeepFreedMemory();
     // Waiting for Enter only makes sense for a person at a terminal, never in a build.
     return QKSystem::Run(argc, argv, ::isatty(0) != 0);
 }

@@ -80,46 +80,52 @@ bool QVFile::Decryption() {
 
 // One pass over the content, quotes not regarded: a line comment keeps its LF, a block comment
 // keeps only the LF bytes inside it so that line numbers after it keep their meaning.
+// The text only gets shorter, so it is rewritten in place (`w` never passes `i`): loading a
+// script needs no second copy of it.
 bool QVFile::DeleteComment() {
-    const std::string& in = content_;
-    std::string out;
-    out.reserve(in.size());
-    const size_t n = in.size();
+    std::string& text = content_;
+    const size_t n = text.size();
+    size_t w = 0;
     uint32_t line = 1;
     for (size_t i = 0; i < n;) {
-        if (in[i] == '/' && i + 1 < n && in[i + 1] == '/') {
+        if (text[i] == '/' && i + 1 < n && text[i + 1] == '/') {
             i += 2;
-            while (i < n && in[i] != '\n') ++i;
-        } else if (in[i] == '/' && i + 1 < n && in[i + 1] == '*') {
+            while (i < n && text[i] != '\n') ++i;
+        } else if (text[i] == '/' && i + 1 < n && text[i + 1] == '*') {
             const uint32_t open_line = line;
+            const size_t open_at = w;
             i += 2;
             bool closed = false;
             while (i < n) {
-                if (in[i] == '*' && i + 1 < n && in[i + 1] == '/') {
+                if (text[i] == '*' && i + 1 < n && text[i + 1] == '/') {
                     i += 2;
                     closed = true;
                     break;
                 }
-                if (in[i] == '\n') {
-                    out.push_back('\n');
+                if (text[i] == '\n') {
+                    text[w++] = '\n';
                     ++line;
                 }
                 ++i;
             }
             if (!closed) {
-                // Report at the line where the block began.
+                // Reported at the line where the block began, which the text before the block
+                // (kept, without its comments) still numbers the same.
+                text.resize(open_at);
+                SetContent(std::move(text));
                 size_t at = 0;
-                for (uint32_t l = 1; l < open_line; ++l) at = in.find('\n', at) + 1;
+                for (uint32_t l = 1; l < open_line; ++l) at = content_.find('\n', at) + 1;
                 Seek(static_cast<int64_t>(at), 0);
                 ReportFileReadError(*this, "コメントの終端が見つかりませんでした");
                 Seek(0, 0);
                 return false;
             }
         } else {
-            if (in[i] == '\n') ++line;
-            out.push_back(in[i++]);
+            if (text[i] == '\n') ++line;
+            text[w++] = text[i++];
         }
     }
-    SetContent(std::move(out));
+    text.resize(w);
+    SetContent(std::move(text));
     return true;
 }

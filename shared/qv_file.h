@@ -30,6 +30,7 @@ class QVFile : public TalmFile {
     // scrambled layout, so a damaged file is never taken for good data.
     bool Decryption();
     // Removes "//" comments up to the line end and "/* */" blocks (keeping their LF bytes);
-    // an unclosed block is reported and false. Position 0, line 1 afterwards.
+    // an unclosed block is reported and false, and the content then ends before that block.
+    // Position 0, line 1 afterwards.
     bool DeleteComment();
 };

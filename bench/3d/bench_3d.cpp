@@ -2,7 +2,8 @@
 // one directional light, drawn at 640 x 480 with a z-buffer, by the software device (through an
 // emulated vertex shader, as the library's effects draw) and by Mesa's software rasteriser
 // (OSMesa, one thread, fixed-function lighting) in the same run. Each frame clears colour and
-// depth and draws the mesh once; both sides draw the same triangles without culling.
+// depth and draws the mesh once; both sides draw the same triangles without culling. Then a
+// skinned model through the library (skinned_bench.cpp).
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #include <time.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/3d/skinned_bench.h"
 #include "platform/d3d/d3d_device.h"
 #include "platform/d3d/d3d_direct3d.h"
 #include "platform/d3dx/d3dx_math.h"
@@ -293,7 +295,7 @@ int main() {
     std::printf("figure 3d pixels covered, Mesa: %d count\n", mesaCovered);
     std::printf("ratio 3d mesh frame device/Mesa: %.2f (goal <= 2)\n", ours / mesa);
     std::printf(
-        "measured: the device and Mesa drawn in turn, 20 frames each after one untimed "
+        "how: the device and Mesa drawn in turn, 20 frames each after one untimed "
         "frame; the best frame of each\n");
 
     OSMesaDestroyContext(gl);
@@ -309,5 +311,5 @@ int main() {
     ib->Release();
     dev->Release();
     d3d->Release();
-    return 0;
+    return SkinnedModelBench() ? 0 : 1;
 }

@@ -5,12 +5,10 @@
 // replaced operator new; the goal is none).
 #include <time.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/widgets/button.h"
@@ -18,8 +16,6 @@
 #include "engine/widgets/widgets.h"
 
 namespace {
-std::atomic<uint64_t> g_allocations{0};
-
 // <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
 double Now() {
     timespec ts;
@@ -27,27 +23,6 @@ double Now() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 }  // namespace
-
-void* operator new(size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     QVDebugLog::Open();
@@ -80,7 +55,7 @@ int main() {
     double start = 0;
     for (int f = -200; f < kFrames; ++f) {
         if (f == 0) {
-            allocations = g_allocations.load();
+            allocations = AllocationCount();
             start = Now();
         }
         in.mouseX = (f * 7) % 640;
@@ -95,7 +70,7 @@ int main() {
         }
     }
     double seconds = Now() - start;
-    uint64_t made = g_allocations.load() - allocations;
+    uint64_t made = AllocationCount() - allocations;
     std::printf("figure button update, 200 buttons in 10 groups: %.2f us/frame\n",
                 seconds * 1e6 / kFrames);
     std::printf("figure button update allocations: %.3f per frame (goal 0)\n",

@@ -6,19 +6,15 @@
 // operator new; the goal is none).
 #include <time.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/widgets/input.h"
 
 namespace {
-std::atomic<uint64_t> g_allocations{0};
-
 // <chrono> cannot be compiled to Shift-JIS, so the clock is read directly.
 double Now() {
     timespec ts;
@@ -26,27 +22,6 @@ double Now() {
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 }  // namespace
-
-void* operator new(size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
 
 int main() {
     QVDebugLog::Open();
@@ -72,7 +47,7 @@ int main() {
     }
     auto& d = QVInput::State();
     constexpr int kFrames = 200'000;
-    uint64_t before = g_allocations;
+    uint64_t before = AllocationCount();
     double start = Now();
     uint64_t fired = 0;
     for (int f = 0; f < kFrames; ++f) {
@@ -86,7 +61,7 @@ int main() {
         QVInput::ExeFunction();
     }
     double seconds = Now() - start;
-    uint64_t allocations = g_allocations - before;
+    uint64_t allocations = AllocationCount() - before;
     std::printf("figure key group update per frame: %.3f us\n", seconds / kFrames * 1e6);
     std::printf("figure allocations per frame: %.3f\n", double(allocations) / kFrames);
     std::printf("figure key groups: %zu\n", QVInput::Groups().size());

@@ -225,6 +225,10 @@ int main(int argc, char** argv) {
         "figure title scene update and draw (background, 3 alpha characters, 1 "
         "animation): %.3f ms per frame\n",
         g_oursMs);
+    std::printf(
+        "how: the engine and pixman run in turn, %d frames each, every timed frame after an "
+        "untimed one; the best frame of each\n",
+        kRuns);
     std::printf("figure pixman compositing the same layers: %.3f ms per frame\n", g_pixmanMs);
     std::printf("figure pixels more than 2 apart from pixman's picture: %d of %d\n", g_differing,
                 W * H);

@@ -1,7 +1,8 @@
 // Loads and tokenizes a generated 100,000-line script (read, comment removal, tokens) and
 // prints the lines per second of the best of several runs, and the heap a loaded script keeps
 // and needs while it loads, per byte of the script file (counted by the allocation functions),
-// also for a script of nothing but one-letter tokens.
+// also for a script of nothing but one-letter tokens. The heap is set up as the programs set it
+// (win::KeepFreedMemory).
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "engine/script/script.h"
+#include "platform/win/win.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ void operator delete[](void* p, size_t) noexcept {
 }
 
 int main() {
+    win::KeepFreedMemory();
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("qv_bench_tokenize_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -130,6 +133,7 @@ int main() {
     QVScriptList::ReleaseAll(false);
     fs::current_path(dir.parent_path());
     fs::remove_all(dir);
+    std::printf("measured: best of 10 loads, the heap set up as the programs set it\n");
     std::printf("figure tokenize groups: %zu groups\n", groups);
     std::printf("figure tokenize: %.0f lines/s\n", (kLines + 1) / best);
     std::printf("figure tokenized script memory: %.2f bytes per script byte\n",

@@ -53,7 +53,7 @@ void ClearNewCommands() {
 
 // The handler of a clear command without parameters.
 bool Clear(bool (*release)()) {
-    return ParamCountIs(0) && release();
+    return ParamCountIs(0, "Clear(1)") && release();
 }
 
 template <void (*Release)()>

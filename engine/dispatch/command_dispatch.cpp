@@ -20,12 +20,8 @@
 namespace {
 
 // A command that takes no parameters reports a wrong count itself.
-bool CheckNoParameter() {
-    if (QVCommand::GetParamCount() != 0) {
-        ReportError("コマンドパラメータの指定数が間違っています\n");
-        return false;
-    }
-    return true;
+bool CheckNoParameter(const char* releaseTag) {
+    return QVCommand::GetParamCount() == 0 || ReportCountError(releaseTag);
 }
 
 // [SECTION] inline handlers
@@ -38,13 +34,13 @@ bool ReadCmdNoOperation() {
 // end: the reader turns the id into its end result even when the count is wrong, so the count
 // error is reported but the script ends all the same.
 bool ReadCmdEnd() {
-    CheckNoParameter();
+    CheckNoParameter("ReadCmdEnd(1)");
     return true;
 }
 
 // clear_animation: every animation, without leftover reports.
 bool ReadCmdClearAnimation() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdClearAnimation(1)")) return false;
     QVAnimation::ReleaseAll(false);
     return true;
 }
@@ -52,33 +48,33 @@ bool ReadCmdClearAnimation() {
 // layer_use_color_key / layer_unused_color_key: whether file layers made from now on are loaded
 // with the key colour.
 bool ReadCmdLayerUseColorKey() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdLayerUseColorKey(1)")) return false;
     QVLayer::State().useColorKey = true;
     return true;
 }
 
 bool ReadCmdLayerUnusedColorKey() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdLayerUnusedColorKey(1)")) return false;
     QVLayer::State().useColorKey = false;
     return true;
 }
 
 // screen_stop_effect: ends the running screen transition and forgets the latest capture.
 bool ReadCmdScreenStopEffect() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdScreenStopEffect(1)")) return false;
     return QVLayer::StopScreenEffect();
 }
 
 // button_lock / button_unlock: every button keeps its state for its next check and starts
 // nothing; the unlock shows each button's picture again.
 bool ReadCmdButtonLock() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdButtonLock(1)")) return false;
     QVButton::SetLock(true);
     return true;
 }
 
 bool ReadCmdButtonUnlock() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdButtonUnlock(1)")) return false;
     QVButton::SetLock(false);
     return true;
 }
@@ -87,21 +83,21 @@ bool ReadCmdButtonUnlock() {
 // one select switch set to 1 or 0 for the lists made from now on.
 template <uint8_t QVSelectMgr::Data::*Field, uint8_t Value>
 bool NFSetSelect() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("NFSetSelect(1)")) return false;
     QVSelectMgr::Flags().*Field = Value;
     return true;
 }
 
 template <uint8_t QVSelectSetting::*Field, uint8_t Value>
 bool NFSetSelectStyle() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("NFSetSelectStyle(1)")) return false;
     QVSelectMgr::Flags().style.*Field = Value;
     return true;
 }
 
 // select_copy_default_text: the choice texts take the default text style again.
 bool ReadCmdSelectCopyDefaultText() {
-    if (!CheckNoParameter()) return false;
+    if (!CheckNoParameter("ReadCmdSelectCopyDefaultText(1)")) return false;
     return QVSelectMgr::CopyDefaultText();
 }
 

@@ -40,7 +40,8 @@ bool GetNumberVariable(const char* tag, uint32_t index, QVVariable*& out) {
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, tag, out, index)) return false;
     if (!out->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("GetNumberVariable(1)", "文字列型変数 \"%s\" に数値を代入しようとしました\n",
+                      name.c_str());
         return false;
     }
     return true;
@@ -58,20 +59,20 @@ bool GetKeyword(const std::pair<const char*, T> (&rows)[N], const char* tag, uin
             return true;
         }
     }
-    ReportError(kUnknownIdentifier, text.c_str());
+    ReportErrorAt("GetKeyword(1)", kUnknownIdentifier, text.c_str());
     return false;
 }
 
 // A command without parameters that sets one flag.
-bool SetFlag(bool& flag, bool value) {
-    if (!ParamCountIs(0)) return false;
+bool SetFlag(bool& flag, bool value, const char* releaseTag) {
+    if (!ParamCountIs(0, releaseTag)) return false;
     flag = value;
     return true;
 }
 
 // A path command: the parameter's text replaces one base path as it is.
 bool SetPath(void (*set)(const std::string&)) {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "SetFilePath(2)")) return false;
     std::string path;
     if (!QVFuncSet::GetStringElement(path, "SetFilePath(1)", 0)) return false;
     set(path);
@@ -95,9 +96,9 @@ std::string CutToolTip(std::string tip) {
 
 // window_size width, height : only before create_window.
 bool ReadCmdSetWindowSize() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSetWindowSize(1)")) return false;
     if (!S().preMain) {
-        ReportError(kMainPhase, "window_size");
+        ReportErrorAt("ReadCmdSetWindowSize(5)", kMainPhase, "window_size");
         return false;
     }
     uint32_t width, height;
@@ -110,7 +111,7 @@ bool ReadCmdSetWindowSize() {
 
 // permit_multi_boot : a second copy of the title may run.
 bool ReadCmdPermitMultiBoot() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdPermitMultiBoot(1)")) return false;
     Vesk::EnableMultiBoot();
     return true;
 }
@@ -134,25 +135,25 @@ bool ReadCmdScriptPath() {
 
 // full_active : frames run while the window is inactive.
 bool ReadCmdFullActive() {
-    return SetFlag(S().fullActive, true);
+    return SetFlag(S().fullActive, true, "ReadCmdFullActive(1)");
 }
 // focus_active : frames stop while the window is inactive.
 bool ReadCmdFocusActive() {
-    return SetFlag(S().fullActive, false);
+    return SetFlag(S().fullActive, false, "ReadCmdFocusActive(1)");
 }
 
 // new_command alias, keyword : only before create_window.
 bool ReadCmdNewCommand() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdNewCommand(3)")) return false;
     if (!S().preMain) {
-        ReportError(kMainPhase, "new_command");
+        ReportErrorAt("ReadCmdNewCommand(5)", kMainPhase, "new_command");
         return false;
     }
     std::string alias, keyword;
     if (!QVFuncSet::GetStringElement(alias, "ReadCmdNewCommand(1)", 0)) return false;
     if (!QVFuncSet::GetStringElement(keyword, "ReadCmdNewCommand(2)", 1)) return false;
     if (!IsValidName(alias.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", alias.c_str());
+        ReportErrorAt("ReadCmdNewCommand(6)", "\"%s\" は名前に使用できません\n", alias.c_str());
         return false;
     }
 #ifndef QV_RELEASE
@@ -164,7 +165,7 @@ bool ReadCmdNewCommand() {
 
 // get_fps variable : the frames counted in the last second.
 bool ReadCmdGetFPS() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdGetFPS(2)")) return false;
     QVVariable* v;
     if (!GetNumberVariable("ReadCmdGetFPS(1)", 0, v)) return false;
     *v->value->number = Vesk::GetFPS();
@@ -173,7 +174,7 @@ bool ReadCmdGetFPS() {
 
 // screen_clear_color red, green, blue : the colour of the draw step's clear.
 bool ReadCmdScreenClearColor() {
-    if (!ParamCountIs(3)) return false;
+    if (!ParamCountIs(3, "ReadCmdScreenClearColor(4)")) return false;
     static const char* const kTags[] = {"ReadCmdScreenClearColor(1)", "ReadCmdScreenClearColor(2)",
                                         "ReadCmdScreenClearColor(3)"};
     uint32_t rgb[3];
@@ -189,7 +190,7 @@ bool ReadCmdScreenClearColor() {
 
 // window_mode "window" | "full_screen"
 bool ReadCmdWindowMode() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdWindowMode(2)")) return false;
     static const std::pair<const char*, int32_t> kModes[] = {{"window", 0}, {"full_screen", 2}};
     int32_t mode;
     if (!GetKeyword(kModes, "ReadCmdWindowMode(1)", 0, mode)) return false;
@@ -199,7 +200,7 @@ bool ReadCmdWindowMode() {
 
 // window_title title
 bool ReadCmdWindowTitle() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdWindowTitle(2)")) return false;
     std::string title;
     if (!QVFuncSet::GetStringElement(title, "ReadCmdWindowTitle(1)", 0)) return false;
     Vesk::SetTitle(title.c_str());
@@ -209,7 +210,7 @@ bool ReadCmdWindowTitle() {
 
 // get_window_position x, y : the window's left and top (the stored position before it exists).
 bool ReadCmdGetWindowPosition() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdGetWindowPosition(3)")) return false;
     QVVariable *vx, *vy;
     if (!GetNumberVariable("ReadCmdGetWindowPosition(1)", 0, vx)) return false;
     if (!GetNumberVariable("ReadCmdGetWindowPosition(2)", 1, vy)) return false;
@@ -223,8 +224,8 @@ bool ReadCmdGetWindowPosition() {
 namespace {
 
 // Moves the window (windowed mode only) keeping the other coordinate, and stores both.
-bool MoveWindowTo(const char* tag, bool horizontal) {
-    if (!ParamCountIs(1)) return false;
+bool MoveWindowTo(const char* tag, bool horizontal, const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     int32_t v;
     if (!QVFuncSet::GetLongElement(nullptr, v, 0, tag)) return false;
     int32_t x, y, right, bottom;
@@ -240,18 +241,18 @@ bool MoveWindowTo(const char* tag, bool horizontal) {
 
 // set_window_position_x x
 bool ReadCmdSetWindowPositionX() {
-    return MoveWindowTo("ReadCmdSetWindowPositionX(1)", true);
+    return MoveWindowTo("ReadCmdSetWindowPositionX(1)", true, "ReadCmdSetWindowPositionX(2)");
 }
 // set_window_position_y y
 bool ReadCmdSetWindowPositionY() {
-    return MoveWindowTo("ReadCmdSetWindowPositionY(1)", false);
+    return MoveWindowTo("ReadCmdSetWindowPositionY(1)", false, "ReadCmdSetWindowPositionY(2)");
 }
 
 namespace {
 
 // Shows, hides or minimises the window.
 bool ShowWindowAs(int command) {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ShowWindowAs(1)")) return false;
     if (S().window) win::ShowWindow(S().window, command);
     if (command != kShowMinimize) S().windowShown = command != win::SW_HIDE;
     return true;
@@ -275,7 +276,7 @@ bool ReadCmdWindowHide() {
 // window_flash count, interval : the desktops we run on have no task-bar flashing, so the
 // parameters are checked and nothing else happens.
 bool ReadCmdWindowFlash() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdWindowFlash(3)")) return false;
     uint32_t count, interval;
     return QVFuncSet::GetULongElement("ReadCmdWindowFlash(1)", 0, count, "回数") &&
            QVFuncSet::GetULongElement("ReadCmdWindowFlash(2)", 1, interval, "間隔");
@@ -283,40 +284,40 @@ bool ReadCmdWindowFlash() {
 
 // valid_effect : effects run.
 bool ReadCmdValidEffect() {
-    return SetFlag(S().effectsOff, false);
+    return SetFlag(S().effectsOff, false, "ReadCmdValidEffect(1)");
 }
 // invalid_effect : effects jump to their end state.
 bool ReadCmdInvalidEffect() {
-    return SetFlag(S().effectsOff, true);
+    return SetFlag(S().effectsOff, true, "ReadCmdInvalidEffect(1)");
 }
 // start_screen_update : the draw step runs.
 bool ReadCmdStartScreenUpdate() {
-    return SetFlag(S().screenUpdate, true);
+    return SetFlag(S().screenUpdate, true, "ReadCmdStartScreenUpdate(1)");
 }
 // stop_screen_update : the last picture stays.
 bool ReadCmdStopScreenUpdate() {
-    return SetFlag(S().screenUpdate, false);
+    return SetFlag(S().screenUpdate, false, "ReadCmdStopScreenUpdate(1)");
 }
 
 // [SECTION] mouse
 
 // mouse_show
 bool ReadCmdMouseShow() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdMouseShow(1)")) return false;
     QVSystem::ShowSystemCursor(true);
     return true;
 }
 
 // mouse_hide
 bool ReadCmdMouseHide() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdMouseHide(1)")) return false;
     QVSystem::ShowSystemCursor(false);
     return true;
 }
 
 // set_mouse_pointer layer-or-animation
 bool ReadCmdSetMousePointer() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdSetMousePointer(2)")) return false;
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdSetMousePointer(1)", 0)) return false;
     return QVSystem::SetMousePointer(name);
@@ -324,14 +325,14 @@ bool ReadCmdSetMousePointer() {
 
 // reset_mouse_pointer
 bool ReadCmdResetMousePointer() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdResetMousePointer(1)")) return false;
     QVSystem::ResetMousePointer(nullptr, false);
     return true;
 }
 
 // mouse_pointer_offset x, y
 bool ReadCmdMousePointerOffset() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdMousePointerOffset(3)")) return false;
     int32_t x, y;
     if (!QVFuncSet::GetLongElement(nullptr, x, 0, "ReadCmdMousePointerOffset(1)")) return false;
     if (!QVFuncSet::GetLongElement(nullptr, y, 1, "ReadCmdMousePointerOffset(2)")) return false;
@@ -372,7 +373,7 @@ bool ShowBox(const BoxTags& tags, uint32_t end, int& answer) {
     uint32_t buttons = win::MB_OK, icon = 0;
     if (index < end && !GetKeyword(kButtons, tags.buttons, index++, buttons)) return false;
     if (index < end && !GetKeyword(kIcons, tags.icon, index++, icon)) return false;
-    if (index < end) return ParamCountIs(index);
+    if (index < end) return ParamCountIs(index, "ShowBox(1)");
     answer = Vesk::MsgBox(buttons | icon, caption.c_str(), "%s", message.c_str());
     return true;
 }
@@ -381,7 +382,7 @@ bool ShowBox(const BoxTags& tags, uint32_t end, int& answer) {
 
 // message_box caption, message, values..., [buttons, [icon]]
 bool ReadCmdMessageBox() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "NVMessageBox(1)")) return false;
     int answer;
     return ShowBox({"NVMessageBox(2)", "NVMessageBox(3)", "NVMessageBox(4)", "NVMessageBox(6)",
                     "NVMessageBox(5)"},
@@ -391,7 +392,7 @@ bool ReadCmdMessageBox() {
 // vmessage_box caption, message, values..., [buttons, [icon]], variable : the answer is stored
 // as a number and a text at once.
 bool ReadCmdVMessageBox() {
-    if (!ParamCountAtLeast(3)) return false;
+    if (!ParamCountAtLeast(3, "NVMessageBox(7)")) return false;
     uint32_t last = QVCommand::GetParamCount() - 1;
     QVVariable* variable = nullptr;
     if (!QVFuncSet::GetVariableElement(nullptr, "NVMessageBox(15)", variable, last)) return false;
@@ -425,7 +426,7 @@ bool ReadCmdVMessageBox() {
 // save_screen file, format : the back buffer as BMP, JPEG or PNG, relative to the current
 // directory. A file that cannot be written fails the command.
 bool ReadCmdSaveScreen() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSaveScreen(3)")) return false;
     static const std::pair<const char*, uint32_t> kFormats[] = {
         {"bmp", 0}, {"BMP", 0},  {"jpg", 1}, {"jpeg", 1},
         {"JPG", 1}, {"JPEG", 1}, {"png", 3}, {"PNG", 3}};
@@ -435,7 +436,8 @@ bool ReadCmdSaveScreen() {
     if (!GetKeyword(kFormats, "ReadCmdSaveScreen(2)", 1, format)) return false;
     if (!Vesk3D::SaveBackBuffer(file.c_str(), format)) {
         const std::string cause = CauseLine();
-        ReportError(
+        ReportErrorAt(
+            "ReadCmdSaveScreen(5)",
             "\"%s\" "
             "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
             file.c_str(), cause.c_str());
@@ -448,7 +450,7 @@ bool ReadCmdSaveScreen() {
 
 // void : every line up to the next void_end is passed over.
 bool ReadCmdVoid() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdVoid(1)")) return false;
     QVCommand::State().blocks.push_back(kBlockVoid | RegionSkipBit());
     return true;
 }
@@ -460,7 +462,7 @@ bool ReadCmdVoidEnd() {
 
 // reset : at the end of the frame everything is released and the pre-main lines run again.
 bool ReadCmdReset() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdReset(1)")) return false;
     S().resetFlag = true;
     S().running = false;
     return true;
@@ -492,7 +494,7 @@ bool QVSystem::SetToolTipText(const std::string& tip) {
 // task_tray_icon_set [tool tip]
 bool ReadCmdTaskTrayIconSet() {
     uint32_t count = QVCommand::GetParamCount();
-    if (count > 1) return ParamCountIs(1);
+    if (count > 1) return ParamCountIs(1, "ReadCmdTaskTrayIconSet(2)");
     std::string tip;
     if (count == 1 && !QVFuncSet::GetStringElement(tip, "ReadCmdTaskTrayIconSet(1)", 0))
         return false;
@@ -501,7 +503,7 @@ bool ReadCmdTaskTrayIconSet() {
 
 // task_tray_tool_tip tool tip
 bool ReadCmdTaskTrayToolTip() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdTaskTrayToolTip(2)")) return false;
     std::string tip;
     if (!QVFuncSet::GetStringElement(tip, "ReadCmdTaskTrayToolTip(1)", 0)) return false;
     return QVSystem::SetToolTipText(CutToolTip(tip));
@@ -509,7 +511,7 @@ bool ReadCmdTaskTrayToolTip() {
 
 // task_tray_icon_delete
 bool ReadCmdTaskTrayIconDelete() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdTaskTrayIconDelete(1)")) return false;
     if (!S().trayIcon) {
         ReportWarning(
             "タスクトレイ未設定のアイコンを削除しようとしたため、このコマンドは無視します\n");
@@ -522,7 +524,7 @@ bool ReadCmdTaskTrayIconDelete() {
 
 // task_tray_menu_show menu-bar : the bar as a pop-up menu at the cursor.
 bool ReadCmdTaskTrayMenuShow() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdTaskTrayMenuShow(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     QVMenuMgr::PopupAtCursor(bar);

@@ -25,17 +25,12 @@ uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 // The existing animation named by parameter `index`.
 bool AnimationOf(const char* tag, uint32_t index, QVAnimationHandle& out) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, index)) return false;
     if (!QVAnimation::Search(name, out)) {
-        ReportError(kUndefined, name.c_str());
+        ReportErrorAt("AnimationOf(1)", kUndefined, name.c_str());
         return false;
     }
     return true;
@@ -76,7 +71,8 @@ struct Head {
 bool ReadHead(uint32_t base, uint32_t frame, Head& head) {
     if (!QVFuncSet::GetStringElement(head.name, "ReadCommonAnimation(1)", 0)) return false;
     if (!IsValidName(head.name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", head.name.c_str());
+        ReportErrorAt("ReadCommonAnimation(6)", "\"%s\" は名前に使用できません\n",
+                      head.name.c_str());
         return false;
     }
     uint32_t n = Count();
@@ -95,24 +91,26 @@ bool ReadHead(uint32_t base, uint32_t frame, Head& head) {
         head.first = 3;
         return true;
     }
-    return CountError();
+    return ReportCountError("ReadCommonAnimation(2)");
 }
 
 // Makes the animation once every parameter was read.
 bool MakeAnimation(const Head& head, const QVAnimationFrames& frames) {
     QVAnimationHandle out;
     if (QVAnimation::Search(head.name, out)) {
-        ReportError("アニメーション \"%s\" は既に定義されています\n", head.name.c_str());
+        ReportErrorAt("MakeAnimation(1)", "アニメーション \"%s\" は既に定義されています\n",
+                      head.name.c_str());
         return false;
     }
     QVLayerHandle layer = QVLayer::End();
     if (!head.fromFile && !QVLayer::Search(head.layerName, layer)) {
-        ReportError("レイヤー \"%s\" は未定義です\n", head.layerName.c_str());
+        ReportErrorAt("MakeAnimation(2)", "レイヤー \"%s\" は未定義です\n", head.layerName.c_str());
         return false;
     }
     if (!QVAnimation::Create(head.name, out, layer, head.fromFile ? head.file.c_str() : nullptr,
                              head.depth, frames)) {
-        ReportError(
+        ReportErrorAt(
+            "MakeAnimation(3)",
             "\"%s\" "
             "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
             head.name.c_str(), CauseLine().c_str());
@@ -176,7 +174,7 @@ bool ReadCmdAnimationEX() {
 // animation_play name, plays [, fade-in ms]
 bool ReadCmdAnimationPlay() {
     uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("ReadCmdAnimationPlay(4)");
     uint32_t fade = 0, plays;
     if (n == 3 && !Time("ReadCmdAnimationPlay(1)", 2, fade)) return false;
     QVAnimationHandle h;
@@ -188,7 +186,7 @@ bool ReadCmdAnimationPlay() {
 
 // animation_pause name: halts on the current frame, or goes on from it.
 bool ReadCmdAnimationPause() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdAnimationPause(2)")) return false;
     QVAnimationHandle h;
     if (!AnimationOf("ReadCmdAnimationPause(1)", 0, h)) return false;
     h->second->playing = !h->second->playing;
@@ -198,7 +196,7 @@ bool ReadCmdAnimationPause() {
 // animation_stop name [, anything]: at the end of the pass, or (two parameters) at once.
 bool ReadCmdAnimationStop() {
     uint32_t n = Count();
-    if (n != 1 && n != 2) return CountError();
+    if (n != 1 && n != 2) return ReportCountError("ReadCmdAnimationStop(2)");
     QVAnimationHandle h;
     if (!AnimationOf("ReadCmdAnimationStop(1)", 0, h)) return false;
     QVAnimationRecord& r = *h->second;
@@ -216,7 +214,7 @@ namespace {
 // animation_set_past / animation_set_cut name, then one rectangle per frame.
 bool AnimationSetPC(bool positions) {
     uint32_t n = Count();
-    if (n < 5 || (n - 1) % 4 != 0) return CountError();
+    if (n < 5 || (n - 1) % 4 != 0) return ReportCountError("AnimationSetPC(1)");
     QVAnimationHandle h;
     if (!AnimationOf("AnimationSetPC(2)", 0, h)) return false;
     std::vector<VESKRECT> rects((n - 1) / 4);
@@ -224,8 +222,9 @@ bool AnimationSetPC(bool positions) {
         if (!FloatRect("AnimationSetPC(3)", 1 + 4 * k, rects[k])) return false;
     QVAnimationRecord& r = *h->second;
     if (rects.size() != r.Count()) {
-        ReportError("アニメーション \"%s\" に設定しようとした範囲の数が元の数と異なります\n",
-                    h->first.c_str());
+        ReportErrorAt("AnimationSetPC(4)",
+                      "アニメーション \"%s\" に設定しようとした範囲の数が元の数と異なります\n",
+                      h->first.c_str());
         return false;
     }
     (positions ? r.frames.positions : r.frames.cuts) = std::move(rects);
@@ -245,7 +244,7 @@ bool ReadCmdAnimationSetCut() {
 // animation_set_position name, x, y, w, h [, ms]
 bool ReadCmdAnimationSetPosition() {
     uint32_t n = Count();
-    if (n != 5 && n != 6) return CountError();
+    if (n != 5 && n != 6) return ReportCountError("ReadCmdAnimationSetPosition(4)");
     uint32_t time = 0;
     if (n == 6 && !Time("ReadCmdAnimationSetPosition(1)", 5, time)) return false;
     QVAnimationHandle h;
@@ -258,7 +257,7 @@ bool ReadCmdAnimationSetPosition() {
 
 // animation_state name, variable: 1 or "play" while playing, else 0 or "stop".
 bool ReadCmdAnimationState() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdAnimationState(3)")) return false;
     QVAnimationHandle h;
     QVVariable* v;
     if (!AnimationOf("ReadCmdAnimationState(1)", 0, h)) return false;
@@ -270,7 +269,7 @@ bool ReadCmdAnimationState() {
 
 // animation_release name, ... : in order; the first unknown name ends the command.
 bool ReadCmdAnimationRelease() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdAnimationRelease(1)")) return false;
     for (uint32_t i = 0; i < Count(); ++i) {
         QVAnimationHandle h;
         if (!AnimationOf("ReadCmdAnimationRelease(2)", i, h)) return false;

@@ -35,17 +35,12 @@ uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 // The existing layer named by parameter `index`.
 bool LayerOf(const char* tag, uint32_t index, QVLayerHandle& out) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, index)) return false;
     if (!QVLayer::Search(name, out)) {
-        ReportError(kUndefined, name.c_str());
+        ReportErrorAt("LayerOf(1)", kUndefined, name.c_str());
         return false;
     }
     return true;
@@ -55,12 +50,12 @@ bool LayerOf(const char* tag, uint32_t index, QVLayerHandle& out) {
 bool NewName(const char* tag, uint32_t index, std::string& out) {
     if (!QVFuncSet::GetStringElement(out, tag, index)) return false;
     if (!IsValidName(out.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", out.c_str());
+        ReportErrorAt("NewLayerName(1)", "\"%s\" は名前に使用できません\n", out.c_str());
         return false;
     }
     QVLayerHandle h;
     if (QVLayer::Search(out, h)) {
-        ReportError("レイヤー \"%s\" は既に定義されています\n", out.c_str());
+        ReportErrorAt("NewLayerName(2)", "レイヤー \"%s\" は既に定義されています\n", out.c_str());
         return false;
     }
     return true;
@@ -98,7 +93,7 @@ bool ColorPart(const char* tag, uint32_t index, uint32_t& out, const char* messa
     int32_t v;
     if (!QVFuncSet::GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 0 || v > 255) {
-        ReportError(message);
+        ReportErrorAt("ColorPart(1)", message);
         return false;
     }
     out = static_cast<uint32_t>(v);
@@ -109,15 +104,16 @@ bool NumberVariable(const char* tag, uint32_t index, QVVariable*& out) {
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, tag, out, index)) return false;
     if (!out->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("LayerNumberVariable(1)",
+                      "文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
         return false;
     }
     return true;
 }
 
 // A command of one parameter, a layer name, that `apply` acts on.
-bool OnLayer(const char* tag, void (*apply)(QVTexture&)) {
-    if (!ParamCountIs(1)) return false;
+bool OnLayer(const char* tag, void (*apply)(QVTexture&), const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     QVLayerHandle h;
     if (!LayerOf(tag, 0, h)) return false;
     apply(*h->second);
@@ -131,7 +127,7 @@ bool OnLayer(const char* tag, void (*apply)(QVTexture&)) {
 // layer name, depth [, file [, x, y, w, h]] | layer name, depth, width, height
 bool ReadCmdLayer() {
     uint32_t n = Count();
-    if (n != 2 && n != 3 && n != 4 && n != 7) return CountError();
+    if (n != 2 && n != 3 && n != 4 && n != 7) return ReportCountError("ReadCmdLayer(3)");
     std::string name;
     uint32_t depth;
     if (!NewName("ReadCmdLayer(7)", 0, name)) return false;
@@ -156,7 +152,7 @@ bool ReadCmdLayer() {
     if (n == 7 && !IntRect("ReadCmdLayer(1)", 3, rect)) return false;
     if (!QVFuncSet::GetFullPath(full, file.c_str(), QVSystem::GetImagePath().c_str())) return false;
     if (!QVLayer::CreateFromFile(h, name, full.c_str(), depth, n == 7 ? rect : nullptr, 0, 0)) {
-        ReportError(kBadFile, full.c_str(), CauseLine().c_str());
+        ReportErrorAt("ReadCmdLayer(6)", kBadFile, full.c_str(), CauseLine().c_str());
         return false;
     }
     return true;
@@ -165,7 +161,7 @@ bool ReadCmdLayer() {
 // rect_layer name, source, depth [, x, y, w, h]
 bool ReadCmdRectLayer() {
     uint32_t n = Count();
-    if (n != 3 && n != 7) return CountError();
+    if (n != 3 && n != 7) return ReportCountError("ReadCmdRectLayer(5)");
     std::string name;
     QVLayerHandle source, h;
     uint32_t depth;
@@ -184,7 +180,7 @@ bool ReadCmdRectLayer() {
 // copy_layer name, source, depth [, x, y, w, h]
 bool ReadCmdCopyLayer() {
     uint32_t n = Count();
-    if (n != 3 && n != 7) return CountError();
+    if (n != 3 && n != 7) return ReportCountError("ReadCmdCopyLayer(5)");
     std::string name;
     QVLayerHandle source, h;
     uint32_t depth;
@@ -202,7 +198,7 @@ bool ReadCmdCopyLayer() {
 
 // screen_copy_layer name, depth
 bool ReadCmdScreenCopyLayer() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdScreenCopyLayer(3)")) return false;
     std::string name;
     uint32_t depth;
     QVLayerHandle h;
@@ -220,7 +216,7 @@ bool ReadCmdScreenCopyLayer() {
 // layer_show name, place [, time] | layer_show name, x, y, w, h [, time]
 bool ReadCmdLayerShow() {
     uint32_t n = Count();
-    if (n != 2 && n != 3 && n != 5 && n != 6) return CountError();
+    if (n != 2 && n != 3 && n != 5 && n != 6) return ReportCountError("ReadCmdLayerShow(1)");
     QVLayerHandle h;
     if (!LayerOf("ReadCmdLayerShow(2)", 0, h)) return false;
     QVTexture& t = *h->second;
@@ -240,7 +236,7 @@ bool ReadCmdLayerShow() {
         } else if (place == "right") {
             x = s.width - w;
         } else {
-            ReportError("\"%s\" 不明な識別子です\n", place.c_str());
+            ReportErrorAt("ReadCmdLayerShow(3)", "\"%s\" 不明な識別子です\n", place.c_str());
             return false;
         }
         rect = VESKRECT{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
@@ -260,7 +256,7 @@ bool ReadCmdLayerShow() {
 // layer_hide name [, time]
 bool ReadCmdLayerHide() {
     uint32_t n = Count();
-    if (n != 1 && n != 2) return CountError();
+    if (n != 1 && n != 2) return ReportCountError("ReadCmdLayerHide(3)");
     QVLayerHandle h;
     int32_t time;
     if (!LayerOf("ReadCmdLayerHide(2)", 0, h)) return false;
@@ -272,13 +268,13 @@ bool ReadCmdLayerHide() {
 // layer_alpha name, alpha [, time]
 bool ReadCmdLayerAlpha() {
     uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("ReadCmdLayerAlpha(4)");
     QVLayerHandle h;
     int32_t alpha, time;
     if (!LayerOf("ReadCmdLayerAlpha(2)", 0, h)) return false;
     if (!QVFuncSet::GetLongElement(nullptr, alpha, 1, "ReadCmdLayerAlpha(3)")) return false;
     if (alpha < 0 || alpha > 255) {
-        ReportError(kAlphaRange);
+        ReportErrorAt("ReadCmdLayerAlpha(5)", kAlphaRange);
         return false;
     }
     if (!OptionalTime("ReadCmdLayerAlpha(1)", 2, time)) return false;
@@ -289,7 +285,7 @@ bool ReadCmdLayerAlpha() {
 // layer_color_fill name, red, green, blue [, alpha] [, x, y, w, h]
 bool ReadCmdLayerColorFill() {
     uint32_t n = Count();
-    if (n != 4 && n != 5 && n != 8 && n != 9) return CountError();
+    if (n != 4 && n != 5 && n != 8 && n != 9) return ReportCountError("ReadCmdLayerColorFill(4)");
     QVLayerHandle h;
     uint32_t red, green, blue, alpha = 255;
     if (!LayerOf("ReadCmdLayerColorFill(5)", 0, h)) return false;
@@ -309,7 +305,7 @@ bool ReadCmdLayerColorFill() {
 
 // layer_color_key red, green, blue
 bool ReadCmdLayerColorKey() {
-    if (!ParamCountIs(3)) return false;
+    if (!ParamCountIs(3, "ReadCmdLayerColorKey(4)")) return false;
     uint32_t c[3];
     static const char* const kTags[] = {"ReadCmdLayerColorKey(1)", "ReadCmdLayerColorKey(2)",
                                         "ReadCmdLayerColorKey(3)"};
@@ -325,7 +321,7 @@ namespace {
 
 bool RotateCommand(bool loop) {
     uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("LayerOLRotate(4)");
     QVLayerHandle h;
     int32_t degrees, time;
     if (!LayerOf("LayerOLRotate(2)", 0, h)) return false;
@@ -336,9 +332,9 @@ bool RotateCommand(bool loop) {
 }
 
 bool MoveRectCommand(const char* nameTag, const char* rectTag, const char* timeTag,
-                     void (*move)(QVLayerHandle, int32_t, const VESKRECT&)) {
+                     void (*move)(QVLayerHandle, int32_t, const VESKRECT&), const char* countTag) {
     uint32_t n = Count();
-    if (n != 5 && n != 6) return CountError();
+    if (n != 5 && n != 6) return ReportCountError(countTag);
     QVLayerHandle h;
     VESKRECT rect;
     int32_t time;
@@ -363,35 +359,42 @@ bool ReadCmdLayerLoopRotate() {
 
 // layer_stop_rotate name
 bool ReadCmdLayerStopRotate() {
-    return OnLayer("ReadCmdLayerStopRotate(1)", [](QVTexture& t) { t.rotate.reset(); });
+    return OnLayer(
+        "ReadCmdLayerStopRotate(1)", [](QVTexture& t) { t.rotate.reset(); },
+        "ReadCmdLayerStopRotate(2)");
 }
 
 // layer_move_position name, x, y, w, h [, time]
 bool ReadCmdLayerMovePosition() {
     return MoveRectCommand("ReadCmdLayerMovePosition(2)", "ReadCmdLayerMovePosition(3)",
-                           "ReadCmdLayerMovePosition(1)", QVLayer::MovePosition);
+                           "ReadCmdLayerMovePosition(1)", QVLayer::MovePosition,
+                           "ReadCmdLayerMovePosition(4)");
 }
 
 // layer_stop_position name
 bool ReadCmdLayerStopPosition() {
-    return OnLayer("ReadCmdLayerStopPosition(1)", [](QVTexture& t) { t.positionMove.reset(); });
+    return OnLayer(
+        "ReadCmdLayerStopPosition(1)", [](QVTexture& t) { t.positionMove.reset(); },
+        "ReadCmdLayerStopPosition(2)");
 }
 
 // layer_move_cut name, x, y, w, h [, time]
 bool ReadCmdLayerMoveCut() {
     return MoveRectCommand("ReadCmdLayerMoveCut(2)", "ReadCmdLayerMoveCut(3)",
-                           "ReadCmdLayerMoveCut(1)", QVLayer::MoveCut);
+                           "ReadCmdLayerMoveCut(1)", QVLayer::MoveCut, "ReadCmdLayerMoveCut(4)");
 }
 
 // layer_stop_cut name
 bool ReadCmdLayerStopCut() {
-    return OnLayer("ReadCmdLayerStopCut(1)", [](QVTexture& t) { t.cutMove.reset(); });
+    return OnLayer(
+        "ReadCmdLayerStopCut(1)", [](QVTexture& t) { t.cutMove.reset(); },
+        "ReadCmdLayerStopCut(2)");
 }
 
 // layer_get_position_x variable, name (and _y, _w, _h, the four layer_get_cut_ ones): `which`
 // 0 to 3 the position, 4 to 7 the cut rectangle.
 bool LayerGetPosition(uint32_t which) {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "LayerGetPosition(3)")) return false;
     QVVariable* v;
     QVLayerHandle h;
     if (!NumberVariable("LayerGetPosition(1)", 0, v)) return false;
@@ -433,7 +436,7 @@ bool ReadCmdLayerGetCutH() {
 
 // layer_get_angle variable, name : whole degrees, 0 to 359 (negative for a negative angle).
 bool ReadCmdLayerGetAngle() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdLayerGetAngle(3)")) return false;
     QVVariable* v;
     QVLayerHandle h;
     if (!NumberVariable("ReadCmdLayerGetAngle(1)", 0, v)) return false;
@@ -448,7 +451,7 @@ bool ReadCmdLayerGetAngle() {
 
 // layer_change_depth name, depth
 bool ReadCmdLayerChangeDepth() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdLayerChangeDepth(3)")) return false;
     QVLayerHandle h;
     uint32_t depth;
     if (!LayerOf("ReadCmdLayerChangeDepth(1)", 0, h)) return false;
@@ -466,15 +469,15 @@ const char kMinimum[] = "%sに指定する数値は %i 以上でなければな�
 bool AtLeast(const char* tag, uint32_t index, int32_t least, const char* label, int32_t& out) {
     if (!QVFuncSet::GetLongElement(nullptr, out, index, tag)) return false;
     if (out < least) {
-        ReportError(kMinimum, label, least);
+        ReportErrorAt("AtLeast(1)", kMinimum, label, least);
         return false;
     }
     return true;
 }
 
 // A command of one parameter, the layer that `stop` acts on.
-bool StopCommand(const char* tag, bool (*stop)(QVLayerHandle)) {
-    if (!ParamCountIs(1)) return false;
+bool StopCommand(const char* tag, bool (*stop)(QVLayerHandle), const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     QVLayerHandle h;
     if (!LayerOf(tag, 0, h)) return false;
     return stop(h);
@@ -484,7 +487,7 @@ bool StopCommand(const char* tag, bool (*stop)(QVLayerHandle)) {
 //   name, amplitude, time | name, amplitude, end amplitude, passes, time
 bool QuakeCommand(uint8_t kind) {
     uint32_t n = Count();
-    if (n != 3 && n != 5) return CountError();
+    if (n != 3 && n != 5) return ReportCountError("LayerHVRQuake(3)");
     QVLayerHandle h;
     float amplitude, end = 0.0f;
     int32_t passes = 0, time;
@@ -493,7 +496,7 @@ bool QuakeCommand(uint8_t kind) {
     if (n == 5) {
         if (!QVFuncSet::GetFloatElement(end, "LayerHVRQuake(1)", 2)) return false;
         if (end < 0.0f) {
-            ReportError(kMinimum, "最小揺れサイズ", 0);
+            ReportErrorAt("LayerHVRQuake(4)", kMinimum, "最小揺れサイズ", 0);
             return false;
         }
         if (!AtLeast("LayerHVRQuake(2)", 3, 1, "振動回数", passes)) return false;
@@ -509,14 +512,14 @@ bool QuakeCommand(uint8_t kind) {
 
 // layer_alpha_mask name, mask : the mask is a layer, else an image file under the image path.
 bool ReadCmdLayerAlphaMask() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdLayerAlphaMask(3)")) return false;
     QVLayerHandle h, mask;
     std::string name;
     if (!LayerOf("ReadCmdLayerAlphaMask(1)", 0, h)) return false;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdLayerAlphaMask(2)", 1)) return false;
     if (QVLayer::Search(name, mask)) {
         if (!QVLayer::SetAlphaMask(h, mask, "")) {
-            ReportError(kBadFile, name.c_str(), CauseLine().c_str());
+            ReportErrorAt("ReadCmdLayerAlphaMask(5)", kBadFile, name.c_str(), CauseLine().c_str());
             return false;
         }
         return true;
@@ -524,7 +527,7 @@ bool ReadCmdLayerAlphaMask() {
     std::string full;
     if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetImagePath().c_str())) return false;
     if (!QVLayer::SetAlphaMask(h, QVLayer::End(), full)) {
-        ReportError(kBadFile, full.c_str(), CauseLine().c_str());
+        ReportErrorAt("ReadCmdLayerAlphaMask(6)", kBadFile, full.c_str(), CauseLine().c_str());
         return false;
     }
     return true;
@@ -533,7 +536,7 @@ bool ReadCmdLayerAlphaMask() {
 // layer_color_reverse name, time | name, x, y, w, h [, time]
 bool ReadCmdLayerColorReverse() {
     uint32_t n = Count();
-    if (n != 2 && n != 5 && n != 6) return CountError();
+    if (n != 2 && n != 5 && n != 6) return ReportCountError("ReadCmdLayerColorReverse(4)");
     QVLayerHandle h;
     int32_t rect[4], time = 0;
     if (!LayerOf("ReadCmdLayerColorReverse(5)", 0, h)) return false;
@@ -549,7 +552,7 @@ bool ReadCmdLayerColorReverse() {
 // layer_mosaic name, x, y, w, h, block width, block height [, time]
 bool ReadCmdLayerMosaic() {
     uint32_t n = Count();
-    if (n != 7 && n != 8) return CountError();
+    if (n != 7 && n != 8) return ReportCountError("ReadCmdLayerMosaic(6)");
     QVLayerHandle h;
     int32_t rect[4], bw, bh, time;
     const char* label = "最終的なブロック高さまたは幅";
@@ -563,13 +566,14 @@ bool ReadCmdLayerMosaic() {
 
 // layer_stop_mosaic name
 bool ReadCmdLayerStopMosaic() {
-    return StopCommand("ReadCmdLayerStopMosaic(1)", QVLayer::StopMosaic);
+    return StopCommand("ReadCmdLayerStopMosaic(1)", QVLayer::StopMosaic,
+                       "ReadCmdLayerStopMosaic(2)");
 }
 
 // layer_blur name, x, y, w, h, strength [, time]
 bool ReadCmdLayerBlur() {
     uint32_t n = Count();
-    if (n != 6 && n != 7) return CountError();
+    if (n != 6 && n != 7) return ReportCountError("ReadCmdLayerBlur(5)");
     QVLayerHandle h;
     int32_t rect[4], strength, time;
     if (!LayerOf("ReadCmdLayerBlur(2)", 0, h)) return false;
@@ -581,7 +585,7 @@ bool ReadCmdLayerBlur() {
 
 // layer_stop_blur name
 bool ReadCmdLayerStopBlur() {
-    return StopCommand("ReadCmdLayerStopBlur(1)", QVLayer::StopBlur);
+    return StopCommand("ReadCmdLayerStopBlur(1)", QVLayer::StopBlur, "ReadCmdLayerStopBlur(2)");
 }
 
 // layer_horizontal_quake name, amplitude [, end amplitude, passes], time
@@ -601,13 +605,14 @@ bool ReadCmdLayerRandomQuake() {
 
 // layer_stop_quake name
 bool ReadCmdLayerStopQuake() {
-    return OnLayer("ReadCmdLayerStopQuake(1)", [](QVTexture& t) { t.EndQuake(); });
+    return OnLayer(
+        "ReadCmdLayerStopQuake(1)", [](QVTexture& t) { t.EndQuake(); }, "ReadCmdLayerStopQuake(2)");
 }
 
 // layer_mapping name, mapping picture, x, y, w, h, total time [, fade time]
 bool ReadCmdLayerMapping() {
     uint32_t n = Count();
-    if (n != 7 && n != 8) return CountError();
+    if (n != 7 && n != 8) return ReportCountError("ReadCmdLayerMapping(6)");
     QVLayerHandle h;
     std::string map;
     int32_t rect[4], total, fade;
@@ -621,14 +626,15 @@ bool ReadCmdLayerMapping() {
 
 // layer_stop_mapping name
 bool ReadCmdLayerStopMapping() {
-    return StopCommand("ReadCmdLayerStopMapping(1)", QVLayer::StopMapping);
+    return StopCommand("ReadCmdLayerStopMapping(1)", QVLayer::StopMapping,
+                       "ReadCmdLayerStopMapping(2)");
 }
 
 // [SECTION] saved copy and release
 
 // layer_save name
 bool ReadCmdLayerSave() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdLayerSave(2)")) return false;
     QVLayerHandle h;
     if (!LayerOf("ReadCmdLayerSave(1)", 0, h)) return false;
     return QVLayer::Backup(h, true);
@@ -636,7 +642,7 @@ bool ReadCmdLayerSave() {
 
 // layer_reset name
 bool ReadCmdLayerReset() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdLayerReset(2)")) return false;
     QVLayerHandle h;
     if (!LayerOf("ReadCmdLayerReset(1)", 0, h)) return false;
     return QVLayer::Restore(h);
@@ -644,7 +650,7 @@ bool ReadCmdLayerReset() {
 
 // layer_release name, ... : in order; the first unknown name ends the command.
 bool ReadCmdLayerRelease() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdLayerRelease(1)")) return false;
     for (uint32_t i = 0; i < Count(); ++i) {
         QVLayerHandle h;
         if (!LayerOf("ReadCmdLayerRelease(2)", i, h)) return false;

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 bool Int(const char* tag, uint32_t index, int32_t& out) {
     return QVFuncSet::GetLongElement(nullptr, out, index, tag);
 }
@@ -23,7 +18,7 @@ bool Int(const char* tag, uint32_t index, int32_t& out) {
 // are where an in-transition's hole starts and an out-transition's ends (0: the whole screen).
 bool CircleCommand(bool in, bool fade) {
     uint32_t n = QVCommand::GetParamCount();
-    if (n != 3 && n != 5) return CountError();
+    if (n != 3 && n != 5) return ReportCountError("ScreenCircleFNIn(6)");
     const char* const kIn[5] = {"ScreenCircleFNIn(3)", "ScreenCircleFNIn(4)", "ScreenCircleFNIn(1)",
                                 "ScreenCircleFNIn(2)", "ScreenCircleFNIn(5)"};
     const char* const kOut[5] = {"ScreenCircleFNOut(3)", "ScreenCircleFNOut(4)",
@@ -41,7 +36,7 @@ bool CircleCommand(bool in, bool fade) {
 // screen_wave_(fade_)in / _out: amplitude, wave length, phase, time; in-transitions settle from
 // these values to a still picture, out-transitions rise from a still one to them.
 bool WaveCommand(bool in, bool fade) {
-    if (!ParamCountIs(4)) return false;
+    if (!ParamCountIs(4, "ScreenWaveFNIn(5)")) return false;
     const char* const kIn[4] = {"ScreenWaveFNIn(1)", "ScreenWaveFNIn(2)", "ScreenWaveFNIn(3)",
                                 "ScreenWaveFNIn(4)"};
     const char* const kOut[4] = {"ScreenWaveFNOut(1)", "ScreenWaveFNOut(2)", "ScreenWaveFNOut(3)",
@@ -58,7 +53,7 @@ bool WaveCommand(bool in, bool fade) {
 
 // screen_mosaic_in / _out: block width, block height, time
 bool MosaicCommand(bool in) {
-    if (!ParamCountIs(3)) return false;
+    if (!ParamCountIs(3, "ScreenMosaicIO(4)")) return false;
     int32_t bw, bh, time;
     if (!Int("ScreenMosaicIO(1)", 0, bw) || !Int("ScreenMosaicIO(2)", 1, bh)) return false;
     if (!QVFuncSet::GetTimeElement(time, "ScreenMosaicIO(3)", 2)) return false;
@@ -67,7 +62,7 @@ bool MosaicCommand(bool in) {
 
 // screen_blur_in / _out: strength, time
 bool BlurCommand(bool in) {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ScreenBlurIO(3)")) return false;
     int32_t strength, time;
     if (!Int("ScreenBlurIO(1)", 0, strength)) return false;
     if (!QVFuncSet::GetTimeElement(time, "ScreenBlurIO(2)", 1)) return false;
@@ -79,13 +74,13 @@ bool BlurCommand(bool in) {
 // screen_start_effect : the current screen becomes the before-screen picture and the window
 // keeps showing it while the script rebuilds its layers.
 bool ReadCmdScreenStartEffect() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdScreenStartEffect(1)")) return false;
     return QVLayer::StartScreenEffect();
 }
 
 // screen_fade time
 bool ReadCmdScreenFade() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdScreenFade(2)")) return false;
     int32_t time;
     if (!QVFuncSet::GetTimeElement(time, "ReadCmdScreenFade(1)", 0)) return false;
     return QVLayer::ScreenFade(time);
@@ -131,7 +126,7 @@ bool ReadCmdScreenBlurOut() {
 // screen_mapping mapping picture, total time [, fade time]
 bool ReadCmdScreenMapping() {
     uint32_t n = QVCommand::GetParamCount();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("ReadCmdScreenMapping(4)");
     std::string map;
     int32_t total, fade = 0;
     if (!QVFuncSet::GetStringElement(map, "ReadCmdScreenMapping(2)", 0)) return false;

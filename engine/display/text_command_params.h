@@ -15,7 +15,6 @@
 
 namespace TextParams {
 
-inline constexpr char kCountError[] = "コマンドパラメータの指定数が間違っています\n";
 inline constexpr char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 inline constexpr char kColorRange[] = "色に指定する数値は 0 以上 255 以下でなければなりません\n";
 inline constexpr char kAlphaRange[] =
@@ -25,16 +24,11 @@ inline uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-inline bool CountError() {
-    ReportError(kCountError);
-    return false;
-}
-
 inline bool GetInt(int32_t& out, const char* tag, uint32_t index, int32_t minimum,
                    const char* label) {
     if (!QVFuncSet::GetLongElement(nullptr, out, index, tag)) return false;
     if (out < minimum) {
-        ReportError(kMinimum, label, minimum);
+        ReportErrorAt(tag, kMinimum, label, minimum);
         return false;
     }
     return true;

@@ -26,14 +26,15 @@ namespace {
 
 using namespace TextParams;
 
-bool CountIs(uint32_t n) {
-    return Count() == n || CountError();
+// The release engine names a wrong count by the tag of the command's place.
+bool CountIs(uint32_t n, const char* releaseTag) {
+    return Count() == n || ReportCountError(releaseTag);
 }
 
 // "0text", or the error that it has been released.
 QVTextLayer* Text0() {
     QVTextLayer* t = QVText::Search("0text");
-    if (!t) ReportError("テキストレイヤーが削除されています\n");
+    if (!t) ReportErrorAt("SearchText(1)", "テキストレイヤーが削除されています\n");
     return t;
 }
 
@@ -43,8 +44,8 @@ QVTextStyle& Default() {
 
 // A command without parameters that writes one flag of "0text".
 template <typename F>
-bool TextFlag(F apply) {
-    if (!CountIs(0)) return false;
+bool TextFlag(const char* releaseTag, F apply) {
+    if (!CountIs(0, releaseTag)) return false;
     QVTextLayer* t = Text0();
     if (!t) return false;
     apply(*t);
@@ -53,16 +54,16 @@ bool TextFlag(F apply) {
 
 // The same on the default style.
 template <typename F>
-bool DefaultFlag(F apply) {
-    if (!CountIs(0)) return false;
+bool DefaultFlag(const char* releaseTag, F apply) {
+    if (!CountIs(0, releaseTag)) return false;
     apply(Default());
     return true;
 }
 
 // One float parameter for "0text" or the default.
 template <typename F>
-bool OneFloat(bool text, const char* tag, F apply) {
-    if (!CountIs(1)) return false;
+bool OneFloat(bool text, const char* tag, const char* countTag, F apply) {
+    if (!CountIs(1, countTag)) return false;
     float v;
     if (!QVFuncSet::GetFloatElement(v, tag, 0)) return false;
     if (!text) return apply(nullptr, v), true;
@@ -76,14 +77,15 @@ bool OneFloat(bool text, const char* tag, F apply) {
 
 // [SECTION] flags
 
-#define QV_TEXT_FLAG(Name, field, value)                          \
-    bool Name() {                                                 \
-        return TextFlag([](QVTextLayer& t) { t.field = value; }); \
+#define QV_TEXT_FLAG(Name, field, value)                                       \
+    bool Name() {                                                              \
+        return TextFlag(#Name "(1)", [](QVTextLayer& t) { t.field = value; }); \
     }
 #define QV_STYLE_FLAG(End, field, value)                             \
     QV_TEXT_FLAG(ReadCmdText##End, field, value)                     \
     bool ReadCmdDefaultText##End() {                                 \
-        return DefaultFlag([](QVTextStyle& s) { s.field = value; }); \
+        return DefaultFlag("ReadCmdDefaultText" #End "(1)",          \
+                           [](QVTextStyle& s) { s.field = value; }); \
     }
 
 QV_TEXT_FLAG(ReadCmdTextForceViewKeyOn, forceViewKeyOn, 1)
@@ -96,13 +98,13 @@ QV_TEXT_STYLE_FLAGS(QV_STYLE_FLAG)
 #undef QV_STYLE_FLAG
 
 bool ReadCmdTextRubyAllOn() {
-    if (!CountIs(0)) return false;
+    if (!CountIs(0, "ReadCmdTextRubyAllOn(1)")) return false;
     QVText::SetRubyAll(true);
     return true;
 }
 
 bool ReadCmdTextRubyAllOff() {
-    if (!CountIs(0)) return false;
+    if (!CountIs(0, "ReadCmdTextRubyAllOff(1)")) return false;
     QVText::SetRubyAll(false);
     return true;
 }
@@ -112,7 +114,7 @@ bool ReadCmdTextRubyAllOff() {
 // text_form FORM / default_text_form FORM: both look "0text" up first.
 static bool NDTextForm(bool text) {
     QVTextLayer* t = Text0();
-    if (!t || !CountIs(1)) return false;
+    if (!t || !CountIs(1, "NDTextForm(2)")) return false;
     uint8_t form;
     if (!QVFuncSet::GetTextForm(form, "NDTextForm(1)", 0)) return false;
     if (text)
@@ -127,7 +129,7 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextForm, NDTextForm(false))
 // text_arrangement ARRANGEMENT / default_text_arrangement ARRANGEMENT
 static bool NDTextArrangement(bool text) {
     QVTextLayer* t = Text0();
-    if (!t || !CountIs(1)) return false;
+    if (!t || !CountIs(1, "NDTextArrangement(2)")) return false;
     uint8_t v;
     if (!QVFuncSet::GetTextArrangement(v, "NDTextArrangement(1)", 0)) return false;
     (text ? t->arrangement : Default().arrangement) = v;
@@ -141,7 +143,7 @@ static bool TextSetKey(bool wait) {
     QVTextLayer* t = Text0();
     if (!t) return false;
     uint32_t n = Count();
-    if (n < 2 || n % 2 != 0) return CountError();
+    if (n < 2 || n % 2 != 0) return ReportCountError("TextSetKey(1)");
     for (uint32_t i = 0; i < n; i += 2) {
         std::string name;
         uint8_t state;
@@ -149,7 +151,7 @@ static bool TextSetKey(bool wait) {
         if (!QVFuncSet::GetKeyState(state, "TextSetKey(3)", i + 1)) return false;
         QVKeyGroup* group = QVInput::SearchKeyGroup(name);
         if (!group) {
-            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("TextSetKey(4)", "キーグループ \"%s\" は未定義です\n", name.c_str());
             return false;
         }
         if (!(wait ? t->waitKeys : t->forceViewKeys).Add(group, state)) return false;
@@ -164,13 +166,13 @@ static bool TextDeleteKey(bool wait) {
     QVTextLayer* t = Text0();
     if (!t) return false;
     uint32_t n = Count();
-    if (n < 1) return CountError();
+    if (n < 1) return ReportCountError("TextDeleteKey(1)");
     for (uint32_t i = 0; i < n; ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "TextDeleteKey(2)", i)) return false;
         QVKeyGroup* group = QVInput::SearchKeyGroup(name);
         if (!group) {
-            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("TextDeleteKey(3)", "キーグループ \"%s\" は未定義です\n", name.c_str());
             return false;
         }
         if (!(wait ? t->waitKeys : t->forceViewKeys).Remove(group)) return false;
@@ -183,7 +185,7 @@ QV_TEXT_HANDLER(ReadCmdTextWaitKeyDelete, TextDeleteKey(true))
 // text_force_view_key_interval INTERVAL_MS, SPEED_MS
 bool ReadCmdTextForceViewKeyInterval() {
     QVTextLayer* t = Text0();
-    if (!t || !CountIs(2)) return false;
+    if (!t || !CountIs(2, "ReadCmdTextForceViewKeyInterval(3)")) return false;
     int32_t interval, speed;
     if (!QVFuncSet::GetTimeElement(interval, "ReadCmdTextForceViewKeyInterval(1)", 0) ||
         !QVFuncSet::GetTimeElement(speed, "ReadCmdTextForceViewKeyInterval(2)", 1))
@@ -198,7 +200,7 @@ bool ReadCmdTextForceViewKeyInterval() {
 // text_font FACE, SIZE [, STYLE] and its default and ruby forms. The style is read first.
 static bool NDRTextFont(bool text, bool ruby) {
     uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("NDRTextFont(4)");
     uint8_t bold = 0, italic = 0;
     if (n == 3 && !QVFuncSet::GetBoldItalic(bold, italic, "NDRTextFont(1)", 2)) return false;
     std::string face;
@@ -225,7 +227,7 @@ QV_TEXT_HANDLER(ReadCmdTextRubyFont, NDRTextFont(true, true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextRubyFont, NDRTextFont(false, true))
 
 static bool NDRTextFontFace(bool text, bool ruby) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDRTextFontFace(2)")) return false;
     std::string face;
     if (!QVFuncSet::GetStringElement(face, "NDRTextFontFace(1)", 0)) return false;
     if (!text) return (ruby ? Default().rubyFont : Default().font).face = face, true;
@@ -240,7 +242,7 @@ QV_TEXT_HANDLER(ReadCmdTextRubyFace, NDRTextFontFace(true, true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextRubyFace, NDRTextFontFace(false, true))
 
 static bool NDRTextFontSize(bool text, bool ruby) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDRTextFontSize(2)")) return false;
     int32_t size;
     if (!GetInt(size, "NDRTextFontSize(1)", 0, 1, "フォントサイズ")) return false;
     if (!text) return (ruby ? Default().rubyFont : Default().font).size = size, true;
@@ -255,7 +257,7 @@ QV_TEXT_HANDLER(ReadCmdTextRubySize, NDRTextFontSize(true, true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextRubySize, NDRTextFontSize(false, true))
 
 static bool NDRTextFontBoldItalic(bool text, bool ruby) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDRTextFontBoldItalic(2)")) return false;
     uint8_t bold, italic;
     if (!QVFuncSet::GetBoldItalic(bold, italic, "NDRTextFontBoldItalic(1)", 0)) return false;
     if (!text) {
@@ -283,7 +285,8 @@ bool IsShadow(ColorField field) {
 // RED, GREEN, BLUE. The text's own font colour becomes opaque; every other colour keeps its
 // alpha.
 bool SetColor(bool text, ColorField field) {
-    if (!CountIs(3)) return false;
+    if (!CountIs(3, IsShadow(field) ? "NDRTextShadowColor(4)" : "NDRTextFontColor(4)"))
+        return false;
     static const char* const kTags[2][3] = {
         {"NDRTextFontColor(1)", "NDRTextFontColor(2)", "NDRTextFontColor(3)"},
         {"NDRTextShadowColor(1)", "NDRTextShadowColor(2)", "NDRTextShadowColor(3)"}};
@@ -302,7 +305,8 @@ bool SetColor(bool text, ColorField field) {
 }
 
 bool SetAlpha(bool text, ColorField field) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, IsShadow(field) ? "NDRTextShadowAlpha(2)" : "NDRTextFontAlpha(2)"))
+        return false;
     const char* tag = IsShadow(field) ? "NDRTextShadowAlpha(1)" : "NDRTextFontAlpha(1)";
     uint32_t a;
     if (!QVFuncSet::GetColorElement(tag, 0, a, kAlphaRange)) return false;
@@ -334,7 +338,7 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextRubyShadowAlpha, SetAlpha(false, kRubyShadow))
 
 // text_shadow_position X, Y and the ruby and default forms.
 static bool ShadowPosition(bool text, bool ruby) {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, ruby ? "TextNDRubyShadowPosition(3)" : "TextNDShadowPosition(3)")) return false;
     float x, y;
     const char* tagX = ruby ? "TextNDRubyShadowPosition(1)" : "TextNDShadowPosition(1)";
     const char* tagY = ruby ? "TextNDRubyShadowPosition(2)" : "TextNDShadowPosition(2)";
@@ -352,7 +356,7 @@ QV_TEXT_HANDLER(ReadCmdTextRubyShadowPosition, ShadowPosition(true, true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextRubyShadowPosition, ShadowPosition(false, true))
 
 static bool RubyArrangement(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDRTextRubyArrangement(2)")) return false;
     uint32_t v;
     if (!QVFuncSet::GetRubyArrangement(v, "NDRTextRubyArrangement(1)", 0)) return false;
     if (!text) return Default().rubyArrangement = v, true;
@@ -366,26 +370,29 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextRubyArrangement, RubyArrangement(false))
 
 // [SECTION] layout and timing
 
-#define QV_FLOAT_CMD(TextName, DefaultName, tag, field)                                  \
-    bool TextName() {                                                                    \
-        return OneFloat(true, tag, [](QVTextLayer* t, float v) { t->field = v; });       \
-    }                                                                                    \
-    bool DefaultName() {                                                                 \
-        return OneFloat(false, tag, [](QVTextLayer*, float v) { Default().field = v; }); \
+// The family's getter tag is (1), its count error's (2).
+#define QV_FLOAT_CMD(TextName, DefaultName, family, field)                   \
+    bool TextName() {                                                        \
+        return OneFloat(true, family "(1)", family "(2)",                    \
+                        [](QVTextLayer* t, float v) { t->field = v; });      \
+    }                                                                        \
+    bool DefaultName() {                                                     \
+        return OneFloat(false, family "(1)", family "(2)",                   \
+                        [](QVTextLayer*, float v) { Default().field = v; }); \
     }
 
-QV_FLOAT_CMD(ReadCmdTextCharaSpace, ReadCmdDefaultTextCharaSpace, "ReadCmdNDTextCharaSpace(1)",
+QV_FLOAT_CMD(ReadCmdTextCharaSpace, ReadCmdDefaultTextCharaSpace, "ReadCmdNDTextCharaSpace",
              charaSpace)
-QV_FLOAT_CMD(ReadCmdTextLineSpace, ReadCmdDefaultTextLineSpace, "NDTextLineSpace(1)", lineSpace)
-QV_FLOAT_CMD(ReadCmdTextAutoLineSpace, ReadCmdDefaultTextAutoLineSpace, "NDTextLineSpace(1)",
+QV_FLOAT_CMD(ReadCmdTextLineSpace, ReadCmdDefaultTextLineSpace, "NDTextLineSpace", lineSpace)
+QV_FLOAT_CMD(ReadCmdTextAutoLineSpace, ReadCmdDefaultTextAutoLineSpace, "NDTextLineSpace",
              autoLineSpace)
-QV_FLOAT_CMD(ReadCmdTextTopIndent, ReadCmdDefaultTextTopIndent, "NDTextTNIndent(1)", topIndent)
-QV_FLOAT_CMD(ReadCmdTextNextIndent, ReadCmdDefaultTextNextIndent, "NDTextTNIndent(1)", nextIndent)
+QV_FLOAT_CMD(ReadCmdTextTopIndent, ReadCmdDefaultTextTopIndent, "NDTextTNIndent", topIndent)
+QV_FLOAT_CMD(ReadCmdTextNextIndent, ReadCmdDefaultTextNextIndent, "NDTextTNIndent", nextIndent)
 
 #undef QV_FLOAT_CMD
 
 static bool TextSpeed(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdNDTextSpeed(2)")) return false;
     int32_t ms;
     if (!QVFuncSet::GetTimeElement(ms, "ReadCmdNDTextSpeed(1)", 0)) return false;
     if (!text) return Default().speed = static_cast<uint32_t>(ms), true;
@@ -398,7 +405,7 @@ QV_TEXT_HANDLER(ReadCmdTextSpeed, TextSpeed(true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextSpeed, TextSpeed(false))
 
 static bool TextInterval(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdNDTextInterval(2)")) return false;
     int32_t ms;
     if (!QVFuncSet::GetTimeElement(ms, "ReadCmdNDTextInterval(1)", 0)) return false;
     if (!text) return Default().interval = static_cast<uint32_t>(ms), true;
@@ -411,11 +418,11 @@ QV_TEXT_HANDLER(ReadCmdTextInterval, TextInterval(true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextInterval, TextInterval(false))
 
 static bool TextLineSize(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDTextLineSize(2)")) return false;
     float v;
     if (!QVFuncSet::GetFloatElement(v, "NDTextLineSize(1)", 0)) return false;
     if (!(v >= 1.0f)) {
-        ReportError(kMinimum, "テキストの最大幅", 1);
+        ReportErrorAt("NDTextLineSize(3)", kMinimum, "テキストの最大幅", 1);
         return false;
     }
     if (!text) return Default().lineSize = v, true;
@@ -428,7 +435,7 @@ QV_TEXT_HANDLER(ReadCmdTextLineSize, TextLineSize(true))
 QV_TEXT_HANDLER(ReadCmdDefaultTextLineSize, TextLineSize(false))
 
 static bool TextTabSize(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdNDTextTabSize(2)")) return false;
     int32_t v;
     if (!GetInt(v, "ReadCmdNDTextTabSize(1)", 0, 1, "サイズ")) return false;
     if (!text) return Default().tabSize = v, true;
@@ -442,7 +449,7 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextTabSize, TextTabSize(false))
 
 // text_position X, Y: where the text starts, and where the next output of the page goes.
 bool ReadCmdTextPosition() {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, "ReadCmdTextPosition(3)")) return false;
     float x, y;
     if (!QVFuncSet::GetFloatElement(x, "ReadCmdTextPosition(1)", 0) ||
         !QVFuncSet::GetFloatElement(y, "ReadCmdTextPosition(2)", 1))
@@ -454,7 +461,7 @@ bool ReadCmdTextPosition() {
 }
 
 static bool TextAngle(bool text) {
-    if (!CountIs(3)) return false;
+    if (!CountIs(3, "NDTextAngle(4)")) return false;
     int32_t a[3];
     static const char* const kTags[] = {"NDTextAngle(1)", "NDTextAngle(2)", "NDTextAngle(3)"};
     for (uint32_t i = 0; i < 3; ++i)
@@ -473,7 +480,7 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextAngle, TextAngle(false))
 
 // text_end_position X_VARIABLE, Y_VARIABLE: a text variable is left as it is.
 bool ReadCmdTextEndPosition() {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, "ReadCmdTextEndPosition(3)")) return false;
     QVVariable *x = nullptr, *y = nullptr;
     if (!QVFuncSet::GetVariableElement(nullptr, "ReadCmdTextEndPosition(1)", x, 0) ||
         !QVFuncSet::GetVariableElement(nullptr, "ReadCmdTextEndPosition(2)", y, 1))
@@ -486,7 +493,7 @@ bool ReadCmdTextEndPosition() {
 }
 
 static bool ClickWaitImageType(bool text) {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "NDTextClickWaitImageType(1)")) return false;
     uint32_t v;
     if (!QVFuncSet::GetClickWaitType(v, 0)) return false;
     if (!text) return Default().clickWaitType = v, true;
@@ -501,9 +508,9 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextClickWaitImageType, ClickWaitImageType(false))
 // [SECTION] line breaking
 
 // text_hyphenation_on RULE [, RULE ...] and the off and default forms.
-static bool Hyphenation(bool text, bool on) {
+static bool NDTextHyphenation(bool text, bool on) {
     uint32_t n = Count();
-    if (n < 1) return CountError();
+    if (n < 1) return ReportCountError("NDTextHyphenation(1)");
     for (uint32_t i = 0; i < n; ++i) {
         uint8_t bit;
         if (!QVFuncSet::GetHyphenTypeDKH(bit, i)) return false;
@@ -517,15 +524,15 @@ static bool Hyphenation(bool text, bool on) {
     }
     return true;
 }
-QV_TEXT_HANDLER(ReadCmdTextHyphenationOn, Hyphenation(true, true))
-QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOn, Hyphenation(false, true))
-QV_TEXT_HANDLER(ReadCmdTextHyphenationOff, Hyphenation(true, false))
-QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOff, Hyphenation(false, false))
+QV_TEXT_HANDLER(ReadCmdTextHyphenationOn, NDTextHyphenation(true, true))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOn, NDTextHyphenation(false, true))
+QV_TEXT_HANDLER(ReadCmdTextHyphenationOff, NDTextHyphenation(true, false))
+QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationOff, NDTextHyphenation(false, false))
 
 // text_hyphenation_str_set SET, CHARACTERS [, ...] and the add, delete and default forms.
 static bool HyphenStr(bool text, HyphenEdit edit) {
     uint32_t n = Count();
-    if (n % 2 != 0) return CountError();
+    if (n % 2 != 0) return ReportCountError("NDTextBEHSADHyphenStrSet(1)");
     for (uint32_t i = 0; i < n; i += 2) {
         uint32_t set;
         std::string chars;
@@ -551,7 +558,7 @@ QV_TEXT_HANDLER(ReadCmdDefaultTextHyphenationStrDelete, HyphenStr(false, kDelete
 // text_hyphenation_size RULE, LIMIT [, ...] and the default form.
 static bool HyphenSize(bool text) {
     uint32_t n = Count();
-    if (n % 2 != 0) return CountError();
+    if (n % 2 != 0) return ReportCountError("NDTextDKHSize(1)");
     for (uint32_t i = 0; i < n; i += 2) {
         uint8_t rule;
         int32_t limit;
@@ -577,9 +584,9 @@ namespace {
 // Groups of `size` parameters, each opening with NEW or CONTINUE; `apply` takes the slot and the
 // index of the group's first parameter after the type.
 template <typename F>
-bool ClickWaitGroups(uint32_t size, F apply) {
+bool ClickWaitGroups(uint32_t size, const char* countTag, F apply) {
     uint32_t n = Count();
-    if (n % size != 0) return CountError();
+    if (n % size != 0) return ReportCountError(countTag);
     for (uint32_t i = 0; i < n; i += size) {
         uint32_t slot;
         if (!QVFuncSet::GetClickWaitType(slot, i)) return false;
@@ -592,7 +599,7 @@ bool ClickWaitGroups(uint32_t size, F apply) {
 
 // click_wait_image TYPE, NAME [, ...]
 bool ReadCmdClickWaitImage() {
-    return ClickWaitGroups(2, [](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(2, "ReadCmdClickWaitImage(1)", [](uint32_t slot, uint32_t i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdClickWaitImage(3)", i)) return false;
         return QVClickWait::SetImage(slot, name);
@@ -602,7 +609,7 @@ bool ReadCmdClickWaitImage() {
 // click_wait_position_type TYPE, TEXT_END | TEXT_END_OFFSET | TEXT_EXTEND |
 // TEXT_EXTEND_OFFSET | POSITION [, ...]
 bool ReadCmdClickWaitPositionType() {
-    return ClickWaitGroups(2, [](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(2, "ReadCmdClickWaitPositionType(1)", [](uint32_t slot, uint32_t i) {
         static const char* const kNames[] = {"TEXT_END", "TEXT_END_OFFSET", "TEXT_EXTEND",
                                              "TEXT_EXTEND_OFFSET", "POSITION"};
         std::string name;
@@ -613,14 +620,14 @@ bool ReadCmdClickWaitPositionType() {
                 return true;
             }
         }
-        ReportError("\"%s\" 不明な識別子です\n", name.c_str());
+        ReportErrorAt("ReadCmdClickWaitPositionType(4)", "\"%s\" 不明な識別子です\n", name.c_str());
         return false;
     });
 }
 
 // click_wait_position TYPE, X, Y [, ...]
 bool ReadCmdClickWaitPosition() {
-    return ClickWaitGroups(3, [](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(3, "ReadCmdClickWaitPosition(1)", [](uint32_t slot, uint32_t i) {
         float x, y;
         if (!QVFuncSet::GetFloatElement(x, "ReadCmdClickWaitPosition(3)", i) ||
             !QVFuncSet::GetFloatElement(y, "ReadCmdClickWaitPosition(4)", i + 1))
@@ -633,7 +640,7 @@ bool ReadCmdClickWaitPosition() {
 
 // click_wait_play_number TYPE, COUNT [, ...]
 bool ReadCmdClickWaitPlayNumber() {
-    return ClickWaitGroups(2, [](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(2, "ReadCmdClickWaitPlayNumber(1)", [](uint32_t slot, uint32_t i) {
         int32_t v;
         if (!GetInt(v, "ReadCmdClickWaitPlayNumber(3)", i, 0, "再生回数")) return false;
         QVClickWait::Slot(slot).playNumber = static_cast<uint32_t>(v);
@@ -642,7 +649,7 @@ bool ReadCmdClickWaitPlayNumber() {
 }
 
 static bool ClickWaitAlpha(bool shown) {
-    return ClickWaitGroups(2, [shown](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(2, "ClickWaitSHAlpha(1)", [shown](uint32_t slot, uint32_t i) {
         uint32_t a;
         if (!QVFuncSet::GetColorElement("ClickWaitSHAlpha(3)", i, a, kAlphaRange)) return false;
         (shown ? QVClickWait::Slot(slot).shownAlpha : QVClickWait::Slot(slot).hiddenAlpha) = a;
@@ -653,7 +660,7 @@ QV_TEXT_HANDLER(ReadCmdClickWaitShowAlpha, ClickWaitAlpha(true))
 QV_TEXT_HANDLER(ReadCmdClickWaitHideAlpha, ClickWaitAlpha(false))
 
 static bool ClickWaitFadeTime(bool shown) {
-    return ClickWaitGroups(2, [shown](uint32_t slot, uint32_t i) {
+    return ClickWaitGroups(2, "ClickWaitSHFadeTime(1)", [shown](uint32_t slot, uint32_t i) {
         int32_t v;
         if (!GetInt(v, "ClickWaitSHFadeTime(3)", i, 0, "時間")) return false;
         (shown ? QVClickWait::Slot(slot).fadeInTime : QVClickWait::Slot(slot).fadeOutTime) =
@@ -667,20 +674,20 @@ QV_TEXT_HANDLER(ReadCmdClickWaitHideFadeTime, ClickWaitFadeTime(false))
 // [SECTION] text log
 
 bool ReadCmdTextLogOn() {
-    if (!CountIs(0)) return false;
+    if (!CountIs(0, "ReadCmdTextLogOn(1)")) return false;
     QVTextLog::Data().on = true;
     return true;
 }
 
 bool ReadCmdTextLogOff() {
-    if (!CountIs(0)) return false;
+    if (!CountIs(0, "ReadCmdTextLogOff(1)")) return false;
     QVTextLog::Data().on = false;
     return true;
 }
 
 // text_log_get_text POSITION, TEXT_VARIABLE / text_log_get_voice the same; 1 is the oldest.
 static bool TextLogGetTV(bool voice) {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, "TextLogGetTV(3)")) return false;
     int32_t p;
     if (!GetInt(p, "TextLogGetTV(1)", 0, 0, "テキストログの取得位置")) return false;
     QVVariable* v = nullptr;
@@ -688,11 +695,12 @@ static bool TextLogGetTV(bool voice) {
     if (!QVFuncSet::GetVariableElement(&name, "TextLogGetTV(2)", v, 1)) return false;
     QVTextLogEntry e;
     if (p < 1 || !QVTextLog::GetEntry(static_cast<size_t>(p) - 1, e)) {
-        ReportError("テキストログの取得位置が現在の採取数を越えています\n");
+        ReportErrorAt("TextLogGetTV(5)", "テキストログの取得位置が現在の採取数を越えています\n");
         return false;
     }
     if (v->IsNumber()) {
-        ReportError("数値型変数 \"%s\" に文字列を代入しようとしました\n", name.c_str());
+        ReportErrorAt("TextLogGetTV(7)", "数値型変数 \"%s\" に文字列を代入しようとしました\n",
+                      name.c_str());
         return false;
     }
     QVVariable::SetString(v, voice ? e.voice : e.text);
@@ -703,7 +711,7 @@ QV_TEXT_HANDLER(ReadCmdTextLogGetVoice, TextLogGetTV(true))
 
 // text_log_size MAXIMUM: 0 keeps every passage.
 bool ReadCmdTextLogSize() {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdTextLogSize(2)")) return false;
     int32_t n;
     if (!GetInt(n, "ReadCmdTextLogSize(1)", 0, 0, "テキストログの最大採取数")) return false;
     QVTextLog::SetMaxSize(static_cast<uint32_t>(n));
@@ -712,12 +720,13 @@ bool ReadCmdTextLogSize() {
 
 // text_log_now_size NUMBER_VARIABLE
 bool ReadCmdTextLogNowSize() {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdTextLogNowSize(2)")) return false;
     QVVariable* v = nullptr;
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, "ReadCmdTextLogNowSize(1)", v, 0)) return false;
     if (!v->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("ReadCmdTextLogNowSize(3)",
+                      "文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
         return false;
     }
     QVVariable::SetValue(v, "", static_cast<double>(QVTextLog::Data().entries.size()));
@@ -757,7 +766,7 @@ bool MustLoadVoice(const char* tag, uint32_t index, std::string& voice) {
     std::string v;
     if (!QVFuncSet::GetStringElement(v, tag, index)) return false;
     if (!LoadVoice(QVSystem::State().soundPath + v)) {
-        ReportError(kVoiceUnusable, v.c_str());
+        ReportErrorAt("MustLoadVoice(1)", kVoiceUnusable, v.c_str());
         return false;
     }
     voice = v;
@@ -778,17 +787,17 @@ bool Position(const char* tagX, const char* tagY, uint32_t index, float& x, floa
 //          X, Y, PUSH_MODE, VOICE
 bool ReadCmdText() {
     if (!SearchSound("0voice", voiceEntry)) {
-        ReportError("テキスト用音声が削除されています\n");
+        ReportErrorAt("ReadCmdText(1)", "テキスト用音声が削除されています\n");
         return false;
     }
     uint32_t n = Count();
-    if (n == 0) return CountError();
+    if (n == 0) return ReportCountError("ReadCmdText(2)");
     QVTextLayer* t = Text0();
     if (!t) return false;
     std::string body;
     if (!QVFuncSet::GetStringElement(body, "ReadCmdText(3)", 0)) return false;
     if (body.empty()) {
-        ReportError("テキスト本文に空文字列は指定できません\n");
+        ReportErrorAt("ReadCmdText(4)", "テキスト本文に空文字列は指定できません\n");
         return false;
     }
     uint32_t index = 1, clickWait = kClickWaitKeep;
@@ -829,11 +838,11 @@ bool ReadCmdText() {
             t->SetPosition(x, y);
             break;
         default:
-            return CountError();
+            return ReportCountError("ReadCmdText(21)");
     }
 
     if (!t->SetText(body, clickWait, wait, next)) {
-        ReportError("");
+        ReportErrorAt("ReadCmdText(7)", "");
         return false;
     }
     QVTextLog::Add(body, voice);

@@ -16,20 +16,22 @@ QVTextLayer* Named(uint32_t index = 0) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "SearchTextLayer(1)", index)) return nullptr;
     QVTextLayer* t = QVText::Search(name);
-    if (!t) ReportError("テキストレイヤー \"%s\" は未定義です\n", name.c_str());
+    if (!t)
+        ReportErrorAt("SearchTextLayer(2)", "テキストレイヤー \"%s\" は未定義です\n", name.c_str());
     return t;
 }
 
-// The count must be exactly n, then the named text object.
-QVTextLayer* CountAndName(uint32_t n) {
-    if (Count() != n) return CountError(), nullptr;
+// The count must be exactly n (the release engine names a wrong one by `releaseTag`), then the
+// named text object.
+QVTextLayer* CountAndName(uint32_t n, const char* releaseTag) {
+    if (Count() != n) return ReportCountError(releaseTag), nullptr;
     return Named();
 }
 
 // A command with only the name that writes one flag.
 template <typename F>
-bool Flag(F apply) {
-    QVTextLayer* t = CountAndName(1);
+bool Flag(const char* releaseTag, F apply) {
+    QVTextLayer* t = CountAndName(1, releaseTag);
     if (!t) return false;
     apply(*t);
     return true;
@@ -37,8 +39,8 @@ bool Flag(F apply) {
 
 // The name and one float.
 template <typename F>
-bool OneFloat(const char* tag, F apply) {
-    QVTextLayer* t = CountAndName(2);
+bool OneFloat(const char* tag, const char* countTag, F apply) {
+    QVTextLayer* t = CountAndName(2, countTag);
     if (!t) return false;
     float v;
     if (!QVFuncSet::GetFloatElement(v, tag, 1)) return false;
@@ -48,7 +50,7 @@ bool OneFloat(const char* tag, F apply) {
 
 // NAME, RED, GREEN, BLUE: the font colours become opaque, the shadow colours keep their alpha.
 bool SetColor(ColorField field) {
-    QVTextLayer* t = CountAndName(4);
+    QVTextLayer* t = CountAndName(4, "TextLayerNSRFontColor(4)");
     if (!t) return false;
     uint32_t r, g, b;
     if (!QVFuncSet::GetColorElement("TextLayerNSRFontColor(1)", 1, r, kColorRange) ||
@@ -61,7 +63,7 @@ bool SetColor(ColorField field) {
 
 // NAME, ALPHA: the top 8 bits of the colour.
 bool SetAlpha(ColorField field) {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "TextLayerNSRFontAlpha(2)");
     if (!t) return false;
     uint32_t a;
     if (!QVFuncSet::GetColorElement("TextLayerNSRFontAlpha(1)", 1, a, kAlphaRange)) return false;
@@ -73,7 +75,7 @@ bool SetAlpha(ColorField field) {
 // the face, after the size, and after the style where it changes.
 bool Font(bool ruby) {
     uint32_t n = Count();
-    if (n != 3 && n != 4) return CountError();
+    if (n != 3 && n != 4) return ReportCountError("TextLayerNRFont(4)");
     uint8_t bold = 0, italic = 0;
     if (n == 4 && !QVFuncSet::GetBoldItalic(bold, italic, "TextLayerNRFont(1)", 3)) return false;
     QVTextLayer* t = Named();
@@ -89,7 +91,7 @@ bool Font(bool ruby) {
 }
 
 bool FontFace(bool ruby) {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "TextLayerNRFontFace(2)");
     if (!t) return false;
     std::string face;
     if (!QVFuncSet::GetStringElement(face, "TextLayerNRFontFace(1)", 1)) return false;
@@ -98,7 +100,7 @@ bool FontFace(bool ruby) {
 }
 
 bool FontSize(bool ruby) {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "TextLayerNRFontSize(2)");
     if (!t) return false;
     int32_t size;
     if (!GetInt(size, "TextLayerNRFontSize(1)", 1, 1, "フォントサイズ")) return false;
@@ -107,7 +109,7 @@ bool FontSize(bool ruby) {
 }
 
 bool FontBoldItalic(bool ruby) {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "TextLayerNRFontBoldItalic(2)");
     if (!t) return false;
     uint8_t bold, italic;
     if (!QVFuncSet::GetBoldItalic(bold, italic, "TextLayerNRFontBoldItalic(1)", 1)) return false;
@@ -116,7 +118,7 @@ bool FontBoldItalic(bool ruby) {
 }
 
 bool ShadowPosition(bool ruby) {
-    QVTextLayer* t = CountAndName(3);
+    QVTextLayer* t = CountAndName(3, "TextLayerNRShadowPosition(3)");
     if (!t) return false;
     float x, y;
     if (!QVFuncSet::GetFloatElement(x, "TextLayerNRShadowPosition(1)", 1) ||
@@ -126,8 +128,8 @@ bool ShadowPosition(bool ruby) {
     return true;
 }
 
-bool Hyphenation(bool on) {
-    if (Count() < 2) return CountError();
+bool TextLayerHyphenation(bool on) {
+    if (Count() < 2) return ReportCountError("TextLayerHyphenation(1)");
     QVTextLayer* t = Named();
     if (!t) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -140,7 +142,7 @@ bool Hyphenation(bool on) {
 
 bool HyphenStr(HyphenEdit edit) {
     uint32_t n = Count();
-    if (n % 2 != 1) return CountError();
+    if (n % 2 != 1) return ReportCountError("TextLayerBEHSADHyphenStrSet(1)");
     QVTextLayer* t = Named();
     if (!t) return false;
     for (uint32_t i = 1; i < n; i += 2) {
@@ -159,14 +161,14 @@ bool HyphenStr(HyphenEdit edit) {
 // text_layer NAME, DEPTH [, NAME, DEPTH ...]: the pairs before a failing one stay created.
 bool ReadCmdTextLayer() {
     uint32_t n = Count();
-    if (n % 2 != 0) return CountError();
+    if (n % 2 != 0) return ReportCountError("ReadCmdTextLayer(1)");
     for (uint32_t i = 0; i < n; i += 2) {
         std::string name;
         int32_t depth;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdTextLayer(2)", i)) return false;
         if (!QVFuncSet::GetLongElement(nullptr, depth, i + 1, "ReadCmdTextLayer(3)")) return false;
         if (!IsValidName(name.c_str())) {
-            ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+            ReportErrorAt("ReadCmdTextLayer(4)", "\"%s\" は名前に使用できません\n", name.c_str());
             return false;
         }
         if (QVText::Search(name) || !QVText::Create(name, depth, true, true)) {
@@ -181,17 +183,18 @@ bool ReadCmdTextLayer() {
 // options: PUSH_MODE | X, Y | X, Y, PUSH_MODE; no voice.
 bool ReadCmdTextLayerText() {
     uint32_t n = Count();
-    if (n < 2) return CountError();
+    if (n < 2) return ReportCountError("ReadCmdTextLayerText(1)");
     std::string name, body;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdTextLayerText(2)", 0)) return false;
     if (!QVFuncSet::GetStringElement(body, "ReadCmdTextLayerText(3)", 1)) return false;
     QVTextLayer* t = QVText::Search(name);
     if (!t) {
-        ReportError("テキストレイヤー \"%s\" は未定義です\n", name.c_str());
+        ReportErrorAt("ReadCmdTextLayerText(4)", "テキストレイヤー \"%s\" は未定義です\n",
+                      name.c_str());
         return false;
     }
     if (body.empty()) {
-        ReportError("テキスト本文に空文字列は指定できません\n");
+        ReportErrorAt("ReadCmdTextLayerText(5)", "テキスト本文に空文字列は指定できません\n");
         return false;
     }
     uint32_t index = 2, clickWait = kClickWaitKeep;
@@ -221,10 +224,10 @@ bool ReadCmdTextLayerText() {
             t->SetPosition(x, y);
             break;
         default:
-            return CountError();
+            return ReportCountError("ReadCmdTextLayerText(13)");
     }
     if (!t->SetText(body, clickWait, wait, next)) {
-        ReportError("");
+        ReportErrorAt("ReadCmdTextLayerText(7)", "");
         return false;
     }
     if (t->hasLayers) {
@@ -237,13 +240,14 @@ bool ReadCmdTextLayerText() {
 // text_layer_release NAME [, NAME ...]: an undefined name ends the command.
 bool ReadCmdTextLayerRelease() {
     uint32_t n = Count();
-    if (n < 1) return CountError();
+    if (n < 1) return ReportCountError("ReadCmdTextLayerRelease(1)");
     for (uint32_t i = 0; i < n; ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "SearchTextLayer(1)", i)) return false;
         auto it = QVText::Table().find(name);
         if (it == QVText::Table().end()) {
-            ReportError("テキストレイヤー \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("SearchTextLayer(2)", "テキストレイヤー \"%s\" は未定義です\n",
+                          name.c_str());
             return false;
         }
         it->second->Release();
@@ -253,7 +257,7 @@ bool ReadCmdTextLayerRelease() {
 }
 
 bool ReadCmdTextLayerForm() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerForm(2)");
     if (!t) return false;
     uint8_t form;
     if (!QVFuncSet::GetTextForm(form, "ReadCmdTextLayerForm(1)", 1)) return false;
@@ -262,7 +266,7 @@ bool ReadCmdTextLayerForm() {
 }
 
 bool ReadCmdTextLayerArrangement() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerArrangement(2)");
     if (!t) return false;
     uint8_t v;
     if (!QVFuncSet::GetTextArrangement(v, "ReadCmdTextLayerArrangement(1)", 1)) return false;
@@ -287,15 +291,15 @@ QV_TEXT_HANDLER(ReadCmdTextLayerShadowAlpha, SetAlpha(kShadow))
 QV_TEXT_HANDLER(ReadCmdTextLayerRubyAlpha, SetAlpha(kRuby))
 QV_TEXT_HANDLER(ReadCmdTextLayerRubyShadowAlpha, SetAlpha(kRubyShadow))
 
-#define QV_TEXT_LAYER_FLAG(End, field, value)                 \
-    bool ReadCmdTextLayer##End() {                            \
-        return Flag([](QVTextLayer& t) { t.field = value; }); \
+#define QV_TEXT_LAYER_FLAG(End, field, value)                                                \
+    bool ReadCmdTextLayer##End() {                                                           \
+        return Flag("ReadCmdTextLayer" #End "(1)", [](QVTextLayer& t) { t.field = value; }); \
     }
 QV_TEXT_STYLE_FLAGS(QV_TEXT_LAYER_FLAG)
 #undef QV_TEXT_LAYER_FLAG
 
 bool ReadCmdTextLayerRubyArrangement() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerRubyArrangement(2)");
     if (!t) return false;
     uint32_t v;
     if (!QVFuncSet::GetRubyArrangement(v, "ReadCmdTextLayerRubyArrangement(1)", 1)) return false;
@@ -307,27 +311,33 @@ QV_TEXT_HANDLER(ReadCmdTextLayerRubyShadowPosition, ShadowPosition(true))
 QV_TEXT_HANDLER(ReadCmdTextLayerShadowPosition, ShadowPosition(false))
 
 bool ReadCmdTextLayerCharaSpace() {
-    return OneFloat("TextLayerNRCharaSpace(1)", [](QVTextLayer& t, float v) { t.charaSpace = v; });
+    return OneFloat("TextLayerNRCharaSpace(1)", "TextLayerNRCharaSpace(2)",
+                    [](QVTextLayer& t, float v) { t.charaSpace = v; });
 }
 bool ReadCmdTextLayerLineSpace() {
-    return OneFloat("NALineSpace(1)", [](QVTextLayer& t, float v) { t.lineSpace = v; });
+    return OneFloat("NALineSpace(1)", "NALineSpace(2)",
+                    [](QVTextLayer& t, float v) { t.lineSpace = v; });
 }
 bool ReadCmdTextLayerAutoLineSpace() {
-    return OneFloat("NALineSpace(1)", [](QVTextLayer& t, float v) { t.autoLineSpace = v; });
+    return OneFloat("NALineSpace(1)", "NALineSpace(2)",
+                    [](QVTextLayer& t, float v) { t.autoLineSpace = v; });
 }
 // Any line size is taken here, where text_line_size refuses one below 1.
 bool ReadCmdTextLayerLineSize() {
-    return OneFloat("ReadCmdTextLayerLineSize(1)", [](QVTextLayer& t, float v) { t.lineSize = v; });
+    return OneFloat("ReadCmdTextLayerLineSize(1)", "ReadCmdTextLayerLineSize(2)",
+                    [](QVTextLayer& t, float v) { t.lineSize = v; });
 }
 bool ReadCmdTextLayerTopIndent() {
-    return OneFloat("TextLayerTNIndent(1)", [](QVTextLayer& t, float v) { t.topIndent = v; });
+    return OneFloat("TextLayerTNIndent(1)", "TextLayerTNIndent(2)",
+                    [](QVTextLayer& t, float v) { t.topIndent = v; });
 }
 bool ReadCmdTextLayerNextIndent() {
-    return OneFloat("TextLayerTNIndent(1)", [](QVTextLayer& t, float v) { t.nextIndent = v; });
+    return OneFloat("TextLayerTNIndent(1)", "TextLayerTNIndent(2)",
+                    [](QVTextLayer& t, float v) { t.nextIndent = v; });
 }
 
 bool ReadCmdTextLayerSpeed() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerSpeed(2)");
     if (!t) return false;
     int32_t ms;
     if (!QVFuncSet::GetTimeElement(ms, "ReadCmdTextLayerSpeed(1)", 1)) return false;
@@ -336,7 +346,7 @@ bool ReadCmdTextLayerSpeed() {
 }
 
 bool ReadCmdTextLayerInterval() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerInterval(2)");
     if (!t) return false;
     int32_t ms;
     if (!QVFuncSet::GetTimeElement(ms, "ReadCmdTextLayerInterval(1)", 1)) return false;
@@ -344,8 +354,8 @@ bool ReadCmdTextLayerInterval() {
     return true;
 }
 
-QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOn, Hyphenation(true))
-QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOff, Hyphenation(false))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOn, TextLayerHyphenation(true))
+QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationOff, TextLayerHyphenation(false))
 QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrSet, HyphenStr(kSet))
 QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrAdd, HyphenStr(kAdd))
 QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrDelete, HyphenStr(kDelete))
@@ -353,7 +363,7 @@ QV_TEXT_HANDLER(ReadCmdTextLayerHyphenationStrDelete, HyphenStr(kDelete))
 // NAME, RULE, LIMIT [, RULE, LIMIT ...]
 bool ReadCmdTextLayerHyphenationSize() {
     uint32_t n = Count();
-    if (n % 2 != 1) return CountError();
+    if (n % 2 != 1) return ReportCountError("TextLayerDKHSize(1)");
     QVTextLayer* t = Named();
     if (!t) return false;
     for (uint32_t i = 1; i < n; i += 2) {
@@ -367,7 +377,7 @@ bool ReadCmdTextLayerHyphenationSize() {
 }
 
 bool ReadCmdTextLayerTabSize() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerTabSize(2)");
     if (!t) return false;
     int32_t v;
     if (!GetInt(v, "ReadCmdTextLayerTabSize(1)", 1, 1, "サイズ")) return false;
@@ -376,7 +386,7 @@ bool ReadCmdTextLayerTabSize() {
 }
 
 bool ReadCmdTextLayerAngle() {
-    QVTextLayer* t = CountAndName(4);
+    QVTextLayer* t = CountAndName(4, "ReadCmdTextLayerAngle(4)");
     if (!t) return false;
     static const char* const kTags[] = {"ReadCmdTextLayerAngle(1)", "ReadCmdTextLayerAngle(2)",
                                         "ReadCmdTextLayerAngle(3)"};
@@ -388,7 +398,7 @@ bool ReadCmdTextLayerAngle() {
 }
 
 bool ReadCmdTextLayerPosition() {
-    QVTextLayer* t = CountAndName(3);
+    QVTextLayer* t = CountAndName(3, "ReadCmdTextLayerPosition(3)");
     if (!t) return false;
     float x, y;
     if (!QVFuncSet::GetFloatElement(x, "ReadCmdTextLayerPosition(1)", 1) ||
@@ -400,7 +410,7 @@ bool ReadCmdTextLayerPosition() {
 
 // NAME, X_VARIABLE, Y_VARIABLE: a text variable is left as it is.
 bool ReadCmdTextLayerEndPosition() {
-    QVTextLayer* t = CountAndName(3);
+    QVTextLayer* t = CountAndName(3, "ReadCmdTextLayerEndPosition(3)");
     if (!t) return false;
     QVVariable *x = nullptr, *y = nullptr;
     if (!QVFuncSet::GetVariableElement(nullptr, "ReadCmdTextLayerEndPosition(1)", x, 1) ||
@@ -412,7 +422,7 @@ bool ReadCmdTextLayerEndPosition() {
 }
 
 bool ReadCmdTextLayerClickWaitImageType() {
-    QVTextLayer* t = CountAndName(2);
+    QVTextLayer* t = CountAndName(2, "ReadCmdTextLayerClickWaitImageType(1)");
     if (!t) return false;
     uint32_t v;
     if (!QVFuncSet::GetClickWaitType(v, 1)) return false;

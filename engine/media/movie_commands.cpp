@@ -12,17 +12,14 @@
 
 namespace {
 
-const char kCount[] = "コマンドパラメータの指定数が間違っています\n";
 const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 
 uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountIs(uint32_t a, uint32_t b) {
-    if (Count() == a || Count() == b) return true;
-    ReportError(kCount);
-    return false;
+bool CountIs(uint32_t a, uint32_t b, const char* releaseTag) {
+    return Count() == a || Count() == b || ReportCountError(releaseTag);
 }
 
 bool MovieOf(const char* tag, uint32_t index, QVMovie::Table::iterator& out) {
@@ -35,15 +32,17 @@ bool NumberVariable(const char* tag, uint32_t index, QVVariable*& out) {
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, tag, out, index)) return false;
     if (!out->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("MovieNumberVariable(1)",
+                      "文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
         return false;
     }
     return true;
 }
 
 // name, value [, time]: the value and the time in ms (0 when left out).
-bool ValueAndTime(const char* tag, QVMovie::Table::iterator& it, float& value, int32_t& ms) {
-    if (!CountIs(2, 3)) return false;
+bool ValueAndTime(const char* tag, QVMovie::Table::iterator& it, float& value, int32_t& ms,
+                  const char* countTag) {
+    if (!CountIs(2, 3, countTag)) return false;
     if (!MovieOf(tag, 0, it)) return false;
     if (!QVFuncSet::GetFloatElement(value, tag, 1)) return false;
     ms = 0;
@@ -51,7 +50,7 @@ bool ValueAndTime(const char* tag, QVMovie::Table::iterator& it, float& value, i
 }
 
 bool MovieCmd(bool (QVMovie::*operation)()) {
-    if (!CountIs(1, 1)) return false;
+    if (!CountIs(1, 1, "MovieCmd(2)")) return false;
     QVMovie::Table::iterator it;
     if (!MovieOf("MovieCmd(1)", 0, it)) return false;
     return (it->second.*operation)();
@@ -61,16 +60,16 @@ bool MovieCmd(bool (QVMovie::*operation)()) {
 
 // movie name, file [, x, y, width, height]: the rectangle defaults to the whole window.
 bool ReadCmdMovie() {
-    if (!CountIs(2, 6)) return false;
+    if (!CountIs(2, 6, "ReadCmdMovie(4)")) return false;
     std::string name, file;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdMovie(1)", 0)) return false;
     if (!IsValidName(name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+        ReportErrorAt("ReadCmdMovie(6)", "\"%s\" は名前に使用できません\n", name.c_str());
         return false;
     }
     QVMovie::Table::iterator it;
     if (QVMovie::Find(name, it)) {
-        ReportError("ムービー \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("ReadCmdMovie(7)", "ムービー \"%s\" は既に定義されています\n", name.c_str());
         return false;
     }
     if (!QVFuncSet::GetStringElement(file, "ReadCmdMovie(2)", 1)) return false;
@@ -83,7 +82,8 @@ bool ReadCmdMovie() {
     if (!QVFuncSet::GetFullPath(full, file.c_str(), QVSystem::State().moviePath.c_str()))
         return false;
     if (!QVMovie::CreateFromFile(full.c_str(), name, r[0], r[1], r[2], r[3])) {
-        ReportError(
+        ReportErrorAt(
+            "ReadCmdMovie(8)",
             "\"%s\" "
             "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
             full.c_str(), CauseLine().c_str());
@@ -94,7 +94,7 @@ bool ReadCmdMovie() {
 
 // movie_play name [, count]: count 0 repeats until stopped; a paused movie resumes.
 bool ReadCmdMoviePlay() {
-    if (!CountIs(1, 2)) return false;
+    if (!CountIs(1, 2, "ReadCmdMoviePlay(3)")) return false;
     QVMovie::Table::iterator it;
     if (!MovieOf("ReadCmdMoviePlay(1)", 0, it)) return false;
     uint32_t count = 1;
@@ -121,7 +121,8 @@ bool ReadCmdMovieVolume() {
     QVMovie::Table::iterator it;
     float value;
     int32_t ms;
-    if (!ValueAndTime("ReadCmdMovieVolume(1)", it, value, ms)) return false;
+    if (!ValueAndTime("ReadCmdMovieVolume(1)", it, value, ms, "ReadCmdMovieVolume(2)"))
+        return false;
     return it->second.SetVolume(value, ms);
 }
 
@@ -130,7 +131,7 @@ bool ReadCmdMoviePan() {
     QVMovie::Table::iterator it;
     float value;
     int32_t ms;
-    if (!ValueAndTime("ReadCmdMoviePan(1)", it, value, ms)) return false;
+    if (!ValueAndTime("ReadCmdMoviePan(1)", it, value, ms, "ReadCmdMoviePan(2)")) return false;
     return it->second.SetPan(value, ms);
 }
 
@@ -139,9 +140,9 @@ bool ReadCmdMovieSpeed() {
     QVMovie::Table::iterator it;
     float value;
     int32_t ms;
-    if (!ValueAndTime("ReadCmdMovieSpeed(1)", it, value, ms)) return false;
+    if (!ValueAndTime("ReadCmdMovieSpeed(1)", it, value, ms, "ReadCmdMovieSpeed(2)")) return false;
     if (value < 0.0f) {
-        ReportError(kMinimum, "再生スピード", 0);
+        ReportErrorAt("ReadCmdMovieSpeed(3)", kMinimum, "再生スピード", 0);
         return false;
     }
     return it->second.SetSpeed(value, ms);
@@ -149,7 +150,7 @@ bool ReadCmdMovieSpeed() {
 
 // movie_state variable, name: "play" 1, "pause" 2, "stop" 0, else "other" -1.
 bool ReadCmdStopMovie() {
-    if (!CountIs(2, 2)) return false;
+    if (!CountIs(2, 2, "ReadCmdStopMovie(3)")) return false;
     QVVariable* v;
     if (!QVFuncSet::GetVariableElement(nullptr, "ReadCmdStopMovie(1)", v, 0)) return false;
     QVMovie::Table::iterator it;
@@ -173,7 +174,7 @@ bool ReadCmdStopMovie() {
 
 // movie_length name, variable: in ms.
 bool ReadCmdMovieLength() {
-    if (!CountIs(2, 2)) return false;
+    if (!CountIs(2, 2, "ReadCmdMovieLength(3)")) return false;
     QVMovie::Table::iterator it;
     QVVariable* v;
     if (!MovieOf("ReadCmdMovieLength(1)", 0, it)) return false;
@@ -184,7 +185,7 @@ bool ReadCmdMovieLength() {
 
 // movie_set_position name, position: in ms.
 bool ReadCmdMovieSetPosition() {
-    if (!CountIs(2, 2)) return false;
+    if (!CountIs(2, 2, "ReadCmdMovieSetPosition(3)")) return false;
     QVMovie::Table::iterator it;
     double ms;
     if (!MovieOf("ReadCmdMovieSetPosition(1)", 0, it)) return false;
@@ -195,7 +196,7 @@ bool ReadCmdMovieSetPosition() {
 
 // movie_get_position name, variable: in ms.
 bool ReadCmdMovieGetPosition() {
-    if (!CountIs(2, 2)) return false;
+    if (!CountIs(2, 2, "ReadCmdMovieGetPosition(3)")) return false;
     QVMovie::Table::iterator it;
     QVVariable* v;
     if (!MovieOf("ReadCmdMovieGetPosition(1)", 0, it)) return false;
@@ -208,7 +209,7 @@ bool ReadCmdMovieGetPosition() {
 // (without a message of its own).
 bool ReadCmdMovieRelease() {
     if (Count() < 1) {
-        ReportError(kCount);
+        ReportCountError("ReadCmdMovieRelease(2)");
         return false;
     }
     for (uint32_t i = 0; i < Count(); ++i) {

@@ -12,20 +12,11 @@
 
 namespace {
 
-void ReportCountError(const char* releaseTag) {
-#ifdef QV_RELEASE
-    ReportError("%s", releaseTag);
-#else
-    (void)releaseTag;
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-#endif
-}
-
 // The front of `save`, `save_global`, `load` and `load_global`: one name, taken under the save path
 // as it is (no separator, no extension added).
 bool SaveLoad(bool (*worker)(const std::string& path)) {
     if (QVCommand::GetParamCount() != 1) {
-        ReportCountError("SaveLoad(2)\n");
+        ReportCountError("SaveLoad(2)");
         return false;
     }
     std::string name;
@@ -35,7 +26,7 @@ bool SaveLoad(bool (*worker)(const std::string& path)) {
 
 bool SetSaveFlag(int flag, bool on) {
     if (QVCommand::GetParamCount() != 0) {
-        ReportError("コマンドパラメータの指定数が間違っています\n");
+        ReportCountError("SetSaveFlag(1)");
         return false;
     }
     QVSystem::State().saveFlags[flag] = on;
@@ -101,7 +92,7 @@ bool ReadCmdNotSaveMoviePosition() {
 // variable gets 1 or 0, a text variable "exist" or "absent". The file is not opened.
 bool ReadCmdCheckFile() {
     if (QVCommand::GetParamCount() != 2) {
-        ReportCountError("ReadCmdCheckFile(3)\n");
+        ReportCountError("ReadCmdCheckFile(3)");
         return false;
     }
     std::string name;

@@ -18,17 +18,12 @@ uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 // The defined sound named by parameter `index`.
 bool SoundOf(const char* tag, uint32_t index, QVSoundEntry& out) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, index)) return false;
     if (!SearchSound(name, out)) {
-        ReportError("サウンド \"%s\" は未定義です\n", name.c_str());
+        ReportErrorAt("SoundOf(1)", "サウンド \"%s\" は未定義です\n", name.c_str());
         return false;
     }
     return true;
@@ -51,15 +46,16 @@ bool NumberVariable(const char* tag, uint32_t index, QVVariable*& out) {
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, tag, out, index)) return false;
     if (!out->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("SoundNumberVariable(1)",
+                      "文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
         return false;
     }
     return true;
 }
 
 // A command of one parameter, a sound name, that `apply` acts on.
-bool OnSound(const char* tag, void (*apply)(QVSound&)) {
-    if (!ParamCountIs(1)) return false;
+bool OnSound(const char* tag, void (*apply)(QVSound&), const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     QVSoundEntry e;
     if (!SoundOf(tag, 0, e)) return false;
     apply(e->second);
@@ -68,8 +64,8 @@ bool OnSound(const char* tag, void (*apply)(QVSound&)) {
 
 // name, target [, time]: the target and the step that reaches it in the time.
 bool Move(const char* nameTag, const char* valueTag, const char* timeTag, QVSoundEntry& e,
-          float& target, int32_t& ms) {
-    if (Count() != 2 && Count() != 3) return CountError();
+          float& target, int32_t& ms, const char* countTag) {
+    if (Count() != 2 && Count() != 3) return ReportCountError(countTag);
     return SoundOf(nameTag, 0, e) && QVFuncSet::GetFloatElement(target, valueTag, 1) &&
            OptionalTime(timeTag, 2, ms);
 }
@@ -80,16 +76,16 @@ bool Move(const char* nameTag, const char* valueTag, const char* timeTag, QVSoun
 // flag 1.
 bool ReadCmdSound() {
     const uint32_t n = Count();
-    if (n < 1 || n > 3) return CountError();
+    if (n < 1 || n > 3) return ReportCountError("ReadCmdSound(3)");
     std::string name, full;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdSound(1)", 0)) return false;
     if (!IsValidName(name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+        ReportErrorAt("ReadCmdSound(4)", "\"%s\" は名前に使用できません\n", name.c_str());
         return false;
     }
     QVSoundEntry e;
     if (SearchSound(name, e)) {
-        ReportError("サウンド \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("ReadCmdSound(5)", "サウンド \"%s\" は既に定義されています\n", name.c_str());
         return false;
     }
     if (n >= 2 && !SoundFile("ReadCmdSound(2)", 1, full)) return false;
@@ -99,7 +95,7 @@ bool ReadCmdSound() {
 // sound_load name, file [, x]
 bool ReadCmdSoundLoad() {
     const uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("ReadCmdSoundLoad(3)");
     QVSoundEntry e;
     std::string full;
     if (!SoundOf("ReadCmdSoundLoad(1)", 0, e)) return false;
@@ -110,14 +106,14 @@ bool ReadCmdSoundLoad() {
 // sound_play name [, loops]: 1 once (the default), 0 for ever.
 bool ReadCmdSoundPlay() {
     const uint32_t n = Count();
-    if (n != 1 && n != 2) return CountError();
+    if (n != 1 && n != 2) return ReportCountError("ReadCmdSoundPlay(3)");
     QVSoundEntry e;
     if (!SoundOf("ReadCmdSoundPlay(1)", 0, e)) return false;
     int32_t loops = 1;
     if (n == 2) {
         if (!QVFuncSet::GetLongElement(nullptr, loops, 1, "ReadCmdSoundPlay(2)")) return false;
         if (loops < 0) {
-            ReportError(kMinimum, "ループ回数", 0);
+            ReportErrorAt("ReadCmdSoundPlay(4)", kMinimum, "ループ回数", 0);
             return false;
         }
     }
@@ -126,11 +122,13 @@ bool ReadCmdSoundPlay() {
 }
 
 bool ReadCmdSoundPause() {
-    return OnSound("ReadCmdSoundPause(1)", [](QVSound& s) { s.Pause(); });
+    return OnSound(
+        "ReadCmdSoundPause(1)", [](QVSound& s) { s.Pause(); }, "ReadCmdSoundPause(2)");
 }
 
 bool ReadCmdSoundStop() {
-    return OnSound("ReadCmdSoundStop(1)", [](QVSound& s) { s.Stop(); });
+    return OnSound(
+        "ReadCmdSoundStop(1)", [](QVSound& s) { s.Stop(); }, "ReadCmdSoundStop(2)");
 }
 
 // sound_volume name, volume [, time]
@@ -139,7 +137,7 @@ bool ReadCmdSoundVolume() {
     float target;
     int32_t ms;
     if (!Move("ReadCmdSoundVolume(1)", "ReadCmdSoundVolume(2)", "ReadCmdSoundVolume(3)", e, target,
-              ms))
+              ms, "ReadCmdSoundVolume(4)"))
         return false;
     QVSound::MoveVolume(e->second, target, ms);
     return true;
@@ -150,7 +148,8 @@ bool ReadCmdSoundPan() {
     QVSoundEntry e;
     float target;
     int32_t ms;
-    if (!Move("ReadCmdSoundPan(1)", "ReadCmdSoundPan(2)", "ReadCmdSoundPan(3)", e, target, ms))
+    if (!Move("ReadCmdSoundPan(1)", "ReadCmdSoundPan(2)", "ReadCmdSoundPan(3)", e, target, ms,
+              "ReadCmdSoundPan(4)"))
         return false;
     QVSound::MovePan(e->second, target, ms);
     return true;
@@ -161,11 +160,11 @@ bool ReadCmdSoundSpeed() {
     QVSoundEntry e;
     float target;
     int32_t ms;
-    if (!Move("ReadCmdSoundSpeed(1)", "ReadCmdSoundSpeed(2)", "ReadCmdSoundSpeed(3)", e, target,
-              ms))
+    if (!Move("ReadCmdSoundSpeed(1)", "ReadCmdSoundSpeed(2)", "ReadCmdSoundSpeed(3)", e, target, ms,
+              "ReadCmdSoundSpeed(4)"))
         return false;
     if (target < 0.0f) {
-        ReportError(kMinimum, "再生スピード", 0);
+        ReportErrorAt("ReadCmdSoundSpeed(5)", kMinimum, "再生スピード", 0);
         return false;
     }
     QVSound::MoveSpeed(e->second, target, ms);
@@ -174,7 +173,7 @@ bool ReadCmdSoundSpeed() {
 
 // sound_state name, variable: "play" 1, "pause" 2, "stop" 0, "other" -1.
 bool ReadCmdSoundState() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSoundState(3)")) return false;
     QVSoundEntry e;
     QVVariable* v;
     if (!SoundOf("ReadCmdSoundState(1)", 0, e)) return false;
@@ -199,7 +198,7 @@ bool ReadCmdSoundState() {
 
 // sound_length name, variable: milliseconds of a media graph, 0 for any other player.
 bool ReadCmdSoundLength() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSoundLength(3)")) return false;
     QVSoundEntry e;
     QVVariable* v;
     if (!SoundOf("ReadCmdSoundLength(1)", 0, e)) return false;
@@ -210,7 +209,7 @@ bool ReadCmdSoundLength() {
 
 // sound_set_position name, milliseconds
 bool ReadCmdSoundSetPosition() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSoundSetPosition(3)")) return false;
     QVSoundEntry e;
     double ms;
     if (!SoundOf("ReadCmdSoundSetPosition(1)", 0, e)) return false;
@@ -221,7 +220,7 @@ bool ReadCmdSoundSetPosition() {
 
 // sound_get_position name, variable
 bool ReadCmdSoundGetPosition() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdSoundGetPosition(3)")) return false;
     QVSoundEntry e;
     QVVariable* v;
     if (!SoundOf("ReadCmdSoundGetPosition(1)", 0, e)) return false;
@@ -232,7 +231,7 @@ bool ReadCmdSoundGetPosition() {
 
 // sound_release name [, name ...]: in order; the first undefined name stops the command.
 bool ReadCmdSoundRelease() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdSoundRelease(2)")) return false;
     for (uint32_t i = 0; i < Count(); ++i) {
         QVSoundEntry e;
         if (!SoundOf("ReadCmdSoundRelease(1)", i, e)) return false;

@@ -58,6 +58,7 @@ bool Calculate(std::vector<QVCalcValue>& stack, uint32_t code, bool declaration)
 // The postfix loop over the elements of parameter n.
 bool Substitution(std::vector<QVCalcValue>& stack, uint32_t n, bool declaration) {
     const uint32_t count = QVCommand::GetElemSize(n);
+    const QVReadParameter* read = QVCommand::NamesCurrent() ? QVCommand::ReadParameter(n) : nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const QVElement* e = QVCommand::PeekElement(n, i);
         if (!e) {
@@ -68,7 +69,8 @@ bool Substitution(std::vector<QVCalcValue>& stack, uint32_t n, bool declaration)
             // A variable resolved when the command was fetched; one released since reads as
             // its name.
             QVVariable* v = nullptr;
-            if (!(declaration && i == 0) && QVVariable::Search(e->text, &v))
+            if (!(declaration && i == 0) &&
+                (read ? (v = read->variables[i]) != nullptr : QVVariable::Search(e->text, &v)))
                 stack.push_back(VariableOperand(v));
             else
                 stack.push_back(TextOperand(e->text));
@@ -102,8 +104,13 @@ bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
 
 }  // namespace
 
-void Condition(uint32_t*, QVElement& out, uint32_t index) {
-    out = QVElement{};
+void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
+    // An element of no value, keeping its texts' storage.
+    out.type = kTypeFailed;
+    out.number = 0;
+    out.text.clear();
+    out.source.clear();
+    out.line = 0;
     QVCalcValue top;
     if (!Evaluate(index, false, &top)) return;
     if (top.kind == 3) {
@@ -112,8 +119,8 @@ void Condition(uint32_t*, QVElement& out, uint32_t index) {
         if (QVCommand::GetElemSize(index) != 0) ReportError("CalcStack2Element(1)\n");
         return;
     }
-    OperandToElement(top, out);
-    out.source = out.text;
+    OperandToElement(top, out, !valueOnly);
+    if (!valueOnly) out.source = out.text;
 }
 
 bool QVFuncSet::GetVariableSet(std::string& name, std::vector<int32_t>& sizes, uint32_t index,
@@ -153,7 +160,8 @@ bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariabl
         return false;
     }
     if (top.kind != 0) {
-        ReportError("変数 \"%s\" は未定義です\n", first->text.c_str());
+        ReportErrorAt("QVFuncSet::GetVariableElement(1)", "変数 \"%s\" は未定義です\n",
+                      first->text.c_str());
         return false;
     }
     if (name) *name = first->text;

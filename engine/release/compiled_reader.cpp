@@ -36,8 +36,8 @@ bool CompiledIf() {
         ReportError("ReadCmdIf(1)\n");
         return false;
     }
-    QVElement e;
-    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    static QVElement e;  // kept from line to line so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(nullptr, e, "CheckIf(1)", 0)) return false;
     bool yes;
     if (e.type & kTypeNumber) {
         yes = e.number != 0.0;
@@ -149,13 +149,13 @@ QVCommandHandler CompiledHandler(uint32_t id) {
 QVCommandId QVCommand::ReadCommand() {
     auto& r = State();
     if (!r.waitReady) return kCmdDone;
-    static QVElement head;
-    if (ReadCommandLine(&head) == 255 || head.type != kTypeCommandHead) {
+    const QVReadLine* line = ReadNamedLine();
+    if (!line || line->name.type != kTypeCommandHead) {
         ReportError("GetScript(1)\n");
         ReportError("QVCommand::ReadCommand(2)\n");
         return kCmdError;
     }
-    const uint32_t id = static_cast<uint32_t>(head.number);
+    const uint32_t id = static_cast<uint32_t>(line->name.number);
     if (QVSystem::State().resetFlag && (id == CMD_window_size || id == CMD_window_mode)) {
         ClearParameter();
         return kCmdSkipped;
@@ -165,7 +165,7 @@ QVCommandId QVCommand::ReadCommand() {
         ReportInternalError("QVCommand::ReadCommand(3)\n");
         return kCmdError;
     }
-    CauseLine();  // a cause left by an earlier command is not this one's
+    ForgetCause();  // a cause left by an earlier command is not this one's
     if (!handler()) {
         ReportError("QVCommand::ReadCommand(5)\n");
         return kCmdError;

@@ -64,6 +64,17 @@ void Append(const char* format, va_list args) {
     QVSystem::State().running = false;
 }
 
+// The line of a place that has a tag of its own.
+void AppendTag(const char* tag) {
+    ErrorLog& log = Log();
+    log.reported = true;
+    if (log.open) {
+        log.text += tag;
+        if (log.text.empty() || log.text.back() != '\n') log.text += '\n';
+    }
+    QVSystem::State().running = false;
+}
+
 }  // namespace
 
 QVReportFlags& GetReportFlags() {
@@ -86,6 +97,19 @@ bool ReportError(const char* format, ...) {
     va_start(args, format);
     Append(format, args);
     va_end(args);
+    return Log().open;
+}
+
+bool ReportErrorAt(const char* releaseTag, const char*, ...) {
+    GetReportFlags().script_error = true;
+    GetReportFlags().error_seen = true;
+    AppendTag(releaseTag);
+    return Log().open;
+}
+
+bool ReportInternalErrorAt(const char* releaseTag, const char*, ...) {
+    GetReportFlags().error_seen = true;
+    AppendTag(releaseTag);
     return Log().open;
 }
 

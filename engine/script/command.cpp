@@ -72,20 +72,10 @@ QVCommandId ReportEndOfScript() {
 
 // Runs a handler and reports its failure under `keyword`; true when the reader may go on.
 bool RunHandler(QVCommandHandler handler, const char* keyword) {
-    CauseLine();  // a cause left by an earlier command is not this one's
+    ForgetCause();  // a cause left by an earlier command is not this one's
     if (handler && handler()) return true;
     ReportError("%s コマンドの実行に失敗しました\n", keyword);
     return QVSystem::CheckErrorIgnore();
-}
-
-// The line's name becomes the first element of its first parameter again.
-void PutNameBack(const QVElement& name) {
-    auto& list = R().params;
-    if (list.Count() == 0) {
-        QVCommand::PushFrontParameter(QVParameter{name});
-        return;
-    }
-    list[0].insert(list[0].begin(), name);
 }
 
 // A name that is no command (main phase): a declared script function, an expression, or text.
@@ -109,32 +99,30 @@ bool RunUnknownName(const QVElement& name) {
 
 namespace {
 
+// The line of a reading that is not kept: a line's first reading, or one that starts inside a
+// group. Its storage is reused from reading to reading.
+QVReadLine g_scratch;
+
 // An identifier names a variable (a number or a text reference) or stays a text.
-void ResolveIdentifier(QVElement& e) {
+void ResolveIdentifier(QVElement& e, QVVariable** variable) {
+    *variable = nullptr;
     if (e.type != kTypeIdentifier) return;
     QVVariable* v = nullptr;
-    if (QVVariable::Search(e.text, &v))
+    if (QVVariable::Search(e.text, &v)) {
         e.type = v->IsNumber() ? kTypeNumberVariable : kTypeTextVariable;
-    else
+        *variable = v;
+    } else {
         e.type = kTypeText;
+    }
 }
 
-// Copies the current script's groups into the parameter list up to the end group, a group at a
-// time, moving the read position as reading them token by token would: after the script's last
-// group the position stays on it, so a used-up script reads its end group again and again. With
-// `name`, the line's first element goes there instead of into the first parameter. 0 when
-// something was read, 255 when no command is left.
-uint8_t ReadLine(QVElement* name) {
-    auto& r = R();
-    auto& list = r.params;
-    // Slot 0 stays free so that one parameter can be put in front of the line.
-    list.begin = 1;
-    list.end = 1;
-    QVScriptEntry* script = QVScriptList::GetCurrent();
-    if (!script) return 255;
-    QVScript& sc = script->second;
-    r.commandStart = sc.group_index;
-    bool any = false;
+// Copies the current script's groups into `line` up to the end group, a group at a time, moving
+// the read position as reading them token by token would: after the script's last group the
+// position stays on it, so a used-up script reads its end group again and again. With `named`,
+// the line's first element goes to its name instead of into the first parameter.
+void ReadTokens(QVScript& sc, QVReadLine& line, bool named) {
+    line.begin = line.end = 1;
+    line.any = false;
     while (sc.group_index < sc.lines.size()) {
         const QVScriptLine group = sc.lines[sc.group_index];
         uint32_t from = sc.token_index;
@@ -143,31 +131,123 @@ uint8_t ReadLine(QVElement* name) {
         if (!last) ++sc.group_index;
         if (from < group.size() && group.Type(from) == kTypeEnd) break;  // the end group
         if (from < group.size()) {
-            if (name && !any) {
-                group.Get(from, name);
-                ResolveIdentifier(*name);
-                ++from;
-            }
-            any = true;
+            if (named && !line.any) group.Get(from++, &line.name);
+            line.any = true;
             if (from < group.size()) {
-                if (list.slots.size() <= list.end) list.slots.resize(list.end + 1);
-                QVParameter& param = list.slots[list.end++];
+                if (line.slots.size() <= line.end) line.slots.resize(line.end + 1);
+                QVParameter& param = line.slots[line.end++];
                 param.resize(group.size() - from);
-                for (QVElement& e : param) {
-                    group.Get(from++, &e);
-                    ResolveIdentifier(e);
-                }
+                for (QVElement& e : param) group.Get(from++, &e);
             }
         }
         if (last) break;  // a last group that is no end group: nothing follows it
     }
-    return any ? 0 : 255;
+    line.next_group = sc.group_index;
+}
+
+#ifndef QV_RELEASE
+// The command the line's name gives. A name that is no command, and before create_window a
+// line that is no pre-main command (read whole as calc's expression), has the name put back as
+// the first element of its first parameter.
+void ResolveCommand(QVReadLine& line) {
+    if (line.name.type == kTypeLabel) {
+        line.id = kCmdLabel;
+        return;
+    }
+    bool calcFallback = false;
+    line.id = GetCommandId(line.name.text, &calcFallback);
+    if (line.id != kCmdError && !calcFallback) return;
+    if (line.begin == line.end) {
+        if (line.slots.empty()) line.slots.resize(1);
+        --line.begin;
+        line.slots[line.begin].resize(1);
+        line.slots[line.begin][0] = line.name;
+    } else {
+        QVParameter& first = line.slots[line.begin];
+        first.insert(first.begin(), line.name);
+    }
+}
+#endif
+
+// Names the line's identifiers, its name among them, by what they name now.
+void ResolveNames(QVReadLine& line, bool named) {
+    QVVariable* unused;
+    if (named) ResolveIdentifier(line.name, &unused);
+    if (line.read.size() < line.end) line.read.resize(line.end);
+    for (uint32_t k = line.begin; k < line.end; ++k) {
+        QVParameter& param = line.slots[k];
+        QVReadParameter& read = line.read[k];
+        read.variables.resize(param.size());
+        read.evaluated = false;
+        for (size_t j = 0; j < param.size(); ++j) ResolveIdentifier(param[j], &read.variables[j]);
+    }
+    line.epoch = QVNameEpoch::Now();
+}
+
+// The kept line that begins at the read position, made at its second reading; null at its first
+// reading and when reading starts inside a group.
+QVReadLine* KeptLine(QVScript& sc) {
+    if (sc.token_index != 0 || sc.group_index >= sc.lines.size()) return nullptr;
+    if (sc.read_at.empty()) sc.read_at.resize(sc.lines.size());
+    uint32_t& at = sc.read_at[sc.group_index];
+    if (at == 0) {
+        at = 1;
+        return nullptr;
+    }
+    if (at == 1) {
+        at = static_cast<uint32_t>(sc.read_lines.size() + 2);
+        sc.read_lines.push_back(std::make_unique<QVReadLine>());
+    }
+    return sc.read_lines[at - 2].get();
+}
+
+// Reads one command of the current script and lets the parameter list show it: a kept line
+// whose names are still current only moves the read position on. Null without a script.
+QVReadLine* ReadLine(bool named) {
+    auto& r = R();
+    auto& list = r.params;
+    list.line = nullptr;
+    list.begin = list.end = 1;
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    if (!script) return nullptr;
+    QVScript& sc = script->second;
+    r.commandStart = sc.group_index;
+    QVReadLine* line = named ? KeptLine(sc) : nullptr;
+    if (line && line->epoch == QVNameEpoch::Now()) {
+        sc.group_index = line->next_group;
+    } else {
+        if (!line) line = &g_scratch;
+        ReadTokens(sc, *line, named);
+#ifndef QV_RELEASE
+        if (named && line->any) ResolveCommand(*line);
+#endif
+        ResolveNames(*line, named);
+    }
+    list.line = line;
+    list.begin = line->begin;
+    list.end = line->end;
+    return line;
 }
 
 }  // namespace
 
-uint8_t ReadCommandLine(QVElement* name) {
-    return ReadLine(name);
+uint8_t ReadCommandLine() {
+    const QVReadLine* line = ReadLine(false);
+    return line && line->any ? 0 : 255;
+}
+
+const QVReadLine* ReadNamedLine() {
+    const QVReadLine* line = ReadLine(true);
+    return line && line->any ? line : nullptr;
+}
+
+std::vector<QVParameter>& QVParameterList::Own() {
+    if (line) {
+        if (slots.size() < line->slots.size()) slots.resize(line->slots.size());
+        for (uint32_t k = begin; k < end; ++k) slots[k] = line->slots[k];
+        line = nullptr;
+    }
+    return slots;
 }
 
 #ifndef QV_RELEASE
@@ -179,19 +259,10 @@ QVCommandId QVCommand::ReadCommand() {
     if (!r.waitReady) return kCmdDone;
     // The name is read apart from the parameters: it is removed from the line unless it turns
     // out to be part of the line's expression or text.
-    static QVElement name;
-    if (ReadLine(&name) == 255) return ReportEndOfScript();
-
-    QVCommandId id;
-    if (name.type == kTypeLabel) {
-        id = kCmdLabel;
-    } else {
-        // Before create_window a line that is no pre-main command is read whole as calc's
-        // expression, its name included.
-        bool calcFallback = false;
-        id = GetCommandId(name.text, &calcFallback);
-        if (id == kCmdError || calcFallback) PutNameBack(name);
-    }
+    const QVReadLine* line = ReadNamedLine();
+    if (!line) return ReportEndOfScript();
+    const QVElement& name = line->name;
+    const QVCommandId id = line->id;
 
     // Regions that pass over every line but their own end.
     if (!r.blocks.empty()) {
@@ -271,12 +342,12 @@ bool QVCommand::GetElement(uint32_t i, uint32_t j, QVElement& out) {
     return true;
 }
 
-bool QVCommand::GetParameter(uint32_t i, QVElement& out, uint32_t* position) {
+bool QVCommand::GetParameter(uint32_t i, QVElement& out, uint32_t* position, bool valueOnly) {
     if (!ParamIndexOk(i)) {
         ReportInternalError("QVCommand::GetParameter(2) パラメータイテレータ取得に失敗\n");
         return false;
     }
-    Condition(position, out, i);
+    Condition(position, out, i, valueOnly);
     return true;
 }
 
@@ -299,7 +370,7 @@ bool QVCommand::DeleteElement() {
         ReportInternalError("QVCommand::DeleteElement(4) パラメータイテレータ取得に失敗\n");
         return false;
     }
-    QVParameter& p = list[0];
+    QVParameter& p = list.Own()[list.begin];
     if (p.empty()) {
         ReportInternalError("QVCommand::DeleteElement(2) 削除要素位置が最大数を超えた\n");
         return false;
@@ -326,14 +397,15 @@ void QVCommand::ClearParameter() {
 
 void QVCommand::PushFrontParameter(const QVParameter& parameter) {
     auto& list = R().params;
-    if (list.slots.size() < list.end) list.slots.resize(list.end);
+    auto& slots = list.Own();
+    if (slots.size() < list.end) slots.resize(list.end);
     if (list.begin == 0) {
-        list.slots.insert(list.slots.begin(), QVParameter{});
+        slots.insert(slots.begin(), QVParameter{});
         ++list.end;
     } else {
         --list.begin;
     }
-    list.slots[list.begin] = parameter;
+    slots[list.begin] = parameter;
 }
 
 // [SECTION] key wait

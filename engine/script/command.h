@@ -8,22 +8,25 @@
 #include <vector>
 
 #include "engine/script/key_group.h"
+#include "engine/script/name_epoch.h"
 #include "engine/script/script.h"
 #include "shared/command_table.h"
 
-// One parameter: the elements of one expression between commas.
-using QVParameter = std::vector<QVElement>;
-
-// The current command. Slots are reused from line to line so that reading a line only copies
-// tokens; `begin` leaves room to put a parameter in front without moving the others.
+// The current command. While `line` is set the parameters are that line's as the reader read
+// it, untouched; a handler that changes them works on the list's own copy in `slots`, kept from
+// line to line so that copying reuses its storage. `begin` leaves room to put a parameter in
+// front without moving the others.
 struct QVParameterList {
     std::vector<QVParameter> slots;
+    QVReadLine* line = nullptr;
     uint32_t begin = 0;
     uint32_t end = 0;
 
     uint32_t Count() const { return end - begin; }
-    QVParameter& operator[](uint32_t i) { return slots[begin + i]; }
-    const QVParameter& operator[](uint32_t i) const { return slots[begin + i]; }
+    const std::vector<QVParameter>& Slots() const { return line ? line->slots : slots; }
+    const QVParameter& operator[](uint32_t i) const { return Slots()[begin + i]; }
+    // The list's own parameters, copied from the line first while it shows one.
+    std::vector<QVParameter>& Own();
 };
 
 // One entry of the key-wait list: a key group and the state it must reach.
@@ -85,13 +88,28 @@ class QVCommand {
 
     // Parameter access for the handlers (internal errors on a bad index).
     static bool GetElement(uint32_t i, uint32_t j, QVElement& out);
-    static bool GetParameter(uint32_t i, QVElement& out, uint32_t* position = nullptr);
+    static bool GetParameter(uint32_t i, QVElement& out, uint32_t* position = nullptr,
+                             bool valueOnly = false);
     static uint32_t GetElemSize(uint32_t i);
     static uint32_t GetParamCount();
     static bool DeleteElement();
     static bool DeleteParameter();
     static void ClearParameter();
     static void PushFrontParameter(const QVParameter& parameter);
+    // While the list shows a line as read, that line's record of parameter i (its variables
+    // hold while QVNameEpoch stays at the line's epoch); null once a handler changed the list.
+    static QVReadParameter* ReadParameter(uint32_t i) {
+        QVParameterList& list = state_.params;
+        if (!list.line || i >= list.Count()) return nullptr;
+        return &list.line->read[list.begin + i];
+    }
+    static bool NamesCurrent() {
+        return state_.params.line && state_.params.line->epoch == QVNameEpoch::Now();
+    }
+    // Makes the list independent of the line it shows (before the line's script goes away).
+    static void DetachParameters() {
+        state_.params.Own();
+    }
     // Element j of parameter i without a copy, or null when out of range; reports nothing.
     static const QVElement* PeekElement(uint32_t i, uint32_t j) {
         const QVParameterList& list = state_.params;
@@ -129,10 +147,15 @@ class QVCommand {
     static inline ReaderState state_;
 };
 
-// Reads one command of the current script into the parameter list, naming variables by type as
-// it goes: 0 when a command was read, 255 when the script has no command left. With `name`,
-// the command's first element goes there instead of into the first parameter.
-uint8_t ReadCommandLine(QVElement* name = nullptr);
+// Reads one command of the current script into the parameter list, its first element in the
+// first parameter, naming variables by type as it goes: 0 when a command was read, 255 when the
+// script has no command left.
+uint8_t ReadCommandLine();
+// The engines' reading of one command: the parameter list shows the line, whose first element
+// is apart in its `name` (in the development engine, put back in front when it named no
+// command, and the command resolved in `id`); null when the script has no command left. The
+// line stays valid until the next reading or until its script is freed.
+const QVReadLine* ReadNamedLine();
 
 // Starts a frame wait of `ms` milliseconds at the current frame rate.
 void SetWaitFrames(uint32_t ms);

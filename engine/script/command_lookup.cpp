@@ -2,6 +2,7 @@
 #include "engine/script/command_lookup.h"
 
 #include "engine/script/command.h"
+#include "engine/script/name_epoch.h"
 
 #ifndef QV_RELEASE
 
@@ -44,10 +45,12 @@ Tables& T() {
 
 void BuildCommandTable(bool with_pre_main) {
     if (with_pre_main) T().pre_main_phase = true;
+    QVNameEpoch::Changed();
 }
 
 void DeletePreMainTable() {
     T().pre_main_phase = false;
+    QVNameEpoch::Changed();
 }
 
 bool IsPreMainPhase() {
@@ -102,11 +105,13 @@ bool AddCommandAlias(QVCommandId id, const std::string& alias) {
         return false;
     }
     T().aliases.emplace(alias, id);
+    QVNameEpoch::Changed();
     return true;
 }
 
 void ClearNewCommand() {
     T().aliases.clear();
+    QVNameEpoch::Changed();
 }
 
 uint32_t QVCommand::GetNewCommandCount() {

@@ -23,5 +23,6 @@ uint32_t RegionSkipBit();
 bool PopBlockOfKind(uint32_t kind, const char* command, const char* opener);
 
 // The parameter-count checks: false after "コマンドパラメータの指定数が間違っています".
-bool ParamCountIs(uint32_t count);
-bool ParamCountAtLeast(uint32_t count);
+// The release engine writes the tag of the place instead.
+bool ParamCountIs(uint32_t count, const char* releaseTag);
+bool ParamCountAtLeast(uint32_t count, const char* releaseTag);

@@ -37,7 +37,7 @@ QVScriptEntry* ScriptOfParameter(const char* tag, std::string* full) {
     if (!QVFuncSet::GetFullPath(*full, name.c_str(), QVSystem::GetScriptPath().c_str()))
         return nullptr;
     QVScriptEntry* entry = QVScriptList::SearchOrLoad(*full);
-    if (!entry) ReportError(kFileMissing, full->c_str());
+    if (!entry) ReportErrorAt("ScriptOfParameter(1)", kFileMissing, full->c_str());
     return entry;
 }
 
@@ -72,16 +72,12 @@ bool SkipToBlockEnd(Match match, uint32_t replacement) {
 
 // [SECTION] shared operations
 
-bool ParamCountIs(uint32_t count) {
-    if (QVCommand::GetParamCount() == count) return true;
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
+bool ParamCountIs(uint32_t count, const char* releaseTag) {
+    return QVCommand::GetParamCount() == count || ReportCountError(releaseTag);
 }
 
-bool ParamCountAtLeast(uint32_t count) {
-    if (QVCommand::GetParamCount() >= count) return true;
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
+bool ParamCountAtLeast(uint32_t count, const char* releaseTag) {
+    return QVCommand::GetParamCount() >= count || ReportCountError(releaseTag);
 }
 
 uint32_t RegionSkipBit() {
@@ -89,9 +85,10 @@ uint32_t RegionSkipBit() {
 }
 
 bool PopBlockOfKind(uint32_t kind, const char* command, const char* opener) {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "PopBlockOfKind(1)")) return false;
     if (R().blocks.empty() || !(QVCommand::PopBlock() & kind)) {
-        ReportError("%s に対応する \"%s\" が見つかりませんでした\n", command, opener);
+        ReportErrorAt("PopBlockOfKind(3)", "%s に対応する \"%s\" が見つかりませんでした\n", command,
+                      opener);
         return false;
     }
     return true;
@@ -124,14 +121,14 @@ bool GotoLabel(const std::string& name) {
 }
 
 bool CheckIf(bool& out) {
-    QVElement e;
-    if (!QVFuncSet::GetElement(nullptr, e, "CheckIf(1)", 0)) return false;
+    static QVElement e;  // kept from line to line so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(nullptr, e, "CheckIf(1)", 0)) return false;
     if (e.type & kTypeNumber) {
         out = e.number != 0.0;
     } else if (e.type & kTypeText) {
         out = !e.text.empty();
     } else {
-        ReportError("文法が間違っています\n");
+        ReportErrorAt("CheckIf(2)", "文法が間違っています\n");
         return false;
     }
     return true;
@@ -150,13 +147,13 @@ bool QVCommand::PopLoop(bool goBack) {
 
 // goto label
 bool ReadCmdGoto() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdGoto(1)")) return false;
     return Goto(0);
 }
 
 // jump file, label : searches the label from the first line of another script.
 bool ReadCmdJump() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdJump(2)")) return false;
     std::string full;
     QVScriptEntry* target = ScriptOfParameter("ReadCmdJump(1)", &full);
     if (!target) return false;
@@ -191,12 +188,12 @@ bool ReadCmdLabel() {
 // script_load file : loads a script without running it. A file that cannot be loaded is named
 // as the script gave it, after the loader's own report of the path it tried.
 bool ReadCmdScriptLoad() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdScriptLoad(2)")) return false;
     std::string name, full;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptLoad(1)", 0)) return false;
     if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str()) ||
         !QVScriptList::SearchOrLoad(full)) {
-        ReportError(kFileMissing, name.c_str());
+        ReportErrorAt("ReadCmdScriptLoad(4)", kFileMissing, name.c_str());
         return false;
     }
     return true;
@@ -204,7 +201,7 @@ bool ReadCmdScriptLoad() {
 
 // script_change file : goes on in another script from its own read position.
 bool ReadCmdScriptChange() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdScriptChange(2)")) return false;
     std::string full;
     QVScriptEntry* target = ScriptOfParameter("ReadCmdScriptChange(1)", &full);
     if (!target) return false;
@@ -214,19 +211,20 @@ bool ReadCmdScriptChange() {
 
 // script_release file : frees a loaded script that is neither running nor waited on by a call.
 bool ReadCmdScriptRelease() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdScriptRelease(1)")) return false;
     std::string name, full;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdScriptRelease(2)", 0)) return false;
     if (!QVFuncSet::GetFullPath(full, name.c_str(), QVSystem::GetScriptPath().c_str()))
         return false;
     QVScriptEntry* entry = nullptr;
     if (!QVScriptList::Search(full, &entry)) {
-        ReportError("ファイル \"%s\" は読み込まれていません\n", full.c_str());
+        ReportErrorAt("ReadCmdScriptRelease(4)", "ファイル \"%s\" は読み込まれていません\n",
+                      full.c_str());
         return false;
     }
     // A caller's script is running too: its call returns into it.
     if (entry == QVScriptList::GetCurrent() || QVFunction::IsScriptInCall(entry)) {
-        ReportError("実行中のスクリプトは解放できません\n");
+        ReportErrorAt("ReadCmdScriptRelease(5)", "実行中のスクリプトは解放できません\n");
         return false;
     }
     return QVScriptList::Remove(full);
@@ -236,7 +234,7 @@ bool ReadCmdScriptRelease() {
 
 // if condition
 bool ReadCmdIf() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdIf(1)")) return false;
     auto& blocks = R().blocks;
     if (SearchOn()) {
         blocks.push_back(kBlockIf | kBlockIfRuns);
@@ -252,10 +250,11 @@ bool ReadCmdIf() {
 
 // elseif condition : the condition is evaluated only while no branch of the chain has run.
 bool ReadCmdElseIf() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdElseIf(1)")) return false;
     auto& blocks = R().blocks;
     if (blocks.empty()) {
-        ReportError("elseif に対応する \"%s\" が見つかりませんでした\n", "if");
+        ReportErrorAt("ReadCmdElseIf(3)", "elseif に対応する \"%s\" が見つかりませんでした\n",
+                      "if");
         return false;
     }
     uint32_t t = QVCommand::PopBlock();
@@ -276,15 +275,15 @@ bool ReadCmdElseIf() {
 
 // else
 bool ReadCmdElse() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdElse(1)")) return false;
     auto& blocks = R().blocks;
     if (blocks.empty()) {
-        ReportError("else に対応する \"%s\" が見つかりませんでした\n", "if");
+        ReportErrorAt("ReadCmdElse(3)", "else に対応する \"%s\" が見つかりませんでした\n", "if");
         return false;
     }
     uint32_t t = QVCommand::PopBlock();
     if (t & kBlockElseRuns) {
-        ReportError("else は 2 回以上使用できません\n");
+        ReportErrorAt("ReadCmdElse(4)", "else は 2 回以上使用できません\n");
         return false;
     }
     uint32_t rest = t & ~(kBlockIf | kBlockElseIf);
@@ -300,13 +299,13 @@ bool ReadCmdElse() {
 
 // endif
 bool ReadCmdEndIf() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdEndIf(1)")) return false;
     if (R().blocks.empty()) {
-        ReportError("endif に対応する \"%s\" が見つかりませんでした\n", "if");
+        ReportErrorAt("ReadCmdEndIf(3)", "endif に対応する \"%s\" が見つかりませんでした\n", "if");
         return false;
     }
     if ((QVCommand::PopBlock() & 0xFF) == 0) {
-        ReportError(kCrossing);
+        ReportErrorAt("ReadCmdEndIf(4)", kCrossing);
         return false;
     }
     return true;
@@ -316,7 +315,7 @@ bool ReadCmdEndIf() {
 
 // loop condition : tested at the top; loop_end reads this line again.
 bool ReadCmdLoop() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdLoop(1)")) return false;
     auto& r = R();
     r.loops.push_back(r.commandStart);
     if (SearchOn()) {
@@ -333,10 +332,11 @@ bool ReadCmdLoop() {
 
 // loop_exit : every line up to the innermost loop's loop_end is passed over.
 bool ReadCmdLoopExit() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdLoopExit(1)")) return false;
     if (!SkipToBlockEnd([](uint32_t kind) { return (kind & kBlockLoop) != 0; },
                         kBlockSkipped | kBlockLoop)) {
-        ReportError("loop_exit に対応する \"%s\" が見つかりませんでした\n", "loop");
+        ReportErrorAt("ReadCmdLoopExit(3)", "loop_exit に対応する \"%s\" が見つかりませんでした\n",
+                      "loop");
         return false;
     }
     return true;
@@ -344,14 +344,15 @@ bool ReadCmdLoopExit() {
 
 // loop_end : back to the loop line while the body ran, else on.
 bool ReadCmdLoopEnd() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdLoopEnd(1)")) return false;
     if (R().blocks.empty()) {
-        ReportError("loop_end に対応する \"%s\" が見つかりませんでした\n", "loop");
+        ReportErrorAt("ReadCmdLoopEnd(3)", "loop_end に対応する \"%s\" が見つかりませんでした\n",
+                      "loop");
         return false;
     }
     uint32_t t = QVCommand::PopBlock() & 0xFFFF;
     if ((t & (kBlockLoop | kBlockLoopRuns)) == 0) {
-        ReportError(kCrossing);
+        ReportErrorAt("ReadCmdLoopEnd(4)", kCrossing);
         return false;
     }
     QVCommand::PopLoop(!SearchOn() && (t & kBlockLoopRuns));
@@ -360,12 +361,12 @@ bool ReadCmdLoopEnd() {
 
 // function_exit : every line up to the body's function_end is passed over.
 bool ReadCmdFunctionExit() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdFunctionExit(1)")) return false;
     if (!SkipToBlockEnd([](uint32_t kind) { return (kind & (kBlockFunction | kBlockCalled)) != 0; },
                         kBlockSkipped | kBlockFunction | kBlockCalled)) {
-        ReportError(
-            "関数コールまたは function コマンドを実行していないのに function_exit "
-            "コマンドが見つかりました\n");
+        ReportErrorAt("ReadCmdFunctionExit(3)",
+                      "関数コールまたは function コマンドを実行していないのに function_exit "
+                      "コマンドが見つかりました\n");
         return false;
     }
     return true;

@@ -20,8 +20,8 @@ QVEvent::Entry* EventOfParameter(const char* tag, uint32_t index) {
 }
 
 // Applies `apply` to the event of every parameter in order; the first unknown name ends it.
-bool ForEachNamedEvent(const char* tag, void (*apply)(QVEvent::Entry*)) {
-    if (!ParamCountAtLeast(1)) return false;
+bool ForEachNamedEvent(const char* tag, void (*apply)(QVEvent::Entry*), const char* countTag) {
+    if (!ParamCountAtLeast(1, countTag)) return false;
     for (uint32_t i = 0; i < QVCommand::GetParamCount(); ++i) {
         QVEvent::Entry* entry = EventOfParameter(tag, i);
         if (!entry) return false;
@@ -31,7 +31,7 @@ bool ForEachNamedEvent(const char* tag, void (*apply)(QVEvent::Entry*)) {
 }
 
 bool ForAllEvents(void (*apply)()) {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ForAllEvents(1)")) return false;
     apply();
     return true;
 }
@@ -40,12 +40,12 @@ bool ForAllEvents(void (*apply)()) {
 
 // time_event name, ... : new stopped events.
 bool ReadCmdTimeEvent() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdTimeEvent(1)")) return false;
     for (uint32_t i = 0; i < QVCommand::GetParamCount(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdTimeEvent(2)", i)) return false;
         if (!IsValidName(name.c_str())) {
-            ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+            ReportErrorAt("ReadCmdTimeEvent(4)", "\"%s\" は名前に使用できません\n", name.c_str());
             return false;
         }
         QVEvent::Entry* entry = nullptr;
@@ -56,7 +56,7 @@ bool ReadCmdTimeEvent() {
 
 // time_event_set name, function, milliseconds : the function is looked up only when it fires.
 bool ReadCmdTimeEventSet() {
-    if (!ParamCountIs(3)) return false;
+    if (!ParamCountIs(3, "ReadCmdTimeEventSet(4)")) return false;
     QVEvent::Entry* entry = EventOfParameter("ReadCmdTimeEventSet(1)", 0);
     if (!entry) return false;
     std::string function;
@@ -69,19 +69,20 @@ bool ReadCmdTimeEventSet() {
 
 // time_event_start name, ...
 bool ReadCmdTimeEventStart() {
-    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Start);
+    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Start, "TimeEventSSP(1)");
 }
 // time_event_pause name, ...
 bool ReadCmdTimeEventPause() {
-    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Pause);
+    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Pause, "TimeEventSSP(1)");
 }
 // time_event_stop name, ...
 bool ReadCmdTimeEventStop() {
-    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Stop);
+    return ForEachNamedEvent("TimeEventSSP(2)", QVEvent::Stop, "TimeEventSSP(1)");
 }
 // time_event_release name, ...
 bool ReadCmdTimeEventRelease() {
-    return ForEachNamedEvent("ReadCmdTimeEventRelease(2)", QVEvent::Delete);
+    return ForEachNamedEvent("ReadCmdTimeEventRelease(2)", QVEvent::Delete,
+                             "ReadCmdTimeEventRelease(1)");
 }
 // time_event_all_start
 bool ReadCmdTimeEventAllStart() {

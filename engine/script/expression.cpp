@@ -63,15 +63,19 @@ void SetText(QVCalcValue& v, std::string text, double number) {
     v.number = number;
 }
 
+void LoadText(QVCalcValue& v) {
+    v.text = *v.variable->value->text;
+    v.hasText = true;
+    v.number = TextNumber(v.text);
+}
+
 // Reads the variable's value as it is now into the operand.
-void LoadVariable(QVCalcValue& v) {
+inline void LoadVariable(QVCalcValue& v) {
     if (VarIsNumeric(v.variable)) {
         v.number = *v.variable->value->number;
         v.hasText = false;
     } else {
-        v.text = *v.variable->value->text;
-        v.hasText = true;
-        v.number = TextNumber(v.text);
+        LoadText(v);
     }
 }
 
@@ -155,7 +159,7 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
     return true;
 }
 
-void OperandToElement(QVCalcValue& top, QVElement& out) {
+void OperandToElement(QVCalcValue& top, QVElement& out, bool withNumberText) {
     bool number = top.kind == 1 || (top.kind == 0 && VarIsNumeric(top.variable));
     out.type = number ? kTypeNumber : kTypeText;
     out.number = top.number;
@@ -163,7 +167,7 @@ void OperandToElement(QVCalcValue& top, QVElement& out) {
         out.text = top.text;
     } else {
         out.text.clear();
-        AppendNumberText(out.text, top.number);  // in the element's own storage
+        if (withNumberText) AppendNumberText(out.text, top.number);  // in the element's storage
     }
 }
 
@@ -172,12 +176,43 @@ void OperandToElement(QVCalcValue& top, QVElement& out) {
 
 namespace {
 
-// The grammar's host: the elements of one parameter of the current command, the operand stack
-// and the trace (the source form of what was evaluated).
+// The grammar's host: the elements of one parameter of the current command, the operand stack,
+// the trace (the source form of what was evaluated) when one is wanted, and the steps taken
+// when they are recorded. Variables are taken as the line's reading resolved them while no
+// table has changed since.
 class Evaluator {
   public:
-    Evaluator(uint32_t param, std::vector<QVCalcValue>& stack, std::string& trace)
-        : param_(param), stack_(stack), trace_(trace) {}
+    Evaluator(uint32_t param, std::vector<QVCalcValue>& stack, std::string* trace,
+              const QVReadParameter* read, std::vector<QVEvalStep>* steps)
+        : param_(param),
+          stack_(stack),
+          trace_(trace),
+          read_(read),
+          steps_(steps),
+          base_(QVCommand::PeekElement(param, 0)) {}
+
+    // Takes recorded steps again, as the grammar would take them over the same elements.
+    bool Replay(const std::vector<QVEvalStep>& steps) {
+        for (const QVEvalStep& step : steps) {
+            bool ok;
+            switch (step.kind) {
+                case QVEvalStep::kOperand:
+                    ok = Operand(base_[step.at]);
+                    break;
+                case QVEvalStep::kSignedOperand:
+                    ok = SignedOperand(step.code != 0, base_[step.at]);
+                    break;
+                case QVEvalStep::kSign:
+                    ok = Sign(step.code != 0);
+                    break;
+                default:
+                    ok = Apply(static_cast<OperatorCode>(step.code));
+                    break;
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
 
     const QVElement* Element(uint32_t pos, const char* tag) {
         const QVElement* e = QVCommand::PeekElement(param_, pos);
@@ -190,9 +225,10 @@ class Evaluator {
     }
 
     bool Operand(const QVElement& e) {
+        Record(QVEvalStep::kOperand, 0, &e);
         if (e.type & kTypeIdentifier) {
             QVVariable* v = nullptr;
-            if (QVVariable::Search(e.text, &v)) {
+            if (Find(e, &v)) {
                 QVCalcValue& operand = stack_.emplace_back();
                 operand.kind = 0;
                 operand.variable = v;
@@ -200,22 +236,23 @@ class Evaluator {
             } else {
                 PushText(e.text);
             }
-            trace_ += e.text;
+            Trace(e.text);
         } else if (e.type & kTypeNumber) {
             SetNumber(stack_.emplace_back(), e.number);
-            AppendNumberText(trace_, e.number);
+            if (trace_) AppendNumberText(*trace_, e.number);
         } else if (e.type & kTypeText) {
             PushText(e.text);
-            trace_ += e.text;
+            Trace(e.text);
         }
         return true;
     }
 
     bool SignedOperand(bool minus, const QVElement& e) {
+        Record(QVEvalStep::kSignedOperand, minus, &e);
         double sign = minus ? -1 : 1;
         if (e.type & kTypeIdentifier) {
             QVVariable* v = nullptr;
-            if (!QVVariable::Search(e.text, &v)) {
+            if (!Find(e, &v)) {
                 ReportError("変数 \"%s\" は未定義です\n", e.text.c_str());
                 return false;
             }
@@ -224,25 +261,43 @@ class Evaluator {
                 return false;
             }
             SetNumber(stack_.emplace_back(), sign * *v->value->number);
-            trace_ += e.text;
+            Trace(e.text);
         } else {
             SetNumber(stack_.emplace_back(), sign * e.number);
-            AppendNumberText(trace_, e.number);
+            if (trace_) AppendNumberText(*trace_, e.number);
         }
         return true;
     }
 
     bool Sign(bool minus) {
+        Record(QVEvalStep::kSign, minus, nullptr);
         SetNumber(stack_.emplace_back(), minus ? -1 : 1);
         return true;
     }
 
-    bool Apply(OperatorCode op) { return CalcOperation(op, stack_); }
+    bool Apply(OperatorCode op) {
+        Record(QVEvalStep::kApply, static_cast<uint8_t>(op), nullptr);
+        return CalcOperation(op, stack_);
+    }
 
-    void Trace(const std::string& text) { trace_ += text; }
+    void Trace(const std::string& text) {
+        if (trace_) *trace_ += text;
+    }
     void Error(const char* message) { ReportErrorText(message, nullptr); }
 
   private:
+    void Record(QVEvalStep::Kind kind, uint8_t code, const QVElement* e) {
+        if (steps_) steps_->push_back({kind, code, e ? static_cast<uint32_t>(e - base_) : 0u});
+    }
+
+    bool Find(const QVElement& e, QVVariable** v) {
+        if (read_) {
+            *v = read_->variables[static_cast<size_t>(&e - base_)];
+            return *v != nullptr;
+        }
+        return QVVariable::Search(e.text, v);
+    }
+
     void PushText(const std::string& text) {
         QVCalcValue& v = stack_.emplace_back();
         SetText(v, text, TextNumber(text));
@@ -250,10 +305,11 @@ class Evaluator {
 
     uint32_t param_;
     std::vector<QVCalcValue>& stack_;
-    std::string& trace_;
+    std::string* trace_;
+    const QVReadParameter* read_;
+    std::vector<QVEvalStep>* steps_;
+    const QVElement* base_;
 };
-
-std::string g_trace;
 
 void SetFailed(QVElement& out) {
     out.type = 0;
@@ -264,14 +320,15 @@ void SetFailed(QVElement& out) {
 
 }  // namespace
 
-const std::string& GetCalcTrace() {
-    return g_trace;
-}
-
-void Condition(uint32_t* position, QVElement& out, uint32_t index) {
-    g_trace.clear();
-    // The operand stack keeps its storage from one evaluation to the next.
+// A line as read keeps the steps and the trace of each parameter once it has been evaluated
+// whole without an error: both depend only on the elements, which stay the same while the
+// parameter list shows the line, and the grammar's course depends on nothing else. A later
+// evaluation replays the steps, which makes the same operations on the same operands in the
+// same order, with the same reports where one of them fails.
+void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnly) {
+    // The operand stack and the trace keep their storage from one evaluation to the next.
     static std::vector<QVCalcValue> pool;
+    static std::string traceStorage;
     std::vector<QVCalcValue> stack;
     stack.swap(pool);
     stack.clear();
@@ -290,21 +347,45 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index) {
         SetFailed(out);
         return;
     }
-    Evaluator host(index, stack, g_trace);
-    ExpressionGrammar<Evaluator> grammar(host, position ? *position : 0, count,
-                                         position != nullptr);
-    if (!grammar.Parse()) {
-        SetFailed(out);
-        return;
+    QVReadParameter* read = QVCommand::ReadParameter(index);
+    QVReadParameter* kept = position == nullptr ? read : nullptr;
+    const bool replay = kept && kept->evaluated;
+    std::vector<QVEvalStep>* steps = kept && !replay ? &kept->steps : nullptr;
+    std::string* trace = nullptr;
+    if (steps || (!replay && !valueOnly)) {
+        trace = &traceStorage;
+        trace->clear();
     }
-    if (position) *position = grammar.Position();
+    if (steps) steps->clear();
+    Evaluator host(index, stack, trace, QVCommand::NamesCurrent() ? read : nullptr, steps);
+    if (replay) {
+        if (!host.Replay(kept->steps)) {
+            SetFailed(out);
+            return;
+        }
+    } else {
+        ExpressionGrammar<Evaluator> grammar(host, position ? *position : 0, count,
+                                             position != nullptr);
+        if (!grammar.Parse()) {
+            SetFailed(out);
+            return;
+        }
+        if (position) *position = grammar.Position();
+        if (steps) {
+            kept->trace = *trace;
+            kept->evaluated = true;
+        }
+    }
     if (stack.empty() || stack.back().kind == 3) {
         ReportInternalError("Condition(5) 最終演算結果が意味不明\n");
         SetFailed(out);
         return;
     }
-    OperandToElement(stack.back(), out);
-    out.source = g_trace;
+    OperandToElement(stack.back(), out, !valueOnly);
+    if (valueOnly)
+        out.source.clear();
+    else
+        out.source = kept ? kept->trace : *trace;
 }
 
 #endif  // QV_RELEASE: the release engine evaluates compiled expressions (engine/release)

@@ -32,13 +32,12 @@ QVCalcValue VariableOperand(QVVariable* variable);
 // False (after its report) when the rules refuse the operation, or without a message when an
 // operand is missing or of no value.
 bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack);
-// The element of a result operand: a number or a text, with its text form.
-void OperandToElement(QVCalcValue& operand, QVElement& out);
+// The element of a result operand: a number or a text, with its text form (for a number only
+// `withNumberText`).
+void OperandToElement(QVCalcValue& operand, QVElement& out, bool withNumberText = true);
 
 // Evaluates parameter `index` into `out`. With a position, evaluation starts there, stops before
 // an "@" that follows a complete operand, and writes back the position reached. A failed
-// evaluation has been reported and gives an element of type 0.
-void Condition(uint32_t* position, QVElement& out, uint32_t index);
-
-// The trace of the last evaluation: the source form of what was evaluated.
-const std::string& GetCalcTrace();
+// evaluation has been reported and gives an element of type 0. With `valueOnly` a number result
+// gets no text form and no result a source (for readers of the value alone).
+void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnly = false);

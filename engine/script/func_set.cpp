@@ -19,12 +19,20 @@ const char kNumberRequired[] = "数値を指定するところには文字列を
 const char kMinimum[] = "%sに指定する数値は %i 以上でなければなりません\n";
 const char kUnknownIdentifier[] = "\"%s\" 不明な識別子です\n";
 
-// The parameter as a number; false with the type error when it is no number.
+// The parameter as a number; false with the type error when it is no number. A parameter of
+// one number, the most common kind, evaluates to that number in both engines, so it is taken
+// as it is. The release engine names each getter's own errors by the getter's tag, whoever
+// called it.
 bool GetNumber(uint32_t* position, double& out, const char* tag, uint32_t index) {
-    QVElement e;
-    if (!QVFuncSet::GetElement(position, e, tag, index)) return false;
+    const QVElement* only = position ? nullptr : QVCommand::PeekElement(index, 0);
+    if (only && only->type == kTypeNumber && !QVCommand::PeekElement(index, 1)) {
+        out = only->number;
+        return true;
+    }
+    static QVElement e;  // kept from call to call so that its texts keep their storage
+    if (!QVFuncSet::GetValueElement(position, e, tag, index)) return false;
     if (!(e.type & kTypeNumber)) {
-        ReportError(kNumberRequired);
+        ReportErrorAt("QVCheckElemTypeValue(1)", kNumberRequired);
         return false;
     }
     out = e.number;
@@ -37,10 +45,11 @@ struct IdRow {
     T value;
 };
 
-// Looks the parameter's text up in a table of identifiers, first row first.
+// Looks the parameter's text up in a table of identifiers, first row first; an unknown one is
+// `releaseTag`'s place in the release engine.
 template <typename T, size_t N>
 bool ParseIdentifier(const IdRow<T> (&rows)[N], T& out, const char* tag, uint32_t index,
-                     const char* message = kUnknownIdentifier) {
+                     const char* releaseTag, const char* message = kUnknownIdentifier) {
     std::string text;
     if (!QVFuncSet::GetStringElement(text, tag, index)) return false;
     for (const auto& row : rows) {
@@ -49,7 +58,7 @@ bool ParseIdentifier(const IdRow<T> (&rows)[N], T& out, const char* tag, uint32_
             return true;
         }
     }
-    ReportError(message, text.c_str());
+    ReportErrorAt(releaseTag, message, text.c_str());
     return false;
 }
 
@@ -100,6 +109,15 @@ bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, 
     return true;
 }
 
+bool QVFuncSet::GetValueElement(uint32_t* position, QVElement& out, const char* tag,
+                                uint32_t index) {
+    if (!QVCommand::GetParameter(index, out, position, true)) {
+        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        return false;
+    }
+    return true;
+}
+
 bool QVFuncSet::GetStringElement(std::string& out, const char* tag, uint32_t index) {
     QVElement e;
     if (!GetElement(nullptr, e, tag, index)) return false;
@@ -128,7 +146,7 @@ bool QVFuncSet::GetULongElement(const char* tag, uint32_t index, uint32_t& out, 
     int32_t v;
     if (!GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 0) {
-        ReportError(kMinimum, label, 0);
+        ReportErrorAt("QVFuncSet::GetULongElement(1)", kMinimum, label, 0);
         return false;
     }
     out = static_cast<uint32_t>(v);
@@ -150,7 +168,7 @@ bool QVFuncSet::GetTimeElement(int32_t& out, const char* tag, uint32_t index) {
     int32_t v;
     if (!GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 0) {
-        ReportError(kMinimum, "時間", 0);
+        ReportErrorAt("QVFuncSet::GetTimeElement(1)", kMinimum, "時間", 0);
         return false;
     }
     out = v;
@@ -162,7 +180,7 @@ bool QVFuncSet::GetColorElement(const char* tag, uint32_t index, uint32_t& out,
     int32_t v;
     if (!GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 0 || v > 255) {
-        ReportError("%s", message);
+        ReportErrorAt("QVFuncSet::GetColorElement(1)", "%s", message);
         return false;
     }
     out = static_cast<uint32_t>(v);
@@ -186,7 +204,8 @@ bool QVFuncSet::GetVariableElement(std::string* name, const char* tag, QVVariabl
     if (!ReadNameAndIndices(varName, subscripts, index, tag)) return false;
     QVVariable* v = nullptr;
     if (!QVVariable::Search(varName, &v)) {
-        ReportError("変数 \"%s\" は未定義です\n", varName.c_str());
+        ReportErrorAt("QVFuncSet::GetVariableElement(1)", "変数 \"%s\" は未定義です\n",
+                      varName.c_str());
         return false;
     }
     for (int32_t s : subscripts) {
@@ -214,7 +233,7 @@ bool QVFuncSet::GetTextPushNext(const std::string& text, uint8_t& wait, uint8_t&
             return true;
         }
     }
-    ReportError(kUnknownIdentifier, text.c_str());
+    ReportErrorAt("QVFuncSet::GetTextPushNext(1)", kUnknownIdentifier, text.c_str());
     return false;
 }
 
@@ -231,24 +250,24 @@ bool QVFuncSet::GetTextForm(uint8_t& out, const char* tag, uint32_t index) {
         {"VERTICAL_HALFMARK2", 0x41},  {"VERTICAL_HALF90", 0x46},
         {"VERTICAL_HALFMARK90", 0x44}, {"VERTICAL_FULL0", 0x48},
         {"VERTICAL_FULL90", 0x70},     {"VERTICAL_FULLMARK90", 0x60}};
-    return ParseIdentifier(kRows, out, tag, index);
+    return ParseIdentifier(kRows, out, tag, index, "QVFuncSet::GetTextForm(1)");
 }
 
 bool QVFuncSet::GetTextArrangement(uint8_t& out, const char* tag, uint32_t index) {
     static const IdRow<uint8_t> kRows[] = {{"LEFT_TOP", 1}, {"CENTER", 2}, {"RIGHT_BOTTOM", 4}};
-    return ParseIdentifier(kRows, out, tag, index);
+    return ParseIdentifier(kRows, out, tag, index, "QVFuncSet::GetTextArrangement(1)");
 }
 
 bool QVFuncSet::GetRubyArrangement(uint32_t& out, const char* tag, uint32_t index) {
     static const IdRow<uint32_t> kRows[] = {
         {"LEFT_TOP", 0}, {"CENTER", 1}, {"RIGHT_BOTTOM", 2}, {"JUSTIFY", 3}};
-    return ParseIdentifier(kRows, out, tag, index);
+    return ParseIdentifier(kRows, out, tag, index, "QVFuncSet::GetRubyArrangement(1)");
 }
 
 bool QVFuncSet::GetKeyState(uint8_t& out, const char* tag, uint32_t index) {
     static const IdRow<uint8_t> kRows[] = {
         {"pull", 1}, {"now_pull", 9}, {"push", 2}, {"now_push", 10}, {"dpush", 4}};
-    return ParseIdentifier(kRows, out, tag, index,
+    return ParseIdentifier(kRows, out, tag, index, "QVFuncSet::GetKeyState(1)",
                            "キー状態 \"%s\" は存在しないか、指定できません\n");
 }
 
@@ -256,7 +275,7 @@ bool QVFuncSet::GetBoldItalic(uint8_t& bold, uint8_t& italic, const char* tag, u
     static const IdRow<uint8_t> kRows[] = {
         {"normal", 0}, {"bold", 1}, {"italic", 2}, {"bold_italic", 3}};
     uint8_t v;
-    if (!ParseIdentifier(kRows, v, tag, index)) return false;
+    if (!ParseIdentifier(kRows, v, tag, index, "QVFuncSet::GetBoldItalic(1)")) return false;
     bold = v & 1;
     italic = (v >> 1) & 1;
     return true;
@@ -264,17 +283,20 @@ bool QVFuncSet::GetBoldItalic(uint8_t& bold, uint8_t& italic, const char* tag, u
 
 bool QVFuncSet::GetClickWaitType(uint32_t& out, uint32_t index) {
     static const IdRow<uint32_t> kRows[] = {{"NEW", 0}, {"CONTINUE", 1}};
-    return ParseIdentifier(kRows, out, "QVFuncSet::GetClickWaitType(1)", index);
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetClickWaitType(1)", index,
+                           "QVFuncSet::GetClickWaitType(2)");
 }
 
 bool QVFuncSet::GetHyphenTypeDKH(uint8_t& out, uint32_t index) {
     static const IdRow<uint8_t> kRows[] = {{"OIDASHI", 1}, {"OIKOMI", 4}, {"HANGING", 2}};
-    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeDKH(1)", index);
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeDKH(1)", index,
+                           "QVFuncSet::GetHyphenTypeDKH(2)");
 }
 
 bool QVFuncSet::GetHyphenTypeBEH(uint32_t& out, uint32_t index) {
     static const IdRow<uint32_t> kRows[] = {{"BEGIN_LINE", 0}, {"END_LINE", 1}, {"HANGING", 2}};
-    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeBEH(1)", index);
+    return ParseIdentifier(kRows, out, "QVFuncSet::GetHyphenTypeBEH(1)", index,
+                           "QVFuncSet::GetHyphenTypeBEH(2)");
 }
 
 // [SECTION] text bodies

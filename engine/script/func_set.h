@@ -22,6 +22,9 @@ namespace QVFuncSet {
 // `position`, where given, is the element to start at; evaluation then stops before an "@" that
 // follows a complete operand and the position reached is written back.
 bool GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index);
+// GetElement for readers of the value alone: a number result gets no text form, and no result a
+// source.
+bool GetValueElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index);
 bool GetStringElement(std::string& out, const char* tag, uint32_t index);
 bool GetNameElement(uint32_t* position, std::string& out, uint32_t index, const char* tag);
 bool GetLongElement(uint32_t* position, int32_t& out, uint32_t index, const char* tag);

@@ -23,14 +23,15 @@ template <typename Store>
 bool FetchArguments(Store store) {
     uint32_t count = QVCommand::GetParamCount();
     if (count == 0) return true;
-    if (count % 2 != 0) return ParamCountIs(count + 1);
+    if (count % 2 != 0) return ParamCountIs(count + 1, "FuncValStrParam(1)");
     auto& calls = QVFunction::State();
     for (uint32_t i = 0; i < count; i += 2) {
         int32_t n;
         if (!QVFuncSet::GetLongElement(nullptr, n, i, "FuncValStrParam(2)")) return false;
         size_t available = calls.arguments.empty() ? 0 : calls.arguments.back().size();
         if (n < 1 || static_cast<size_t>(n) > available) {
-            ReportError("関数コール時に指定したパラメータ数以上のパラメータ番号を指定しました\n");
+            ReportErrorAt("FuncValStrParam(5)",
+                          "関数コール時に指定したパラメータ数以上のパラメータ番号を指定しました\n");
             return false;
         }
         QVVariable* variable = nullptr;
@@ -45,7 +46,7 @@ bool FetchArguments(Store store) {
 
 // function_declaration name, file : the body of `name` lies in `file` (loaded at the first call).
 bool ReadCmdFunctionDeclaration() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdFunctionDeclaration(3)")) return false;
     std::string name, file, full;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdFunctionDeclaration(1)", 0)) return false;
     if (!QVFuncSet::GetStringElement(file, "ReadCmdFunctionDeclaration(2)", 1)) return false;
@@ -58,7 +59,7 @@ bool ReadCmdFunctionDeclaration() {
 // function name : enters a body. The sought function's body is entered as called; any other
 // body met in plain flow runs without arguments, and one met during a search is passed over.
 bool ReadCmdFunction() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdFunction(2)")) return false;
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdFunction(1)", 0)) return false;
     auto& r = QVCommand::State();
@@ -80,7 +81,7 @@ bool ReadCmdFunction() {
 // call as it is (no value: 0 as a number, the empty text); only a parameter that cannot be
 // fetched at all stops the call.
 bool ReadCmdFunctionCall() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdFunctionCall(1)")) return false;
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdFunctionCall(2)", 0)) return false;
     std::vector<QVElement> arguments;
@@ -121,16 +122,16 @@ bool ReadCmdFunctionStrParam() {
 
 // function_end : closes the body; a called body returns to its caller.
 bool ReadCmdFunctionEnd() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdFunctionEnd(1)")) return false;
     auto& r = QVCommand::State();
     if (r.blocks.empty()) {
-        ReportError(kNoCall);
+        ReportErrorAt("ReadCmdFunctionEnd(3)", kNoCall);
         return false;
     }
     if (!(QVCommand::PopBlock() & (kBlockFunction | kBlockCalled))) {
-        ReportError(
-            "if ～ endif, loop ～ loop_end, function ～ function_end "
-            "を交差するようには使用できません\n");
+        ReportErrorAt("ReadCmdFunctionEnd(4)",
+                      "if ～ endif, loop ～ loop_end, function ～ function_end "
+                      "を交差するようには使用できません\n");
         return false;
     }
     auto& calls = QVFunction::State();

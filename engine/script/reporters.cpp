@@ -174,6 +174,25 @@ bool ReportError(const char* format, ...) {
     return ok;
 }
 
+bool ReportErrorAt(const char*, const char* format, ...) {
+    GetReportFlags().script_error = true;
+    GetReportFlags().error_seen = true;
+    va_list args;
+    va_start(args, format);
+    bool ok = ReportCurrent("エラー", format, args);
+    va_end(args);
+    return ok;
+}
+
+bool ReportInternalErrorAt(const char*, const char* format, ...) {
+    GetReportFlags().error_seen = true;
+    va_list args;
+    va_start(args, format);
+    bool ok = ReportCurrent("内部エラー", format, args);
+    va_end(args);
+    return ok;
+}
+
 bool ReportWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -268,6 +287,15 @@ std::string GetText() {
 }  // namespace QVDebugLog
 
 #endif  // QV_RELEASE
+
+bool ReportCountError(const char* releaseTag) {
+    ReportErrorAt(releaseTag, "コマンドパラメータの指定数が間違っています\n");
+    return false;
+}
+
+void ForgetCause() {
+    PlatformFile::ForgetFailureCause();
+}
 
 std::string CauseLine() {
     std::string cause = PlatformFile::TakeFailureCause();

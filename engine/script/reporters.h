@@ -30,6 +30,14 @@ bool WriteLog(const char* format, ...);
 bool ReportError(const char* format, ...);
 bool ReportWarning(const char* format, ...);
 bool ReportInternalError(const char* format, ...);
+// An error of a place that the release engine names by a tag of its own: the development
+// engine reports the message as ReportError does; the release engine writes the tag alone, as
+// the line of that place ("SaveLoad(2)").
+bool ReportErrorAt(const char* releaseTag, const char* format, ...);
+bool ReportInternalErrorAt(const char* releaseTag, const char* format, ...);
+// The wrong parameter count of a command ("コマンドパラメータの指定数が間違っています"), with the
+// release engine's tag of the place. Always false, the command's result.
+bool ReportCountError(const char* releaseTag);
 // As ReportError, with the name and current line of the file being read.
 bool ReportReadError(const TalmFile& file, const char* format, ...);
 
@@ -37,6 +45,8 @@ bool ReportReadError(const TalmFile& file, const char* format, ...);
 // said why; the cause is forgotten. Messages that can only say that a name may be wrong end
 // with it. Each command starts with no cause.
 std::string CauseLine();
+// Forgets the cause without making its line: each command starts with no cause.
+void ForgetCause();
 
 // "解放されずに残った<kind> "<name>" を自動解放しました..." for an object left at the end,
 // unless an error was reported during the run or the name begins with "#".

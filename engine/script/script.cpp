@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/script/command.h"
 #include "engine/script/reporters.h"
 
 namespace {
@@ -102,6 +103,7 @@ bool QVScriptList::Remove(const std::string& path) {
     auto it = Table().scripts.find(path);
     if (it == Table().scripts.end()) return false;
     if (Table().current == &*it) Table().current = nullptr;
+    QVCommand::DetachParameters();  // the parameter list may show one of its lines
     Table().scripts.erase(it);
     return true;
 }
@@ -117,6 +119,7 @@ void QVScriptList::ReleaseAll(bool at_exit) {
     (void)at_exit;
 #endif
     Table().current = nullptr;
+    QVCommand::DetachParameters();
     Table().scripts.clear();
 }
 

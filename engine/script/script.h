@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,56 @@ using QVScriptLines = QVCompiledRecords;
 using QVScriptLine = QVCompiledRecords::Record;
 #endif
 
+class QVVariable;
+
+// One parameter: the elements of one expression between commas.
+using QVParameter = std::vector<QVElement>;
+
+// One step of evaluating a parameter, in the order the grammar takes them: an operand (element
+// `at`), "+" or "-" before one, a sign before a bracket, or an operation (`code`).
+struct QVEvalStep {
+    enum Kind : uint8_t { kOperand, kSignedOperand, kSign, kApply } kind;
+    uint8_t code;  // the operation, or 1 for "-"
+    uint32_t at;
+};
+
+// What the command reader makes of one parameter of a line besides its elements: the variable
+// each identifier named when the line was read (null for the other elements); and, once the
+// whole parameter has been evaluated without an error, its steps and its source form. Both
+// follow from the elements alone, so evaluating the parameter again only replays the steps.
+struct QVReadParameter {
+    std::vector<QVVariable*> variables;
+    std::vector<QVEvalStep> steps;
+    std::string trace;
+    bool evaluated = false;
+};
+
+// One command of a script as the command reader read it: its first element apart, its
+// parameters with their identifiers resolved, and where reading it leaves the read position.
+// Lines that run again (loops, jumps back, function bodies) keep theirs, so that running one
+// copies no token and looks no name up; the parameter list shows a kept line's parameters
+// until a handler changes them. The names stay valid while QVNameEpoch stays at `epoch`.
+struct QVReadLine {
+    uint64_t epoch = 0;
+    uint32_t next_group = 0;
+    bool any = false;  // false when the script had no command left
+    QVElement name;
+    // The parameters from slots[begin] to slots[end - 1]; slot 0 leaves room to put one in front.
+    std::vector<QVParameter> slots;
+    std::vector<QVReadParameter> read;  // by slot
+    uint32_t begin = 1;
+    uint32_t end = 1;
+    int32_t id = 0;  // the development engine: the command the name resolved to
+};
+
 struct QVScript {
     QVScriptLines lines;
     uint32_t token_index = 0;  // within the current group
     uint32_t group_index = 0;  // the current group
+    // The lines kept by the command reader, by the group they begin at: 0 never read, 1 read
+    // once (a line is kept from its second reading on), n + 2 the line read_lines[n].
+    std::vector<uint32_t> read_at;
+    std::vector<std::unique_ptr<QVReadLine>> read_lines;
 };
 
 using QVScriptEntry = std::pair<const std::string, QVScript>;

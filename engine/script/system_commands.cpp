@@ -9,17 +9,15 @@
 
 namespace {
 
-bool NoParameter() {
-    if (QVCommand::GetParamCount() == 0) return true;
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
+bool NoParameter(const char* releaseTag) {
+    return QVCommand::GetParamCount() == 0 || ReportCountError(releaseTag);
 }
 
 }  // namespace
 
 // create_window : ends the pre-main phase; the library then opens the window.
 bool ReadCmdCreateWindow() {
-    if (!NoParameter()) return false;
+    if (!NoParameter("ReadCmdCreateWindow(1)")) return false;
 #ifndef QV_RELEASE
     DeletePreMainTable();
 #endif
@@ -33,7 +31,7 @@ bool ReadCmdCreateWindow() {
 // would stop the script for good, so it is ignored there.
 bool ReadCmdWait() {
     if (QVCommand::GetParamCount() != 1) {
-        ReportError("コマンドパラメータの指定数が間違っています\n");
+        ReportCountError("ReadCmdWait(2)");
         return false;
     }
     int32_t ms;
@@ -50,28 +48,28 @@ bool ReadCmdWait() {
 
 // start_command_execute : one command per frame again.
 bool ReadCmdStartCommandExecute() {
-    if (!NoParameter()) return false;
+    if (!NoParameter("ReadCmdStartCommandExecute(1)")) return false;
     QVSystem::State().oneCommand = true;
     return true;
 }
 
 // stop_command_execute : commands run back to back.
 bool ReadCmdStopCommandExecute() {
-    if (!NoParameter()) return false;
+    if (!NoParameter("ReadCmdStopCommandExecute(1)")) return false;
     QVSystem::State().oneCommand = false;
     return true;
 }
 
 // system_log_on : the debug log is written at the end.
 bool ReadCmdSystemLogOn() {
-    if (!NoParameter()) return false;
+    if (!NoParameter("ReadCmdSystemLogOn(1)")) return false;
     QVSystem::State().systemLog = true;
     return true;
 }
 
 // system_log_off : the debug log is dropped at the end.
 bool ReadCmdSystemLogOff() {
-    if (!NoParameter()) return false;
+    if (!NoParameter("ReadCmdSystemLogOff(1)")) return false;
     QVSystem::State().systemLog = false;
     return true;
 }

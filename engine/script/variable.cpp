@@ -1,6 +1,7 @@
 // Variable records, tables, lookup, creation and release.
 #include "engine/script/variable.h"
 
+#include "engine/script/name_epoch.h"
 #include "engine/script/reporters.h"
 
 namespace {
@@ -55,6 +56,7 @@ void ReleaseTable(QVVariableTable& table, bool report) {
     (void)report;
 #endif
     table.clear();
+    QVNameEpoch::Changed();
 }
 
 // The element count of the sizes, or 0 when one is 0 or the product or the depth passes its
@@ -96,6 +98,7 @@ bool Build(QVVariable* v, bool numeric, const uint32_t* sizes, size_t count) {
 
 bool BuildArrayVariable(QVVariable* variable, bool numeric, const uint32_t* sizes, size_t count) {
     if (count > 0 && ElementCount(sizes, count) == 0) return false;
+    QVNameEpoch::Changed();  // the variable may have changed its type
     return Build(variable, numeric, sizes, count);
 }
 
@@ -112,6 +115,7 @@ bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable*
         ReportInternalError("CreateVariable(4) 変数の挿入に失敗\n");
         return false;
     }
+    QVNameEpoch::Changed();
     if (out) *out = it->second.get();
     return true;
 }
@@ -223,16 +227,20 @@ void QVVariable::SetValue(QVVariable* variable, const std::string& text, double 
     }
 }
 
+// A call without local variables, the usual case, changes no name: the current table stays none.
 void QVVariable::PushLocalTable() {
+    if (T().local) QVNameEpoch::Changed();
     T().saved.push_back(std::move(T().local));
     T().local.reset();
 }
 
 void QVVariable::PopLocalTable() {
+    if (T().local) QVNameEpoch::Changed();
     T().local.reset();
     if (!T().saved.empty()) {
         T().local = std::move(T().saved.back());
         T().saved.pop_back();
+        if (T().local) QVNameEpoch::Changed();
     }
 }
 
@@ -240,9 +248,13 @@ bool QVVariable::Delete(const std::string& name) {
     Tables& t = T();
     if (t.local && t.local->erase(name) != 0) {
         if (t.local->empty()) t.local.reset();
+        QVNameEpoch::Changed();
         return true;
     }
-    if (t.normal.erase(name) != 0 || t.global.erase(name) != 0) return true;
+    if (t.normal.erase(name) != 0 || t.global.erase(name) != 0) {
+        QVNameEpoch::Changed();
+        return true;
+    }
     ReportError("変数 \"%s\" は未定義です\n", name.c_str());
     return false;
 }
@@ -257,8 +269,10 @@ void QVVariable::ReleaseGlobalAll(bool report) {
 void QVVariable::ReleaseLocalAll() {
     T().saved.clear();
     T().local.reset();
+    QVNameEpoch::Changed();
 }
 
 void QVVariable::FreeLocalTable() {
     T().local.reset();
+    QVNameEpoch::Changed();
 }

@@ -17,18 +17,12 @@
 
 namespace {
 
-const char kCountError[] = "コマンドパラメータの指定数が間違っています\n";
-
-bool CountIs(uint32_t n) {
-    if (QVCommand::GetParamCount() == n) return true;
-    ReportError(kCountError);
-    return false;
+bool CountIs(uint32_t n, const char* releaseTag) {
+    return QVCommand::GetParamCount() == n || ReportCountError(releaseTag);
 }
 
-bool CountAtLeast(uint32_t n) {
-    if (QVCommand::GetParamCount() >= n) return true;
-    ReportError(kCountError);
-    return false;
+bool CountAtLeast(uint32_t n, const char* releaseTag) {
+    return QVCommand::GetParamCount() >= n || ReportCountError(releaseTag);
 }
 
 bool InFunctionCall() {
@@ -46,19 +40,19 @@ bool SearchAny(const std::string& name, QVVariable** out) {
 // handler. Each parameter is a name with optional "@" sizes; variables defined by earlier
 // parameters stay defined when a later one fails.
 bool LGValueString(SearchOp search, CreateOp create) {
-    if (!CountAtLeast(1)) return false;
+    if (!CountAtLeast(1, "LGValueString(1)")) return false;
     uint32_t count = QVCommand::GetParamCount();
     for (uint32_t i = 0; i < count; ++i) {
         std::string name;
         std::vector<int32_t> sizes;
         if (!QVFuncSet::GetVariableSet(name, sizes, i, "LGValueString(2)")) return false;
         if (!IsValidName(name.c_str())) {
-            ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+            ReportErrorAt("LGValueString(4)", "\"%s\" は名前に使用できません\n", name.c_str());
             return false;
         }
         QVVariable* existing = nullptr;
         if (search(name, &existing)) {
-            ReportError("変数 \"%s\" は既に定義されています\n", name.c_str());
+            ReportErrorAt("LGValueString(5)", "変数 \"%s\" は既に定義されています\n", name.c_str());
             return false;
         }
         QVArraySizes dims(sizes.begin(), sizes.end());
@@ -78,7 +72,7 @@ bool GetTarget(QVVariable*& out, const char* tag, uint32_t index) {
 
 // sin and cos: the angle in degrees becomes a 16-bit angle (wrapping) for the table functions.
 bool SinCos(bool cosine) {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, "SinCos(3)")) return false;
     float degrees;
     QVVariable* target;
     if (!QVFuncSet::GetFloatElement(degrees, "SinCos(1)", 0)) return false;
@@ -128,7 +122,7 @@ bool ReadCmdLocalString() {
 
 // variable_search "name", variable : 1 / "true" when a variable of that name exists.
 bool ReadCmdVariableSearch() {
-    if (!CountIs(2)) return false;
+    if (!CountIs(2, "ReadCmdVariableSearch(3)")) return false;
     std::string name;
     QVVariable* target;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdVariableSearch(1)", 0)) return false;
@@ -141,15 +135,15 @@ bool ReadCmdVariableSearch() {
 
 // calc expression : evaluated for its effect.
 bool ReadCmdCalc() {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdCalc(2)")) return false;
     static QVElement result;  // kept from line to line so that its texts keep their storage
-    if (!QVFuncSet::GetElement(nullptr, result, "ReadCmdCalc(1)", 0)) return false;
+    if (!QVFuncSet::GetValueElement(nullptr, result, "ReadCmdCalc(1)", 0)) return false;
     return result.type != 0;
 }
 
 // text_string format, values..., variable : the expanded format into a text variable.
 bool ReadCmdTextString() {
-    if (!CountAtLeast(2)) return false;
+    if (!CountAtLeast(2, "ReadCmdTextString(1)")) return false;
     std::string text;
     if (!QVFuncSet::GetStringElement(text, "ReadCmdTextString(2)", 0)) return false;
     uint32_t index = 1;
@@ -158,7 +152,8 @@ bool ReadCmdTextString() {
     QVVariable* target;
     if (!QVFuncSet::GetVariableElement(&name, "ReadCmdTextString(4)", target, index)) return false;
     if (target->IsNumber()) {
-        ReportError("数値型変数 \"%s\" に文字列を代入しようとしました\n", name.c_str());
+        ReportErrorAt("ReadCmdTextString(6)", "数値型変数 \"%s\" に文字列を代入しようとしました\n",
+                      name.c_str());
         return false;
     }
     QVVariable::SetString(target, text);
@@ -167,7 +162,7 @@ bool ReadCmdTextString() {
 
 // rand minimum, maximum, variable : a uniform number in [minimum, maximum].
 bool ReadCmdRand() {
-    if (!CountIs(3)) return false;
+    if (!CountIs(3, "ReadCmdRand(4)")) return false;
     float lo, hi;
     QVVariable* target;
     if (!QVFuncSet::GetFloatElement(lo, "ReadCmdRand(1)", 0)) return false;
@@ -193,7 +188,7 @@ bool ReadCmdCos() {
 
 // atan x, y, variable : the angle of the vector (x, y) in whole degrees 0..359.
 bool ReadCmdAtan() {
-    if (!CountIs(3)) return false;
+    if (!CountIs(3, "ReadCmdAtan(4)")) return false;
     float x, y;
     QVVariable* target;
     if (!QVFuncSet::GetFloatElement(x, "ReadCmdAtan(1)", 0)) return false;
@@ -207,7 +202,7 @@ bool ReadCmdAtan() {
 
 // to_integer variable : a number variable truncated toward zero.
 bool ReadCmdToInteger() {
-    if (!CountIs(1)) return false;
+    if (!CountIs(1, "ReadCmdToInteger(2)")) return false;
     QVVariable* target;
     if (!GetTarget(target, "ReadCmdToInteger(1)", 0)) return false;
     if (!target->IsNumber()) {
@@ -221,14 +216,14 @@ bool ReadCmdToInteger() {
 
 // variable_release name, ... : names before a missing one stay released.
 bool ReadCmdVariableRelease() {
-    if (!CountAtLeast(1)) return false;
+    if (!CountAtLeast(1, "ReadCmdVariableRelease(2)")) return false;
     uint32_t count = QVCommand::GetParamCount();
     for (uint32_t i = 0; i < count; ++i) {
         std::string name;
         if (!QVFuncSet::GetNameElement(nullptr, name, i, "ReadCmdVariableRelease(1)")) return false;
         QVVariable* v = nullptr;
         if (!QVVariable::Search(name, &v)) {
-            ReportError("変数 \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("ReadCmdVariableRelease(4)", "変数 \"%s\" は未定義です\n", name.c_str());
             return false;
         }
         if (!QVVariable::Delete(name)) return false;

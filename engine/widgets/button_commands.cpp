@@ -20,21 +20,21 @@ namespace {
 // [SECTION] helpers
 
 using WidgetParams::Count;
-using WidgetParams::CountError;
 using WidgetParams::NewName;
 
 QVSwitch* ButtonOfParameter(const char* tag, uint32_t index, std::string* name = nullptr) {
-    return WidgetParams::Named(tag, index, SearchButton, "ボタン \"%s\" は未定義です\n", name);
+    return WidgetParams::Named(tag, index, SearchButton, "ボタン \"%s\" は未定義です\n",
+                               "ButtonOfParameter(1)", name);
 }
 
 QVButtonGroup* GroupOfParameter(const char* tag, uint32_t index) {
     return WidgetParams::Named(tag, index, SearchButtonGroup,
-                               "ボタングループ \"%s\" は未定義です\n");
+                               "ボタングループ \"%s\" は未定義です\n", "GroupOfParameter(1)");
 }
 
 QVKeyGroup* KeyGroupOfParameter(const char* tag, uint32_t index) {
     return WidgetParams::Named(tag, index, QVInput::SearchKeyGroup,
-                               "キーグループ \"%s\" は未定義です\n");
+                               "キーグループ \"%s\" は未定義です\n", "KeyGroupOfParameter(1)");
 }
 
 bool ButtonType(uint32_t& type, const char* tag) {
@@ -45,7 +45,7 @@ bool ButtonType(uint32_t& type, const char* tag) {
     else if (word == "moment")
         type = kSwitchMoment;
     else {
-        ReportError("\"%s\" 不明なボタンタイプです\n", word.c_str());
+        ReportErrorAt("ButtonType(1)", "\"%s\" 不明なボタンタイプです\n", word.c_str());
         return false;
     }
     return true;
@@ -74,17 +74,17 @@ const StateWord* StateOfParameter(const char* tag, uint32_t index, bool withInva
 
 // Each parameter from `first` on names a button that `f` is given with its name.
 template <typename F>
-bool EachButton(const char* tag, uint32_t first, F f) {
+bool EachButton(const char* tag, const char* countTag, uint32_t first, F f) {
     std::string name;
     return WidgetParams::Each(
-        first, [&](uint32_t i) { return ButtonOfParameter(tag, i, &name); },
+        first, countTag, [&](uint32_t i) { return ButtonOfParameter(tag, i, &name); },
         [&](QVSwitch& b) { return f(b, name); });
 }
 
 template <typename F>
-bool EachGroup(const char* tag, F f) {
+bool EachGroup(const char* tag, const char* countTag, F f) {
     return WidgetParams::Each(
-        0, [tag](uint32_t i) { return GroupOfParameter(tag, i); },
+        0, countTag, [tag](uint32_t i) { return GroupOfParameter(tag, i); },
         [&f](QVButtonGroup& g) {
             f(g);
             return true;
@@ -105,11 +105,11 @@ bool ShowValid(QVSwitch& b) {
 // button name, type, off, off_point, on, on_point, invalid : a button of up to five pictures.
 // The short form (name, type and a third parameter that is not read) makes one without any.
 bool ReadCmdButton() {
-    if (Count() != 7 && Count() != 3) return CountError();
+    if (Count() != 7 && Count() != 3) return ReportCountError("ReadCmdButton(1)");
     std::string name;
     if (!NewName(name, "ReadCmdButton(2)")) return false;
     if (SearchButton(name)) {
-        ReportError("ボタン \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("ReadCmdButton(3)", "ボタン \"%s\" は既に定義されています\n", name.c_str());
         return false;
     }
     uint32_t type;
@@ -125,7 +125,8 @@ bool ReadCmdButton() {
         }
     }
     if (!CreateButton(name, names, nullptr, type)) {
-        ReportError(
+        ReportErrorAt(
+            "ReadCmdButton(5)",
             "\"%s\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エ"
             "ラーです\n",
             "ボタンレイヤー名");
@@ -136,11 +137,12 @@ bool ReadCmdButton() {
 
 // rect_button name, type, x, y, width, height : a button without pictures, hit in the rectangle.
 bool ReadCmdRectButton() {
-    if (Count() != 6 && Count() != 3) return CountError();
+    if (Count() != 6 && Count() != 3) return ReportCountError("ReadCmdRectButton(1)");
     std::string name;
     if (!NewName(name, "ReadCmdRectButton(2)")) return false;
     if (SearchButton(name)) {
-        ReportError("ボタン \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("ReadCmdRectButton(3)", "ボタン \"%s\" は既に定義されています\n",
+                      name.c_str());
         return false;
     }
     uint32_t type;
@@ -160,7 +162,7 @@ bool ReadCmdRectButton() {
 // button_show name, x, y, width, height [, time] : the pictures go to the rectangle, the fades
 // take the time, and the button is valid again.
 bool ReadCmdButtonShow() {
-    if (Count() != 5 && Count() != 6) return CountError();
+    if (Count() != 5 && Count() != 6) return ReportCountError("ReadCmdButtonShow(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonShow(2)", 0);
     if (!b) return false;
     VESKRECT r;
@@ -174,7 +176,7 @@ bool ReadCmdButtonShow() {
 
 // button_check name, variable : the state as a number (0 off ... 6 invalid) or its keyword.
 bool ReadCmdButtonCheck() {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("ReadCmdButtonCheck(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonCheck(2)", 0);
     if (!b) return false;
     QVVariable* v;
@@ -190,7 +192,7 @@ bool ReadCmdButtonCheck() {
 
 // button_set_func name, function, state : the function of one state.
 bool ReadCmdButtonSetFunc() {
-    if (Count() != 3) return CountError();
+    if (Count() != 3) return ReportCountError("ReadCmdButtonSetFunc(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetFunc(2)", 0);
     if (!b) return false;
     std::string function;
@@ -201,7 +203,7 @@ bool ReadCmdButtonSetFunc() {
 
 // button_reset_func name, state : that state starts nothing.
 bool ReadCmdButtonResetFunc() {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("ReadCmdButtonResetFunc(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonResetFunc(2)", 0);
     if (!b) return false;
     const StateWord* w = StateOfParameter("ReadCmdButtonResetFunc(4)", 1, false);
@@ -210,7 +212,7 @@ bool ReadCmdButtonResetFunc() {
 
 // button_set_onoff_key name, key group, key state, ... : keys that press the button.
 bool ReadCmdButtonSetOnOffKey() {
-    if (Count() < 3 || Count() % 2 == 0) return CountError();
+    if (Count() < 3 || Count() % 2 == 0) return ReportCountError("ReadCmdButtonSetOnOffKey(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetOnOffKey(2)", 0);
     if (!b) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -228,7 +230,7 @@ bool ReadCmdButtonSetOnOffKey() {
 
 // button_reset_onoff_key name, key group, ... : those groups press it no more.
 bool ReadCmdButtonResetOnOffKey() {
-    if (Count() < 2) return CountError();
+    if (Count() < 2) return ReportCountError("ReadCmdButtonResetOnOffKey(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonResetOnOffKey(2)", 0);
     if (!b) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -236,7 +238,8 @@ bool ReadCmdButtonResetOnOffKey() {
         if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonResetOnOffKey(4)", i)) return false;
         QVKeyGroup* g = QVInput::SearchKeyGroup(name);
         if (!g) {
-            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("ReadCmdButtonResetOnOffKey(3)", "キーグループ \"%s\" は未定義です\n",
+                          name.c_str());
             return false;
         }
         if (!b->keys.Remove(g))
@@ -248,7 +251,7 @@ bool ReadCmdButtonResetOnOffKey() {
 namespace {
 // The alpha is checked before the button is sought.
 bool ButtonOffnAlpha(int which) {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("ButtonOffnAlpha(1)");
     double alpha;
     if (!WidgetParams::Alpha(alpha, "ButtonOffnAlpha(2)", 1)) return false;
     QVSwitch* b = ButtonOfParameter("ButtonOffnAlpha(4)", 0);
@@ -276,12 +279,12 @@ bool ReadCmdButtonOnAlpha() {
 
 // button_valid name, ... : the buttons react again and show their state.
 bool ReadCmdButtonValid() {
-    return EachButton("ButtonIValid(2)", 0,
+    return EachButton("ButtonIValid(2)", "ButtonIValid(1)", 0,
                       [](QVSwitch& b, const std::string&) { return ShowValid(b); });
 }
 // button_invalid name, ... : the next check shows the invalid picture; nothing reacts.
 bool ReadCmdButtonInvalid() {
-    return EachButton("ButtonIValid(2)", 0, [](QVSwitch& b, const std::string&) {
+    return EachButton("ButtonIValid(2)", "ButtonIValid(1)", 0, [](QVSwitch& b, const std::string&) {
         b.state |= kSwInvalid;
         return true;
     });
@@ -289,7 +292,7 @@ bool ReadCmdButtonInvalid() {
 
 // button_set_rect name, x, y, width, height : the hit rectangle.
 bool ReadCmdButtonSetRect() {
-    if (Count() != 5) return CountError();
+    if (Count() != 5) return ReportCountError("ReadCmdButtonSetRect(1)");
     QVSwitch* b = ButtonOfParameter("ReadCmdButtonSetRect(2)", 0);
     if (!b) return false;
     VESKRECT r;
@@ -300,16 +303,19 @@ bool ReadCmdButtonSetRect() {
 
 // button_reset_rect name, ... : the pictures are hit again instead of a rectangle.
 bool ReadCmdButtonResetRect() {
-    return EachButton("ReadCmdButtonResetRect(2)", 0, [](QVSwitch& b, const std::string& name) {
-        if (b.SetRect(nullptr)) return true;
-        ReportError("\"%s\" 範囲ボタンの範囲を無効にできません\n", name.c_str());
-        return false;
-    });
+    return EachButton("ReadCmdButtonResetRect(2)", "ReadCmdButtonResetRect(1)", 0,
+                      [](QVSwitch& b, const std::string& name) {
+                          if (b.SetRect(nullptr)) return true;
+                          ReportErrorAt("ReadCmdButtonResetRect(3)",
+                                        "\"%s\" 範囲ボタンの範囲を無効にできません\n",
+                                        name.c_str());
+                          return false;
+                      });
 }
 
 // button_set_state name, state : the state and its picture at once.
 bool ReadCmdButtonSetState() {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("ButtonSetStateStay(1)");
     QVSwitch* b = ButtonOfParameter("ButtonSetStateStay(2)", 0);
     if (!b) return false;
     const StateWord* w = StateOfParameter("ButtonSetStateStay(4)", 1, true);
@@ -321,7 +327,7 @@ bool ReadCmdButtonSetState() {
 // button_set_stay name, state : the state, kept while the checks compute the one it had; the
 // picture follows at the next check.
 bool ReadCmdButtonSetStay() {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("ButtonSetStateStay(3)");
     QVSwitch* b = ButtonOfParameter("ButtonSetStateStay(2)", 0);
     if (!b) return false;
     const StateWord* w = StateOfParameter("ButtonSetStateStay(4)", 1, true);
@@ -333,22 +339,24 @@ bool ReadCmdButtonSetStay() {
 
 // button_release name, ... : the buttons leave their groups and go.
 bool ReadCmdButtonRelease() {
-    return EachButton("ReadCmdButtonRelease(2)", 0, [](QVSwitch&, const std::string& name) {
-        QVButton::Delete(name);
-        return true;
-    });
+    return EachButton("ReadCmdButtonRelease(2)", "ReadCmdButtonRelease(1)", 0,
+                      [](QVSwitch&, const std::string& name) {
+                          QVButton::Delete(name);
+                          return true;
+                      });
 }
 
 // [SECTION] groups
 
 // button_group name, ... : empty groups.
 bool ReadCmdButtonGroup() {
-    if (Count() < 1) return CountError();
+    if (Count() < 1) return ReportCountError("ReadCmdButtonGroup(1)");
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
         if (!NewName(name, "ReadCmdButtonGroup(2)", i)) return false;
         if (SearchButtonGroup(name)) {
-            ReportError("ボタングループ \"%s\" は既に定義されています\n", name.c_str());
+            ReportErrorAt("ReadCmdButtonGroup(3)", "ボタングループ \"%s\" は既に定義されています\n",
+                          name.c_str());
             return false;
         }
         if (!QVButton::CreateButtonGroup(name, nullptr)) return false;
@@ -359,7 +367,7 @@ bool ReadCmdButtonGroup() {
 // button_group_set_button group, button, position, ... : members inserted before the member at
 // the position (from 1); 0 or past the end appends.
 bool ReadCmdButtonGroupSetButton() {
-    if (Count() < 1 || Count() % 2 == 0) return CountError();
+    if (Count() < 1 || Count() % 2 == 0) return ReportCountError("ReadCmdButtonGroupSetButton(1)");
     QVButtonGroup* g = GroupOfParameter("ReadCmdButtonGroupSetButton(2)", 0);
     if (!g) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -369,7 +377,8 @@ bool ReadCmdButtonGroupSetButton() {
         if (!QVFuncSet::GetLongElement(nullptr, position, i + 1, "ReadCmdButtonGroupSetButton(6)"))
             return false;
         if (position < 0) {
-            ReportError("%sに指定する数値は %i 以上でなければなりません\n", "位置", 0);
+            ReportErrorAt("ReadCmdButtonGroupSetButton(3)",
+                          "%sに指定する数値は %i 以上でなければなりません\n", "位置", 0);
             return false;
         }
         QVButton::SetGroupButton(*g, static_cast<uint32_t>(position) - 1, b);
@@ -379,7 +388,7 @@ bool ReadCmdButtonGroupSetButton() {
 
 // button_group_delete_button group, button, ... : members taken out.
 bool ReadCmdButtonGroupDeleteButton() {
-    if (Count() < 2) return CountError();
+    if (Count() < 2) return ReportCountError("ReadCmdButtonGroupDeleteButton(1)");
     QVButtonGroup* g = GroupOfParameter("ReadCmdButtonGroupDeleteButton(2)", 0);
     if (!g) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -396,7 +405,7 @@ QVKeySet& CursorKeys(QVButtonGroup& g, bool next) {
 }
 
 bool ButtonGroupSetPNKey(bool next) {
-    if (Count() < 1 || Count() % 2 == 0) return CountError();
+    if (Count() < 1 || Count() % 2 == 0) return ReportCountError("ButtonGroupSetPNKey(1)");
     QVButtonGroup* g = GroupOfParameter("ButtonGroupSetPNKey(2)", 0);
     if (!g) return false;
     QVKeySet keys;
@@ -412,7 +421,7 @@ bool ButtonGroupSetPNKey(bool next) {
 }
 
 bool ButtonGroupDeletePNKey(bool next) {
-    if (Count() < 2) return CountError();
+    if (Count() < 2) return ReportCountError("ButtonGroupDeletePNKey(1)");
     QVButtonGroup* g = GroupOfParameter("ButtonGroupDeletePNKey(2)", 0);
     if (!g) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -441,26 +450,31 @@ bool ReadCmdButtonGroupDeleteNextKey() {
 
 // button_group_loop_on/off, button_group_mouse_move_on/off group, ... : the two switches.
 bool ReadCmdButtonGroupLoopOn() {
-    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.loop = 1; });
+    return EachGroup("ButtonGroupLMOnOff(2)", "ButtonGroupLMOnOff(1)",
+                     [](QVButtonGroup& g) { g.loop = 1; });
 }
 bool ReadCmdButtonGroupLoopOff() {
-    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.loop = 0; });
+    return EachGroup("ButtonGroupLMOnOff(2)", "ButtonGroupLMOnOff(1)",
+                     [](QVButtonGroup& g) { g.loop = 0; });
 }
 bool ReadCmdButtonGroupMouseMoveOn() {
-    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.mouseMove = 1; });
+    return EachGroup("ButtonGroupLMOnOff(2)", "ButtonGroupLMOnOff(1)",
+                     [](QVButtonGroup& g) { g.mouseMove = 1; });
 }
 bool ReadCmdButtonGroupMouseMoveOff() {
-    return EachGroup("ButtonGroupLMOnOff(2)", [](QVButtonGroup& g) { g.mouseMove = 0; });
+    return EachGroup("ButtonGroupLMOnOff(2)", "ButtonGroupLMOnOff(1)",
+                     [](QVButtonGroup& g) { g.mouseMove = 0; });
 }
 
 // button_group_release group, ... : the groups go; their buttons stay.
 bool ReadCmdButtonGroupRelease() {
-    if (Count() < 1) return CountError();
+    if (Count() < 1) return ReportCountError("ReadCmdButtonGroupRelease(1)");
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdButtonGroupRelease(2)", i)) return false;
         if (!SearchButtonGroup(name)) {
-            ReportError("ボタングループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("ReadCmdButtonGroupRelease(3)", "ボタングループ \"%s\" は未定義です\n",
+                          name.c_str());
             return false;
         }
         QVButton::DeleteGroup(name);

@@ -144,7 +144,7 @@ bool QVInput::ReleaseKeyGroup(const std::string& name) {
 }
 
 bool QVInput::SetKey(QVKeyGroup* group) {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "SetKey(1)")) return false;
     for (uint32_t i = 1; i < QVCommand::GetParamCount(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "SetKey(2)", i)) return false;

@@ -30,13 +30,14 @@ QVKeyGroup* GroupOfParameter(const char* tag, uint32_t index) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, index)) return nullptr;
     QVKeyGroup* group = QVInput::SearchKeyGroup(name);
-    if (!group) ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+    if (!group)
+        ReportErrorAt("GroupOfParameter(1)", "キーグループ \"%s\" は未定義です\n", name.c_str());
     return group;
 }
 
 // A command without parameters that sets one flag.
-bool SetFlag(bool& flag, bool value) {
-    if (!ParamCountIs(0)) return false;
+bool SetFlag(bool& flag, bool value, const char* releaseTag) {
+    if (!ParamCountIs(0, releaseTag)) return false;
     flag = value;
     return true;
 }
@@ -56,11 +57,12 @@ int32_t& MouseCoordinate(int axis) {
 
 // key_group name, key, ... : a new group holding the named keys.
 bool ReadCmdKeyGroup() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdKeyGroup(1)")) return false;
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdKeyGroup(2)", 0)) return false;
     if (QVInput::SearchKeyGroup(name)) {
-        ReportError("キーグループ \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("ReadCmdKeyGroup(4)", "キーグループ \"%s\" は既に定義されています\n",
+                      name.c_str());
         return false;
     }
     QVKeyGroup* group = QVInput::CreateKeyGroup(name);
@@ -73,7 +75,7 @@ bool ReadCmdKeyGroup() {
 
 // set_key group, key, ... : more keys for a group.
 bool ReadCmdSetKey() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdSetKey(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("ReadCmdSetKey(2)", 0);
     if (!group) return false;
     return QVInput::SetKey(group);
@@ -82,7 +84,7 @@ bool ReadCmdSetKey() {
 // delete_key group, key, ... : the named keys leave the group; a key it does not hold is
 // warned about and passed over.
 bool ReadCmdDeleteKey() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdDeleteKey(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("ReadCmdDeleteKey(2)", 0);
     if (!group) return false;
     for (uint32_t i = 1; i < QVCommand::GetParamCount(); ++i) {
@@ -90,7 +92,7 @@ bool ReadCmdDeleteKey() {
         if (!QVFuncSet::GetStringElement(key, "ReadCmdDeleteKey(4)", i)) return false;
         uint8_t code = GetKeyCode(key);
         if (code == 0) {
-            ReportError("キー \"%s\" は存在しません\n", key.c_str());
+            ReportErrorAt("ReadCmdDeleteKey(5)", "キー \"%s\" は存在しません\n", key.c_str());
             return false;
         }
         if (!group->DeleteKey(code))
@@ -101,7 +103,7 @@ bool ReadCmdDeleteKey() {
 
 namespace {
 bool SetAndKey(uint8_t allKeys) {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "SetAndKey(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("SetAndKey(2)", 0);
     if (!group) return false;
     group->allKeys = allKeys;
@@ -120,11 +122,12 @@ bool ReadCmdResetAndKey() {
 
 // key_group_release group : the group leaves every key set and is destroyed.
 bool ReadCmdKeyGroupRelease() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdKeyGroupRelease(1)")) return false;
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "ReadCmdKeyGroupRelease(2)", 0)) return false;
     if (!QVInput::ReleaseKeyGroup(name)) {
-        ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+        ReportErrorAt("ReadCmdKeyGroupRelease(4)", "キーグループ \"%s\" は未定義です\n",
+                      name.c_str());
         return false;
     }
     return true;
@@ -136,7 +139,7 @@ bool ReadCmdKeyGroupRelease() {
 bool ReadCmdSetWaitKey() {
     uint32_t n = QVCommand::GetParamCount();
     if (n < 2 || n % 2 != 0) {
-        ReportError("コマンドパラメータの指定数が間違っています\n");
+        ReportCountError("ReadCmdSetWaitKey(1)");
         return false;
     }
     for (uint32_t i = 0; i < n; i += 2) {
@@ -154,7 +157,7 @@ bool ReadCmdSetWaitKey() {
 
 // delete_wait_key group, ... : the groups leave the wait-key set.
 bool ReadCmdDeleteWaitKey() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdDeleteWaitKey(1)")) return false;
     for (uint32_t i = 0; i < QVCommand::GetParamCount(); ++i) {
         QVKeyGroup* group = GroupOfParameter("ReadCmdDeleteWaitKey(2)", i);
         if (!group) return false;
@@ -168,7 +171,7 @@ bool ReadCmdDeleteWaitKey() {
 
 namespace {
 bool StartKeyWait(bool hold) {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "StartKeyWait(1)")) return false;
     QVCommand::State().keyWaitActive = true;
     QVCommand::State().keyWaitHold = hold;
     return true;
@@ -185,7 +188,7 @@ bool ReadCmdKeyWaitHold() {
 }
 // key_hold_release : the input updates run again.
 bool ReadCmdKeyHoldRelease() {
-    return SetFlag(QVSystem::State().inputUpdate, true);
+    return SetFlag(QVSystem::State().inputUpdate, true, "ReadCmdKeyHoldRelease(1)");
 }
 
 // [SECTION] functions, switches and intervals
@@ -193,7 +196,7 @@ bool ReadCmdKeyHoldRelease() {
 // key_set_function group, function, state : the group starts the function in that state. The
 // function is looked for only when it is started.
 bool ReadCmdKeySetFunction() {
-    if (!ParamCountIs(3)) return false;
+    if (!ParamCountIs(3, "ReadCmdKeySetFunction(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("ReadCmdKeySetFunction(2)", 0);
     if (!group) return false;
     std::string function;
@@ -206,7 +209,7 @@ bool ReadCmdKeySetFunction() {
 
 // key_reset_function group, state
 bool ReadCmdKeyResetFunction() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdKeyResetFunction(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("ReadCmdKeyResetFunction(2)", 0);
     if (!group) return false;
     uint8_t state;
@@ -217,34 +220,34 @@ bool ReadCmdKeyResetFunction() {
 
 // key_valid, key_invalid : keyboard keys count, or read up from the next update.
 bool ReadCmdKeyValid() {
-    return SetFlag(In().keyValid, true);
+    return SetFlag(In().keyValid, true, "ReadCmdKeyValid(1)");
 }
 bool ReadCmdKeyInvalid() {
-    return SetFlag(In().keyValid, false);
+    return SetFlag(In().keyValid, false, "ReadCmdKeyInvalid(1)");
 }
 // left_click_valid ... wheel_click_invalid : the mouse buttons' switches.
 bool ReadCmdLeftClickValid() {
-    return SetFlag(In().clickValid[0], true);
+    return SetFlag(In().clickValid[0], true, "ReadCmdLeftClickValid(1)");
 }
 bool ReadCmdLeftClickInvalid() {
-    return SetFlag(In().clickValid[0], false);
+    return SetFlag(In().clickValid[0], false, "ReadCmdLeftClickInvalid(1)");
 }
 bool ReadCmdRightClickValid() {
-    return SetFlag(In().clickValid[1], true);
+    return SetFlag(In().clickValid[1], true, "ReadCmdRightClickValid(1)");
 }
 bool ReadCmdRightClickInvalid() {
-    return SetFlag(In().clickValid[1], false);
+    return SetFlag(In().clickValid[1], false, "ReadCmdRightClickInvalid(1)");
 }
 bool ReadCmdWheelClickValid() {
-    return SetFlag(In().clickValid[2], true);
+    return SetFlag(In().clickValid[2], true, "ReadCmdWheelClickValid(1)");
 }
 bool ReadCmdWheelClickInvalid() {
-    return SetFlag(In().clickValid[2], false);
+    return SetFlag(In().clickValid[2], false, "ReadCmdWheelClickInvalid(1)");
 }
 
 namespace {
 bool SetKeyInterval(bool lock) {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "SetKeyInterval(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("SetKeyInterval(2)", 0);
     if (!group) return false;
     int32_t ms;
@@ -269,7 +272,7 @@ bool ReadCmdKeyDPushInterval() {
 // get_key_state group, variable : 0 pull, 1 now_pull, 2 push, 3 now_push, 4 dpush into a number
 // variable, the keyword into a text variable.
 bool ReadCmdGetKeyState() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdGetKeyState(1)")) return false;
     QVKeyGroup* group = GroupOfParameter("ReadCmdGetKeyState(2)", 0);
     if (!group) return false;
     QVVariable* v;
@@ -298,7 +301,7 @@ bool ReadCmdGetKeyState() {
 namespace {
 // input_key (hold) and free_key: the state comes first, then the groups.
 bool HoldOrFreeKeys(bool hold) {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdIFKey(1)")) return false;
     uint8_t state;
     if (!QVFuncSet::GetKeyState(state, "ReadCmdIFKey(2)", 0)) return false;
     for (uint32_t i = 1; i < QVCommand::GetParamCount(); ++i) {
@@ -327,8 +330,8 @@ bool ReadCmdFreeKey() {
 // [SECTION] mouse
 
 namespace {
-bool GetMousePos(int axis, const char* tag) {
-    if (!ParamCountIs(1)) return false;
+bool GetMousePos(int axis, const char* tag, const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     QVVariable* v;
     if (!QVFuncSet::GetVariableElement(nullptr, tag, v, 0)) return false;
     // A text variable is left as it is.
@@ -338,8 +341,8 @@ bool GetMousePos(int axis, const char* tag) {
 
 // The cursor goes to the new place at once and the mouse record follows, so widgets see it in
 // this frame. Far-off values are passed on within the range window coordinates can have.
-bool SetMousePos(int axis, const char* tag) {
-    if (!ParamCountIs(1)) return false;
+bool SetMousePos(int axis, const char* tag, const char* countTag) {
+    if (!ParamCountIs(1, countTag)) return false;
     int32_t value;
     if (!QVFuncSet::GetLongElement(nullptr, value, 0, tag)) return false;
     MouseCoordinate(axis) = value;
@@ -351,15 +354,15 @@ bool SetMousePos(int axis, const char* tag) {
 
 // get_mouse_x variable, get_mouse_y variable : the mouse position of this frame.
 bool ReadCmdGetMouseX() {
-    return GetMousePos(0, "ReadCmdGetMousePos(2)");
+    return GetMousePos(0, "ReadCmdGetMousePos(2)", "ReadCmdGetMousePos(1)");
 }
 bool ReadCmdGetMouseY() {
-    return GetMousePos(1, "ReadCmdGetMousePos(2)");
+    return GetMousePos(1, "ReadCmdGetMousePos(2)", "ReadCmdGetMousePos(1)");
 }
 // set_mouse_x x, set_mouse_y y : moves the cursor in client pixels.
 bool ReadCmdSetMouseX() {
-    return SetMousePos(0, "ReadCmdSetMousePos(2)");
+    return SetMousePos(0, "ReadCmdSetMousePos(2)", "ReadCmdSetMousePos(1)");
 }
 bool ReadCmdSetMouseY() {
-    return SetMousePos(1, "ReadCmdSetMousePos(2)");
+    return SetMousePos(1, "ReadCmdSetMousePos(2)", "ReadCmdSetMousePos(1)");
 }

@@ -29,15 +29,10 @@ uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 // The count is `base` plus whole groups of `group` parameters.
-bool GroupsOf(uint32_t base, uint32_t group) {
+bool GroupsOf(uint32_t base, uint32_t group, const char* countTag) {
     uint32_t n = Count();
-    if (n < base || (n - base) % group != 0) return CountError();
+    if (n < base || (n - base) % group != 0) return ReportCountError(countTag);
     return true;
 }
 
@@ -46,7 +41,7 @@ QVMenu* ItemOfParameter(QVMenuBar* bar, const char* tag, uint32_t index) {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, tag, index)) return nullptr;
     QVMenu* item = QVMenuMgr::SearchMenu(bar, name);
-    if (!item) ReportError("メニュー \"%s\" は未定義です\n", name.c_str());
+    if (!item) ReportErrorAt("ItemOfParameter(1)", "メニュー \"%s\" は未定義です\n", name.c_str());
     return item;
 }
 
@@ -55,7 +50,8 @@ bool PositionOfParameter(const char* tag, uint32_t index, uint32_t& out) {
     int32_t v = 0;
     if (!QVFuncSet::GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 1) {
-        ReportError("%sに指定する数値は %i 以上でなければなりません\n", "位置", 1);
+        ReportErrorAt("PositionOfParameter(1)", "%sに指定する数値は %i 以上でなければなりません\n",
+                      "位置", 1);
         return false;
     }
     out = uint32_t(v - 1);
@@ -69,13 +65,14 @@ bool Redraw(bool ok) {
 
 // Bar names from parameter 0 on, each made by `make`.
 template <typename Make>
-bool NewBars(const char* tag, Make make) {
-    if (!ParamCountAtLeast(1)) return false;
+bool NewBars(const char* tag, Make make, const char* countTag) {
+    if (!ParamCountAtLeast(1, countTag)) return false;
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, tag, i)) return false;
         if (QVMenuMgr::SearchBar(name)) {
-            ReportError("メニューバー \"%s\" は既に定義されています\n", name.c_str());
+            ReportErrorAt("NewBars(2)", "メニューバー \"%s\" は既に定義されています\n",
+                          name.c_str());
             return false;
         }
         if (!make(name)) return false;
@@ -89,8 +86,10 @@ bool NewBars(const char* tag, Make make) {
 
 // menu_main_bar name, ... / menu_popup_bar name, ... : new empty bars.
 bool MenuMPBar(bool main) {
-    return NewBars("MenuMPBar(2)",
-                   [&](const std::string& name) { return QVMenuMgr::Create(name, main, nullptr); });
+    return NewBars(
+        "MenuMPBar(2)",
+        [&](const std::string& name) { return QVMenuMgr::Create(name, main, nullptr); },
+        "MenuMPBar(1)");
 }
 bool ReadCmdMenuMainBar() {
     return MenuMPBar(true);
@@ -101,14 +100,15 @@ bool ReadCmdMenuPopupBar() {
 
 // menu_system_bar name, ... : names for the window's system menu.
 bool ReadCmdMenuSystemBar() {
-    return NewBars("ReadCmdMenuSystemBar(2)", [](const std::string& name) {
-        return QVMenuMgr::CreateSystemCopy(name, nullptr);
-    });
+    return NewBars(
+        "ReadCmdMenuSystemBar(2)",
+        [](const std::string& name) { return QVMenuMgr::CreateSystemCopy(name, nullptr); },
+        "ReadCmdMenuSystemBar(1)");
 }
 
 // menu_main_bar_set bar : the bar becomes the window's menu bar.
 bool ReadCmdMenuMainBarSet() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdMenuMainBarSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     QVMenuMgr::SetMainBar(bar);
@@ -117,14 +117,15 @@ bool ReadCmdMenuMainBarSet() {
 
 // menu bar, item, ... : declares items in the bar (they are inserted later).
 bool ReadCmdMenu() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenu(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdMenu(2)", i)) return false;
         if (QVMenuMgr::SearchMenu(bar, name)) {
-            ReportError("メニュー \"%s\" は既に定義されています\n", name.c_str());
+            ReportErrorAt("ReadCmdMenu(4)", "メニュー \"%s\" は既に定義されています\n",
+                          name.c_str());
             return false;
         }
         QVMenuItem::Create(bar, name);
@@ -136,7 +137,7 @@ bool ReadCmdMenu() {
 
 // menu_set bar, item, caption, position, ... : top-level items.
 bool ReadCmdMenuSet() {
-    if (!GroupsOf(1, 3)) return false;
+    if (!GroupsOf(1, 3, "ReadCmdMenuSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 3) {
@@ -170,7 +171,7 @@ bool InsertSub(QVMenuBar* bar, QVMenu* parent, uint32_t i) {
 
 // menu_sub_set bar, parent, item, caption, position, ... : items of one parent's sub-menu.
 bool ReadCmdMenuSubSet() {
-    if (!GroupsOf(2, 3)) return false;
+    if (!GroupsOf(2, 3, "ReadCmdMenuSubSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     QVMenu* parent = ItemOfParameter(bar, "ReadCmdMenuSubSet(2)", 1);
@@ -182,7 +183,7 @@ bool ReadCmdMenuSubSet() {
 
 // menu_sub_set_ex bar, parent, item, caption, position, ... : each with its own parent.
 bool ReadCmdMenuSubSetEx() {
-    if (!GroupsOf(1, 4)) return false;
+    if (!GroupsOf(1, 4, "ReadCmdMenuSubSetEx(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 4) {
@@ -194,7 +195,7 @@ bool ReadCmdMenuSubSetEx() {
 
 // menu_separator_set bar, position, ... : separators at the top level.
 bool ReadCmdMenuSeparatorSet() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenuSeparatorSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -207,7 +208,7 @@ bool ReadCmdMenuSeparatorSet() {
 
 // menu_separator_sub_set bar, parent, position, ... : separators in sub-menus.
 bool ReadCmdMenuSeparatorSubSet() {
-    if (!GroupsOf(1, 2)) return false;
+    if (!GroupsOf(1, 2, "ReadCmdMenuSeparatorSubSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -222,9 +223,10 @@ bool ReadCmdMenuSeparatorSubSet() {
 
 // menu_system_menu_reset : the window's default system menu, copied anew.
 bool ReadCmdMenuSystemMenuReset() {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "ReadCmdMenuSystemMenuReset(1)")) return false;
     if (!QVMenuMgr::ResetSystemMenu()) {
-        ReportInternalError("システムメニューが作成されていないか、削除されています\n");
+        ReportInternalErrorAt("ReadCmdMenuSystemMenuReset(3)",
+                              "システムメニューが作成されていないか、削除されています\n");
         return false;
     }
     return Redraw(true);
@@ -232,18 +234,19 @@ bool ReadCmdMenuSystemMenuReset() {
 
 // menu_before_name bar, variable : the name of the bar's item chosen last.
 bool ReadCmdMenuBeforeName() {
-    if (!ParamCountIs(2)) return false;
+    if (!ParamCountIs(2, "ReadCmdMenuBeforeName(2)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     QVVariable* v = nullptr;
     std::string name;
     if (!QVFuncSet::GetVariableElement(&name, "ReadCmdMenuBeforeName(1)", v, 1)) return false;
     if (!bar->last) {
-        ReportError("直前に選択されたメニューがありません\n");
+        ReportErrorAt("ReadCmdMenuBeforeName(4)", "直前に選択されたメニューがありません\n");
         return false;
     }
     if (v->IsNumber()) {
-        ReportError("数値型変数 \"%s\" に文字列を代入しようとしました\n", name.c_str());
+        ReportErrorAt("ReadCmdMenuBeforeName(5)",
+                      "数値型変数 \"%s\" に文字列を代入しようとしました\n", name.c_str());
         return false;
     }
     QVVariable::SetString(v, bar->last->name);
@@ -257,7 +260,7 @@ using Setter = bool (*)(QVMenuBar*, QVMenu*, bool);
 
 // menu_valid / menu_invalid / menu_check / menu_uncheck / menu_radio_check bar, item, ...
 bool MenuIV(Setter set, bool value) {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "MenuIV(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -286,7 +289,7 @@ bool ReadCmdMenuUncheck() {
 
 // menu_function_set bar, item, function, ... : the function called when the item is chosen.
 bool ReadCmdMenuFunctionSet() {
-    if (!GroupsOf(1, 2)) return false;
+    if (!GroupsOf(1, 2, "ReadCmdMenuFunctionSet(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -302,7 +305,7 @@ bool ReadCmdMenuFunctionSet() {
 
 // menu_function_reset bar, item, ...
 bool ReadCmdMenuFunctionReset() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenuFunctionReset(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -315,7 +318,7 @@ bool ReadCmdMenuFunctionReset() {
 
 // menu_radio_group bar, item, ... : the items become one radio group.
 bool ReadCmdMenuRadioGroup() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenuRadioGroup(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     std::vector<QVMenu*> group;
@@ -329,7 +332,7 @@ bool ReadCmdMenuRadioGroup() {
 
 // menu_caption bar, item, caption, ...
 bool ReadCmdMenuCaption() {
-    if (!GroupsOf(1, 2)) return false;
+    if (!GroupsOf(1, 2, "ReadCmdMenuCaption(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -345,11 +348,12 @@ bool ReadCmdMenuCaption() {
 
 // menu_full_show_y_pos y : the cursor's screen row up to which the full-screen bar appears.
 bool ReadCmdMenuFullShowYPos() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdMenuFullShowYPos(2)")) return false;
     int32_t y = 0;
     if (!QVFuncSet::GetLongElement(nullptr, y, 0, "ReadCmdMenuFullShowYPos(1)")) return false;
     if (y < 0) {
-        ReportError("%sに指定する数値は %i 以上でなければなりません\n", "位置", 0);
+        ReportErrorAt("ReadCmdMenuFullShowYPos(4)",
+                      "%sに指定する数値は %i 以上でなければなりません\n", "位置", 0);
         return false;
     }
     QVMenuMgr::SetFullShowY(y);
@@ -361,7 +365,7 @@ bool ReadCmdMenuFullShowYPos() {
 // menu_shortcut_key bar, item, key, ... : Ctrl, Shift and Alt keys add their modifier, any
 // other key is the shortcut's key (a later one replaces an earlier one).
 bool ReadCmdMenuShortCutKey() {
-    if (!ParamCountAtLeast(3)) return false;
+    if (!ParamCountAtLeast(3, "ReadCmdMenuShortCutKey(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     QVMenu* item = ItemOfParameter(bar, "ReadCmdMenuShortCutKey(2)", 1);
@@ -373,7 +377,7 @@ bool ReadCmdMenuShortCutKey() {
         if (!QVFuncSet::GetStringElement(name, "ReadCmdMenuShortCutKey(4)", i)) return false;
         uint8_t code = GetKeyCode(name);
         if (code == 0) {
-            ReportError("\"%s\" 不明な識別子です\n", name.c_str());
+            ReportErrorAt("ReadCmdMenuShortCutKey(5)", "\"%s\" 不明な識別子です\n", name.c_str());
             return false;
         }
         if (name == "KEY_LCTRL" || name == "KEY_RCTRL") {
@@ -385,19 +389,22 @@ bool ReadCmdMenuShortCutKey() {
         } else if (code == kKeyMouseLeft || code == kKeyMouseWheel || code == kKeyMouseRight ||
                    code == kKeyTrayLeft || code == kKeyTrayRight || code == kKeyWinMinimize ||
                    code == kKeyWinClose) {
-            ReportError("ショートカットキーに \"%s\" は指定できません\n", name.c_str());
+            ReportErrorAt("ReadCmdMenuShortCutKey(6)",
+                          "ショートカットキーに \"%s\" は指定できません\n", name.c_str());
             return false;
         } else {
             uint32_t vk = GetVirtualKey(name);
             if (vk == 0) {
-                ReportError("\"%s\" 不明な識別子です\n", name.c_str());
+                ReportErrorAt("ReadCmdMenuShortCutKey(7)", "\"%s\" 不明な識別子です\n",
+                              name.c_str());
                 return false;
             }
             key = vk;
         }
     }
     if (key == 0) {
-        ReportError("Ctrl, Alt, Shift 以外のキーを 1 つ以上指定する必要があります\n");
+        ReportErrorAt("ReadCmdMenuShortCutKey(8)",
+                      "Ctrl, Alt, Shift 以外のキーを 1 つ以上指定する必要があります\n");
         return false;
     }
     uint32_t id = QVMenuMgr::NextId();
@@ -411,7 +418,7 @@ bool ReadCmdMenuShortCutKey() {
 
 // menu_show / menu_hide : the main bar attached to the window or taken off it.
 bool MenuSH(bool show) {
-    if (!ParamCountIs(0)) return false;
+    if (!ParamCountIs(0, "MenuSH(1)")) return false;
     return QVMenuMgr::Show(show);
 }
 bool ReadCmdMenuShow() {
@@ -424,7 +431,7 @@ bool ReadCmdMenuHide() {
 // menu_popup_show bar : the bar as a pop-up menu at the cursor; a menu that cannot be shown is
 // only warned about.
 bool ReadCmdMenuPopupShow() {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdMenuPopupShow(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     if (!QVMenuMgr::PopupAtCursor(bar))
@@ -436,7 +443,7 @@ bool ReadCmdMenuPopupShow() {
 
 // menu_release bar, item, ... : items deleted with their sub-menus.
 bool ReadCmdMenuRelease() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenuRelease(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -448,7 +455,7 @@ bool ReadCmdMenuRelease() {
 
 // menu_release_pos bar, position, ... : top-level items by position.
 bool ReadCmdMenuReleasePos() {
-    if (!ParamCountAtLeast(2)) return false;
+    if (!ParamCountAtLeast(2, "ReadCmdMenuReleasePos(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); ++i) {
@@ -462,7 +469,7 @@ bool ReadCmdMenuReleasePos() {
 
 // menu_release_sub_pos bar, parent, position, ... : sub-menu items by position.
 bool ReadCmdMenuReleaseSubPos() {
-    if (!GroupsOf(1, 2)) return false;
+    if (!GroupsOf(1, 2, "ReadCmdMenuReleaseSubPos(1)")) return false;
     QVMenuBar* bar = GetMenuBar();
     if (!bar) return false;
     for (uint32_t i = 1; i < Count(); i += 2) {
@@ -477,12 +484,13 @@ bool ReadCmdMenuReleaseSubPos() {
 
 // menu_bar_release bar, ... : bars released (a system-menu name only loses its name).
 bool ReadCmdMenuBarRelease() {
-    if (!ParamCountAtLeast(1)) return false;
+    if (!ParamCountAtLeast(1, "ReadCmdMenuBarRelease(1)")) return false;
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdMenuBarRelease(2)", i)) return false;
         if (!QVMenuMgr::SearchBar(name)) {
-            ReportError("メニューバー \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("ReadCmdMenuBarRelease(4)", "メニューバー \"%s\" は未定義です\n",
+                          name.c_str());
             return false;
         }
         if (!QVMenuMgr::Delete(name)) return Redraw(false);

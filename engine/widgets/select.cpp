@@ -510,7 +510,7 @@ bool QVSelectMgr::Set(const std::vector<std::string>* labels, const QVSelectTarg
     Data& d = Flags();
     ReleaseList(d);
     if (texts.empty() || texts.size() > kMaxChoices) {
-        ReportError("コマンドパラメータの指定数が間違っています\n");
+        ReportCountError("Set(1)");
         return false;
     }
     if (d.layouts.size() != kMaxChoices) BuildDefaultLayout();

@@ -31,11 +31,6 @@ uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 QVSelectMgr::Data& Mgr() {
     return QVSelectMgr::Flags();
 }
@@ -53,7 +48,7 @@ bool FontSize(uint32_t& out, const char* tag, uint32_t index) {
     int32_t v;
     if (!QVFuncSet::GetLongElement(nullptr, v, index, tag)) return false;
     if (v < 1) {
-        ReportError(kMinimum, "フォントサイズ", 1);
+        ReportErrorAt("FontSize(1)", kMinimum, "フォントサイズ", 1);
         return false;
     }
     out = static_cast<uint32_t>(v);
@@ -67,7 +62,7 @@ bool FontSize(uint32_t& out, const char* tag, uint32_t index) {
 // select TEXT, LABEL [, TEXT, LABEL ...] : up to ten choices, each jumping to its label.
 bool ReadCmdSelect() {
     const uint32_t n = Count();
-    if (n < 2 || n > 20) return CountError();
+    if (n < 2 || n > 20) return ReportCountError("ReadCmdSelect(1)");
     std::vector<std::string> texts, labels;
     for (uint32_t i = 0; i < n; i += 2) {
         std::string text, label;
@@ -84,7 +79,7 @@ bool ReadCmdSelect() {
 // position from 1, or 0 when the list is cancelled.
 bool ReadCmdVarSelect() {
     const uint32_t n = Count();
-    if (n < 2 || n > 11) return CountError();
+    if (n < 2 || n > 11) return ReportCountError("ReadCmdVarSelect(1)");
     std::vector<std::string> texts;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         std::string text;
@@ -104,7 +99,7 @@ bool ReadCmdVarSelect() {
 // select_cancel : only from a function that runs while a list waits; the list moves out once
 // all its choices have appeared and delivers no choice.
 bool ReadCmdSelectCancel() {
-    if (Count() != 0) return CountError();
+    if (Count() != 0) return ReportCountError("ReadCmdSelectCancel(1)");
     auto& d = Mgr();
     if (d.list && !d.active) {
         d.list->cancel = 1;
@@ -118,7 +113,7 @@ bool ReadCmdSelectCancel() {
 
 // selected_image NAME / not_selected_image NAME : the layer or animation that the choices copy.
 static bool SetSelectLayer(bool (*set)(const std::string&)) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SetSelectLayer(2)");
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "SetSelectLayer(1)", 0)) return false;
     return set(name);
@@ -132,7 +127,7 @@ bool ReadCmdNotSelectedImage() {
 
 // select_text_offset_x N / select_text_offset_y N : where a choice's text stands in its strip.
 static bool SetSelectTextOffset(float& field) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SetSelectTextOffset(2)");
     return QVFuncSet::GetFloatElement(field, "SetSelectTextOffset(1)", 0);
 }
 bool ReadCmdSelectTextOffsetX() {
@@ -147,7 +142,7 @@ bool ReadCmdSelectTextOffsetY() {
 // select_font FACE, SIZE [, STYLE] / select_ruby_font : the word is read first.
 static bool SelectNRFont(bool text) {
     const uint32_t n = Count();
-    if (n != 2 && n != 3) return CountError();
+    if (n != 2 && n != 3) return ReportCountError("SelectNRFont(4)");
     uint8_t bold = 0, italic = 0;
     if (n == 3 && !QVFuncSet::GetBoldItalic(bold, italic, "SelectNRFont(1)", 2)) return false;
     std::string face;
@@ -171,7 +166,7 @@ bool ReadCmdSelectRubyFont() {
 }
 
 static bool SelectNRFontFace(std::string& field) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SelectNRFontFace(2)");
     return QVFuncSet::GetStringElement(field, "SelectNRFontFace(1)", 0);
 }
 bool ReadCmdSelectFontFace() {
@@ -182,7 +177,7 @@ bool ReadCmdSelectRubyFace() {
 }
 
 static bool SelectNRFontSize(uint32_t& field, bool relayout) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SelectNRFontSize(2)");
     if (!FontSize(field, "SelectNRFontSize(1)", 0)) return false;
     if (relayout) Relayout();
     return true;
@@ -195,7 +190,7 @@ bool ReadCmdSelectRubySize() {
 }
 
 static bool SelectNRFontBoldItalic(uint8_t& bold, uint8_t& italic) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SelectNRFontBoldItalic(2)");
     return QVFuncSet::GetBoldItalic(bold, italic, "SelectNRFontBoldItalic(1)", 0);
 }
 bool ReadCmdSelectFontBoldItalic() {
@@ -207,7 +202,7 @@ bool ReadCmdSelectRubyBoldItalic() {
 
 // A colour command sets red, green and blue and keeps the alpha; an alpha command the reverse.
 static bool SetFontColor(uint32_t& field) {
-    if (Count() != 3) return CountError();
+    if (Count() != 3) return ReportCountError("SetFontColor(4)");
     uint32_t c[3];
     static const char* const kTags[] = {"SetFontColor(1)", "SetFontColor(2)", "SetFontColor(3)"};
     for (uint32_t i = 0; i < 3; ++i)
@@ -230,7 +225,7 @@ bool ReadCmdSelectRubyShadowColor() {
 }
 
 static bool SetFontAlpha(uint32_t& field) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SetFontAlpha(2)");
     uint32_t a;
     if (!QVFuncSet::GetColorElement("SetFontAlpha(1)", 0, a, kAlphaRange)) return false;
     field = (field & 0x00FFFFFFu) | (a << 24);
@@ -264,7 +259,7 @@ static void SetSelectTextForm(uint8_t v) {
 
 // select_text_form WORD
 bool ReadCmdSelectTextForm() {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("ReadCmdSelectTextForm(2)");
     uint8_t v;
     if (!QVFuncSet::GetTextForm(v, "ReadCmdSelectTextForm(1)", 0)) return false;
     SetSelectTextForm(v);
@@ -273,12 +268,12 @@ bool ReadCmdSelectTextForm() {
 
 // select_text_arrangement LEFT_TOP | CENTER | RIGHT_BOTTOM
 bool ReadCmdSelectTextArrangement() {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("ReadCmdSelectTextArrangement(2)");
     return QVFuncSet::GetTextArrangement(Style().arrangement, "ReadCmdSelectTextArrangement(1)", 0);
 }
 
 static bool SetTextSize(float& field) {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("SetTextSize(2)");
     return QVFuncSet::GetFloatElement(field, "SetTextSize(1)", 0);
 }
 bool ReadCmdSelectTextCharaSpace() {
@@ -295,7 +290,7 @@ bool ReadCmdSelectTextLineSize() {
 }
 
 static bool SelectNRShadowPosition(float& x, float& y) {
-    if (Count() != 2) return CountError();
+    if (Count() != 2) return ReportCountError("SelectNRShadowPosition(3)");
     float a, b;
     if (!QVFuncSet::GetFloatElement(a, "SelectNRShadowPosition(1)", 0)) return false;
     if (!QVFuncSet::GetFloatElement(b, "SelectNRShadowPosition(2)", 1)) return false;
@@ -319,7 +314,7 @@ static void SetSelectTextAngle(const int32_t degrees[3]) {
 
 // select_text_angle A1, A2, A3 (degrees)
 bool ReadCmdSelectTextAngle() {
-    if (Count() != 3) return CountError();
+    if (Count() != 3) return ReportCountError("ReadCmdSelectTextAngle(4)");
     int32_t a[3];
     static const char* const kTags[] = {"ReadCmdSelectTextAngle(1)", "ReadCmdSelectTextAngle(2)",
                                         "ReadCmdSelectTextAngle(3)"};
@@ -331,13 +326,13 @@ bool ReadCmdSelectTextAngle() {
 
 // select_text_tab_size N (N >= 0)
 bool ReadCmdSelectTextTabSize() {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("ReadCmdSelectTextTabSize(2)");
     return QVFuncSet::GetULongElement("ReadCmdSelectTextTabSize(1)", 0, Style().tabSize, "サイズ");
 }
 
 // select_ruby_arrangement LEFT_TOP | CENTER | RIGHT_BOTTOM | JUSTIFY
 bool ReadCmdSelectRubyArrangement() {
-    if (Count() != 1) return CountError();
+    if (Count() != 1) return ReportCountError("ReadCmdSelectRubyArrangement(2)");
     return QVFuncSet::GetRubyArrangement(Style().rubyArrangement, "ReadCmdSelectRubyArrangement(1)",
                                          0);
 }
@@ -348,7 +343,7 @@ bool ReadCmdSelectRubyArrangement() {
 // is replaced, and only when every pair could be read.
 static bool SetSelectKey(QVKeySet& set) {
     const uint32_t n = Count();
-    if (n % 2 != 0) return CountError();
+    if (n % 2 != 0) return ReportCountError("SetSelectKey(1)");
     QVKeySet read;
     for (uint32_t i = 0; i < n; i += 2) {
         std::string name;
@@ -356,7 +351,7 @@ static bool SetSelectKey(QVKeySet& set) {
         if (!QVFuncSet::GetStringElement(name, "SetSelectKey(2)", i)) return false;
         QVKeyGroup* g = QVInput::SearchKeyGroup(name);
         if (!g) {
-            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("SetSelectKey(4)", "キーグループ \"%s\" は未定義です\n", name.c_str());
             return false;
         }
         if (!QVFuncSet::GetKeyState(state, "SetSelectKey(3)", i + 1)) return false;
@@ -378,13 +373,13 @@ bool ReadCmdSelectNextKey() {
 // select_delete_key GROUP [, GROUP ...] and its twins: a group the set does not hold ends the
 // command; groups removed before it stay removed.
 static bool SelectDeleteKey(QVKeySet& set) {
-    if (Count() < 1) return CountError();
+    if (Count() < 1) return ReportCountError("SelectDeleteKey(1)");
     for (uint32_t i = 0; i < Count(); ++i) {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "SelectDeleteKey(2)", i)) return false;
         QVKeyGroup* g = QVInput::SearchKeyGroup(name);
         if (!g) {
-            ReportError("キーグループ \"%s\" は未定義です\n", name.c_str());
+            ReportErrorAt("SelectDeleteKey(3)", "キーグループ \"%s\" は未定義です\n", name.c_str());
             return false;
         }
         if (!set.Remove(g)) return false;
@@ -422,7 +417,7 @@ void EnsureTables() {
 // choices: the layout for that many choices, fixed from now on.
 bool ReadCmdSelectRect() {
     const uint32_t n = Count();
-    if (n == 0 || n % 12 != 0 || n > 120) return CountError();
+    if (n == 0 || n % 12 != 0 || n > 120) return ReportCountError("ReadCmdSelectRect(1)");
     std::vector<QVSelectLayout> entry(n / 12);
     int32_t index = -1;
     for (QVSelectLayout& l : entry) {
@@ -455,7 +450,7 @@ static void SetSelectMotion(const std::vector<QVSelectMotion>& records) {
 // select_motion per choice: appear delay, move, fade, disappear delay, move, fade (ms).
 bool ReadCmdSelectMotion() {
     const uint32_t n = Count();
-    if (n == 0 || n % 6 != 0 || n > 60) return CountError();
+    if (n == 0 || n % 6 != 0 || n > 60) return ReportCountError("ReadCmdSelectMotion(1)");
     std::vector<QVSelectMotion> records(n / 3);
     static const char* const kTags[] = {"ReadCmdSelectMotion(2)", "ReadCmdSelectMotion(3)",
                                         "ReadCmdSelectMotion(4)"};

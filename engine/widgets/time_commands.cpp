@@ -15,12 +15,13 @@ enum TimeField { kYear, kMonth, kDay, kWeek, kHour, kMinute, kSecond };
 
 // <field> variable : the field of the local time now.
 bool ReadCmdQVTime(TimeField field) {
-    if (!ParamCountIs(1)) return false;
+    if (!ParamCountIs(1, "ReadCmdQVTime(1)")) return false;
     std::string name;
     QVVariable* v;
     if (!QVFuncSet::GetVariableElement(&name, "ReadCmdQVTime(2)", v, 0)) return false;
     if (!v->IsNumber()) {
-        ReportError("文字列型変数 \"%s\" に数値を代入しようとしました\n", name.c_str());
+        ReportErrorAt("ReadCmdQVTime(5)", "文字列型変数 \"%s\" に数値を代入しようとしました\n",
+                      name.c_str());
         return false;
     }
     time_t now = static_cast<time_t>(win::GetCalendarTime());

@@ -8,7 +8,7 @@ namespace WidgetParams {
 bool NewName(std::string& name, const char* tag, uint32_t index) {
     if (!QVFuncSet::GetStringElement(name, tag, index)) return false;
     if (!IsValidName(name.c_str())) {
-        ReportError("\"%s\" は名前に使用できません\n", name.c_str());
+        ReportErrorAt("WidgetParams::NewName(1)", "\"%s\" は名前に使用できません\n", name.c_str());
         return false;
     }
     return true;
@@ -17,7 +17,8 @@ bool NewName(std::string& name, const char* tag, uint32_t index) {
 bool Alpha(double& alpha, const char* tag, uint32_t index) {
     if (!QVFuncSet::GetDoubleElement(alpha, tag, index)) return false;
     if (!(alpha >= 0 && alpha <= 255)) {
-        ReportError("不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
+        ReportErrorAt("WidgetParams::Alpha(1)",
+                      "不透明度に指定する数値は 0 以上 255 以下でなければなりません\n");
         return false;
     }
     return true;

@@ -17,32 +17,28 @@ inline uint32_t Count() {
     return QVCommand::GetParamCount();
 }
 
-inline bool CountError() {
-    ReportError("コマンドパラメータの指定数が間違っています\n");
-    return false;
-}
-
 // A new widget's name from parameter `index`: a valid identifier.
 bool NewName(std::string& name, const char* tag, uint32_t index = 0);
 
 // The object that parameter `index` names (`find` returns null for none); `missing` is the error
-// for a name that names none ("... \"%s\" は未定義です\n"). The name is given back when asked.
+// for a name that names none ("... \"%s\" は未定義です\n"), `missingTag` its place in the release
+// engine. The name is given back when asked.
 template <typename Find>
-auto Named(const char* tag, uint32_t index, Find find, const char* missing,
+auto Named(const char* tag, uint32_t index, Find find, const char* missing, const char* missingTag,
            std::string* name = nullptr) -> decltype(find(std::string())) {
     std::string n;
     if (!QVFuncSet::GetStringElement(n, tag, index)) return nullptr;
     auto found = find(n);
-    if (!found) ReportError(missing, n.c_str());
+    if (!found) ReportErrorAt(missingTag, missing, n.c_str());
     if (name) *name = n;
     return found;
 }
 
 // Each parameter from `first` on names an object (`of(index)`, null after its error) that `f`
-// is given; at least one is needed.
+// is given; at least one is needed (the release engine names a missing one by `countTag`).
 template <typename Of, typename F>
-bool Each(uint32_t first, Of of, F f) {
-    if (Count() <= first) return CountError();
+bool Each(uint32_t first, const char* countTag, Of of, F f) {
+    if (Count() <= first) return ReportCountError(countTag);
     for (uint32_t i = first; i < Count(); ++i) {
         auto* object = of(i);
         if (!object || !f(*object)) return false;

@@ -13,7 +13,7 @@
 #include "library/3d/camera.h"
 #include "library/3d/grids.h"
 #include "library/3d/light.h"
-#include "library/3d/model.h"
+#include "library/3d/model_table.h"
 #include "library/core/log.h"
 #include "library/core/vesk3d.h"
 #include "library/core/vesk_app.h"

@@ -772,6 +772,7 @@ void Device::BuildDrawState(DrawState* s) {
         if (textures_[i] && textures_[i]->GetType() == RTYPE_TEXTURE) {
             Surface* level = static_cast<Texture*>(textures_[i])->Level(0);
             smp.texels = level->ArgbForRead();
+            smp.level = level;
             smp.width = level->Width();
             smp.height = level->Height();
             smp.alphaOr = HasNoAlpha(level->GetFormat()) ? 0xFF000000u : 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/d3d/d3d_raster_kernels.h"
+#include "platform/d3d/d3d_resource.h"
 
 namespace d3d {
 
@@ -653,6 +654,23 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
     }
 }
 
+// How many of the n texels from column u of row v are clear at the start (*lead) and, when
+// asked, after those at the end (*tail). The level's kept visible span answers without a look at
+// the texels unless the span starts or ends inside the run.
+static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
+                      int* lead, int* tail) {
+    const Surface::RowSpan span =
+        smp.level ? smp.level->VisibleSpan(uint32_t(v)) : Surface::RowSpan{u, u + n};
+    const int begin = span.begin - u, end = span.end - u;
+    if (begin >= n || end <= 0 || span.begin == span.end) {
+        *lead = n;
+        if (tail) *tail = 0;
+        return;
+    }
+    *lead = begin > 0 ? begin : ClearPrefix(texRow, n);
+    if (tail) *tail = end < n ? n - end : ClearSuffix(texRow + *lead, n - *lead);
+}
+
 void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count,
                                   uint32_t* out, const uint32_t** direct) {
     const SamplerSetup& smp = s_.samplers[0];
@@ -676,9 +694,9 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
         (t.aMode == kTex || (t.aMode == kMul && (diffuse >> 24) == 0xFF));
 
     const uint32_t* texRow = nullptr;
+    int64_t iu = U >> 16, iv = V >> 16;
     if (dU == 0x10000 && dV == 0) {
         // A 1:1 row: every pixel takes the next texel, exactly on its centre for bilinear.
-        int64_t iu = U >> 16, iv = V >> 16;
         bool exact = true;
         if (bilinear) {
             int64_t tu = U - 0x8000 + 0x80, tv = V - 0x8000 + 0x80;
@@ -695,11 +713,10 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
         // visible texel is shaded and blended. A target that keeps no alpha has every blended
         // pixel's alpha set, so there only whole groups of the blend's vector width at the start
         // are left, and the tail stays.
-        int lead = ClearPrefix(texRow, n), last = n;
-        if (s_.targetAlphaOr == 0)
-            last -= ClearSuffix(texRow + lead, n - lead);
-        else
-            lead &= ~7;
+        int lead, tail = 0;
+        ClearEnds(smp, texRow, int(iu), int(iv), n, &lead, s_.targetAlphaOr == 0 ? &tail : nullptr);
+        if (s_.targetAlphaOr != 0) lead &= ~7;
+        int last = n - tail;
         texRow += lead;
         n = last - lead;
         *skip = lead;

@@ -12,6 +12,8 @@
 
 namespace d3d {
 
+class Surface;
+
 // One vertex after vertex processing: screen position, 1/w, colours, texture coordinates.
 struct ScreenVertex {
     float x, y, z, rhw;
@@ -27,6 +29,7 @@ struct SamplerSetup {
     uint32_t addressU = TADDRESS_WRAP, addressV = TADDRESS_WRAP;
     uint32_t border = 0;
     uint32_t magFilter = TEXF_POINT, minFilter = TEXF_POINT;
+    Surface* level = nullptr;  // the texture level the texels are, for its rows' visible spans
 };
 
 struct StageSetup {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d/d3d_format.h"
+#include "platform/d3d/d3d_raster_kernels.h"
 
 namespace d3d {
 
@@ -86,7 +87,10 @@ HRESULT Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t /*flags
             r.left >= r.right || r.top >= r.bottom)
             return D3DERR_INVALIDCALL;
     }
-    uint8_t* base = NativeForWrite();
+    lockedTop_ = uint32_t(r.top);
+    lockedBottom_ = uint32_t(r.bottom);
+    Written(lockedTop_, lockedBottom_);
+    uint8_t* base = NativeToWrite();
     locked->Pitch = int32_t(Pitch());
     locked->pBits = base + size_t(r.top) * Pitch() + size_t(r.left) * bpp_;
     locked_ = true;
@@ -96,8 +100,28 @@ HRESULT Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t /*flags
 HRESULT Surface::UnlockRect() {
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
-    generation_++;
+    Written(lockedTop_, lockedBottom_);
     return D3D_OK;
+}
+
+void Surface::Written(uint32_t top, uint32_t bottom) {
+    generation_++;
+    if (top == 0 && bottom >= height_) {
+        spans_.clear();
+        return;
+    }
+    for (uint32_t y = top; y < bottom && y < spans_.size(); ++y) spans_[y].begin = -1;
+}
+
+Surface::RowSpan Surface::VisibleSpan(uint32_t y) {
+    if (spans_.empty()) spans_.assign(height_, RowSpan{-1, 0});
+    RowSpan& span = spans_[y];
+    if (span.begin < 0) {
+        const uint32_t* row = ArgbForRead() + size_t(y) * width_;
+        const int32_t w = int32_t(width_), lead = ClearPrefix(row, w);
+        span = lead == w ? RowSpan{0, 0} : RowSpan{lead, w - ClearSuffix(row + lead, w - lead)};
+    }
+    return span;
 }
 
 void Surface::NoteCopyWith(Surface& other) {
@@ -140,7 +164,7 @@ const uint32_t* Surface::ArgbForRead() {
 }
 
 uint32_t* Surface::ArgbForWrite() {
-    generation_++;
+    Written(0, height_);
     if (argb_.empty()) return reinterpret_cast<uint32_t*>(native_.data());
     ArgbForRead();
     nativeStale_ = true;
@@ -153,7 +177,11 @@ uint8_t* Surface::NativeForRead() {
 }
 
 uint8_t* Surface::NativeForWrite() {
-    generation_++;
+    Written(0, height_);
+    return NativeToWrite();
+}
+
+uint8_t* Surface::NativeToWrite() {
     NativeForRead();
     if (!argb_.empty()) argbStale_ = true;
     return native_.data();

@@ -56,6 +56,13 @@ class Surface : public Unknown {
     float* Depth() { return depth_.empty() ? nullptr : depth_.data(); }
     // A counter that changes whenever the pixels may have changed (for samplers' caches).
     uint64_t Generation() const { return generation_; }
+    // Row y's texels from its first to past its last with any alpha ({0, 0} for a row without
+    // one), worked out when first asked and kept until a write reaches the row, so that a draw
+    // of a mostly see-through picture need not look through its clear texels every frame.
+    struct RowSpan {
+        int32_t begin, end;
+    };
+    RowSpan VisibleSpan(uint32_t y);
     // After a whole copy between this surface and `other` (either way): each remembers the
     // other as it then stood, so a copy back while neither has changed since can be left out
     // (a render target read back after its upload, an upload after a read-back).
@@ -66,6 +73,11 @@ class Surface : public Unknown {
     ~Surface() override;
 
   private:
+    // Rows top .. bottom are being or have been written: a new generation, and their visible
+    // spans are forgotten.
+    void Written(uint32_t top, uint32_t bottom);
+    // The stored form up to date, and the ARGB form to be converted again when next read.
+    uint8_t* NativeToWrite();
     // The stored rows to and from the ARGB form (rows Width() apart).
     void StoredToArgb();
     void ArgbToStored();
@@ -87,7 +99,9 @@ class Surface : public Unknown {
     bool argbStale_ = false;
     bool locked_ = false;
     bool lockable_ = true;
+    uint32_t lockedTop_ = 0, lockedBottom_ = 0;
     uint64_t generation_ = 0;
+    std::vector<RowSpan> spans_;  // empty: none known yet; a begin of -1: that row's not known
     // Unique in the process, so a surface made where a freed one lived is never taken for it.
     uint64_t id_;
     uint64_t twinId_ = 0, twinGeneration_ = 0, generationAtCopy_ = 0;

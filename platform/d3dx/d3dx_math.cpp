@@ -78,4 +78,78 @@ float* MatrixInverse(float* out, float* determinant, const float* m) {
     return out;
 }
 
+float* MatrixRotationQuaternion(float* out, const float* q) {
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
+    const float m[16] = {1 - 2 * (y * y + z * z),
+                         2 * (x * y + z * w),
+                         2 * (x * z - y * w),
+                         0,
+                         2 * (x * y - z * w),
+                         1 - 2 * (x * x + z * z),
+                         2 * (y * z + x * w),
+                         0,
+                         2 * (x * z + y * w),
+                         2 * (y * z - x * w),
+                         1 - 2 * (x * x + y * y),
+                         0,
+                         0,
+                         0,
+                         0,
+                         1};
+    for (int i = 0; i < 16; ++i) out[i] = m[i];
+    return out;
+}
+
+// The largest of w, x, y, z is found from the trace and the diagonal first, so that the root
+// taken is never of a small number.
+float* QuaternionRotationMatrix(float* out, const float* m) {
+    const float m00 = m[0], m11 = m[5], m22 = m[10], trace = m00 + m11 + m22;
+    float x, y, z, w;
+    if (trace > 0) {
+        const float s = std::sqrt(trace + 1.0f) * 2;
+        w = 0.25f * s;
+        x = (m[6] - m[9]) / s;
+        y = (m[8] - m[2]) / s;
+        z = (m[1] - m[4]) / s;
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
+        x = 0.25f * s;
+        w = (m[6] - m[9]) / s;
+        y = (m[1] + m[4]) / s;
+        z = (m[8] + m[2]) / s;
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
+        y = 0.25f * s;
+        w = (m[8] - m[2]) / s;
+        x = (m[1] + m[4]) / s;
+        z = (m[6] + m[9]) / s;
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
+        z = 0.25f * s;
+        w = (m[1] - m[4]) / s;
+        x = (m[8] + m[2]) / s;
+        y = (m[6] + m[9]) / s;
+    }
+    out[0] = x, out[1] = y, out[2] = z, out[3] = w;
+    return out;
+}
+
+float* QuaternionSlerp(float* out, const float* a, const float* b, float t) {
+    float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+    float sign = 1.0f;
+    if (dot < 0) {
+        dot = -dot;
+        sign = -1.0f;
+    }
+    float ka = 1.0f - t, kb = t;
+    if (dot < 0.9999f) {
+        const float angle = std::acos(dot), s = std::sin(angle);
+        ka = std::sin((1.0f - t) * angle) / s;
+        kb = std::sin(t * angle) / s;
+    }
+    kb *= sign;
+    for (int i = 0; i < 4; ++i) out[i] = a[i] * ka + b[i] * kb;
+    return out;
+}
+
 }  // namespace d3dx

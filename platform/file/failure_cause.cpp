@@ -23,6 +23,10 @@ std::string TakeFailureCause() {
     return cause;
 }
 
+void ForgetFailureCause() {
+    if (!t_cause.empty()) t_cause.clear();
+}
+
 std::string WriteFailureCause(int error) {
     switch (error) {
         case kOutsideWriteRoot:

@@ -11,6 +11,8 @@ namespace PlatformFile {
 void SetFailureCause(const std::string& cause);
 // The cause kept (empty when none), forgotten by the call.
 std::string TakeFailureCause();
+// Forgets the cause kept, if any (cheaper than taking it, before each command).
+void ForgetFailureCause();
 
 // Why a write failed, for an errno value or kOutsideWriteRoot (file_replace.h).
 std::string WriteFailureCause(int error);

@@ -257,6 +257,11 @@ bool ScreenToClient(HWND window, POINT* point);
 // The small and big icon; only resource 101 (the program icon) exists.
 HICON LoadIcon(HINSTANCE instance, int resource, int width, int height);
 HINSTANCE GetModuleHandle(const char* name);  // null: the program itself
+// Lets the process heap keep what is freed for later allocations, as a Windows process heap
+// does, instead of handing large blocks back to the system at once: the programs free and make
+// again buffers of the same sizes (a script's tokens, a file's bytes, a picture's pixels), and a
+// page fresh from the system costs far more than one used before. Each program calls it first.
+void KeepFreedMemory();
 
 // ---- messages -----------------------------------------------------------------------------
 // Takes at most one message: first a message sent from another thread (handled here, false

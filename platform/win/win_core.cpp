@@ -46,8 +46,10 @@ struct WindowRecord {
     HICON iconSmall = nullptr, iconBig = nullptr;
     bool minimized = false;  // SC_MINIMIZE took effect, until SC_RESTORE
     BackendWindow view;
-    std::vector<uint32_t> lastFrame;  // the last frame presented, for the menus drawn over it
-    int lastWidth = 0, lastHeight = 0;
+    // The last frame presented (for the menus drawn over it) below the menu strip's rows, as the
+    // back end was handed it; kept from frame to frame so that presenting allocates nothing.
+    std::vector<uint32_t> composed;
+    int lastWidth = 0, lastHeight = 0, lastStrip = 0;
 };
 
 struct SentMessage {
@@ -606,22 +608,24 @@ bool PresentFrame(HWND window, const uint32_t* argb, int width, int height, int 
 namespace core {
 
 // The picture a window finally shows, movies already composed into it: kept for the menus drawn
-// over it, with the menu strip above it when the window has a bar.
+// over it, with the menu strip above it when the window has a bar. The bar is drawn into the
+// strip's rows alone, so the frame's rows stay as they were presented.
 bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes) {
     WindowRecord* w = Find(window);
     if (!w) return false;
-    w->lastFrame.resize(size_t(width) * size_t(height));
+    const int strip = std::max(w->view.menuStrip, 0);
+    std::vector<uint32_t>& picture = w->composed;
+    picture.resize(size_t(width) * size_t(height + strip));
+    std::fill_n(picture.begin(), size_t(strip) * size_t(width), 0u);
     for (int y = 0; y < height; ++y)
-        std::memcpy(&w->lastFrame[size_t(y) * size_t(width)],
+        std::memcpy(&picture[size_t(y + strip) * size_t(width)],
                     reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitchBytes),
                     size_t(width) * 4);
     w->lastWidth = width;
     w->lastHeight = height;
-    int strip = w->view.menuStrip;
-    if (strip <= 0) return core::ActiveBackend().Present(w->view, argb, width, height, pitchBytes);
-    std::vector<uint32_t> picture(size_t(width) * size_t(height + strip));
-    std::copy(w->lastFrame.begin(), w->lastFrame.end(), picture.begin() + long(strip) * width);
-    core::DrawMenus(window, nullptr, picture.data(), width, height + strip, strip);
+    w->lastStrip = strip;
+    if (strip == 0) return core::ActiveBackend().Present(w->view, argb, width, height, pitchBytes);
+    core::DrawMenus(window, nullptr, picture.data(), width, strip, strip);
     return core::ActiveBackend().Present(w->view, picture.data(), width, height + strip, width * 4);
 }
 
@@ -788,8 +792,9 @@ void OnKey(HWND window, uint32_t vk, bool down) {
 
 bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& height) {
     WindowRecord* w = Find(window);
-    if (!w || w->lastFrame.empty()) return false;
-    pixels = w->lastFrame;
+    if (!w || w->composed.empty()) return false;
+    auto frame = w->composed.begin() + long(w->lastStrip) * w->lastWidth;
+    pixels.assign(frame, frame + long(w->lastHeight) * w->lastWidth);
     width = w->lastWidth;
     height = w->lastHeight;
     return true;

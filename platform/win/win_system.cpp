@@ -1,6 +1,8 @@
 // Process services: the program's path and the working directory in engine form, the
-// single-instance lock file, system metrics and the calls that carry nothing.
+// single-instance lock file, the heap's keeping of freed memory, system metrics and the calls
+// that carry nothing.
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -91,6 +93,14 @@ std::string LockFileName(const char* name) {
 }
 
 }  // namespace
+
+// Blocks up to 32 MB come from the heap, and up to 64 MB free at its top stay with the process.
+// Setting the thresholds also stops the C library from moving them, as it otherwise does each
+// time a large block is freed, which sent every block of the size just freed to the system again.
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 uint32_t GetModuleFileName(HINSTANCE, char* buffer, uint32_t size) {
     char path[PATH_MAX];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/d3d/d3d_raster_kernels.h"
 #include "tests/platform/d3d_test_util.h"
@@ -270,26 +271,40 @@ TEST(RasterBlend, ClearEndsOfARow) {
     }
 }
 
-// A glyph-like picture, see-through around a body, drawn 1:1 on whole pixels over a patterned
-// target with the source-alpha blend, white or tinted, opaque or faded: the rows cut to the body
-// give every byte of the per-pixel stage evaluation (forced by a pass-through second stage).
-TEST_F(RasterTest, SeeThroughMarginsDrawLikeThePerPixelRule) {
-    constexpr int tw = 40, th = 12;
-    std::vector<uint32_t> pix(tw * th, 0x00FFFFFFu);
+// A glyph-like picture: see-through around a body.
+std::vector<uint32_t> GlyphPicture(int tw, int th) {
+    std::vector<uint32_t> pix(size_t(tw * th), 0x00FFFFFFu);
     for (int y = 2; y < 9; ++y)
         for (int x = 5 + y; x < 30 - y; ++x)
-            pix[y * tw + x] = uint32_t(40 + (x * 13 + y * 7) % 216) << 24 | uint32_t(x * 6) << 16 |
-                              uint32_t(y * 20) << 8 | 0x33u;
-    Texture* tex = MakeTexture(tw, th, pix);
-    dev_->SetTexture(0, tex);
-    dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-    dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-    dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
-    dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
-    dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
-    dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-    dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-    auto frame = [&] {
+            pix[size_t(y * tw + x)] = uint32_t(40 + (x * 13 + y * 7) % 216) << 24 |
+                                      uint32_t(x * 6) << 16 | uint32_t(y * 20) << 8 | 0x33u;
+    return pix;
+}
+
+class SeeThroughTest : public RasterTest {
+  protected:
+    static constexpr int tw = 40, th = 12;
+
+    void SetUp() override {
+        RasterTest::SetUp();
+        tex_ = MakeTexture(tw, th, GlyphPicture(tw, th));
+        dev_->SetTexture(0, tex_);
+        dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+        dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+        dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    }
+    void TearDown() override {
+        dev_->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
+        dev_->SetTexture(0, nullptr);
+        tex_->Release();
+        RasterTest::TearDown();
+    }
+
+    std::vector<uint32_t> Frame() {
         std::vector<uint32_t> out(kW * kH);
         Surface* bb = nullptr;
         dev_->GetBackBuffer(0, 0, 0, &bb);
@@ -300,37 +315,86 @@ TEST_F(RasterTest, SeeThroughMarginsDrawLikeThePerPixelRule) {
         bb->UnlockRect();
         bb->Release();
         return out;
-    };
-    for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF204060u, 0x60000000u}) {
-        for (float x0 : {3.5f, -7.5f, float(kW) - 21.5f}) {
-            Vertex2D v[4] = {};
-            const float dx[4] = {0, tw, tw, 0}, dy[4] = {0, 0, th, th};
-            for (int i = 0; i < 4; ++i) {
-                v[i].x = x0 + dx[i];
-                v[i].y = 2.5f + dy[i];
-                v[i].rhw = 1;
-                v[i].diffuse = diffuse;
-                v[i].uv[0][0] = dx[i] / tw;
-                v[i].uv[0][1] = dy[i] / th;
-            }
-            std::vector<uint32_t> out[2];
-            for (int pass = 0; pass < 2; ++pass) {
-                dev_->SetTextureStageState(1, TSS_COLOROP, pass ? TOP_SELECTARG1 : TOP_DISABLE);
-                dev_->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
-                dev_->SetTextureStageState(1, TSS_ALPHAOP, TOP_SELECTARG1);
-                dev_->SetTextureStageState(1, TSS_ALPHAARG1, TA_CURRENT);
-                dev_->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
-                ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
-                out[pass] = frame();
-            }
-            for (int i = 0; i < kW * kH; ++i)
-                ASSERT_EQ(out[0][i], out[1][i]) << std::hex << diffuse << std::dec << " at x " << x0
-                                                << ": " << i % kW << "," << i / kW;
-        }
     }
-    dev_->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
-    dev_->SetTexture(0, nullptr);
-    tex->Release();
+
+    // The picture drawn 1:1 on whole pixels from x0 over a patterned target with the
+    // source-alpha blend: the rows cut to the visible part give every byte of the per-pixel
+    // stage evaluation (forced by a pass-through second stage).
+    void ExpectLikeThePerPixelRule(uint32_t diffuse, float x0) {
+        Vertex2D v[4] = {};
+        const float dx[4] = {0, tw, tw, 0}, dy[4] = {0, 0, th, th};
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = x0 + dx[i];
+            v[i].y = 2.5f + dy[i];
+            v[i].rhw = 1;
+            v[i].diffuse = diffuse;
+            v[i].uv[0][0] = dx[i] / tw;
+            v[i].uv[0][1] = dy[i] / th;
+        }
+        std::vector<uint32_t> out[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            dev_->SetTextureStageState(1, TSS_COLOROP, pass ? TOP_SELECTARG1 : TOP_DISABLE);
+            dev_->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+            dev_->SetTextureStageState(1, TSS_ALPHAOP, TOP_SELECTARG1);
+            dev_->SetTextureStageState(1, TSS_ALPHAARG1, TA_CURRENT);
+            dev_->Clear(0, nullptr, CLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+            ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+            out[pass] = Frame();
+        }
+        for (int i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(out[0][i], out[1][i]) << std::hex << diffuse << std::dec << " at x " << x0
+                                            << ": " << i % kW << "," << i / kW;
+    }
+
+    Texture* tex_ = nullptr;
+};
+
+// White or tinted, opaque or faded, whole or cut at either edge of the target.
+TEST_F(SeeThroughTest, MarginsDrawLikeThePerPixelRule) {
+    for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF204060u, 0x60000000u})
+        for (float x0 : {3.5f, -7.5f, float(kW) - 21.5f}) ExpectLikeThePerPixelRule(diffuse, x0);
+}
+
+// The visible part of each row is kept between draws: a write after a draw (a lock of a few
+// rows, a lock of the whole picture) must reach the next draw, in rows that were clear as in
+// rows whose ends move.
+TEST_F(SeeThroughTest, WritesAfterADrawReachTheNextDraw) {
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"rows 1 to 3 locked: a texel in a clear row, the ends of a visible row moved out",
+         [&] {
+             LockedRect lr;
+             Rect r{0, 1, tw, 4};
+             ASSERT_EQ(tex_->LockRect(0, &lr, &r, 0), D3D_OK);
+             auto* row = static_cast<uint32_t*>(lr.pBits);
+             row[20] = 0xFF00FF00u;  // row 1
+             auto* row3 =
+                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + 2 * lr.Pitch);
+             row3[0] = 0x80FF0000u;
+             row3[tw - 1] = 0x800000FFu;
+             tex_->UnlockRect(0);
+         }},
+        {"the whole picture locked: a visible row cleared, another's ends moved in",
+         [&] {
+             LockedRect lr;
+             ASSERT_EQ(tex_->LockRect(0, &lr, nullptr, 0), D3D_OK);
+             auto row = [&](int y) {
+                 return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+             };
+             for (int x = 0; x < tw; ++x) row(5)[x] = 0x00FFFFFFu;
+             row(3)[0] = row(3)[tw - 1] = 0x00FFFFFFu;
+             tex_->UnlockRect(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectLikeThePerPixelRule(0xFFFFFFFFu, 3.5f);
+        c.write();
+        ExpectLikeThePerPixelRule(0xFFFFFFFFu, 3.5f);
+        ExpectLikeThePerPixelRule(0x80FFFFFFu, -7.5f);
+    }
 }
 
 // A faded picture drawn with bilinear filtering and alpha blending. Placed 1:1 on whole pixels

@@ -317,6 +317,7 @@ TEST_F(FileTest, UnclosedCommentIsReportedAtItsLine) {
     EXPECT_FALSE(f.DeleteComment());
     EXPECT_EQ(seen, "コメントの終端が見つかりませんでした");
     EXPECT_EQ(seen_line, 2u);
+    EXPECT_EQ(f.GetContent(), "a\nb ");  // the text before the block
     SetFileReporter({});
 }
 

@@ -108,6 +108,13 @@ const CleanCase kClean[] = {
      "\"e2\"\n"
      "time_event_all_pause\ntime_event_all_stop\ntime_event_release "
      "\"e1\"\nclear_event\ntime_event \"e1\"\nend\n"},
+    {"a word that becomes a variable inside a loop is read as it until it is released",
+     "value i\nstring t\nloop i < 4\ni = i + 1\nt = w\nif i == 2\nvalue w\nw = 5\nendif\n"
+     "if i == 3\ncalc 1 / (t == \"5.0000000000\")\nvariable_release w\nendif\n"
+     "if i # 3\ncalc 1 / (t == \"w\")\nendif\nloop_end\ncalc 1 / (i == 4)\nend\n"},
+    {"a body line read while a call had a local variable reads the normal one in a call without",
+     "value a, i\nloop i < 3\ni = i + 1\nfunction_call \"f\"\nloop_end\ncalc 1 / (a == 1)\nend\n"
+     "function f\nif i <= 2\nlocal_value a\nendif\na = a + 1\nfunction_end\n"},
     {"clear_all keeps the running script and takes parameters",
      "value a\nclear_all 1, 2\nclear_variable\nclear_function\nclear_script\nvalue a\nend\n"},
 };

@@ -54,6 +54,45 @@ TEST_F(Reader, ParameterAccessReportsWhatIsOutOfRange) {
         range + Internal(1, "QVCommand::DeleteElement(4) パラメータイテレータ取得に失敗\n")));
 }
 
+// A line read again is shown as it was read, its names resolved by the tables as they are at
+// that reading; what a handler does to the parameters (here what a call by name does: the name
+// out, a parameter in front) stays with that reading.
+TEST_F(Reader, ALineReadAgainIsReadAnew) {
+    Load("x a, 2\nend\n");
+    for (int reading = 0; reading < 4; ++reading) {
+        SCOPED_TRACE(reading);
+        if (reading == 2) {
+            QVVariable* a = nullptr;
+            ASSERT_TRUE(QVVariable::CreateNormalValue(&a, "a"));
+        }
+        if (reading == 3) {
+            ASSERT_TRUE(AddCommandAlias(CMD_calc, "x"));
+        }
+        QVScriptList::SetPosition(0);
+        const QVReadLine* line = ReadNamedLine();
+        ASSERT_NE(line, nullptr);
+        const uint8_t a = reading < 2 ? kTypeText : kTypeNumberVariable;
+        if (reading < 3) {
+            // No command: the name is put back in front of the first parameter.
+            EXPECT_EQ(line->id, kCmdError);
+            ASSERT_EQ(QVCommand::GetElemSize(0), 2u);
+            EXPECT_EQ(QVCommand::PeekElement(0, 0)->text, "x");
+            EXPECT_EQ(QVCommand::PeekElement(0, 1)->type, a);
+        } else {
+            EXPECT_EQ(line->id, CMD_calc);
+            ASSERT_EQ(QVCommand::GetElemSize(0), 1u);
+            EXPECT_EQ(QVCommand::PeekElement(0, 0)->type, a);
+        }
+        EXPECT_EQ(QVScriptList::GetCurrent()->second.group_index, 3u);
+        ASSERT_EQ(QVCommand::GetParamCount(), 2u);
+        ASSERT_TRUE(QVCommand::DeleteElement());
+        QVCommand::PushFrontParameter(QVParameter{QVElement{}});
+        QVCommand::PushFrontParameter(QVParameter{QVElement{}});
+        EXPECT_EQ(QVCommand::GetParamCount(), reading < 3 ? 4u : 3u);
+    }
+    ClearNewCommand();
+}
+
 // Running past the last line names what was still open or sought.
 TEST_F(Reader, EndOfScriptNamesWhatIsOpen) {
     Load("value a\n");

@@ -5,8 +5,8 @@
 #include "library/3d/camera.h"
 #include "library/3d/grids.h"
 #include "library/3d/light.h"
-#include "library/3d/model.h"
 #include "library/3d/model_kind.h"
+#include "library/3d/model_table.h"
 #include "library/core/vesk_memory.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "library/3d/camera.h"
 #include "library/3d/grids.h"
-#include "library/3d/model.h"
 #include "library/3d/model_ex.h"
+#include "library/3d/model_table.h"
 #include "library/3d/shader_fx.h"
 #include "library/3d/vesk_line3d.h"
 #include "library/3d/vesk_point3d.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/3d/mesh_buffer.h"
-#include "tests/library/core/draw2d_fixture.h"
+#include "tests/library/core/depth_fixture.h"
 
 namespace {
 
@@ -69,29 +69,13 @@ TEST(ShaderSource, OptionsDecideTheParametersDeclared) {
     shader->Release();
 }
 
-class ShaderDrawTest : public Draw2DTest {
+class ShaderDrawTest : public DepthDrawTest {
   protected:
     void SetUp() override {
-        Draw2DTest::SetUp();
-        device_ = Vesk3D::GetDevice();
-        ASSERT_EQ(device_->CreateDepthStencilSurface(W, H, FMT_D24X8, 0, 0, true, &depth_, nullptr),
-                  D3D_OK);
-        device_->SetDepthStencilSurface(depth_);
-        device_->SetRenderState(RS_ZENABLE, ZB_TRUE);
-        device_->SetRenderState(RS_ZWRITEENABLE, 1);
-        device_->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+        DepthDrawTest::SetUp();
         device_->SetRenderState(RS_CULLMODE, CULL_NONE);
         device_->SetTexture(0, nullptr);
-        device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2);
-        device_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-        device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
-        device_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
         device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    }
-    void TearDown() override {
-        device_->SetDepthStencilSurface(nullptr);
-        depth_->Release();
-        Draw2DTest::TearDown();
     }
 
     // Draws the triangles (three corners each, one normal a triangle) through the effect.
@@ -150,9 +134,6 @@ class ShaderDrawTest : public Draw2DTest {
         EXPECT_EQ(wrong, 0);
         EXPECT_GE(compared, atLeast);
     }
-
-    Device* device_ = nullptr;
-    Surface* depth_ = nullptr;
 };
 
 // The projection of these tests: the eye at the origin looking along +z, 90 degrees vertically,

@@ -114,6 +114,49 @@ TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
     }
 }
 
+// A failing command leaves the tag of the place that refused it, then the reader's line: a few
+// commands of each kind, for a count that the converter lets through and the handler refuses, a
+// getter's own check, and an object that is missing or already there.
+TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
+    const struct {
+        const char* lines;
+        const char* tag;
+    } cases[] = {
+        // script core and the getters
+        {"wait \"a\"", "QVCheckElemTypeValue(1)"},
+        {"text_form SIDEWAYS", "QVFuncSet::GetTextForm(1)"},
+        {"check_file \"a\", nothing", "QVFuncSet::GetVariableElement(1)"},
+        // layers, animations, texts and text layers
+        {"layer_show a, 1, 2, 3", "ReadCmdLayerShow(1)"},
+        {"layer_hide nothing", "LayerOf(1)"},
+        {"animation_set_past a, 1, 2, 3, 4, 5", "AnimationSetPC(1)"},
+        {"text_hyphenation_str_set BEGIN_LINE, \"a\", END_LINE", "NDTextBEHSADHyphenStrSet(1)"},
+        {"text_shadow_color 1, 2, 300", "QVFuncSet::GetColorElement(1)"},
+        {"click_wait_position NEW, 1, 2, CONTINUE", "ReadCmdClickWaitPosition(1)"},
+        {"text_layer \"1a\", 10", "ReadCmdTextLayer(4)"},
+        {"text_layer a, 10, b", "ReadCmdTextLayer(1)"},
+        {"text_layer_text nothing, \"a\"", "ReadCmdTextLayerText(4)"},
+        {"text_layer_font_alpha nothing, 1", "SearchTextLayer(2)"},
+        {"text_layer a, 10\ntext_layer_hyphenation_str_add a, BEGIN_LINE, \"b\", END_LINE",
+         "TextLayerBEHSADHyphenStrSet(1)"},
+        // widgets
+        {"menu_set bar, a, b, 1, c", "ReadCmdMenuSet(1)"},
+        {"bar_show nothing, 0, 0, 10, 10", "BarOfParameter(1)"},
+        {"key_group g", "ReadCmdKeyGroup(1)"},
+        {"key_group g, KEY_1\nkey_group g, KEY_2", "ReadCmdKeyGroup(4)"},
+        // sounds
+        {"sound_stop nothing", "SoundOf(1)"},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        Write("main.txt", std::string("create_window\n") + c.lines + "\nend\n");
+        ASSERT_TRUE(Convert()) << c.lines;
+        Run();
+        EXPECT_EQ(ErrorLog("Error.dmp"), std::string(c.tag) + "\nQVCommand::ReadCommand(5)\n")
+            << c.lines;
+    }
+}
+
 // Without a script object there is nothing to run: the run ends at once, and says why.
 TEST_F(ReleaseTitle, NoScriptObjectEndsWithAReport) {
     EXPECT_EQ(Run(), 0u);
