@@ -96,6 +96,8 @@ bool ForcedHeadless();
 void TestFramePresented(const uint32_t* argb, int width, int height);
 void ResetCore();
 void ResetTime();
+// True while the test host runs the counter on its virtual clock.
+bool VirtualClock();
 // The present path with the window's overlays (win_overlay.cpp).
 bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
 // Shows a finished picture of the client area (with the menu strip when the window has a bar).

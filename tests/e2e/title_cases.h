@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -86,6 +87,23 @@ struct Record {
     std::string log;                             // the development engine's debug log
 };
 
+// A frame's hash: FNV-1a steps over 64-bit words in four independent lanes (every frame of
+// every run is hashed, so one chain of multiplies per pixel would cost more than the run).
+inline uint64_t Hash(const uint32_t* argb, size_t n) {
+    uint64_t lane[4] = {1469598103934665603ull, 1, 2, 3};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word;
+            std::memcpy(&word, argb + i + 2 * k, sizeof word);
+            lane[k] = (lane[k] ^ word) * 1099511628211ull;
+        }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ argb[i]) * 1099511628211ull;
+    uint64_t hash = lane[0];
+    for (int k = 1; k < 4; ++k) hash = (hash ^ lane[k]) * 1099511628211ull;
+    return hash;
+}
+
 // Watches a run: install after win::test::Reset and before the boot, Finish after it.
 class Watch {
   public:
@@ -95,9 +113,8 @@ class Watch {
         // `endif` without one and spends one on the `loop_end` that ends a loop, so the same
         // pictures may last a frame more or less in one engine.
         win::test::WatchFrames([this](const uint32_t* argb, int w, int h) {
-            uint64_t hash = 1469598103934665603ull ^ uint64_t(w) << 32 ^ uint64_t(h);
-            const size_t n = size_t(w) * size_t(h);
-            for (size_t i = 0; i < n; ++i) hash = (hash ^ argb[i]) * 1099511628211ull;
+            const uint64_t hash =
+                Hash(argb, size_t(w) * size_t(h)) ^ uint64_t(w) << 32 ^ uint64_t(h);
             if (r_.frames.empty() || r_.frames.back() != hash) r_.frames.push_back(hash);
         });
         SetShutdownWatch([this] { r_.variables = Variables(); });

@@ -49,10 +49,15 @@ class Title : public ::testing::Test {
         mainPath_ = engine;
         Skip();  // before the test writes its title
         unlink((dir_ + "/DebugLog.txt").c_str());
+        found_ = title_cases::List(dir_, Skip());
     }
+    // Whatever the test left beside the program goes (its title, its saves and screenshots), so
+    // that the next test's title, and the release engine's conversion of it, holds only its own.
     void TearDown() override {
         unlink((dir_ + "/main.txt").c_str());
         unlink((dir_ + "/DebugLog.txt").c_str());
+        for (const auto& [rel, stamp] : title_cases::List(dir_, Skip()))
+            if (!found_.count(rel)) std::filesystem::remove(dir_ + "/" + rel);
     }
 
     static constexpr int64_t kFrameTicks = 10'000'000 / 60;
@@ -111,8 +116,10 @@ class Title : public ::testing::Test {
             log_.replace(at, theirs.size(), ours);
 #else
         log_ = ReadAll(dir_ + "/DebugLog.txt");
+#ifdef QV_E2E_CASES_DIR  // the e2e tests keep their runs for the release engine's
         record.log = log_;
         title_cases::Save(record, QV_E2E_CASES_DIR "/" + CaseId());
+#endif
 #endif
         ++runs_;
         return code;
@@ -196,4 +203,5 @@ class Title : public ::testing::Test {
     }
 #endif
     int runs_ = 0;
+    title_cases::Listing found_;  // the folder's files as the test found them
 };
