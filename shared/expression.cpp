@@ -185,15 +185,58 @@ bool TextRule(OperatorCode op, const std::string& L, const ExpressionValue& r,
                          "Calculate(8)\n");
             return false;
         default:
-            report.error(kSyntaxError, nullptr);
+            report.error(kSyntaxError, "Calculate(11)\n");
             return false;
     }
-    report.error("文字列が長すぎます\n", nullptr);
+    report.error("文字列が長すぎます\n", "Calculate(1)\n");
     return false;
 }
 
-bool NumberRule(OperatorCode op, double l, double r, double& v, const ExpressionReporter& report) {
+// "&&" and "||" look at each operand by its own type: a text by its length, a number by value.
+bool Truth(const ExpressionValue& v) {
+    return v.text ? !v.text->empty() : v.number != 0;
+}
+
+}  // namespace
+
+// Whole numbers, by far the most common, are written directly: their fraction digits are all
+// zero, exactly as the general writer gives them.
+void AppendNumberText(std::string& out, double v) {
+    if (v == std::trunc(v) && v > -1e9 && v < 1e9) {
+        char buf[32];
+        char* end = buf + 20;
+        char* p = end;
+        int32_t i = static_cast<int32_t>(v);
+        uint32_t u = i < 0 ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (i < 0) *--p = '-';
+        std::memcpy(end, ".0000000000", 11);
+        out.append(p, end + 11 - p);
+        return;
+    }
+    char buf[512];
+    NumberToString(buf, sizeof buf, 10, v);
+    out += buf;
+}
+
+double TextNumber(const std::string& text) {
+    double v = 0;
+    if (!ParseNumber(text.c_str(), &v)) return 0;
+    return v;
+}
+
+bool ApplyNumberOperator(OperatorCode op, double l, double r, double& v,
+                         const ExpressionReporter& report) {
     switch (op) {
+        case OperatorCode::kAnd:
+            v = l != 0 && r != 0;
+            break;
+        case OperatorCode::kOr:
+            v = l != 0 || r != 0;
+            break;
         case OperatorCode::kAdd:
             v = l + r;
             break;
@@ -244,46 +287,10 @@ bool NumberRule(OperatorCode op, double l, double r, double& v, const Expression
             v = static_cast<double>(TruncToInt32(l) & TruncToInt32(r));
             break;
         default:
-            report.error(kSyntaxError, nullptr);
+            report.error(kSyntaxError, "Calculate(11)\n");
             return false;
     }
     return true;
-}
-
-// "&&" and "||" look at each operand by its own type: a text by its length, a number by value.
-bool Truth(const ExpressionValue& v) {
-    return v.text ? !v.text->empty() : v.number != 0;
-}
-
-}  // namespace
-
-// Whole numbers, by far the most common, are written directly: their fraction digits are all
-// zero, exactly as the general writer gives them.
-void AppendNumberText(std::string& out, double v) {
-    if (v == std::trunc(v) && v > -1e9 && v < 1e9) {
-        char buf[32];
-        char* end = buf + 20;
-        char* p = end;
-        int32_t i = static_cast<int32_t>(v);
-        uint32_t u = i < 0 ? 0u - static_cast<uint32_t>(i) : static_cast<uint32_t>(i);
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u);
-        if (i < 0) *--p = '-';
-        std::memcpy(end, ".0000000000", 11);
-        out.append(p, end + 11 - p);
-        return;
-    }
-    char buf[512];
-    NumberToString(buf, sizeof buf, 10, v);
-    out += buf;
-}
-
-double TextNumber(const std::string& text) {
-    double v = 0;
-    if (!ParseNumber(text.c_str(), &v)) return 0;
-    return v;
 }
 
 bool ApplyOperator(OperatorCode op, const ExpressionValue& left, const ExpressionValue& right,
@@ -295,7 +302,7 @@ bool ApplyOperator(OperatorCode op, const ExpressionValue& left, const Expressio
     }
     if (left.text) return TextRule(op, *left.text, right, out, report);
     double v;
-    if (!NumberRule(op, left.number, right.number, v, report)) return false;
+    if (!ApplyNumberOperator(op, left.number, right.number, v, report)) return false;
     SetNumber(out, v);
     return true;
 }

@@ -53,6 +53,9 @@ double TextNumber(const std::string& text);
 // number the number rules. False after the error was reported.
 bool ApplyOperator(OperatorCode op, const ExpressionValue& left, const ExpressionValue& right,
                    ExpressionResult& out, const ExpressionReporter& report);
+// The same rules for two numbers ("=" and "@" excepted), without making a result text.
+bool ApplyNumberOperator(OperatorCode op, double left, double right, double& out,
+                         const ExpressionReporter& report);
 
 // [SECTION] grammar
 

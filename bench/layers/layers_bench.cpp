@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     std::printf("figure pixman compositing the same layers: %.3f ms per frame\n", g_pixmanMs);
     std::printf("figure pixels more than 2 apart from pixman's picture: %d of %d\n", g_differing,
                 W * H);
-    std::printf("ratio title scene update and draw vs pixman: %.2f (goal <= 1.5)\n",
+    std::printf("ratio title scene update and draw vs pixman: %.2f (goal <= 1.2)\n",
                 g_oursMs / g_pixmanMs);
     return 0;
 }

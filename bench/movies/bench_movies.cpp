@@ -2,13 +2,17 @@
 // (made with the ffmpeg command), decoded and converted to 0xAARRGGBB pictures by a movie graph's
 // own decoder thread and taken from its queue as fast as they come; against FFmpeg decoding and
 // converting the same file alone (libavcodec and libswscale with the same settings).
+// A pass through the graph is what playing the movie costs from opening the file to releasing
+// the graph; the null sound output is used, as the movie has no sound of its own.
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/dshow/dshow.h"
 #include "platform/dshow/dshow_test.h"
@@ -19,6 +23,12 @@ namespace {
 double Now() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+double Cpu() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
@@ -40,33 +50,68 @@ uint64_t ThroughGraph(const std::string& path) {
     return n;
 }
 
-// Best of three runs of each, alternating.
-bool Bench(const char* name, const std::string& path) {
-    double ours = 1e30, bare = 1e30;
-    uint64_t oursFrames = 0, bareFrames = 0;
-    for (int round = 0; round < 3; ++round) {
-        double t = Now();
-        oursFrames = ThroughGraph(path);
-        ours = std::min(ours, Now() - t);
-        t = Now();
-        bareFrames = dshow::test::DecodeVideoBare(path.c_str(), 640, 480);
-        bare = std::min(bare, Now() - t);
+constexpr int kRounds = 15;
+
+struct Times {
+    std::vector<double> wall, cpu;
+    uint64_t frames = 0;
+
+    // Each pass's wall and processor time (every thread of the process).
+    template <class F>
+    void Take(F&& pass) {
+        const double w = Now(), c = Cpu();
+        frames = pass();
+        wall.push_back(Now() - w);
+        cpu.push_back(Cpu() - c);
     }
-    if (oursFrames == 0 || bareFrames == 0) return false;
-    std::printf("figure %s pictures decoded and converted: %llu frames (ffmpeg alone %llu)\n", name,
-                (unsigned long long)oursFrames, (unsigned long long)bareFrames);
-    std::printf("figure %s decode and convert, movie graph: %.0f frames/s\n", name,
-                double(oursFrames) / ours);
-    std::printf("figure %s decode and convert, ffmpeg alone: %.0f frames/s\n", name,
-                double(bareFrames) / bare);
-    std::printf("ratio %s movie graph time / ffmpeg alone: %.3f (goal <= 1.2)\n", name,
-                (ours / double(oursFrames)) / (bare / double(bareFrames)));
+    static double Best(std::vector<double> v) { return *std::min_element(v.begin(), v.end()); }
+    static double Median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+// kRounds passes of each, alternating, the one that goes first swapping every round.
+bool Bench(const char* name, const std::string& path) {
+    Times ours, bare;
+    auto graph = [&] { return ThroughGraph(path); };
+    auto alone = [&] { return dshow::test::DecodeVideoBare(path.c_str(), 640, 480); };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            ours.Take(graph);
+            bare.Take(alone);
+        } else {
+            bare.Take(alone);
+            ours.Take(graph);
+        }
+        if (ours.frames == 0 || ours.frames != bare.frames) {
+            std::fprintf(stderr, "%s: the graph took %llu pictures, ffmpeg alone %llu\n", name,
+                         (unsigned long long)ours.frames, (unsigned long long)bare.frames);
+            return false;
+        }
+    }
+    const double n = double(ours.frames);
+    std::printf("figure %s pictures decoded and converted: %llu frames each\n", name,
+                (unsigned long long)ours.frames);
+    std::printf("figure %s decode and convert, movie graph: %.0f frames/s (median %.0f)\n", name,
+                n / Times::Best(ours.wall), n / Times::Median(ours.wall));
+    std::printf("figure %s decode and convert, ffmpeg alone: %.0f frames/s (median %.0f)\n", name,
+                n / Times::Best(bare.wall), n / Times::Median(bare.wall));
+    std::printf("figure %s processor time, movie graph / ffmpeg alone: %.3f (best of each)\n", name,
+                Times::Best(ours.cpu) / Times::Best(bare.cpu));
+    std::printf("figure %s movie graph time / ffmpeg alone, medians: %.3f\n", name,
+                Times::Median(ours.wall) / Times::Median(bare.wall));
+    std::printf("ratio %s movie graph time / ffmpeg alone: %.3f (goal <= 1.1)\n", name,
+                Times::Best(ours.wall) / Times::Best(bare.wall));
     return true;
 }
 
 }  // namespace
 
 int main() {
+    // The null sound output: a real one's start (an audio server looked for, and waited on) is
+    // no part of decoding pictures, and the anchor opens none.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     win::test::Reset();
     char dir[] = "/tmp/qv-bench-movies-XXXXXX";
     if (!mkdtemp(dir)) return 1;
@@ -74,6 +119,11 @@ int main() {
     const std::string mp4 = std::string(dir) + "/ten-seconds.mp4";
     bool ok = Make(mpg, "-c:v mpeg1video -q:v 4") &&
               Make(mp4, "-c:v libx264 -preset fast -pix_fmt yuv420p");
+    std::printf(
+        "measured: best (and median) of %d passes of each, the graph and ffmpeg alone "
+        "alternately; a pass is the whole file from opening to closing it, one decoder "
+        "thread each, 640x480 0xAARRGGBB pictures, the null sound output\n",
+        kRounds);
     ok = ok && Bench("mpeg1", mpg) && Bench("h264", mp4);
     std::remove(mpg.c_str());
     std::remove(mp4.c_str());

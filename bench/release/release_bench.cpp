@@ -2,7 +2,8 @@
 // `i = i + 1` / `loop_end` back to back after stop_command_execute) converted and run from its
 // script object, against the same loop in Lua 5.4 in the same run; and the start-up of the
 // converted sample title up to its first frame. The engine's loop time is that of a run of N
-// iterations less that of a run of none, so start-up and shut-down cancel out.
+// iterations less that of a run of none, so start-up and shut-down cancel out; the two are run
+// alternately and the best of each is taken.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -81,22 +82,26 @@ double RunLoop(const fs::path& dir, long n) {
     return GetReportFlags().error_seen ? -1 : seconds;
 }
 
-// The best of the repeats of the engine's loop, in seconds.
+// The engine's loop in seconds: the best run of N iterations less the best run of none, the two
+// run alternately. (The best of the differences would let one slow empty run make the loop's
+// time small or even negative.)
 double EngineLoopSeconds() {
     const fs::path dir =
         fs::temp_directory_path() / ("qv_release_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    double best = 1e30;
-    for (int r = 0; r < kRepeats && best > 0; ++r) {
+    double best_empty = 1e30, best_full = 1e30;
+    for (int r = 0; r < kRepeats && best_full > 0; ++r) {
         double empty = RunLoop(dir, 0), full = RunLoop(dir, kIterations);
-        if (empty < 0 || full < 0)
-            best = -1;
-        else if (full - empty < best)
-            best = full - empty;
+        if (empty < 0 || full < 0) {
+            best_full = -1;
+        } else {
+            if (empty < best_empty) best_empty = empty;
+            if (full < best_full) best_full = full;
+        }
     }
     fs::remove_all(dir);
     RemoveObjects();
-    return best;
+    return best_full > 0 ? best_full - best_empty : -1;
 }
 
 // The best wall time from the boot of the converted sample title to the end of its first frame
@@ -133,6 +138,10 @@ int main() {
         std::fprintf(stderr, "the converted loop did not run cleanly\n");
         return 1;
     }
+    std::printf(
+        "measured: best of %d runs of each, the loop of %ld iterations and of none alternately "
+        "(their difference), and the sample title's start-up; Lua 5.4 the best of %d\n",
+        kRepeats, kIterations, kRepeats);
     std::printf("figure release loop iterations per second: %.0f iterations/s\n",
                 kIterations / ours);
     std::printf("figure release loop time: %.3f ms\n", ours * 1e3);

@@ -83,7 +83,8 @@ void Vesk::Main(int, char**) {
         SystemShutdown(false);
         if (!Vesk::PreMain()) {
             // A quit signal during the restart ends it on purpose: no failure to report.
-            if (!win::QuitSignalled()) ReportError("%s コマンドの実行に失敗しました\n", "reset");
+            if (!win::QuitSignalled())
+                ReportErrorAt("Vesk::Main(1)", "%s コマンドの実行に失敗しました\n", "reset");
             break;
         }
     }
@@ -156,7 +157,8 @@ void ScreenRefresh() {
     };
     QVFile file;
     if (!file.Open(kFileRead | kFileWrite | kFileCreate | kFileBinary, "??refresh??")) {
-        ReportError(
+        ReportErrorAt(
+            "QVFile::FOpen(5)",
             "\"%s\" "
             "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
             "??refresh??");

@@ -105,7 +105,8 @@ bool QVSystem::Init() {
     // Every base path starts from the current directory, which must have a Shift-JIS name.
     std::string dir;
     if (!QVPath::CurrentDirectory(&dir)) {
-        ReportError("カレントディレクトリの名前を Shift-JIS で表せないため起動できません\n");
+        ReportErrorAt("QVSystem::Init(3)",
+                      "カレントディレクトリの名前を Shift-JIS で表せないため起動できません\n");
         QVDebugLog::Close(s.systemLog);
         return false;
     }

@@ -22,6 +22,9 @@
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
 #include "shared/text_utils.h"
+#ifdef QV_RELEASE
+#include "engine/release/object_pack.h"
+#endif
 
 namespace {
 
@@ -70,11 +73,16 @@ bool SetFlag(bool& flag, bool value, const char* releaseTag) {
     return true;
 }
 
-// A path command: the parameter's text replaces one base path as it is.
-bool SetPath(void (*set)(const std::string&)) {
+// A path command: the parameter's text replaces one base path as it is, unless `accept` (which
+// may rewrite it) refuses it.
+bool SetPath(void (*set)(const std::string&), bool (*accept)(std::string&) = nullptr) {
     if (!ParamCountIs(1, "SetFilePath(2)")) return false;
     std::string path;
     if (!QVFuncSet::GetStringElement(path, "SetFilePath(1)", 0)) return false;
+    if (accept && !accept(path)) {
+        ReportError("SetFilePath(3)\n");
+        return false;
+    }
     set(path);
     return true;
 }
@@ -126,8 +134,13 @@ bool ReadCmdSoundPath() {
 bool ReadCmdMoviePath() {
     return SetPath(QVSystem::SetMoviePath);
 }
+// The release engine's saves stay in the title's folder: save_path may not lead out of it.
 bool ReadCmdSavePath() {
+#ifdef QV_RELEASE
+    return SetPath(QVSystem::SetSavePath, MakeBaseRelative);
+#else
     return SetPath(QVSystem::SetSavePath);
+#endif
 }
 bool ReadCmdScriptPath() {
     return SetPath(QVSystem::SetScriptPath);

@@ -35,7 +35,8 @@ bool QVImage::Create(const std::string& name, QVImage& image) {
         image.animation = nullptr;
         return true;
     }
-    ReportError("\"%s\" レイヤーでもアニメーションでもありません\n", name.c_str());
+    ReportErrorAt("QVImage::Create(1)", "\"%s\" レイヤーでもアニメーションでもありません\n",
+                  name.c_str());
     return false;
 }
 

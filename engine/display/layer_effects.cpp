@@ -212,7 +212,7 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
         if (!MappingFile(name, full)) return false;
         QVTexture map;
         if (!map.Create(full.c_str(), false, 0, 0, 0)) {
-            ReportError(kBadName, name.c_str(), CauseLine().c_str());
+            ReportErrorAt("QVLayer::ExeMapping(1)", kBadName, name.c_str(), CauseLine().c_str());
             return false;
         }
         ok = texture.StartMapping(map.image, levelStep, alphaStep, rect[0], rect[1], rect[2],

@@ -57,7 +57,7 @@ bool QVLayoutRun::Start(const QVTextLayer& t, const QVTextBlock& b, const QVGlyp
                         const std::string& text, std::string& plain,
                         std::vector<QVRubyGroup>& groups) {
     if (!QVTextLayer::ParseMarkup(plain, groups, text)) {
-        ReportError("ルビの指定方法が間違っています\n");
+        ReportErrorAt(tags.markup, "ルビの指定方法が間違っています\n");
         return false;
     }
     mainSprite =

@@ -25,7 +25,8 @@ int32_t GlyphPowerOfTwo(float v);
 enum QVGlyphKind { kMainGlyph = 0, kShadowGlyph = 1, kRubyGlyph = 2, kRubyShadowGlyph = 3 };
 
 // A layout's report texts: its font sprites and its scene that cannot be made or begun, and, by
-// kind, a glyph texture that cannot be made, cleared or drawn into.
+// kind, a glyph texture that cannot be made, cleared or drawn into; last the release engine's tag
+// of malformed ruby markup.
 struct QVGlyphTags {
     const char* mainSprite;
     const char* rubySprite;
@@ -33,6 +34,7 @@ struct QVGlyphTags {
     const char* create[4];
     const char* fill[4];
     const char* draw[4];
+    const char* markup;
 };
 
 // The next texture of a pool, made (again) at side x side when it has none or another size,

@@ -29,7 +29,8 @@ const QVGlyphTags kTags = {"QVTextLayer::SetTextSubH(3) フォントスプライ
                            {"QVTextLayer::SetTextSubH(14) 文字描画に失敗\n",
                             "QVTextLayer::SetTextSubH(20) 文字描画に失敗\n",
                             "QVTextLayer::SetTextSubH(26) 文字描画に失敗\n",
-                            "QVTextLayer::SetTextSubH(32) 文字描画に失敗\n"}};
+                            "QVTextLayer::SetTextSubH(32) 文字描画に失敗\n"},
+                           "QVTextLayer::SetTextSubH(1)"};
 
 // A glyph texture's side: twice the smallest power of two not below v.
 int32_t GlyphSide(float v) {
@@ -212,7 +213,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                 // Breaking again would never end: a character that cannot fit an empty line
                 // is placed on it, unless it is wider than the line itself.
                 if (m.b > block.lineSize) {
-                    ReportError("テキストサイズの設定が小さいため文字を描画できません\n");
+                    ReportErrorAt("QVTextLayer::SetTextSubH(2)",
+                                  "テキストサイズの設定が小さいため文字を描画できません\n");
                     return run.Fail();
                 }
             } else {
@@ -220,7 +222,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                 const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
                     if (breakIndex == std::string::npos && m.b > block.lineSize) {
-                        ReportError("テキストサイズの設定が小さいため文字を描画できません\n");
+                        ReportErrorAt("QVTextLayer::SetTextSubH(2)",
+                                      "テキストサイズの設定が小さいため文字を描画できません\n");
                         return run.Fail();
                     }
                     EndLine(block, run.recordBase, true, breakIndex, false);

@@ -201,7 +201,8 @@ const QVGlyphTags kTags = {"QVTextLayer::SetTextSubV(3) フォントスプライ
                            {"QVTextLayer::SetTextSubV(16) 文字描画に失敗\n",
                             "QVTextLayer::SetTextSubV(22) 文字描画に失敗\n",
                             "QVTextLayer::SetTextSubV(28) 文字描画に失敗\n",
-                            "QVTextLayer::SetTextSubV(34) 文字描画に失敗\n"}};
+                            "QVTextLayer::SetTextSubV(34) 文字描画に失敗\n"},
+                           "QVTextLayer::SetTextSubV(1)"};
 
 // A glyph revealed by height, from zero.
 void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
@@ -285,7 +286,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
             // Breaking again would never end: a character longer than the whole column cannot
             // be set; one that only overflows an empty column is placed on it.
             if (cell > block.lineSize) {
-                ReportError("テキストサイズの設定が小さいため文字を描画できません\n");
+                ReportErrorAt("QVTextLayer::SetTextSubV(2)",
+                              "テキストサイズの設定が小さいため文字を描画できません\n");
                 return run.Fail();
             }
             if (!columnEmpty) {

@@ -89,7 +89,7 @@ bool QVMovie::Find(const std::string& name, Table::iterator& out) {
 
 bool QVMovie::SearchMovie(const std::string& name, Table::iterator& out) {
     if (Find(name, out)) return true;
-    ReportError("ムービー \"%s\" は未定義です\n", name.c_str());
+    ReportErrorAt("SearchMovie(1)", "ムービー \"%s\" は未定義です\n", name.c_str());
     return false;
 }
 

@@ -11,7 +11,9 @@
 #include "engine/media/save_load.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/display/image.h"
@@ -30,20 +32,18 @@
 // [SECTION] messages and records
 
 bool QVSaveLoad::SaveFailed(const char* message) {
-#ifdef QV_RELEASE
-    // "Tag(a-b) text\n" -> "Tag(a-(b-1))\n": the number before the closing bracket less one.
-    const char* close = std::strchr(message, ')');
+    // The release tag of "Tag(a-b) text\n" is "Tag(a-(b-1))": the number before the closing
+    // bracket less one.
+    const char* close = message ? std::strchr(message, ')') : nullptr;
     if (!close) {
         ReportInternalError("%s", message);
         return false;
     }
     const char* digits = close;
     while (digits > message && digits[-1] >= '0' && digits[-1] <= '9') --digits;
-    long number = std::strtol(digits, nullptr, 10);
-    ReportInternalError("%.*s%ld)\n", static_cast<int>(digits - message), message, number - 1);
-#else
-    ReportInternalError("%s", message);
-#endif
+    const long number = std::strtol(digits, nullptr, 10);
+    const std::string tag = std::string(message, digits) + std::to_string(number - 1) + ")";
+    ReportInternalErrorAt(tag.c_str(), "%s", message);
     return false;
 }
 

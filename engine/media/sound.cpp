@@ -327,14 +327,15 @@ bool QVSound::TestLoad(const char* file, QVSoundEntry entry, uint8_t flag) {
 bool QVSound::Load(const char* file, QVSoundEntry entry, uint8_t flag) {
     if (TestLoad(file, entry, flag)) return true;
     if (!file || std::strlen(file) < 4) {
-        ReportError("ファイル名 \"%s\" に適切な拡張子がありません\n", file ? file : "");
+        ReportErrorAt("QVSound::Load(1)", "ファイル名 \"%s\" に適切な拡張子がありません\n",
+                      file ? file : "");
     } else if (KindOf(file) >= 0) {
-        ReportError(
-            "\"%s\" 指定した名前が間違っている可能性があります\n"
-            "間違っていない場合は内部エラーです\n%s",
-            file, CauseLine().c_str());
+        ReportErrorAt("QVSound::Load(2)",
+                      "\"%s\" 指定した名前が間違っている可能性があります\n"
+                      "間違っていない場合は内部エラーです\n%s",
+                      file, CauseLine().c_str());
     } else {
-        ReportError("このファイル \"%s\" は対応していません\n", file);
+        ReportErrorAt("QVSound::Load(3)", "このファイル \"%s\" は対応していません\n", file);
     }
     return false;
 }
@@ -343,7 +344,8 @@ bool QVSound::CreateFromFile(const char* file, const std::string& name, uint8_t 
                              QVSoundEntry* out) {
     QVSoundEntry entry;
     if (SearchSound(name, entry)) {
-        ReportError("サウンド \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("QVSound::CreateFromFile(1)", "サウンド \"%s\" は既に定義されています\n",
+                      name.c_str());
         return false;
     }
     auto [it, inserted] = Table().try_emplace(name);

@@ -102,6 +102,47 @@ bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
     return true;
 }
 
+// True when every element of the parameter is a number, a variable the command's reading found
+// holding a number, or an operator other than "@": the commonest parameters (counters,
+// conditions, offsets), which evaluate on a stack of numbers alone.
+bool NumbersOnly(const QVElement* e, uint32_t count, const QVReadParameter* read) {
+    if (!read) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t type = e[i].type;
+        if (type & kTypeIdentifier) {
+            const QVVariable* v = read->variables[i];
+            if (!v || !v->IsNumber()) return false;
+        } else if (type & kTypeText) {
+            return false;
+        } else if (!(type & kTypeNumber) && (!(type & kTypeOperator) ||
+                                             static_cast<uint32_t>(e[i].number) >= kCodeElement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Substitution and the operators of Calculate over such a parameter; the top operand in `top`.
+bool EvaluateNumbers(const QVElement* e, uint32_t count, const QVReadParameter& read,
+                     QVNumberOperand* top) {
+    static std::vector<QVNumberOperand> stack;  // keeps its storage between evaluations
+    stack.clear();
+    g_declaration.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (e[i].type & kTypeIdentifier) {
+            QVVariable* v = read.variables[i];
+            stack.push_back({*v->value->number, v});
+        } else if (e[i].type & kTypeNumber) {
+            stack.push_back({e[i].number, nullptr});
+        } else if (!CalcNumberOperation(static_cast<OperatorCode>(e[i].number), stack)) {
+            ReportError("Substitution(2)\n");
+            return false;
+        }
+    }
+    *top = stack.back();  // an operator first fails, so the stack holds an operand
+    return true;
+}
+
 }  // namespace
 
 void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
@@ -111,6 +152,17 @@ void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
     out.text.clear();
     out.source.clear();
     out.line = 0;
+    const QVElement* first = QVCommand::PeekElement(index, 0);
+    const QVReadParameter* read =
+        QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
+    const uint32_t count = first ? QVCommand::GetElemSize(index) : 0;
+    if (count != 0 && NumbersOnly(first, count, read)) {
+        QVNumberOperand number;
+        if (!EvaluateNumbers(first, count, *read, &number)) return;
+        NumberToElement(number.number, out, !valueOnly);
+        if (!valueOnly) out.source = out.text;
+        return;
+    }
     QVCalcValue top;
     if (!Evaluate(index, false, &top)) return;
     if (top.kind == 3) {

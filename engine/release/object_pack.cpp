@@ -10,6 +10,7 @@
 #include "engine/release/script_object.h"
 #include "engine/script/func_set.h"
 #include "engine/script/reporters.h"
+#include "engine/script/script.h"
 #include "shared/encryption_file.h"
 #include "shared/path_resolver.h"
 #include "shared/text_utils.h"
@@ -235,11 +236,12 @@ std::string LowerPackName(std::string_view name) {
     return out;
 }
 
-// The release form makes a pack key without looking at the disk: directory and name joined,
-// '/' made '\', "." and ".." components folded, letters lower-cased.
-bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base) {
-    std::string path = std::string(base ? base : "") + (name ? name : "");
-    // Components between real backslashes (a trail byte 0x5C is part of its character).
+namespace {
+
+// The components of a path between real separators ('\' or '/'; a trail byte 0x5C is part of its
+// character), "." left out and ".." taking the component before it, never the empty first one
+// of a path that begins at the root. `climbed` tells whether some ".." found nothing to take.
+std::vector<std::string> FoldPath(std::string_view path, bool* climbed) {
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < path.size(); ++i) {
         const uint8_t b = static_cast<uint8_t>(path[i]);
@@ -252,21 +254,58 @@ bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base
             parts.back() += path[i];
         }
     }
-    // "." goes; ".." takes the component before it along (never the root of "\...").
     std::vector<std::string> kept;
+    *climbed = false;
     for (const std::string& part : parts) {
         if (part == ".") continue;
         if (part == "..") {
-            if (!kept.empty() && !(kept.size() == 1 && kept[0].empty())) kept.pop_back();
+            if (!kept.empty() && !(kept.size() == 1 && kept[0].empty())) {
+                kept.pop_back();
+            } else {
+                *climbed = true;
+            }
             continue;
         }
         kept.push_back(part);
     }
+    return kept;
+}
+
+std::string JoinPath(const std::vector<std::string>& parts) {
     std::string joined;
-    for (size_t i = 0; i < kept.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) joined += '\\';
-        joined += kept[i];
+        joined += parts[i];
     }
-    out = LowerPackName(joined);
+    return joined;
+}
+
+}  // namespace
+
+// The release form makes a pack key without looking at the disk: directory and name joined,
+// '/' made '\', "." and ".." components folded, letters lower-cased.
+bool QVFuncSet::GetFullPath(std::string& out, const char* name, const char* base) {
+    bool climbed;
+    out = LowerPackName(
+        JoinPath(FoldPath(std::string(base ? base : "") + (name ? name : ""), &climbed)));
+    return true;
+}
+
+// A title converted in one place runs in another: a path by its root that lies under the folder
+// it was converted in names the same place under the folder the title runs in, and any other
+// place outside that folder is refused, as is a relative path that climbs out of it.
+bool MakeBaseRelative(std::string& path) {
+    bool climbed;
+    const std::vector<std::string> parts = FoldPath(path, &climbed);
+    if (climbed) return false;
+    const char letter = static_cast<char>(path.empty() ? 0 : path[0] | 0x20);
+    const bool drive = path.size() >= 2 && letter >= 'a' && letter <= 'z' && path[1] == ':';
+    if (!drive && !path.starts_with('\\') && !path.starts_with('/')) return true;
+    std::string base = QVScriptList::GetBaseDirectory();
+    if (base.empty()) return false;
+    if (!base.ends_with('\\')) base += '\\';
+    const std::string folded = JoinPath(parts);
+    if (!LowerPackName(folded).starts_with(base)) return false;
+    path = ".\\" + folded.substr(base.size());
     return true;
 }

@@ -79,6 +79,14 @@ int ReadPackEntry(QVPackFile& file, std::string* name, QVPackEntry* entry);
 // a message. True when a script object was found.
 bool ScanObjectPacks();
 
+// The release check of a save path, against the script object's base directory (the folder the
+// title was converted in). A path by its root (a drive letter and a colon, or a leading '\' or
+// '/') that lies under that directory becomes ".\" and the rest after it, so it names the same
+// place under the folder the title runs in; true. A path by its root that lies elsewhere, and any
+// path whose ".." components climb above its start, is refused: false, the path unchanged. Any
+// other path is kept as given; true.
+bool MakeBaseRelative(std::string& path);
+
 // The pack key of a name: ASCII letters lower-cased, double-byte characters (engine lead bytes)
 // copied unchanged.
 std::string LowerPackName(std::string_view name);

@@ -116,6 +116,23 @@ void ResolveIdentifier(QVElement& e, QVVariable** variable) {
     }
 }
 
+// A compiled record is one whole parameter: one without elements is an empty parameter, which
+// its getter refuses, not nothing (the parameters after it would move up). A token group
+// without tokens is nothing.
+#ifdef QV_RELEASE
+constexpr bool kEmptyRecordIsParameter = true;
+#else
+constexpr bool kEmptyRecordIsParameter = false;
+#endif
+
+// The group's elements from `from` on become the line's next parameter.
+void NextSlot(QVReadLine& line, const QVScriptLine& group, uint32_t from) {
+    if (line.slots.size() <= line.end) line.slots.resize(line.end + 1);
+    QVParameter& param = line.slots[line.end++];
+    param.resize(group.size() - from);
+    for (QVElement& e : param) group.Get(from++, &e);
+}
+
 // Copies the current script's groups into `line` up to the end group, a group at a time, moving
 // the read position as reading them token by token would: after the script's last group the
 // position stays on it, so a used-up script reads its end group again and again. With `named`,
@@ -133,12 +150,9 @@ void ReadTokens(QVScript& sc, QVReadLine& line, bool named) {
         if (from < group.size()) {
             if (named && !line.any) group.Get(from++, &line.name);
             line.any = true;
-            if (from < group.size()) {
-                if (line.slots.size() <= line.end) line.slots.resize(line.end + 1);
-                QVParameter& param = line.slots[line.end++];
-                param.resize(group.size() - from);
-                for (QVElement& e : param) group.Get(from++, &e);
-            }
+            if (from < group.size()) NextSlot(line, group, from);
+        } else if (kEmptyRecordIsParameter && line.any && group.empty()) {
+            NextSlot(line, group, 0);
         }
         if (last) break;  // a last group that is no end group: nothing follows it
     }

@@ -31,7 +31,8 @@ bool QVEvent::Search(uint32_t n, Entry** out) {
 bool QVEvent::Create(Entry** out, const std::string& name) {
     auto [it, inserted] = GetTable().try_emplace(name);
     if (!inserted) {
-        ReportError("イベント \"%s\" は既に定義されています\n", name.c_str());
+        ReportErrorAt("QVEvent::Create(1)", "イベント \"%s\" は既に定義されています\n",
+                      name.c_str());
         return false;
     }
     it->second = std::make_unique<QVEvent>();

@@ -15,7 +15,7 @@ QVEvent::Entry* EventOfParameter(const char* tag, uint32_t index) {
     if (!QVFuncSet::GetStringElement(name, tag, index)) return nullptr;
     QVEvent::Entry* entry = nullptr;
     if (!QVEvent::SearchName(name, &entry))
-        ReportError("イベント \"%s\" は未定義です\n", name.c_str());
+        ReportErrorAt("EventOfParameter(1)", "イベント \"%s\" は未定義です\n", name.c_str());
     return entry;
 }
 

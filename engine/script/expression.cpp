@@ -87,6 +87,12 @@ ExpressionValue ValueOf(const QVCalcValue& v) {
     return {v.number, IsTextOperand(v) ? &v.text : nullptr};
 }
 
+// "=" and "@" with a left operand that is no variable.
+void ReportNotVariable(const std::string& left, OperatorCode op) {
+    const std::string m = "左辺 \"" + left + "\" が変数ではありません\n";
+    ReportErrorText(m.c_str(), op == OperatorCode::kAssign ? "Calculate(2)\n" : "Calculate(9)\n");
+}
+
 }  // namespace
 
 // [SECTION] operands and operations
@@ -122,9 +128,7 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
 
     if (op == OperatorCode::kAssign || op == OperatorCode::kElement) {
         if (l.kind != 0) {
-            const std::string m = "左辺 \"" + CalcText(l) + "\" が変数ではありません\n";
-            ReportErrorText(m.c_str(),
-                            op == OperatorCode::kAssign ? "Calculate(2)\n" : "Calculate(9)\n");
+            ReportNotVariable(CalcText(l), op);
             return false;
         }
         if (op == OperatorCode::kAssign) {
@@ -159,16 +163,48 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
     return true;
 }
 
+bool CalcNumberOperation(OperatorCode op, std::vector<QVNumberOperand>& stack) {
+    size_t n = stack.size();
+    if (n < 2) return false;
+    QVNumberOperand& l = stack[n - 2];
+    const QVNumberOperand& r = stack[n - 1];
+    if (l.variable) l.number = *l.variable->value->number;
+    const double right = r.variable ? *r.variable->value->number : r.number;
+    if (op == OperatorCode::kAssign) {
+        if (!l.variable) {
+            std::string left;
+            AppendNumberText(left, l.number);
+            ReportNotVariable(left, op);
+            return false;
+        }
+        // The result is the variable as it was before the store.
+        *l.variable->value->number = right;
+    } else {
+        double v;
+        if (!ApplyNumberOperator(op, l.number, right, v, kReporter)) return false;
+        l.number = v;
+        l.variable = nullptr;
+    }
+    stack.pop_back();
+    return true;
+}
+
 void OperandToElement(QVCalcValue& top, QVElement& out, bool withNumberText) {
     bool number = top.kind == 1 || (top.kind == 0 && VarIsNumeric(top.variable));
+    if (number && !top.hasText) {
+        NumberToElement(top.number, out, withNumberText);
+        return;
+    }
     out.type = number ? kTypeNumber : kTypeText;
     out.number = top.number;
-    if (top.hasText) {
-        out.text = top.text;
-    } else {
-        out.text.clear();
-        if (withNumberText) AppendNumberText(out.text, top.number);  // in the element's storage
-    }
+    out.text = top.text;
+}
+
+void NumberToElement(double number, QVElement& out, bool withNumberText) {
+    out.type = kTypeNumber;
+    out.number = number;
+    out.text.clear();
+    if (withNumberText) AppendNumberText(out.text, number);  // in the element's storage
 }
 
 // [SECTION] the text front end's evaluator
@@ -318,6 +354,55 @@ void SetFailed(QVElement& out) {
     out.source.clear();
 }
 
+// True when the recorded steps take numbers and variables holding numbers alone, and no "@":
+// then they replay on a stack of numbers (ReplayNumbers) with the same results and reports.
+bool NumberSteps(const std::vector<QVEvalStep>& steps, const QVElement* base,
+                 const QVReadParameter& read) {
+    for (const QVEvalStep& step : steps) {
+        if (step.kind == QVEvalStep::kOperand || step.kind == QVEvalStep::kSignedOperand) {
+            if (base[step.at].type & kTypeIdentifier) {
+                const QVVariable* v = read.variables[step.at];
+                if (!v || !VarIsNumeric(v)) return false;
+            } else if (!(base[step.at].type & kTypeNumber)) {
+                return false;
+            }
+        } else if (step.kind == QVEvalStep::kApply &&
+                   step.code == static_cast<uint8_t>(OperatorCode::kElement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The Evaluator's steps over number operands; false after a refused operation.
+bool ReplayNumbers(const std::vector<QVEvalStep>& steps, const QVElement* base,
+                   const QVReadParameter& read, std::vector<QVNumberOperand>& stack) {
+    for (const QVEvalStep& step : steps) {
+        const double sign = step.code != 0 ? -1 : 1;
+        switch (step.kind) {
+            case QVEvalStep::kOperand:
+                if (QVVariable* v = read.variables[step.at])
+                    stack.push_back({*v->value->number, v});
+                else
+                    stack.push_back({base[step.at].number, nullptr});
+                break;
+            case QVEvalStep::kSignedOperand:
+                if (QVVariable* v = read.variables[step.at])
+                    stack.push_back({sign * *v->value->number, nullptr});
+                else
+                    stack.push_back({sign * base[step.at].number, nullptr});
+                break;
+            case QVEvalStep::kSign:
+                stack.push_back({sign, nullptr});
+                break;
+            default:
+                if (!CalcNumberOperation(static_cast<OperatorCode>(step.code), stack)) return false;
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // A line as read keeps the steps and the trace of each parameter once it has been evaluated
@@ -357,6 +442,25 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnl
         trace->clear();
     }
     if (steps) steps->clear();
+    if (replay && QVCommand::NamesCurrent() && NumberSteps(kept->steps, any, *kept)) {
+        static std::vector<QVNumberOperand> numbers;  // keeps its storage
+        numbers.clear();
+        if (!ReplayNumbers(kept->steps, any, *kept, numbers)) {
+            SetFailed(out);
+            return;
+        }
+        if (numbers.empty()) {
+            ReportInternalError("Condition(5) 最終演算結果が意味不明\n");
+            SetFailed(out);
+            return;
+        }
+        NumberToElement(numbers.back().number, out, !valueOnly);
+        if (valueOnly)
+            out.source.clear();
+        else
+            out.source = kept->trace;
+        return;
+    }
     Evaluator host(index, stack, trace, QVCommand::NamesCurrent() ? read : nullptr, steps);
     if (replay) {
         if (!host.Replay(kept->steps)) {

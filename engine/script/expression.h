@@ -32,9 +32,20 @@ QVCalcValue VariableOperand(QVVariable* variable);
 // False (after its report) when the rules refuse the operation, or without a message when an
 // operand is missing or of no value.
 bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack);
+// One operand of an expression of numbers alone: its value, and the number variable it was read
+// from (null for a number), read again when an operator takes it.
+struct QVNumberOperand {
+    double number = 0;
+    QVVariable* variable = nullptr;
+};
+// CalcOperation over number operands, for every operator but "@": the same results and reports,
+// with no text made.
+bool CalcNumberOperation(OperatorCode op, std::vector<QVNumberOperand>& stack);
 // The element of a result operand: a number or a text, with its text form (for a number only
 // `withNumberText`).
 void OperandToElement(QVCalcValue& operand, QVElement& out, bool withNumberText = true);
+// The element of a number result, as OperandToElement makes it.
+void NumberToElement(double number, QVElement& out, bool withNumberText);
 
 // Evaluates parameter `index` into `out`. With a position, evaluation starts there, stops before
 // an "@" that follows a complete operand, and writes back the position reached. A failed

@@ -103,7 +103,7 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
 
 bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
     if (!QVCommand::GetParameter(index, out, position)) {
-        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        ReportInternalErrorAt(tag, "%s パラメータ取得に失敗\n", tag);
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, 
 bool QVFuncSet::GetValueElement(uint32_t* position, QVElement& out, const char* tag,
                                 uint32_t index) {
     if (!QVCommand::GetParameter(index, out, position, true)) {
-        ReportInternalError("%s パラメータ取得に失敗\n", tag);
+        ReportInternalErrorAt(tag, "%s パラメータ取得に失敗\n", tag);
         return false;
     }
     return true;
@@ -313,7 +313,7 @@ bool QVFuncSet::SetTextParam(std::string& text, uint32_t& index, const char* tag
         std::string formatted;
         bool used = false;
         if (TextParamFormat(text.c_str(), &formatted, value.c_str(), &used, &resume) != 0) {
-            ReportInternalError("%s 文字列の埋め込みに失敗\n", tag);
+            ReportInternalErrorAt(tag, "%s 文字列の埋め込みに失敗\n", tag);
             return false;
         }
         if (!used) {
@@ -403,8 +403,9 @@ bool QVFuncSet::CallFunction(const char* name, const std::vector<QVElement>* arg
     // Calls that never return (unbounded recursion, an event firing faster than its function
     // ends) would otherwise grow the frames until memory runs out.
     if (calls.frames.size() >= QVFunction::kMaxCallDepth) {
-        ReportError("関数コールの入れ子が上限 ( %i 段 ) を超えました\n",
-                    static_cast<int32_t>(QVFunction::kMaxCallDepth));
+        ReportErrorAt("QVFuncSet::CallFunction(3)",
+                      "関数コールの入れ子が上限 ( %i 段 ) を超えました\n",
+                      static_cast<int32_t>(QVFunction::kMaxCallDepth));
         return false;
     }
     calls.arguments.push_back(arguments ? *arguments : std::vector<QVElement>{});

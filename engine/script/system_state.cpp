@@ -107,7 +107,8 @@ std::string MakeMainScriptPath(const std::string& base) {
 void EndAfterAllocationFailure() {
     // Whatever else fails now, the process must still end without aborting.
     try {
-        ReportInternalError("メモリの割り当てに失敗したため実行を終了します\n");
+        ReportInternalErrorAt("EndAfterAllocationFailure(1)",
+                              "メモリの割り当てに失敗したため実行を終了します\n");
         if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
     } catch (...) {
         std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);

@@ -160,12 +160,14 @@ bool QVVariable::SearchGlobal(const std::string& name, QVVariable** out) {
 
 bool QVVariable::SearchArray(QVVariable* array, int32_t index, QVVariable** out) {
     if (array == nullptr || !array->IsArray()) {
-        ReportError("配列として定義されていない変数に対しては配列のように指定できません\n");
+        ReportErrorAt("QVVariable::SearchArray(1)",
+                      "配列として定義されていない変数に対しては配列のように指定できません\n");
         return false;
     }
     const int32_t size = static_cast<int32_t>(array->GetArraySize());
     if (index <= 0 || index > size) {
-        ReportError(
+        ReportErrorAt(
+            "QVVariable::SearchArray(2)",
             "配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : %i, 最大数 : %i)\n",
             index, size);
         return false;
@@ -255,7 +257,7 @@ bool QVVariable::Delete(const std::string& name) {
         QVNameEpoch::Changed();
         return true;
     }
-    ReportError("変数 \"%s\" は未定義です\n", name.c_str());
+    ReportErrorAt("QVVariable::Delete(1)", "変数 \"%s\" は未定義です\n", name.c_str());
     return false;
 }
 

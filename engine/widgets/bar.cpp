@@ -84,7 +84,7 @@ QVBarRecord* QVBar::CreateSlideBar(const std::string& name, const std::string na
         if (QVImage::IsValid(bar->fill)) QVImage::GetFRect(bar->fill, r);
         bar->fillSource = VESKRECT{r[0], r[1], r[2], r[3]};
     } else if (!optional) {
-        ReportError("バーレイヤーが設定されていません\n");
+        ReportErrorAt("QVBar::CreateSlideBar(3)", "バーレイヤーが設定されていません\n");
         return fail();
     }
     if (Table().count(name)) {

@@ -68,7 +68,7 @@ const StateWord* StateOfParameter(const char* tag, uint32_t index, bool withInva
     for (const StateWord& w : kStateWords) {
         if (word == w.word && (withInvalid || w.state != kSwInvalid)) return &w;
     }
-    ReportError("\"%s\" 不明なボタン状態です\n", word.c_str());
+    ReportErrorAt("StateOfParameter(1)", "\"%s\" 不明なボタン状態です\n", word.c_str());
     return nullptr;
 }
 

@@ -150,7 +150,7 @@ bool QVInput::SetKey(QVKeyGroup* group) {
         if (!QVFuncSet::GetStringElement(name, "SetKey(2)", i)) return false;
         uint8_t code = GetKeyCode(name);
         if (code == 0) {
-            ReportError("キー \"%s\" は存在しません\n", name.c_str());
+            ReportErrorAt("SetKey(3)", "キー \"%s\" は存在しません\n", name.c_str());
             return false;
         }
         group->AddKey(code);

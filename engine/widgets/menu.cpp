@@ -121,7 +121,7 @@ bool QVMenuMgr::Create(const std::string& name, bool main, QVMenuBar** out) {
 bool QVMenuMgr::CreateSystemCopy(const std::string& name, QVMenuBar** out) {
     auto it = S().bars.find(kSystemCopy);
     if (it == S().bars.end()) {
-        ReportInternalError(kNoSystemCopy);
+        ReportInternalErrorAt("QVMenuMgr::CreateSystemCopy(1)", kNoSystemCopy);
         return false;
     }
     if (S().bars.count(name)) {
@@ -148,7 +148,7 @@ QVMenu* QVMenuMgr::SearchMenu(QVMenuBar* bar, const std::string& name) {
 bool QVMenuMgr::IsSystemMenuCopy(QVMenuBar* bar, bool& alias) {
     QVMenuBar* copy = SystemCopy();
     if (!copy) {
-        ReportInternalError(kNoSystemCopy);
+        ReportInternalErrorAt("IsSystemMenuCopy(1)", kNoSystemCopy);
         return false;
     }
     alias = bar == copy;
@@ -281,7 +281,7 @@ bool CopySystemMenu() {
 bool QVMenuMgr::ResetSystemMenu() {
     QVMenuBar* copy = SystemCopy();
     if (!copy) {
-        ReportInternalError(kNoSystemCopy);
+        ReportInternalErrorAt("IsSystemMenuCopy(1)", kNoSystemCopy);
         ReportInternalError(
             "QVMenuMgr::ResetSystemMenu(2) システムメニューのコピーチェックに失敗\n");
         return false;
@@ -334,7 +334,7 @@ QVMenu* QVMenuItem::Create(QVMenuBar* bar, const std::string& name) {
 
 bool QVMenuItem::Set(QVMenuBar* bar, QVMenu* item, const std::string& caption, uint32_t position) {
     if (item->registered) {
-        ReportError("登録済みのメニューを新しく登録することはできません\n");
+        ReportErrorAt("QVMenu::Set(1)", "登録済みのメニューを新しく登録することはできません\n");
         return false;
     }
     position = Clamp(position, bar->top.size());
@@ -365,12 +365,13 @@ static bool EnsureSub(QVMenu* parent, const char* tag) {
 bool QVMenuItem::SetSub(QVMenuBar*, QVMenu* item, QVMenu* parent, const std::string& caption,
                         uint32_t position) {
     if (!parent->registered) {
-        ReportInternalError("未登録のメニューを登録先に指定することはできません\n");
+        ReportInternalErrorAt("QVMenu::SetSub(1)",
+                              "未登録のメニューを登録先に指定することはできません\n");
         return false;
     }
     position = Clamp(position, parent->sub.size());
     if (item->registered) {
-        ReportError("登録済みのメニューを新しく登録することはできません\n");
+        ReportErrorAt("QVMenu::SetSub(2)", "登録済みのメニューを新しく登録することはできません\n");
         return false;
     }
     if (!EnsureSub(parent, "QVMenu::SetSub(4) サブメニューへの変更に失敗\n")) return false;
@@ -405,7 +406,7 @@ static void DropRecord(QVMenuBar* bar, QVMenu* item) {
 
 bool QVMenuItem::SetSeparator(QVMenuBar* bar, uint32_t position) {
     if (!bar->handle) {
-        ReportError("メニューを作成してから実行してください\n");
+        ReportErrorAt("QVMenu::SetSeparator(1)", "メニューを作成してから実行してください\n");
         return false;
     }
     position = Clamp(position, bar->top.size());
@@ -422,11 +423,12 @@ bool QVMenuItem::SetSeparator(QVMenuBar* bar, uint32_t position) {
 
 bool QVMenuItem::SetSeparatorSub(QVMenuBar* bar, QVMenu* parent, uint32_t position) {
     if (!bar->handle) {
-        ReportError("メニューを作成してから実行してください\n");
+        ReportErrorAt("QVMenu::SetSeparator(2)", "メニューを作成してから実行してください\n");
         return false;
     }
     if (!parent->registered) {
-        ReportInternalError("未登録のメニューを登録先に指定することはできません\n");
+        ReportInternalErrorAt("QVMenu::SetSeparator(5)",
+                              "未登録のメニューを登録先に指定することはできません\n");
         return false;
     }
     position = Clamp(position, parent->sub.size());
@@ -445,7 +447,7 @@ bool QVMenuItem::SetSeparatorSub(QVMenuBar* bar, QVMenu* parent, uint32_t positi
 
 bool QVMenuItem::SetSttTyp(QVMenu* item, int field, uint32_t bits, bool set) {
     if (!item->registered) {
-        ReportError("未登録のメニューを指定することはできません\n");
+        ReportErrorAt("QVMenu::SetSttTyp(1)", "未登録のメニューを指定することはできません\n");
         return false;
     }
     uint32_t& v = field == 0 ? item->info.type : item->info.state;
@@ -494,7 +496,8 @@ bool QVMenuItem::SetRadioGroup(const std::vector<QVMenu*>& group, QVMenuBar* bar
     }
     for (QVMenu* m : group)
         if (!m->registered) {
-            ReportError("未登録のメニューを指定することはできません\n");
+            ReportErrorAt("QVMenu::SetRadioGroup(3)",
+                          "未登録のメニューを指定することはできません\n");
             return false;
         }
     bar->radioGroups.push_back(group);
@@ -503,7 +506,7 @@ bool QVMenuItem::SetRadioGroup(const std::vector<QVMenu*>& group, QVMenuBar* bar
 
 bool QVMenuItem::SetCaption(QVMenu* item, const std::string& caption) {
     if (!item->registered) {
-        ReportError("未登録のメニューを指定することはできません\n");
+        ReportErrorAt("QVMenu::SetCaption(1)", "未登録のメニューを指定することはできません\n");
         return false;
     }
     item->caption = caption;
@@ -591,7 +594,7 @@ bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
 
 bool QVMenuItem::Delete(QVMenuBar* bar, QVMenu* item) {
     if (!item->registered) {
-        ReportError("未登録のメニューを指定することはできません\n");
+        ReportErrorAt("QVMenu::Delete(1)", "未登録のメニューを指定することはできません\n");
         return false;
     }
     return DeleteItem(bar, item, 0);
@@ -599,12 +602,14 @@ bool QVMenuItem::Delete(QVMenuBar* bar, QVMenu* item) {
 
 bool QVMenuItem::DeleteAt(QVMenuBar* bar, uint32_t position) {
     if (bar->top.empty()) {
-        ReportError("指定したメニューにはサブメニューが登録されていません\n");
+        ReportErrorAt("QVMenu::Delete3(1)",
+                      "指定したメニューにはサブメニューが登録されていません\n");
         return false;
     }
     if (position >= bar->top.size()) {
-        ReportError("指定した位置 %i は指定したメニューの最後尾 %i を超えています\n", int(position),
-                    int(bar->top.size()));
+        ReportErrorAt("QVMenu::Delete3(2)",
+                      "指定した位置 %i は指定したメニューの最後尾 %i を超えています\n",
+                      int(position), int(bar->top.size()));
         return false;
     }
     return DeleteItem(bar, bar->top[position], 0);
@@ -612,16 +617,18 @@ bool QVMenuItem::DeleteAt(QVMenuBar* bar, uint32_t position) {
 
 bool QVMenuItem::DeleteSubAt(QVMenuBar* bar, QVMenu* parent, uint32_t position) {
     if (!parent->registered) {
-        ReportInternalError("未登録のメニューを指定することはできません\n");
+        ReportInternalErrorAt("QVMenu::Delete2(1)", "未登録のメニューを指定することはできません\n");
         return false;
     }
     if (!parent->hasSub || parent->sub.empty()) {
-        ReportError("指定したメニューにはサブメニューが登録されていません\n");
+        ReportErrorAt("QVMenu::Delete2(2)",
+                      "指定したメニューにはサブメニューが登録されていません\n");
         return false;
     }
     if (position >= parent->sub.size()) {
-        ReportError("指定した位置 %i は指定したメニューの最後尾 %i を超えています\n", int(position),
-                    int(parent->sub.size()));
+        ReportErrorAt("QVMenu::Delete2(3)",
+                      "指定した位置 %i は指定したメニューの最後尾 %i を超えています\n",
+                      int(position), int(parent->sub.size()));
         return false;
     }
     return DeleteItem(bar, parent->sub[position], 0);
@@ -646,7 +653,7 @@ std::vector<QVMenuBar*> DistinctBars() {
 
 bool QVMenuMgr::Push(uint32_t id) {
     if (!SystemCopy()) {
-        ReportInternalError(kNoSystemCopy);
+        ReportInternalErrorAt("IsSystemMenuCopy(1)", kNoSystemCopy);
         ReportInternalError("QVMenuMgr::Push(2) システムメニューのコピーチェックに失敗\n");
         return false;
     }
@@ -797,6 +804,6 @@ QVMenuBar* GetMenuBar() {
     std::string name;
     if (!QVFuncSet::GetStringElement(name, "GetMenuBar(1)", 0)) return nullptr;
     QVMenuBar* bar = QVMenuMgr::SearchBar(name);
-    if (!bar) ReportError("メニューバー \"%s\" は未定義です\n", name.c_str());
+    if (!bar) ReportErrorAt("GetMenuBar(2)", "メニューバー \"%s\" は未定義です\n", name.c_str());
     return bar;
 }

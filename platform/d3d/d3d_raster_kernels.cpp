@@ -23,6 +23,7 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
     const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
     const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
     // Copies the alpha byte of each pixel into all four 16-bit lanes of that pixel.
@@ -46,10 +47,9 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
                                       _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
         __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
                                       _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
-        tl = _mm256_add_epi16(tl, c128);
-        th = _mm256_add_epi16(th, c128);
-        tl = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_srli_epi16(tl, 8)), 8);
-        th = _mm256_srli_epi16(_mm256_add_epi16(th, _mm256_srli_epi16(th, 8)), 8);
+        // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
+        tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
+        th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
         __m256i out = _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
@@ -60,6 +60,7 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
     int i = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
     const __m128i orMask = _mm_set1_epi32(int32_t(alphaOr));
     const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
     for (; i + 4 <= n; i += 4) {
@@ -81,9 +82,9 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
             // wrap-around arithmetic gives it exactly with one multiply.
             __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s16, d16), a16),
                                       _mm_sub_epi16(_mm_slli_epi16(d16, 8), d16));
-            // round(t / 255) = (t + 128 + ((t + 128) >> 8)) >> 8 for t <= 65025
-            t = _mm_add_epi16(t, c128);
-            r[h] = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
+            // (x * 257) >> 16: the high half of one unsigned multiply
+            r[h] = _mm_mulhi_epu16(_mm_add_epi16(t, c128), c257);
         }
         __m128i out = _mm_or_si128(_mm_packus_epi16(r[0], r[1]), orMask);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);

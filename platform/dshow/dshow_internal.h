@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/dshow.h"
@@ -62,11 +64,29 @@ using PicturesReach = std::function<REFERENCE_TIME(bool* last)>;
 std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
                                             REFERENCE_TIME length, PicturesReach pictures);
 
+// Picture memory whose new elements are left uninitialised: the conversion writes every one,
+// and clearing a fresh buffer first would be a second pass over memory not yet touched.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // One decoded picture: rows packed, `time` from the start of the file.
 struct VideoFrame {
     REFERENCE_TIME time = 0;
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t, UninitializedAllocator<uint32_t>> pixels;
 };
 
 class VideoSource {

@@ -53,15 +53,19 @@ VideoFrame* VideoRenderer::Spare() {
     return frames_.back().get();
 }
 
-// The thread decodes while the queue has room, from the time the size pictures are shown at is
-// known (a file's own size may be far larger than any window). A seek that happens during a
-// decode makes that picture stale: the generation read under the source lock tells.
+// The thread fills the queue, then rests until it is down to kRefillAt, from the time the size
+// pictures are shown at is known (a file's own size may be far larger than any window). A seek
+// that happens during a decode makes that picture stale: the generation read under the source
+// lock tells.
 void VideoRenderer::DecoderLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] {
-            return quit_ || (sized_ && !ended_ && queue_.size() < kQueuePictures);
-        });
+        resting_ = queue_.size() >= kQueuePictures;
+        const size_t below = resting_ ? kRefillAt + 1 : kQueuePictures;
+        if (resting_) wake_.notify_all();  // cued
+        wake_.wait(lock,
+                   [this, below] { return quit_ || (sized_ && !ended_ && queue_.size() < below); });
+        resting_ = false;
         if (quit_) return;
         VideoFrame* frame = Spare();
         lock.unlock();
@@ -89,7 +93,7 @@ void VideoRenderer::DecoderLoop() {
             spare_.push_back(frame);
             ended_ = true;  // the end, or a broken file: what was decoded is shown
         }
-        wake_.notify_all();
+        if (ended_ || queue_.size() == kRefillAt) wake_.notify_all();
     }
 }
 
@@ -119,7 +123,7 @@ void VideoRenderer::Skip(REFERENCE_TIME clock) {
         ++dropped_;
         any = true;
     }
-    if (any) wake_.notify_all();
+    if (any && queue_.size() <= kRefillAt) wake_.notify_all();
 }
 
 REFERENCE_TIME VideoRenderer::Reach(bool* last) {
@@ -143,7 +147,7 @@ void VideoRenderer::Pick(REFERENCE_TIME now) {
     current_ = next;
     ++shown_;
     dirty_ = true;
-    wake_.notify_all();
+    if (queue_.size() <= kRefillAt) wake_.notify_all();
 }
 
 void VideoRenderer::SetOwner(win::HWND owner) {
@@ -187,8 +191,10 @@ void VideoRenderer::GetRect(int* x, int* y, int* width, int* height) const {
 
 void VideoRenderer::WaitCued() {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_for(lock, std::chrono::seconds(10),
-                   [this] { return !sized_ || ended_ || queue_.size() >= kQueuePictures; });
+    wake_.wait_for(lock, std::chrono::seconds(10), [this] {
+        return !sized_ || ended_ || queue_.size() >= kQueuePictures ||
+               (resting_ && queue_.size() > kRefillAt);
+    });
 }
 
 uint64_t VideoRenderer::Drain() {
@@ -197,7 +203,7 @@ uint64_t VideoRenderer::Drain() {
     sized_ = true;  // at the file's own size
     wake_.notify_all();
     for (;;) {
-        wake_.wait(lock, [this] { return !queue_.empty() || ended_ || quit_; });
+        wake_.wait(lock, [this] { return queue_.size() >= kRefillAt || ended_ || quit_; });
         if (queue_.empty()) return count;
         while (!queue_.empty()) {
             spare_.push_back(queue_.front());

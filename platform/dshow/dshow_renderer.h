@@ -23,6 +23,10 @@ namespace dshow {
 class VideoRenderer final : public win::PresentOverlay {
   public:
     static constexpr size_t kQueuePictures = 8;
+    // A full queue is topped up again once it is down to this many pictures, and pictures are
+    // announced to a waiting consumer this many at a time: each thread wakes once a batch rather
+    // than once a picture.
+    static constexpr size_t kRefillAt = kQueuePictures / 2;
 
     // `clock` answers the graph's position; it is asked on the main thread only.
     VideoRenderer(std::unique_ptr<VideoSource> source, std::function<REFERENCE_TIME()> clock);
@@ -48,11 +52,11 @@ class VideoRenderer final : public win::PresentOverlay {
     // Pictures shown and dropped since the graph was built.
     uint64_t Shown() const { return shown_.load(); }
     uint64_t Dropped() const { return dropped_.load(); }
-    // Tests: waits until the queue is full or the file has ended (nothing is decoded before the
-    // rectangle is set).
+    // Tests: waits until the queue is full (or resting until it is down to kRefillAt) or the file
+    // has ended (nothing is decoded before the rectangle is set).
     void WaitCued();
-    // Benchmarks: takes every picture as soon as it is decoded, at the file's own size, until the
-    // end; the count.
+    // Benchmarks: takes the pictures as they are announced (kRefillAt at a time), at the file's
+    // own size, until the end; the count.
     uint64_t Drain();
 
     // ---- win::PresentOverlay ----
@@ -79,7 +83,8 @@ class VideoRenderer final : public win::PresentOverlay {
     std::vector<VideoFrame*> spare_;
     VideoFrame* current_ = nullptr;
     bool quit_ = false, ended_ = false, dirty_ = true;
-    bool sized_ = false;  // the rectangle is set: pictures may be converted
+    bool sized_ = false;    // the rectangle is set: pictures may be converted
+    bool resting_ = false;  // the queue was full: the decoder waits for it to be down to kRefillAt
     uint64_t generation_ = 0;
     REFERENCE_TIME lastTime_ = -1;                // of the last picture decoded
     std::atomic<int> width_{0}, height_{0};       // the rectangle's size

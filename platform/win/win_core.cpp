@@ -629,6 +629,11 @@ bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pit
     return core::ActiveBackend().Present(w->view, picture.data(), width, height + strip, width * 4);
 }
 
+const std::vector<uint32_t>* ShownPicture(HWND window) {
+    WindowRecord* w = Find(window);
+    return w ? &w->composed : nullptr;
+}
+
 }  // namespace core
 
 const char* BackendName() {

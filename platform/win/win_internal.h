@@ -102,6 +102,9 @@ bool VirtualClock();
 bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
 // Shows a finished picture of the client area (with the menu strip when the window has a bar).
 bool ShowFrame(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
+// The picture ShowFrame last handed to the back end (menu strip included), or null when the
+// window does not exist.
+const std::vector<uint32_t>* ShownPicture(HWND window);
 void ResetOverlays();
 // Forgets every tooltip control (win_tooltip.cpp).
 void ResetToolTips();

@@ -202,7 +202,8 @@ Frame LastFrame() {
         f.window = b->frameWindow;
         f.width = b->frameWidth;
         f.height = b->frameHeight;
-        f.pixels = b->frame;
+        const std::vector<uint32_t>* shown = core::ShownPicture(b->frameWindow);
+        f.pixels = shown ? *shown : b->frame;
         f.count = b->frameCount;
     }
     return f;

@@ -3,12 +3,15 @@
 // a click on a page, the arrow keys and ENTER at the choice). Its movie is decoded on a thread of
 // its own, so how many frames each scene takes differs from run to run; the player therefore
 // reacts to what it sees rather than to frame numbers, and the test checks that every scene was
-// seen, in order, with the answers it expects, and that the log holds no error.
+// seen, in order, with the answers it expects, and that the log holds no error. The title saves
+// on a page, clears it and loads: it must go on from the line after the save with the picture
+// it had.
 //
 // Set QV_SAMPLE_FRAMES to a folder to have every tenth frame written there as a PPM picture.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include "library/core/vesk.h"
 #include "platform/dinput/dinput_test.h"
 #include "platform/win/win_test.h"
+#include "tests/e2e/bmp_files.h"
 #include "tests/e2e/title_fixture.h"
 
 namespace {
@@ -200,6 +204,11 @@ class SampleTitle : public ::testing::Test {
         dir_ = ProgramDir();
         unlink((dir_ + "/DebugLog.txt").c_str());
     }
+    void TearDown() override {
+        for (const char* f : kMade) unlink((dir_ + "/" + f).c_str());
+    }
+    // What the save and load on the proportional page leave in the title's folder.
+    static constexpr const char* kMade[] = {"save_page.dat", "page_saved.bmp", "page_loaded.bmp"};
 
     uint32_t Play() {
         win::test::Reset();
@@ -251,6 +260,35 @@ TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
                                           "the second road stands out",
                                           "the left road's line"};
     EXPECT_EQ(player_.seen, all);
+
+    // The load goes on from the line after the save, once, with the picture of the save.
+    const std::string after = "ロードしてセーブの次の行から続きました";
+    const size_t at = log_.find(after);
+    EXPECT_NE(at, std::string::npos) << log_;
+    EXPECT_EQ(log_.find(after, at + 1), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("ロードの次の行へ来てしまいました"), std::string::npos) << log_;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    std::vector<uint32_t> saved, loaded;
+    ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/page_saved.bmp", w, h, saved));
+    ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/page_loaded.bmp", w2, h2, loaded));
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(std::pair(w2, h2), std::pair(w, h));
+    size_t differ = 0, inked = 0;
+    int left = w, top = h, right = -1, bottom = -1;  // where they differ
+    for (size_t n = 0; n < saved.size() && n < loaded.size(); ++n) {
+        if (saved[n] != loaded[n]) {
+            ++differ;
+            const int x = int(n % size_t(w)), y = int(n / size_t(w));
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        // The page's light letters over the night sky, from the caption down.
+        inked += n / size_t(w) >= 330 && (saved[n] >> 16 & 255) > 150 && (saved[n] & 255) > 150;
+    }
+    EXPECT_EQ(differ, 0u) << "pixels that the load did not put back, from (" << left << ", " << top
+                          << ") to (" << right << ", " << bottom << ")";
+    EXPECT_GT(inked, 200u) << "the saved picture shows the page";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Starting the built programs as separate processes: a copy of QuorvelD in a folder of the
 // test's own, started from any folder with the environment given, its standard error kept.
 #pragma once
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -94,9 +95,16 @@ inline pid_t Spawn(const fs::path& program, const fs::path& cwd,
     return pid;
 }
 
+// The child's exit status; a child ended by a signal gives 128 + the signal, as a shell says it,
+// and -1 means it could not be waited for. A wait cut short by a signal to this process is
+// started again.
 inline int ExitCode(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid) return -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

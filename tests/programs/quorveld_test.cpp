@@ -26,7 +26,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using programs::ExitCode;
 using programs::Patience;
+using programs::Read;
 
 class QuorvelDTest : public ::testing::Test {
   protected:
@@ -72,17 +74,6 @@ class QuorvelDTest : public ::testing::Test {
                 return true;
         }
         return false;
-    }
-    static int ExitCode(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     fs::path dir_, programDir_;

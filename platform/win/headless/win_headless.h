@@ -23,10 +23,10 @@ class HeadlessBackend : public Backend {
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
     void AllowScreenSaver() override { screenSaverAllowed = true; }
 
-    // What the test host reads.
+    // What the test host reads; the pixels are the window's shown picture while it exists.
     HWND frameWindow = nullptr;
     int frameWidth = 0, frameHeight = 0;
-    std::vector<uint32_t> frame;
+    std::vector<uint32_t> frame;  // kept when the window is destroyed
     uint64_t frameCount = 0;
     bool recordPresentTimes = false;
     std::vector<int64_t> presentTimes;

@@ -1,6 +1,4 @@
-// Headless windows: records only; the presented frame is copied for the test host.
-#include <cstring>
-
+// Headless windows: records only; the test host reads the presented frame from the core.
 #include "platform/win/headless/win_headless.h"
 #include "platform/win/win_internal.h"
 
@@ -20,6 +18,10 @@ bool HeadlessBackend::CreateWindow(BackendWindow&, const char*) {
 
 void HeadlessBackend::DestroyWindow(BackendWindow& window) {
     shown.erase(window.handle);
+    // The test host reads the last frame after the window is gone too.
+    if (window.handle == frameWindow)
+        if (const std::vector<uint32_t>* picture = core::ShownPicture(window.handle))
+            frame = *picture;
 }
 
 void HeadlessBackend::ShowWindow(BackendWindow& window, bool show) {
@@ -29,16 +31,12 @@ void HeadlessBackend::ShowWindow(BackendWindow& window, bool show) {
         shown.erase(window.handle);
 }
 
-bool HeadlessBackend::Present(BackendWindow& window, const uint32_t* argb, int width, int height,
-                              int pitchBytes) {
+bool HeadlessBackend::Present(BackendWindow& window, const uint32_t*, int width, int height, int) {
+    // What is presented is the window's shown picture, kept by the core: no copy of our own.
     frameWindow = window.handle;
     frameWidth = width;
     frameHeight = height;
-    frame.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&frame[size_t(y) * size_t(width)],
-                    reinterpret_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitchBytes),
-                    size_t(width) * 4);
+    frame.clear();
     ++frameCount;
     core::TestFramePresented(frame.data(), width, height);
     if (recordPresentTimes) {

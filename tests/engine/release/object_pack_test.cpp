@@ -1,6 +1,7 @@
 // Finding object files by content, decoding their headers and reading body ranges.
 #include "engine/release/object_pack.h"
 
+#include "engine/script/script.h"
 #include "tests/engine/release/pack_fixture.h"
 
 namespace {
@@ -105,6 +106,45 @@ TEST_F(ObjectPack, NamesAreLowerCasedButDoubleByteCharactersStay) {
         {"Z\x81", "z\x81"},        // a lead byte at the end
     };
     for (const auto& c : cases) EXPECT_EQ(LowerPackName(c.in), c.out) << c.in;
+}
+
+// A save path by its root is taken relative to the folder the title was converted in, and no
+// path may lead out of the folder the title runs in ("" in the table: refused, unchanged).
+TEST_F(ObjectPack, SavePathsStayInTheTitlesFolder) {
+    QVScriptList::SetBaseDirectory("c:\\dev\\title\\");
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\Dev\\Title\\save\\", ".\\save\\"},
+        {"c:/dev/title/Save/", ".\\Save\\"},
+        {"c:\\dev\\title\\", ".\\"},
+        {"c:\\dev\\title\\a\\..\\.\\b\\", ".\\b\\"},
+        {"c:\\dev\\title\\..\\title\\s\\", ".\\s\\"},
+        {"c:\\dev\\title\\..\\other\\", ""},  // begins with the directory, then leaves it
+        {"c:\\dev\\titles\\", ""},            // only a longer name
+        {"c:\\dev\\title", ""},               // the folder's own name: saves would lie beside it
+        {"d:\\dev\\title\\save\\", ""},
+        {"\\etc\\", ""},
+        {"/tmp/", ""},
+        {"c:\\..\\..\\dev\\title\\", ""},
+        {"save\\", "save\\"},  // relative paths stay as given
+        {"Save\\..\\slot", "Save\\..\\slot"},
+        {"", ""},
+        {"..\\save\\", ""},
+        {"save\\..\\..\\x\\", ""},
+        {"\x95\x5C\\..\\..\\x\\", ""},  // 表's trail byte is no separator
+        {"\x95\x5C\\..\\x\\", "\x95\x5C\\..\\x\\"},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.in;
+        const bool refused = *c.out == '\0' && *c.in != '\0';
+        EXPECT_EQ(MakeBaseRelative(path), !refused) << c.in;
+        EXPECT_EQ(path, refused ? c.in : c.out) << c.in;
+    }
+    QVScriptList::SetBaseDirectory("");
+    std::string path = "\\t\\save\\";
+    EXPECT_FALSE(MakeBaseRelative(path));  // no base directory: nothing lies under it
 }
 
 // A cut file, a file whose key pair was damaged and a file changed after the scan: nothing

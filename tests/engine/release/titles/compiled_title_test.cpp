@@ -1,5 +1,7 @@
 // Converted titles in the release engine: control flow, functions, labels, variables and
 // expressions; the error log and the box; missing and damaged object files.
+#include "shared/command_table.h"
+#include "tests/engine/release/pack_fixture.h"
 #include "tests/engine/release/titles/release_title.h"
 
 namespace {
@@ -45,6 +47,8 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
           "calc 1 / ((0 - 7) % 3 == 0 - 7)\n"
           "calc 1 / ((\"x\" + 1) == \"x1.0000000000\")\n"
           "calc 1 / ((1 + \"2\") == 3)\n"
+          // an assigned variable is read again by the operator that takes it
+          "calc 1 / (((i = 3) + i) == 6)\n"
           "if \"0\"\n"
           "  n = 2\n"
           "endif\n"
@@ -116,7 +120,8 @@ TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
 
 // A failing command leaves the tag of the place that refused it, then the reader's line: a few
 // commands of each kind, for a count that the converter lets through and the handler refuses, a
-// getter's own check, and an object that is missing or already there.
+// getter's own check, and an object that is missing or already there; and places below the
+// commands, followed by the places above them that fail in turn.
 TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
     const struct {
         const char* lines;
@@ -146,6 +151,21 @@ TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
         {"key_group g, KEY_1\nkey_group g, KEY_2", "ReadCmdKeyGroup(4)"},
         // sounds
         {"sound_stop nothing", "SoundOf(1)"},
+        // below the commands: menus, variables, events, sounds, movies, keys, expressions, text
+        {"menu_main_bar bar\nmenu bar, a\nmenu_set bar, a, \"A\", 1\nmenu_set bar, a, \"A\", 1",
+         "QVMenu::Set(1)"},
+        {"menu_main_bar bar\nmenu_release_pos bar, 1", "QVMenu::Delete3(1)"},
+        {"value a@2\na@3 = 1", "QVVariable::SearchArray(2)\nSubstitution(2)"},
+        {"time_event_start nothing", "EventOfParameter(1)"},
+        {"sound s, \"nothing.wav\"",
+         "CreateMusicFromPack(2)\nQVSound::TestLoad(2)\nQVSound::Load(2)"},
+        {"movie_play nothing", "SearchMovie(1)"},
+        {"key_group g, NO_SUCH_KEY", "SetKey(3)"},
+        {"calc (\"a\" * 99999) * 99999", "Calculate(1)\nSubstitution(2)"},
+        {"text \"[a]\"", "QVTextLayer::SetTextSubH(1)\nReadCmdText(7)"},
+        // saves: a path that would lead out of the title's folder
+        {"save_path \"\\etc\\\"", "SetFilePath(3)"},
+        {"save_path \"..\\saves\\\"", "SetFilePath(3)"},
     };
     for (const auto& c : cases) {
         Clean();
@@ -154,6 +174,56 @@ TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
         Run();
         EXPECT_EQ(ErrorLog("Error.dmp"), std::string(c.tag) + "\nQVCommand::ReadCommand(5)\n")
             << c.lines;
+    }
+}
+
+// A save path written as the folder the title was converted in names the folder it runs in.
+TEST_F(ReleaseTitle, SavePathsUnderTheConvertedFolderLandInTheRunningOne) {
+    std::string converted = title_.string();
+    for (char& c : converted)
+        if (c == '/') c = '\\';
+    Write("main.txt",
+          "save_path \"" + converted + "\\Saves\\\"\ncreate_window\nsave \"s1\"\nend\n");
+    fs::create_directory(program_ / "saves");
+    fs::create_directory(title_ / "Saves");
+    ASSERT_TRUE(Convert()) << console_;
+    Run();
+    EXPECT_EQ(errors_, "");
+    EXPECT_TRUE(fs::exists(program_ / "saves" / "s1"));
+    EXPECT_FALSE(fs::exists(title_ / "Saves" / "s1"));
+    fs::remove_all(program_ / "saves");
+}
+
+// A compiled parameter without elements (which the converter never writes) is still a
+// parameter: the handler sees its count and the getter refuses it, rather than the parameters
+// after it moving up into its place.
+TEST_F(ReleaseTitle, AnEmptyCompiledParameterIsKept) {
+    auto command = [](int32_t id, std::vector<std::string> params) {
+        std::string out(1, '\x01');
+        pack_test::PutInt(&out, id);
+        out += '\x04';
+        out += static_cast<char>(params.size());
+        for (const std::string& p : params) out += p;
+        return out;
+    };
+    const std::string empty("\x04\x00", 2);  // no elements
+    const std::string one = std::string("\x04\x01\x10", 3) + std::string("\0\0\0\0\0\0\xf0\x3f", 8);
+    const struct {
+        std::string body;
+        const char* lines;
+    } cases[] = {
+        {command(CMD_full_active, {empty}), "ReadCmdFullActive(1)\n"},
+        {command(CMD_wait, {empty}), "QVCheckElemTypeValue(1)\n"},
+        {command(CMD_window_size, {empty, one}), "QVCheckElemTypeValue(1)\n"},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        const std::string object =
+            pack_test::ScriptObject({{"\\T\\main.txt", c.body + command(CMD_end, {})}});
+        std::ofstream(program_ / "script.qvo", std::ios::binary)
+            << EncryptionFile::Scramble(object, 77, 5);
+        Run();
+        EXPECT_EQ(errors_, std::string(c.lines) + "QVCommand::ReadCommand(5)\n") << c.lines;
     }
 }
 
