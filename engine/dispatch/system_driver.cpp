@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "engine/display/animation.h"
 #include "engine/display/image.h"
@@ -291,9 +292,18 @@ void QVSystem::ResetMousePointer(const void* image, bool isLayer) {
 
 // [SECTION] shut-down
 
+namespace {
+std::function<void()> g_shutdownWatch;
+}  // namespace
+
+void SetShutdownWatch(std::function<void()> watch) {
+    g_shutdownWatch = std::move(watch);
+}
+
 // Releases every table in a fixed order. With the at-exit flag each leftover is reported, except
 // built-ins, "#" names, the running script, and everything once an error was reported.
 bool SystemShutdown(bool atExit) {
+    if (atExit && g_shutdownWatch) g_shutdownWatch();
     auto& s = QVSystem::State();
     VeskTexture::Release(s.renderTexture);
     s.renderTexture = nullptr;

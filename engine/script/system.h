@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/win/win.h"
@@ -111,6 +112,9 @@ bool SetToolTipText(const std::string& tip);
 
 // Releases every engine object; with the at-exit flag each leftover is reported.
 bool SystemShutdown(bool atExit);
+// Tests only: `watch` runs at the start of each at-exit shut-down, while every table still holds
+// the title's last state (the differential runner reads the variables there); empty: none.
+void SetShutdownWatch(std::function<void()> watch);
 // The end of a run that met an allocation failure (an uncaught std::bad_alloc): the failure goes
 // into the debug log as an internal error, the log is written under its usual rule and the
 // process ends with exit code 1 at once, running nothing of the engine's state again.

@@ -92,8 +92,12 @@ bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& 
 // True when the test host answers this box (then `answer` is set and the box is recorded).
 bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t type, int& answer);
 bool ForcedHeadless();
+// The test host's look at each frame the headless back end presents (rows packed).
+void TestFramePresented(const uint32_t* argb, int width, int height);
 void ResetCore();
 void ResetTime();
+// True while the test host runs the counter on its virtual clock.
+bool VirtualClock();
 // The present path with the window's overlays (win_overlay.cpp).
 bool PresentWithOverlays(HWND window, const uint32_t* argb, int width, int height, int pitchBytes);
 // Shows a finished picture of the client area (with the menu strip when the window has a bar).

@@ -31,6 +31,7 @@ struct Host {
     std::vector<Scheduled> scheduled;  // by tick, then by order of posting
     std::deque<test::MenuStep> menuSteps;
     test::Frame menuPicture;
+    std::function<void(const uint32_t*, int, int)> frameWatch;
 };
 
 Host& H() {
@@ -44,6 +45,10 @@ namespace core {
 
 bool ForcedHeadless() {
     return H().forcedHeadless;
+}
+
+void TestFramePresented(const uint32_t* argb, int width, int height) {
+    if (H().frameWatch) H().frameWatch(argb, width, height);
 }
 
 bool AnswerTestBox(HWND owner, const char* text, const char* caption, uint32_t type, int& answer) {
@@ -126,6 +131,7 @@ void Reset() {
     h.scheduled.clear();
     h.menuSteps.clear();
     h.menuPicture = test::Frame{};
+    h.frameWatch = nullptr;
 }
 
 void Key(uint32_t virtualKey, bool down) {
@@ -201,6 +207,10 @@ Frame LastFrame() {
         f.count = b->frameCount;
     }
     return f;
+}
+
+void WatchFrames(std::function<void(const uint32_t* argb, int width, int height)> watch) {
+    H().frameWatch = std::move(watch);
 }
 
 void RecordPresentTimes() {

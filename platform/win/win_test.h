@@ -86,6 +86,9 @@ struct Frame {
     uint64_t count = 0;            // frames presented since Reset
 };
 Frame LastFrame();
+// From now on (until Reset) `watch` sees each frame as it is presented (rows packed, the menu
+// bar's strip included), for tests that follow every frame without copying it.
+void WatchFrames(std::function<void(const uint32_t* argb, int width, int height)> watch);
 // From RecordPresentTimes on (until Reset), the high-resolution counter at each presented frame,
 // for frame-time figures.
 void RecordPresentTimes();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/win/win.h"
+#include "platform/win/win_internal.h"
 
 namespace win {
 namespace {
@@ -38,20 +39,28 @@ const cpu_set_t* ProcessProcessors() {
 
 std::atomic<bool> g_threadAllocationFailed{false};
 
+uintptr_t MaskOf(const cpu_set_t& set) {
+    uintptr_t mask = 0;
+    for (unsigned i = 0; i < sizeof(mask) * 8; ++i)
+        if (CPU_ISSET(i, &set)) mask |= uintptr_t(1) << i;
+    return mask;
+}
+
 }  // namespace
 
+// On the test host's virtual clock the mask is answered but not applied: the pin is there for
+// the frame loop's spin on the real counter, which never happens on that clock, and test runs
+// side by side would otherwise all share processor 0 whatever the machine has free.
 uintptr_t SetThreadAffinityMask(uintptr_t mask) {
     ProcessProcessors();  // known before the first pin
     cpu_set_t old, set;
     if (pthread_getaffinity_np(pthread_self(), sizeof old, &old) != 0) return 0;
+    if (core::VirtualClock()) return mask ? MaskOf(old) : 0;
     CPU_ZERO(&set);
     for (unsigned i = 0; i < sizeof(mask) * 8; ++i)
         if (mask & (uintptr_t(1) << i)) CPU_SET(i, &set);
     if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0) return 0;
-    uintptr_t previous = 0;
-    for (unsigned i = 0; i < sizeof(previous) * 8; ++i)
-        if (CPU_ISSET(i, &old)) previous |= uintptr_t(1) << i;
-    return previous;
+    return MaskOf(old);
 }
 
 uint32_t SetThreadIdealProcessor(uint32_t) {

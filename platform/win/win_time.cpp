@@ -106,6 +106,10 @@ uint32_t timeEndPeriod(uint32_t) {
 }
 
 namespace core {
+bool VirtualClock() {
+    return K().virtualMode;
+}
+
 void ResetTime() {
     Clock& k = K();
     k.virtualMode = false;

@@ -107,22 +107,14 @@ TEST_F(Title, AnimationStateAndStops) {
 // without a complaint.
 TEST_F(Title, ResetLeavesNoAnimationBehind) {
     WriteBmp(dir_ + "/strip.bmp", 3 * kFrameW, kFrameH, Strip);
-    {
-        std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-        out << "create_window;\n"
-               "layer \"L\", 0, 20, 10;\n"
-               "animation \"b\", \"L\", 0, 0, 20, 10, 0, 0, 0;\n"
-               "animation \"a\", \"strip.bmp\", 5, 100, 50, 20, 10, 0, 0, 0, 20, 0, 0;\n"
-               "animation_play \"a\", 0;\n"
-               "wait 100;\n"
-               "reset;\n";
-    }
-    win::test::Reset();
-    win::test::UseVirtualClock();
-    win::test::PostAt(30 * (10'000'000 / 60), nullptr, win::WM_CLOSE, 0, 0);
-    GetReportFlags() = QVReportFlags{};
-    Vesk::Boot(nullptr, 0, nullptr);
-    log_ = ReadAll(dir_ + "/DebugLog.txt");
+    Run("create_window\n"
+        "layer \"L\", 0, 20, 10\n"
+        "animation \"b\", \"L\", 0, 0, 20, 10, 0, 0, 0\n"
+        "animation \"a\", \"strip.bmp\", 5, 100, 50, 20, 10, 0, 0, 0, 20, 0, 0\n"
+        "animation_play \"a\", 0\n"
+        "wait 100\n"
+        "reset\n",
+        [] { PostAtFrame(30, win::WM_CLOSE, 0, 0); });
     EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
     // The second run's objects are left at the close and reported, the internal layer not.
     for (const char* left : {"アニメーション \"a\"", "アニメーション \"b\"", "レイヤー \"L\""})

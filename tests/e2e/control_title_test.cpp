@@ -26,12 +26,11 @@ uint32_t U32BigEndian(const std::string& b, size_t at) {
            uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
 }
 
-class ControlTitle : public ::testing::Test {
+class ControlTitle : public Title {
   protected:
-    void SetUp() override { dir_ = ProgramDir(); }
     void TearDown() override {
         for (const std::string& f : written_) unlink((dir_ + "/" + f).c_str());
-        unlink((dir_ + "/DebugLog.txt").c_str());
+        Title::TearDown();
     }
 
     // Writes a script beside the program (each line gets its ";").
@@ -47,16 +46,9 @@ class ControlTitle : public ::testing::Test {
     // Boots the engine on main.txt and runs it to its end; the log is kept. A close can be posted
     // at a frame to end titles that never end by themselves.
     uint32_t Run(const std::string& main, int64_t closeAtFrame = -1) {
-        Write("main.txt", main);
-        win::test::Reset();
-        win::test::UseVirtualClock();
-        win::test::AnswerMessageBoxes(0);
-        if (closeAtFrame >= 0)
-            win::test::PostAt(closeAtFrame * kTicksPerFrame, nullptr, win::WM_CLOSE, 0, 0);
-        GetReportFlags() = QVReportFlags{};
-        uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
-        return code;
+        return Title::Run(main, [closeAtFrame] {
+            if (closeAtFrame >= 0) PostAtFrame(closeAtFrame, win::WM_CLOSE, 0, 0);
+        });
     }
 
     // The engine's form of a file beside the program.
@@ -74,7 +66,6 @@ class ControlTitle : public ::testing::Test {
     }
 
     static constexpr int64_t kTicksPerFrame = 10'000'000 / 60;
-    std::string dir_, log_;
     std::vector<std::string> written_;
 };
 

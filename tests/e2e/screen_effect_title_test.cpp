@@ -20,21 +20,9 @@ class EffectTitle : public Title {
     // Boots the title and ends it with a close at `closeAtFrame` (-1: it ends by itself); the
     // last frame the window showed is kept.
     void RunUntil(const std::string& script, int64_t closeAtFrame) {
-        {
-            std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-            for (char c : script) {
-                if (c == '\n') out << ';';
-                out << c;
-            }
-        }
-        win::test::Reset();
-        win::test::UseVirtualClock();
-        if (closeAtFrame >= 0)
-            win::test::PostAt(closeAtFrame * kTicksPerFrame, nullptr, win::WM_CLOSE, 0, 0);
-        GetReportFlags() = QVReportFlags{};
-        Vesk::Boot(nullptr, 0, nullptr);
-        frames_ = win::test::ClockNow() / kTicksPerFrame;
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
+        Run(script, [closeAtFrame] {
+            if (closeAtFrame >= 0) PostAtFrame(closeAtFrame, win::WM_CLOSE, 0, 0);
+        });
         shown_ = win::test::LastFrame();
     }
     uint32_t Shown(int x, int y) const {

@@ -32,19 +32,7 @@ class SoundTitle : public Title {
     }
     // As Run, for a title that never ends by itself: the window is closed at a frame.
     void RunUntilClosed(const std::string& script, int64_t closeAtFrame) {
-        {
-            std::ofstream out(dir_ + "/main.txt", std::ios::binary);
-            for (char c : script) {
-                if (c == '\n') out << ';';
-                out << c;
-            }
-        }
-        win::test::Reset();
-        win::test::UseVirtualClock();
-        win::test::PostAt(closeAtFrame * (10'000'000 / 60), nullptr, win::WM_CLOSE, 0, 0);
-        GetReportFlags() = QVReportFlags{};
-        Vesk::Boot(nullptr, 0, nullptr);
-        log_ = ReadAll(dir_ + "/DebugLog.txt");
+        Run(script, [closeAtFrame] { PostAtFrame(closeAtFrame, win::WM_CLOSE, 0, 0); });
     }
     std::vector<std::string> files_;
 };

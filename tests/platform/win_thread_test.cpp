@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/win/win.h"
+#include "platform/win/win_test.h"
 
 namespace {
 
@@ -48,6 +49,18 @@ TEST(WinThreadTest, PlatformThreadsRunOnEveryProcessorWhileTheMainThreadStaysPin
     ASSERT_TRUE(win::UnpinThread());
     const cpu_set_t restored = Mask();
     EXPECT_TRUE(CPU_EQUAL(&restored, &all));
+}
+
+// On the virtual clock the pin is answered (the mask the thread had) but not applied: the
+// frame loops of tests run side by side would otherwise all share one processor.
+TEST(WinThreadTest, OnTheVirtualClockThePinIsNotApplied) {
+    const cpu_set_t all = Mask();
+    win::test::UseVirtualClock();
+    const uintptr_t previous = win::SetThreadAffinityMask(1);
+    const cpu_set_t after = Mask();
+    win::test::UseRealClock();
+    EXPECT_NE(previous, 0u);
+    EXPECT_TRUE(CPU_EQUAL(&after, &all));
 }
 
 // The failed allocation ends the thread's body and is thrown once by the main thread's next look

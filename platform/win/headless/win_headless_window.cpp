@@ -38,6 +38,8 @@ bool HeadlessBackend::Present(BackendWindow& window, const uint32_t*, int width,
     frameHeight = height;
     frame.clear();
     ++frameCount;
+    if (const std::vector<uint32_t>* picture = core::ShownPicture(window.handle))
+        core::TestFramePresented(picture->data(), width, height);
     if (recordPresentTimes) {
         int64_t now = 0;
         QueryPerformanceCounter(&now);
