@@ -713,12 +713,15 @@ bool LoadText(QVFile& file, LoadIndex& index) {
     index.texts[id] = name;
     head.Put(t);
     if (mainId != kNoLayerId) {
+        // A layer belongs to one text in one role: a damaged save naming it twice would have
+        // it deleted twice when the texts are released.
         auto main = index.layers.find(mainId);
-        if (main == index.layers.end())
+        if (main == index.layers.end() || QVText::SearchByLayer(main->second) != 0)
             return LoadFailed(
                 "QVSaveLoad::Load(12-12) 不正なレイヤー ID がファイル中に含まれていた\n");
         auto shadow = index.layers.find(shadowId);
-        if (shadow == index.layers.end())
+        if (shadow == index.layers.end() || shadow->second == main->second ||
+            QVText::SearchByLayer(shadow->second) != 0)
             return LoadFailed(
                 "QVSaveLoad::Load(12-14) 不正なレイヤー ID がファイル中に含まれていた\n");
         t.mainLayer = main->second;
