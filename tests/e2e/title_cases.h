@@ -20,17 +20,12 @@
 #include "engine/script/variable.h"
 #include "platform/win/win_test.h"
 #include "shared/encryption_file.h"
+#include "tests/support/title_files.h"
 
 namespace title_cases {
 
 namespace fs = std::filesystem;
 
-inline std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 inline void Spill(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -127,7 +122,8 @@ class Watch {
     void Outputs(const fs::path& dir, const Listing& before, const std::set<std::string>& skip) {
         for (const auto& [rel, stamp] : List(dir, skip)) {
             auto was = before.find(rel);
-            if (was == before.end() || was->second != stamp) r_.outputs[rel] = Slurp(dir / rel);
+            if (was == before.end() || was->second != stamp)
+                r_.outputs[rel] = ReadAll((dir / rel).string());
         }
     }
 
@@ -149,16 +145,17 @@ inline void Save(const Record& r, const fs::path& dir) {
 inline bool Load(const fs::path& dir, Record& r) {
     if (!fs::exists(dir / "exit")) return false;
     r = Record{};
-    r.exit = uint32_t(std::stoul(Slurp(dir / "exit")));
-    std::istringstream frames(Slurp(dir / "frames"));
+    r.exit = uint32_t(std::stoul(ReadAll((dir / "exit").string())));
+    std::istringstream frames(ReadAll((dir / "frames").string()));
     for (uint64_t f; frames >> f;) r.frames.push_back(f);
-    r.variables = Slurp(dir / "variables");
-    r.log = Slurp(dir / "log");
+    r.variables = ReadAll((dir / "variables").string());
+    r.log = ReadAll((dir / "log").string());
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir / "out", ec); !ec && it != fs::end(it);
          it.increment(ec))
         if (it->is_regular_file())
-            r.outputs[fs::relative(it->path(), dir / "out").string()] = Slurp(it->path());
+            r.outputs[fs::relative(it->path(), dir / "out").string()] =
+                ReadAll(it->path().string());
     return true;
 }
 
