@@ -150,6 +150,21 @@ void VideoRenderer::Pick(REFERENCE_TIME now) {
     if (queue_.size() <= kRefillAt) wake_.notify_all();
 }
 
+// On the virtual clock the frames outrun a decoder on a busy machine, and "the latest picture
+// ready" would differ from run to run: there the picture is taken only once the decoder has
+// passed it (a later one is queued) or the file has ended. The real clock never waits: a late
+// picture is dropped instead. A decoder thread that is gone (an allocation failure) would leave
+// the wait hanging; the guard ends it.
+void VideoRenderer::PickDue(std::unique_lock<std::mutex>& lock, REFERENCE_TIME now) {
+    Pick(now);
+    if (!win::CounterIsVirtual()) return;
+    auto known = [this] { return quit_ || !sized_ || ended_ || !queue_.empty(); };
+    while (!known()) {
+        if (!wake_.wait_for(lock, std::chrono::seconds(30), known)) return;
+        Pick(now);
+    }
+}
+
 void VideoRenderer::SetOwner(win::HWND owner) {
     owner_ = owner;
     win::AttachOverlay(owner, this);
@@ -217,7 +232,8 @@ uint64_t VideoRenderer::Drain() {
 bool VideoRenderer::Changed() {
     if (!visible_) return false;
     const REFERENCE_TIME now = clock_();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (win::CounterIsVirtual()) PickDue(lock, now);
     return dirty_ || (!queue_.empty() && queue_.front()->time <= now);
 }
 
@@ -227,8 +243,8 @@ bool VideoRenderer::Changed() {
 void VideoRenderer::Compose(uint32_t* argb, int width, int height, int pitchBytes) {
     if (!visible_) return;
     const REFERENCE_TIME now = clock_();
-    std::lock_guard<std::mutex> lock(mutex_);
-    Pick(now);
+    std::unique_lock<std::mutex> lock(mutex_);
+    PickDue(lock, now);
     dirty_ = false;
     const int w = width_.load(), h = height_.load();
     const int x0 = std::max(x_, 0), y0 = std::max(y_, 0);

@@ -3,7 +3,9 @@
 // the latest picture whose time the graph's clock has reached. Pictures that the clock has passed
 // before they could be shown are dropped and counted, so a late picture never makes the ones
 // after it late too; the graph drops them as well when nothing is presented, so the movie goes
-// on to its end. Pictures are converted at no more than the part of the window they can cover
+// on to its end. On the test host's virtual clock, where frames run as fast as they can, the
+// frame instead waits for the picture due at its time, so a title shows the same pictures in every
+// run. Pictures are converted at no more than the part of the window they can cover
 // and scaled to the rectangle while drawing, so a huge rectangle costs no more than the window.
 #pragma once
 #include <atomic>
@@ -67,6 +69,8 @@ class VideoRenderer final : public win::PresentOverlay {
     void DecoderLoop();
     // Makes the latest due picture current; under mutex_.
     void Pick(REFERENCE_TIME now);
+    // Pick, and on the virtual clock first the wait for the decoder to know that picture.
+    void PickDue(std::unique_lock<std::mutex>& lock, REFERENCE_TIME now);
     VideoFrame* Spare();  // under mutex_
 
     std::unique_ptr<VideoSource> source_;

@@ -802,13 +802,21 @@ class StreamImpl final : public Stream {
     }
 
     uint32_t Writable() override {
-        const uint64_t used = written_.load(std::memory_order_relaxed) -
-                              (readPos_.load(std::memory_order_acquire) >> 32);
+        const uint64_t w = written_.load(std::memory_order_relaxed);
+        const uint64_t used = w - std::min(w, readPos_.load(std::memory_order_acquire) >> 32);
         return used >= capacity_ ? 0 : static_cast<uint32_t>(capacity_ - used);
     }
     uint32_t Write(const float* frames, uint32_t count) override {
-        const uint32_t n = std::min(count, Writable());
         uint64_t w = written_.load(std::memory_order_relaxed);
+        // Frames that the virtual clock has already passed (see Consume) count as played.
+        const uint64_t read = readPos_.load(std::memory_order_acquire) >> 32;
+        const uint32_t passed =
+            read > w ? static_cast<uint32_t>(std::min<uint64_t>(count, read - w)) : 0;
+        w += passed;
+        frames += size_t(passed) * 2;
+        count -= passed;
+        written_.store(w, std::memory_order_release);
+        const uint32_t n = std::min(count, Writable());
         for (uint32_t i = 0; i < n;) {
             const uint32_t at = static_cast<uint32_t>(w % capacity_);
             const uint32_t run = std::min(n - i, capacity_ - at);
@@ -817,7 +825,7 @@ class StreamImpl final : public Stream {
             w += run;
         }
         written_.store(w, std::memory_order_release);
-        return n;
+        return passed + n;
     }
     void EndOfData() override { ended_.store(true, std::memory_order_release); }
 
@@ -862,8 +870,10 @@ class StreamImpl final : public Stream {
 
     uint64_t Position() override {
         AdvanceByClock();
-        return base_.load(std::memory_order_acquire) +
-               (readPos_.load(std::memory_order_acquire) >> 32);
+        uint64_t read = readPos_.load(std::memory_order_acquire) >> 32;
+        if (ended_.load(std::memory_order_acquire))
+            read = std::min(read, written_.load(std::memory_order_acquire));
+        return base_.load(std::memory_order_acquire) + read;
     }
     bool Drained() override {
         AdvanceByClock();
@@ -890,6 +900,14 @@ class StreamImpl final : public Stream {
         if (!acc || (v.gainLeft == 0.0f && v.gainRight == 0.0f)) {
             const uint64_t limit = avail << 32;
             const uint64_t moved = pos + v.step * frames;
+            // The null device on the test host's virtual clock: a producer that is late (a
+            // decoder on a busy machine) does not hold the stream's time back, which would make
+            // every position and every picture of a movie depend on the machine; what it writes
+            // later for time already passed is taken as played.
+            if (!acc && !ended && win::CounterIsVirtual()) {
+                readPos_.store(moved, std::memory_order_release);
+                return;
+            }
             readPos_.store(pos >= limit ? pos : std::min(moved, limit), std::memory_order_release);
             return;
         }

@@ -310,6 +310,9 @@ uint32_t timeEndPeriod(uint32_t period);
 // The calendar time as the C library's time() gives it (seconds since 1970, UTC); the test host
 // can fix it (win::test::FixCalendarTime).
 int64_t GetCalendarTime();
+// The counter runs on the test host's virtual clock: frames pass without waiting for anything,
+// so a player whose pictures come from a thread of its own must wait for them itself.
+bool CounterIsVirtual();
 
 // ---- process ------------------------------------------------------------------------------
 // The program's full path in engine form (Shift-JIS, '\' separators); the length, 0 on failure.

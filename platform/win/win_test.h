@@ -21,8 +21,9 @@ void Reset();
 void AllowRealBackend();
 
 // ---- clock ----
-// From now on the counter runs on virtual time at `frequency`; each counter read advances it by
-// `ticksPerRead` (so busy-waits end) and each sleep by its length. The clock starts at 0.
+// From now on the counter runs on virtual time at `frequency`; each counter read on the calling
+// thread advances it by `ticksPerRead` (so busy-waits end), a read on any other thread leaves it,
+// and each sleep advances it by its length. The clock starts at 0.
 void UseVirtualClock(int64_t frequency = 10'000'000, int64_t ticksPerRead = 100);
 void UseRealClock();
 void AdvanceClock(int64_t ticks);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -19,6 +20,10 @@ struct Clock {
     std::atomic<int64_t> frequency{1'000'000'000};
     std::atomic<int64_t> now{0};
     std::atomic<int64_t> ticksPerRead{0};
+    // Only the thread that turned the virtual clock on moves it by reading it: the decoder
+    // threads look at the counter as often as they happen to run, and time that depended on
+    // that would make every run of a title differ.
+    std::thread::id reader;
     std::atomic<uint64_t> reads{0};
     std::atomic<bool> recording{false};  // only the test host keeps the sleep record
     std::atomic<bool> calendarFixed{false};
@@ -52,7 +57,12 @@ bool QueryPerformanceCounter(int64_t* count) {
     if (!count) return false;
     Clock& k = K();
     if (k.recording) ++k.reads;
-    *count = k.virtualMode ? k.now.fetch_add(k.ticksPerRead) + k.ticksPerRead : MonotonicNs();
+    if (!k.virtualMode)
+        *count = MonotonicNs();
+    else if (std::this_thread::get_id() == k.reader)
+        *count = k.now.fetch_add(k.ticksPerRead) + k.ticksPerRead;
+    else
+        *count = k.now.load();
     return true;
 }
 
@@ -98,6 +108,10 @@ int64_t GetCalendarTime() {
     return k.calendarBase + (now - k.calendarTicks) / frequency;
 }
 
+bool CounterIsVirtual() {
+    return K().virtualMode;
+}
+
 uint32_t timeBeginPeriod(uint32_t) {
     return 0;
 }
@@ -128,6 +142,7 @@ void UseVirtualClock(int64_t frequency, int64_t ticksPerRead) {
     k.frequency = frequency > 0 ? frequency : 10'000'000;
     k.ticksPerRead = ticksPerRead;
     k.now = 0;
+    k.reader = std::this_thread::get_id();
     k.virtualMode = true;
 }
 

@@ -1,10 +1,14 @@
 // Movies in a whole title: a movie made by ffmpeg beside the program, played with a count,
 // paused and resumed, seeked, measured and released by the movie commands; the errors of the
 // commands; and no decoder thread left at the end of the run.
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/dshow/dshow_test.h"
 #include "platform/win/win_test.h"
+#include "tests/e2e/title_cases.h"
 #include "tests/e2e/title_fixture.h"
 #include "tests/platform/movie_fixture.h"
 #include "tests/support/patience.h"
@@ -27,6 +31,16 @@ class MovieTitle : public Title {
         Title::TearDown();
     }
     bool Clean() { return log_.find("エラー") == std::string::npos; }
+    // The record of the test's run n (from 0) as the development engine kept it (the release
+    // engine's run of it is compared with that one).
+    static title_cases::Record Kept(int n) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        title_cases::Record r;
+        EXPECT_TRUE(title_cases::Load(std::string(QV_E2E_CASES_DIR "/") + info->test_suite_name() +
+                                          "." + info->name() + "/" + std::to_string(n),
+                                      r));
+        return r;
+    }
 };
 
 // The state through open, play, pause and resume; the length and a seek in milliseconds; a play
@@ -130,6 +144,63 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
         ASSERT_GT(f.pixels.size(), 0u);
         EXPECT_EQ(mv::FrameOf(f.pixels[5 * size_t(f.width) + 5]), 29);
     }
+}
+
+// On the virtual clock a movie shows the same pictures at the same times in every run however
+// slow its decoder threads are: the same title played three times while other threads keep
+// every processor busy gives the same pictures and the same positions. (The release engine's
+// runs of it are each compared with the development engine's by the differential runner.)
+TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
+    ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> load;
+    for (unsigned n = std::max(2u, std::thread::hardware_concurrency()); n > 0; --n)
+        load.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {
+            }
+        });
+    int runs = 0;
+    for (const char* file : {"m.avi", "silent.mpg"}) {
+        SCOPED_TRACE(file);
+        std::vector<title_cases::Record> kept;
+        for (int run = 0; run < 3; ++run) {
+            programs::Patience patience;
+            std::function<void()> guard = [&] {
+                if (!patience.Left()) {
+                    ADD_FAILURE() << "the movie did not end";
+                    win::test::UserClose();
+                    return;
+                }
+                win::test::RunAt(win::test::ClockNow() + kFrameTicks, guard);
+            };
+            Run(std::string("value s, p1, p2\n"
+                            "create_window\n"
+                            "movie \"m\", \"") +
+                    file +
+                    "\"\n"
+                    "movie_play \"m\"\n"
+                    "wait 250\n"
+                    "movie_get_position \"m\", p1\n"
+                    "wait 400\n"
+                    "movie_get_position \"m\", p2\n"
+                    "s = 1\n"
+                    "loop s > 0\n"
+                    "wait 16\n"
+                    "movie_state s, \"m\"\n"
+                    "loop_end\n"
+                    "end\n",
+                [&] { At(1, guard); });
+            EXPECT_TRUE(Clean()) << log_;
+            kept.push_back(Kept(runs++));
+        }
+        EXPECT_GT(kept[0].frames.size(), 20u) << "the movie's pictures were shown";
+        for (int run = 1; run < 3; ++run) {
+            EXPECT_EQ(kept[run].frames, kept[0].frames) << "run " << run;
+            EXPECT_EQ(kept[run].variables, kept[0].variables) << "run " << run;
+        }
+    }
+    busy = false;
+    for (std::thread& t : load) t.join();
 }
 
 // Each bad command reports its text and stops the script.
