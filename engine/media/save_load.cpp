@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -398,27 +399,62 @@ bool QVSaveLoad::SaveTimeEvents(QVFile& file) {
 
 // [SECTION] driver and workers
 
-bool QVSaveLoad::SaveState(QVFile& file, bool refresh) {
+namespace QVSaveLoad {
+namespace {
+
+// The sections in stream order, and whether the refresh pass writes them.
+struct SectionWriter {
+    int number;
+    bool inRefresh;
+    bool (*write)(QVFile&, SaveIndex&);
+};
+constexpr SectionWriter kSections[] = {
+    {1, false, [](QVFile& f, SaveIndex&) { return SaveScripts(f); }},
+    {2, false, [](QVFile& f, SaveIndex&) { return SaveSystem(f); }},
+    {3, true, [](QVFile& f, SaveIndex&) { return SaveLayers(f); }},
+    {4, true, [](QVFile& f, SaveIndex&) { return SaveAnimations(f); }},
+    {19, true, [](QVFile& f, SaveIndex&) { return SaveMousePointer(f); }},
+    {5, true, [](QVFile& f, SaveIndex& i) { return SaveKeyGroups(f, i); }},
+    {6, true, [](QVFile& f, SaveIndex& i) { return SaveKeyWait(f, i); }},
+    {7, true, [](QVFile& f, SaveIndex& i) { return SaveButtons(f, i); }},
+    {8, true, [](QVFile& f, SaveIndex& i) { return SaveBars(f, i); }},
+#ifndef QV_RELEASE
+    {9, false, [](QVFile& f, SaveIndex&) { return SaveCommandAliases(f); }},
+#endif
+    {10, false, [](QVFile& f, SaveIndex&) { return SaveExecution(f); }},
+    {11, false, [](QVFile& f, SaveIndex&) { return SaveSounds(f); }},
+    {12, true, [](QVFile& f, SaveIndex& i) { return SaveTexts(f, i); }},
+    {13, false, [](QVFile& f, SaveIndex&) { return SaveTextLog(f); }},
+    {14, false, [](QVFile& f, SaveIndex&) { return SaveVariables(f); }},
+    {15, true, [](QVFile& f, SaveIndex& i) { return SaveSelect(f, i); }},
+    {16, false, [](QVFile& f, SaveIndex&) { return SaveFunctions(f); }},
+    {17, false, [](QVFile& f, SaveIndex&) { return SaveMovies(f); }},
+    {20, false, [](QVFile& f, SaveIndex&) { return SaveTimeEvents(f); }},
+    {21, false, [](QVFile& f, SaveIndex&) { return SaveMenus(f); }},
+    {22, false, [](QVFile& f, SaveIndex&) { return SaveToolHints(f); }},
+};
+
+std::function<void(const std::string&, const SectionStarts&)> g_saveWatch;
+
+}  // namespace
+}  // namespace QVSaveLoad
+
+void QVSaveLoad::SetSaveWatch(
+    std::function<void(const std::string& path, const SectionStarts& starts)> watch) {
+    g_saveWatch = std::move(watch);
+}
+
+bool QVSaveLoad::SaveState(QVFile& file, bool refresh, SectionStarts* starts) {
     // A save is about as long as the one before it: room for that at once spares the content
     // its growing copies.
     static size_t lastSize = 0;
     file.Reserve(file.GetContent().size() + lastSize + lastSize / 8);
     SaveIndex index;
-    if (!refresh && !(SaveScripts(file) && SaveSystem(file))) return false;
-    if (!(SaveLayers(file) && SaveAnimations(file) && SaveMousePointer(file) &&
-          SaveKeyGroups(file, index) && SaveKeyWait(file, index) && SaveButtons(file, index) &&
-          SaveBars(file, index)))
-        return false;
-#ifndef QV_RELEASE
-    if (!refresh && !SaveCommandAliases(file)) return false;
-#endif
-    if (!refresh && !(SaveExecution(file) && SaveSounds(file))) return false;
-    if (!SaveTexts(file, index)) return false;
-    if (!refresh && !(SaveTextLog(file) && SaveVariables(file))) return false;
-    if (!SaveSelect(file, index)) return false;
-    if (!refresh && !(SaveFunctions(file) && SaveMovies(file) && SaveTimeEvents(file) &&
-                      SaveMenus(file) && SaveToolHints(file)))
-        return false;
+    for (const SectionWriter& section : kSections) {
+        if (refresh && !section.inRefresh) continue;
+        if (starts) starts->emplace_back(section.number, file.GetContent().size());
+        if (!section.write(file, index)) return false;
+    }
     lastSize = file.GetContent().size();
     return true;
 }
@@ -452,11 +488,14 @@ bool CloseSave(QVFile& file, const char* message) {
 bool QVSaveLoad::Save(const std::string& path) {
     QVFile file;
     if (!OpenForSave(file, path, "QVSaveLoad::Save(2) ファイルオープンに失敗\n")) return false;
-    if (!SaveState(file, false)) {
+    SectionStarts starts;
+    if (!SaveState(file, false, g_saveWatch ? &starts : nullptr)) {
         file.FileClose(false);
         return SaveFailed("QVSaveLoad::Save(4) ファイルへの書き出しに失敗\n");
     }
-    return CloseSave(file, "QVSaveLoad::Save(6) ファイルクローズに失敗\n");
+    if (!CloseSave(file, "QVSaveLoad::Save(6) ファイルクローズに失敗\n")) return false;
+    if (g_saveWatch) g_saveWatch(path, starts);
+    return true;
 }
 
 bool QVSaveLoad::SaveGlobal(const std::string& path) {

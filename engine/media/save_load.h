@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/display/animation.h"
 #include "library/core/vesk_texture.h"
@@ -60,9 +63,13 @@ struct FontRecord {
     uint32_t color = 0;
 };
 
-// The whole stream in section order; with `refresh` only the sections that hold pictures. False
-// after the message of the first field that failed (what was written stays in the file object).
-bool SaveState(QVFile& file, bool refresh);
+// Where each section of a stream begins: its number and the stream offset, in stream order.
+using SectionStarts = std::vector<std::pair<int, size_t>>;
+
+// The whole stream in section order; with `refresh` only the sections that hold pictures; with
+// `starts`, where each section began. False after the message of the first field that failed
+// (what was written stays in the file object).
+bool SaveState(QVFile& file, bool refresh, SectionStarts* starts = nullptr);
 // Releases what the stream rebuilds and reads it back section by section; false after the
 // message of the first step that failed, with what was rebuilt before it kept.
 bool LoadState(QVFile& file, bool refresh);
@@ -71,6 +78,9 @@ bool LoadState(QVFile& file, bool refresh);
 // been written. `save_global`: the global variables alone.
 bool Save(const std::string& path);
 bool SaveGlobal(const std::string& path);
+// Test seam: told after each `save` that reached its file the path it was given and where each
+// section of its stream begins.
+void SetSaveWatch(std::function<void(const std::string& path, const SectionStarts& starts)> watch);
 // `load`: the whole state from the file at `path`. `load_global`: the global variables alone.
 bool Load(const std::string& path);
 bool LoadGlobal(const std::string& path);

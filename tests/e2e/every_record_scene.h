@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,10 +38,13 @@ class Fixture : public Title {
     }
     bool Clean() const { return log_.find("エラー") == std::string::npos; }
     // Two streams of one state saved on different lines: only the main script's read position
-    // (section 1) differs.
+    // (section 1, after the script count and name) differs.
     void ExpectSameState(const std::string& first, std::string second) {
-        const size_t at = 8 + mainPath_.size();
         ASSERT_EQ(second.size(), first.size());
+        ASSERT_GE(first.size(), 8u);
+        uint32_t name = 0;
+        std::memcpy(&name, first.data() + 4, 4);
+        const size_t at = 8 + size_t(name);
         ASSERT_GE(first.size(), at + 4);
         EXPECT_NE(second.substr(at, 4), first.substr(at, 4)) << "the read position";
         second.replace(at, 4, first.substr(at, 4));

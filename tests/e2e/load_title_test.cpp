@@ -6,6 +6,7 @@
 //
 // A title reaches a `load` once: a global variable (which a load leaves alone) tells the lines
 // after the save whether the load has run already.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -122,6 +123,8 @@ TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
             std::ofstream(dir_ + "/cut.dat", std::ios::binary) << full.substr(0, full.size() / 2);
             EXPECT_FALSE(QVSaveLoad::Load(dir_ + "/cut.dat")) << "a file cut in its scramble";
             EXPECT_TRUE(QVSaveLoad::Load(dir_ + "/a.dat"));
+            // The damaged copies are this test's, not a file the title wrote.
+            std::remove((dir_ + "/cut.dat").c_str());
         });
     };
     Run("window_size 64, 48\n"

@@ -51,10 +51,13 @@ TEST_F(SaveTitle, EveryRecordKindAtTopLevelAndInsideACallAtAChoice) {
 
     Fields f(top);
     EXPECT_EQ(f.I(), 1u);
-    EXPECT_EQ(f.S(), mainPath_);
+    EXPECT_EQ(f.S(), mainName_);
     f.I();
     f.Take(4 + 3 + 8 + 1 + 4 + 4);
-    EXPECT_EQ(f.S(), mainPath_);
+    EXPECT_EQ(f.S(), mainName_);
+#ifdef QV_RELEASE
+    for (int k = 0; k < 3; ++k) f.S();  // the error report's texts
+#endif
     f.S();  // title
     uint32_t layers = f.I();
     EXPECT_GE(layers, 8u);

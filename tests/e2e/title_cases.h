@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/save_load.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
 #include "platform/win/win_test.h"
 #include "shared/encryption_file.h"
+#include "shared/path_resolver.h"
+#include "tests/e2e/save_sections.h"
 #include "tests/support/title_files.h"
 
 namespace title_cases {
@@ -79,7 +82,8 @@ struct Record {
     std::vector<uint64_t> frames;                // a hash of each picture presented, in order
     std::string variables;                       // at the end
     std::map<std::string, std::string> outputs;  // the files written, by relative path
-    std::string log;                             // the development engine's debug log
+    std::map<std::string, QVSaveLoad::SectionStarts> sections;  // of the outputs that are saves
+    std::string log;  // the development engine's debug log
 };
 
 // A frame's hash: FNV-1a steps over 64-bit words in four independent lanes (every frame of
@@ -113,10 +117,15 @@ class Watch {
             if (r_.frames.empty() || r_.frames.back() != hash) r_.frames.push_back(hash);
         });
         SetShutdownWatch([this] { r_.variables = Variables(); });
+        QVSaveLoad::SetSaveWatch(
+            [this](const std::string& path, const QVSaveLoad::SectionStarts& starts) {
+                saves_[path] = starts;
+            });
     }
     ~Watch() {
         win::test::WatchFrames(nullptr);
         SetShutdownWatch(nullptr);
+        QVSaveLoad::SetSaveWatch(nullptr);
     }
     // The files of `dir` that are new or changed since `before`.
     void Outputs(const fs::path& dir, const Listing& before, const std::set<std::string>& skip) {
@@ -125,10 +134,17 @@ class Watch {
             if (was == before.end() || was->second != stamp)
                 r_.outputs[rel] = ReadAll((dir / rel).string());
         }
+        for (const auto& [path, starts] : saves_) {
+            std::string os;
+            if (!QVPath::ToOsPath(path, &os)) continue;
+            const std::string rel = fs::relative(os, dir).string();
+            if (r_.outputs.count(rel)) r_.sections[rel] = starts;
+        }
     }
 
   private:
     Record& r_;
+    std::map<std::string, QVSaveLoad::SectionStarts> saves_;  // by the path saved to
 };
 
 inline void Save(const Record& r, const fs::path& dir) {
@@ -140,6 +156,14 @@ inline void Save(const Record& r, const fs::path& dir) {
     Spill(dir / "variables", r.variables);
     Spill(dir / "log", r.log);
     for (const auto& [rel, bytes] : r.outputs) Spill(dir / "out" / rel, bytes);
+    std::string sections;
+    for (const auto& [rel, starts] : r.sections) {
+        sections += rel;
+        for (const auto& [n, at] : starts)
+            sections += "\t" + std::to_string(n) + " " + std::to_string(at);
+        sections += "\n";
+    }
+    Spill(dir / "sections", sections);
 }
 
 inline bool Load(const fs::path& dir, Record& r) {
@@ -150,6 +174,15 @@ inline bool Load(const fs::path& dir, Record& r) {
     for (uint64_t f; frames >> f;) r.frames.push_back(f);
     r.variables = ReadAll((dir / "variables").string());
     r.log = ReadAll((dir / "log").string());
+    std::istringstream sections(ReadAll((dir / "sections").string()));
+    for (std::string line; std::getline(sections, line);) {
+        std::istringstream fields(line);
+        std::string rel;
+        std::getline(fields, rel, '\t');
+        auto& starts = r.sections[rel];
+        for (std::pair<int, size_t> start; fields >> start.first >> start.second;)
+            starts.push_back(start);
+    }
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir / "out", ec); !ec && it != fs::end(it);
          it.increment(ec))
@@ -167,7 +200,8 @@ inline std::string Content(const std::string& bytes) {
 }
 
 // The release run `got` against the development run `want` of the same title.
-inline void ExpectSame(const Record& want, const Record& got) {
+inline void ExpectSame(const Record& want, const Record& got,
+                       const save_sections::Folders& folders) {
     EXPECT_EQ(got.exit, want.exit) << "exit code";
     size_t n = 0;
     while (n < want.frames.size() && n < got.frames.size() && want.frames[n] == got.frames[n]) ++n;
@@ -179,6 +213,11 @@ inline void ExpectSame(const Record& want, const Record& got) {
         auto it = got.outputs.find(rel);
         if (it == got.outputs.end())
             ADD_FAILURE() << rel << " was written by the development engine only";
+        else if (want.sections.count(rel) && got.sections.count(rel))
+            EXPECT_EQ(save_sections::Compare(Content(bytes), want.sections.at(rel),
+                                             Content(it->second), got.sections.at(rel), folders),
+                      "")
+                << rel;
         else
             EXPECT_TRUE(Content(it->second) == Content(bytes)) << rel << " differs";
     }

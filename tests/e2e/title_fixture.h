@@ -22,6 +22,7 @@
 #include "tests/support/title_files.h"
 #ifdef QV_RELEASE
 #include "converter/qk_system.h"
+#include "engine/release/object_pack.h"
 #include "tests/support/temp_folder.h"
 #endif
 
@@ -46,7 +47,7 @@ class Title : public ::testing::Test {
         dir_ = ProgramDir();
         std::string engine;
         ASSERT_TRUE(QVPath::ToEnginePath(dir_ + "/main.txt", &engine));
-        mainPath_ = engine;
+        mainPath_ = mainName_ = engine;
         Skip();  // before the test writes its title
         unlink((dir_ + "/DebugLog.txt").c_str());
         found_ = title_cases::List(dir_, Skip());
@@ -97,7 +98,15 @@ class Title : public ::testing::Test {
         frames_ = win::test::ClockNow() / kFrameTicks;
         dinput::test::Reset();
 #ifdef QV_RELEASE
-        title_cases::ExpectSame(want, record);
+        // The development engine ran the title in its folder (the records lie there), the
+        // release engine the title as converted in the staging folder.
+        std::string theirs, ours;
+        QVPath::ToEnginePath(std::filesystem::path(QV_E2E_CASES_DIR).parent_path().string(),
+                             &theirs);
+        QVPath::ToEnginePath(dir_, &ours);
+        title_cases::ExpectSame(want, record, {theirs, stage_});
+        // Kept beside the record, to look into a difference.
+        title_cases::Save(record, QV_E2E_CASES_DIR "/" + id + "/release");
         const std::string errors = ReadAll(dir_ + "/Error.dmp");
         std::string plain;
         if (!errors.empty() && want.log.find("エラー") == std::string::npos)
@@ -105,12 +114,8 @@ class Title : public ::testing::Test {
                           << (EncryptionFile::Unscramble(errors, &plain) ? plain : errors);
         for (const char* f : {"Error.dmp", "script.qvo", "image.qvo", "audio.qvo", "movie.qvo"})
             unlink((dir_ + "/" + f).c_str());
-        // The log as the development engine wrote it in its folder (the records lie there),
-        // that folder's name made this one's.
-        std::string theirs, ours;
-        QVPath::ToEnginePath(std::filesystem::path(QV_E2E_CASES_DIR).parent_path().string(),
-                             &theirs);
-        QVPath::ToEnginePath(dir_, &ours);
+        // The log as the development engine wrote it in its folder, that folder's name made
+        // this one's.
         log_ = want.log;
         for (size_t at = 0; (at = log_.find(theirs, at)) != std::string::npos; at += ours.size())
             log_.replace(at, theirs.size(), ours);
@@ -146,6 +151,9 @@ class Title : public ::testing::Test {
     }
 
     std::string dir_, mainPath_, log_;
+    // The main script's name in the engine's script table: its path, in the release engine its
+    // path as converted, in lower case.
+    std::string mainName_;
     int64_t frames_ = 0;
 
   private:
@@ -180,6 +188,8 @@ class Title : public ::testing::Test {
     // converter does not succeed.
     bool Convert() {
         const std::string stage = MakeTempFolder("qvstage");
+        QVPath::ToEnginePath(stage, &stage_);
+        mainName_ = LowerPackName(stage_ + "\\main.txt");
         for (const auto& [rel, stamp] : title_cases::List(dir_, Skip())) {
             std::filesystem::create_directories(
                 std::filesystem::path(stage + "/" + rel).parent_path());
@@ -201,6 +211,7 @@ class Title : public ::testing::Test {
         if (!ok) ADD_FAILURE() << "the converter failed:\n" << console;
         return ok;
     }
+    std::string stage_;  // the folder of the last conversion, in engine form
 #endif
     int runs_ = 0;
     title_cases::Listing found_;  // the folder's files as the test found them
