@@ -11,6 +11,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
+#include "shared/compiled_command.h"
 
 namespace {
 
@@ -65,16 +66,58 @@ bool CompiledGoto() {
     return true;
 }
 
-// A line whose first word is no command: a call of the declared function of that name, else
-// text to show.
+// The first argument of a line that calls a function by its first word. The converter keeps
+// that word as the first element of the first parameter and compiles the two as one expression:
+// "name arg" is an implicit product and "name - arg" a difference, while the text reader drops
+// the word and reads "arg" and "-arg". So the word and the operator that takes it as its left
+// operand come out of the postfix elements, a sign staying a sign (0 - arg). False when another
+// operator joined them, an argument the text reader refuses too.
+bool FirstArgument(const QVParameter& compiled, QVParameter* out) {
+    out->clear();
+    size_t depth = 1;  // the word at the bottom of the stack
+    for (size_t i = 1; i < compiled.size(); ++i) {
+        const QVElement& e = compiled[i];
+        if (!(e.type & kTypeOperator)) {
+            ++depth;
+            continue;
+        }
+        if (depth-- != 2) continue;
+        const auto code = static_cast<OperatorCode>(e.number);
+        const bool sign = code == OperatorCode::kAdd || code == OperatorCode::kSubtract;
+        if (!sign && code != OperatorCode::kMultiply) return false;
+        if (sign) out->push_back(QVElement{kTypeNumber, 0.0, "", "", 0});
+        out->insert(out->end(), compiled.begin() + 1, compiled.begin() + i);
+        if (sign) out->push_back(e);
+        out->insert(out->end(), compiled.begin() + i + 1, compiled.end());
+        return true;
+    }
+    out->assign(compiled.begin() + 1, compiled.end());
+    return true;
+}
+
+// A line whose first word is no command: a call of the declared function of that name, its
+// arguments after it, else text to show.
 bool CompiledNoName() {
-    if (QVCommand::GetParamCount() == 0) {
-        ReportError("ReadCmdSysNoName(1)\n");
+    const QVElement* word = QVCommand::PeekElement(0, 0);
+    if (!word) {
+        ReportError(QVCommand::GetParamCount() == 0 ? "ReadCmdSysNoName(1)\n"
+                                                    : "ReadCmdSysNoName(2)\n");
         return false;
     }
-    std::string name, file;
-    if (!QVFuncSet::GetStringElement(name, "ReadCmdSysNoName(2)", 0)) return false;
-    const uint32_t id = QVFunction::Search(name, file) ? CMD_function_call : CMD_text;
+    std::string file;
+    uint32_t id = CMD_text;
+    if (QVFunction::Search(word->text, file)) {
+        const QVParameter name{*word};
+        QVParameter first;
+        if (!FirstArgument(*QVCommand::PeekParameter(0), &first)) {
+            ReportError("ReadCmdSysNoName(2)\n");
+            return false;
+        }
+        QVCommand::DeleteParameter();
+        if (!first.empty()) QVCommand::PushFrontParameter(first);
+        QVCommand::PushFrontParameter(name);
+        id = CMD_function_call;
+    }
     const QVCommandHandler handler = GetCommandHandler(id);
     return handler && handler();
 }

@@ -70,7 +70,8 @@ class ControlTitle : public Title {
 };
 
 // A jump into another script's label, a call of a function declared in a third file with value
-// and text arguments, a script_change back, a goto and an if chain, all checked by the title.
+// and text arguments (also by a line that names it, its first argument signed or bracketed), a
+// script_change back, a goto and an if chain, all checked by the title.
 TEST_F(ControlTitle, LabelsAndFunctionsAcrossScripts) {
     Write("ctl_sub.txt",
           "step = step + 1\n"
@@ -99,6 +100,10 @@ TEST_F(ControlTitle, LabelsAndFunctionsAcrossScripts) {
         "calc 1 / (step == 2)\n"
         "join 2, \"ab\"\n"
         "calc 1 / (out == \"abab\")\n"
+        "join - 1 + 2, \"cd\"\n"
+        "calc 1 / (out == \"cd\")\n"
+        "join (1 + 1) * 1, \"e\"\n"
+        "calc 1 / (out == \"ee\")\n"
         "function_call \"join\", 7, \"x\"\n"
         "calc 1 / (out == \"many\")\n"
         "end\n");

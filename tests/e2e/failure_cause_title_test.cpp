@@ -72,23 +72,23 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
         {"sound \"e\", \"note.mid\"", "note.mid",
          "MIDI を鳴らす音色ファイル (General MIDI のサウンドフォント) が見つかりません"},
     };
-    std::string script = "debug_error_ignore\ncreate_window\n";
-    for (const auto& c : cases) script += std::string(c.line) + "\n";
-    Run(script + "end\n");
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].line);
+    // One title for each (the failure ends it), so that the release engine, which always stops
+    // at a failure, runs each load as the development engine does.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Run(std::string("create_window\n") + c.line + "\nend\n");
         // The message names the file by its full path.
-        const std::string said = std::string(cases[i].file) +
+        const std::string said = std::string(c.file) +
                                  "\" 指定した名前が間違っている可能性があります\r\n"
                                  "間違っていない場合は内部エラーです\r\n原因 : ";
         const size_t at = log_.find(said);
         ASSERT_NE(at, std::string::npos) << log_;
-        EXPECT_EQ(log_.compare(at + said.size(), std::strlen(cases[i].cause), cases[i].cause), 0)
+        EXPECT_EQ(log_.compare(at + said.size(), std::strlen(c.cause), c.cause), 0)
             << log_.substr(at + said.size(), 200);
     }
 
     // The sound table holds 64 sounds: the 65th is refused.
-    script = "create_window\n";
+    std::string script = "create_window\n";
     for (int i = 0; i < 65; ++i) script += "sound \"s" + std::to_string(i) + "\", \"good.ogg\"\n";
     Run(script + "end\n");
     EXPECT_NE(log_.find("good.ogg\" 指定した名前が間違っている可能性があります\r\n"

@@ -44,6 +44,8 @@ TEST_F(MenuTitle, ItemsAndShortcutStartFunctions) {
         "debug_message \"last \" + s + \"\\n\"\n"
         "menu_hide\n"
         "menu_show\n"
+        // The loop's passes differ between the engines (Title::kDebugMessageFrames).
+        "variable_release i\n"
         "end\n"
         "function pick\nn = n + 1\nfunction_end\n"
         "function bye\nq = q + 1\nfunction_end\n",
@@ -81,7 +83,9 @@ TEST_F(MenuTitle, SampleMenuUsedWithKeysLeavesNothingHeld) {
         "debug_message \"not ended\\n\"\n"
         "end\n"
         "function change_color\nred = 1 - red\nfunction_end\n"
-        "function quit_title\ndebug_message \"red %s\\n\", red\nend\nfunction_end\n",
+        // The loop's passes differ between the engines (Title::kDebugMessageFrames).
+        "function quit_title\ndebug_message \"red %s\\n\", red\nvariable_release i\nend\n"
+        "function_end\n",
         [] {
             At(20, [] {
                 win::test::QueueMenuInput({{MenuStep::KeyUp, win::VK_F1 + 9},

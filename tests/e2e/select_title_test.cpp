@@ -79,8 +79,9 @@ TEST_F(SelectTitle, KeysChooseAndTheListJumps) {
     EXPECT_EQ(frames_ - 40, afterEnter);
     // The frame of the decide key takes the result (4 -> 5), then one frame each: 5 -> 6,
     // 6 -> 7, 7 -> 8, the delivery (8 -> 9), the release; the gate opens in the next frame,
-    // which finds the label, then debug_message and end take a frame each.
-    EXPECT_EQ(afterEnter, 9);
+    // which finds the label, then debug_message (which the release engine has not) and end take
+    // a frame each.
+    EXPECT_EQ(afterEnter, 8 + kDebugMessageFrames);
 }
 
 // A click on the second strip stores 2 in a number variable; the list is gone afterwards, and

@@ -60,6 +60,13 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
           "calc 1 / (n == 5)\n"
           "bump\n"
           "calc 1 / (n == 6)\n"
+          // a line naming a function with arguments, as the text reader reads them
+          "add n, 1\n"
+          "calc 1 / (n == 7)\n"
+          "add - 3, n + 1\n"
+          "calc 1 / (n == 5)\n"
+          "add (n + 1) * 2, 0\n"
+          "calc 1 / (n == 12)\n"
           "goto skip\n"
           "calc 1 / 0\n"
           "skip:\n"
@@ -67,7 +74,7 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
     Write("other.txt",
           "calc 1 / 0\n"
           "there:\n"
-          "calc 1 / (n == 6)\n"
+          "calc 1 / (n == 12)\n"
           "end\n");
     Write("sub/funcs.txt",
           "function add\n"
