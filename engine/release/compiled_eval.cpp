@@ -126,7 +126,8 @@ bool NumbersOnly(const QVParameter& p, QVReadParameter& read) {
                 number = true;
                 step.number = p[i].number;
             } else {
-                number = (type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement;
+                number =
+                    (type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement;
                 step.code = static_cast<uint8_t>(p[i].number);
             }
             if (!number) read.numbers = QVReadParameter::kNotNumbers;
@@ -144,9 +145,8 @@ bool EvaluateNumbers(const std::vector<QVNumberStep>& program, double* top) {
     for (const QVNumberStep& step : program) {
         if (step.code == QVNumberStep::kOperand) {
             stack[n++] = {step.variable ? *step.variable : step.number, step.variable};
-        } else if (n < 2 ||
-                   !NumberOperation(static_cast<OperatorCode>(step.code), stack[n - 2],
-                                    stack[n - 1])) {
+        } else if (n < 2 || !NumberOperation(static_cast<OperatorCode>(step.code), stack[n - 2],
+                                             stack[n - 1])) {
             ReportError("Substitution(2)\n");
             return false;
         } else {

@@ -26,8 +26,7 @@ bool GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t in
 // GetElement for readers of the value alone: a number result gets no text form, and no result a
 // source. In line, as the getter of conditions and calculations.
 bool ReportElementFailed(const char* tag);
-inline bool GetValueElement(uint32_t* position, QVElement& out, const char* tag,
-                            uint32_t index) {
+inline bool GetValueElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
     return QVCommand::GetParameter(index, out, position, true) || ReportElementFailed(tag);
 }
 bool GetStringElement(std::string& out, const char* tag, uint32_t index);

@@ -131,8 +131,12 @@ class QVScriptList {
     // leftover. The current script becomes none.
     static void ReleaseAll(bool at_exit);
 
-    static QVScriptEntry* GetCurrent() { return current_; }
-    static void SetCurrent(QVScriptEntry* entry) { current_ = entry; }
+    static QVScriptEntry* GetCurrent() {
+        return current_;
+    }
+    static void SetCurrent(QVScriptEntry* entry) {
+        current_ = entry;
+    }
 
     // Copies the token at the current script's read position and advances; true when that token
     // ended its group. After the last group the position stays on it. False without a current
