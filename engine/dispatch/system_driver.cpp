@@ -238,7 +238,7 @@ void QVSystem::ExeScript() {
     if (textGate && keyGate && effectGate && selectGate) {
         do {
             r = QVCommand::ReadCommand();
-        } while (r != kCmdError && r != kCmdEnd && GetStatus() == 0 && !quitAsked() &&
+        } while (r != kCmdError && r != kCmdEnd && s.running && !quitAsked() &&
                  (!s.oneCommand || r == kCmdSkipped));
     }
     // The title's own `end` is a normal end: the process exits with 0.

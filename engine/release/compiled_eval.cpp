@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint32_t kCodeElement = 16;  // the array-element operator
+// A compiled parameter has at most 255 elements, so a stack of numbers this deep never fills.
+constexpr size_t kMaxNumberOperands = 256;
 
 // What a declaration parameter yields: the name, then each size (the declaration queue).
 std::deque<QVElement> g_declaration;
@@ -105,46 +107,53 @@ bool Evaluate(uint32_t n, bool declaration, QVCalcValue* top) {
 // True when every element of the parameter is a number, a variable the command's reading found
 // holding a number, or an operator other than "@": the commonest parameters (counters,
 // conditions, offsets), which evaluate on a stack of numbers alone. The answer is kept with the
-// reading.
+// reading, and with it the parameter's program of steps.
 bool NumbersOnly(const QVParameter& p, QVReadParameter& read) {
     if (read.numbers == QVReadParameter::kNumbersUnknown) {
-        read.numbers = QVReadParameter::kNumbersOnly;
+        read.numbers = p.size() <= kMaxNumberOperands ? QVReadParameter::kNumbersOnly
+                                                      : QVReadParameter::kNotNumbers;
+        read.program.clear();
         for (size_t i = 0; i < p.size(); ++i) {
             const uint8_t type = p[i].type;
+            QVNumberStep step{0, nullptr, QVNumberStep::kOperand};
             bool number;
             if (type & kTypeIdentifier) {
                 number = read.variables[i] && read.variables[i]->IsNumber();
+                if (number) step.variable = read.variables[i]->value->number.get();
             } else if (type & kTypeText) {
                 number = false;
+            } else if (type & kTypeNumber) {
+                number = true;
+                step.number = p[i].number;
             } else {
                 number =
-                    (type & kTypeNumber) ||
-                    ((type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement);
+                    (type & kTypeOperator) && static_cast<uint32_t>(p[i].number) < kCodeElement;
+                step.code = static_cast<uint8_t>(p[i].number);
             }
             if (!number) read.numbers = QVReadParameter::kNotNumbers;
+            read.program.push_back(step);
         }
     }
     return read.numbers == QVReadParameter::kNumbersOnly;
 }
 
-// Substitution and the operators of Calculate over such a parameter; the top operand in `top`.
-bool EvaluateNumbers(const QVElement* e, uint32_t count, const QVReadParameter& read,
-                     QVNumberOperand* top) {
-    static std::vector<QVNumberOperand> stack;  // keeps its storage between evaluations
-    stack.clear();
-    g_declaration.clear();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (e[i].type & kTypeIdentifier) {
-            QVVariable* v = read.variables[i];
-            stack.push_back({*v->value->number, v});
-        } else if (e[i].type & kTypeNumber) {
-            stack.push_back({e[i].number, nullptr});
-        } else if (!CalcNumberOperation(static_cast<OperatorCode>(e[i].number), stack)) {
+// Substitution and the operators of Calculate over such a parameter, on a stack in the frame;
+// the top operand's value in `top`.
+bool EvaluateNumbers(const std::vector<QVNumberStep>& program, double* top) {
+    QVNumberOperand stack[kMaxNumberOperands];
+    size_t n = 0;
+    for (const QVNumberStep& step : program) {
+        if (step.code == QVNumberStep::kOperand) {
+            stack[n++] = {step.variable ? *step.variable : step.number, step.variable};
+        } else if (n < 2 || !NumberOperation(static_cast<OperatorCode>(step.code), stack[n - 2],
+                                             stack[n - 1])) {
             ReportError("Substitution(2)\n");
             return false;
+        } else {
+            --n;
         }
     }
-    *top = stack.back();  // an operator first fails, so the stack holds an operand
+    *top = stack[n - 1].number;  // an operator first fails, so the stack holds an operand
     return true;
 }
 
@@ -160,9 +169,9 @@ void Condition(uint32_t*, QVElement& out, uint32_t index, bool valueOnly) {
     const QVParameter* p = QVCommand::PeekParameter(index);
     QVReadParameter* read = QVCommand::NamesCurrent() ? QVCommand::ReadParameter(index) : nullptr;
     if (p && !p->empty() && read && NumbersOnly(*p, *read)) {
-        QVNumberOperand number;
-        if (!EvaluateNumbers(p->data(), static_cast<uint32_t>(p->size()), *read, &number)) return;
-        NumberToElement(number.number, out, !valueOnly);
+        double number;
+        if (!EvaluateNumbers(read->program, &number)) return;
+        NumberToElement(number, out, !valueOnly);
         if (!valueOnly) out.source = out.text;
         return;
     }

@@ -21,6 +21,23 @@ bool NoParameter(const char* tag) {
     return false;
 }
 
+// The offset of a compiled jump, parameter `index`. A line run again keeps it when it is one
+// number, as the converter writes it.
+bool JumpOffset(uint32_t index, const char* tag, int32_t* offset) {
+    QVReadLine* line = QVCommand::State().params.line;
+    if (line && line->hasJump) {
+        *offset = line->jump;
+        return true;
+    }
+    if (!QVFuncSet::GetLongElement(nullptr, *offset, index, tag)) return false;
+    const QVElement* e = QVCommand::PeekElement(index, 0);
+    if (line && e && e->type == kTypeNumber && !QVCommand::PeekElement(index, 1)) {
+        line->jump = *offset;
+        line->hasJump = true;
+    }
+    return true;
+}
+
 // Moves the read position by `offset` records from the record after the jump; a target outside
 // the script lands on its last record.
 void Jump(int32_t offset) {
@@ -49,7 +66,7 @@ bool CompiledIf() {
         return false;
     }
     int32_t offset;
-    if (!QVFuncSet::GetLongElement(nullptr, offset, 1, "ReadCmdIf(2)")) return false;
+    if (!JumpOffset(1, "ReadCmdIf(2)", &offset)) return false;
     if (!yes) Jump(offset);
     return true;
 }
@@ -61,7 +78,7 @@ bool CompiledGoto() {
         return false;
     }
     int32_t offset;
-    if (!QVFuncSet::GetLongElement(nullptr, offset, 0, "ReadCmdSysGoto(1)")) return false;
+    if (!JumpOffset(0, "ReadCmdSysGoto(1)", &offset)) return false;
     Jump(offset);
     return true;
 }
@@ -192,21 +209,26 @@ QVCommandHandler CompiledHandler(uint32_t id) {
 QVCommandId QVCommand::ReadCommand() {
     auto& r = State();
     if (!r.waitReady) return kCmdDone;
-    const QVReadLine* line = ReadNamedLine();
+    QVReadLine* line = ReadNamedLine();
     if (!line || line->name.type != kTypeCommandHead) {
         ReportError("GetScript(1)\n");
         ReportError("QVCommand::ReadCommand(2)\n");
         return kCmdError;
     }
     const uint32_t id = static_cast<uint32_t>(line->name.number);
-    if (QVSystem::State().resetFlag && (id == CMD_window_size || id == CMD_window_mode)) {
+    if ((id == CMD_window_size || id == CMD_window_mode) && QVSystem::State().resetFlag) {
         ClearParameter();
         return kCmdSkipped;
     }
-    const QVCommandHandler handler = CompiledHandler(id);
+    // A line run again has its handler at hand.
+    QVCommandHandler handler = line->handler;
     if (!handler) {
-        ReportInternalError("QVCommand::ReadCommand(3)\n");
-        return kCmdError;
+        handler = CompiledHandler(id);
+        if (!handler) {
+            ReportInternalError("QVCommand::ReadCommand(3)\n");
+            return kCmdError;
+        }
+        line->handler = handler;
     }
     ForgetCause();  // a cause left by an earlier command is not this one's
     if (!handler()) {

@@ -17,9 +17,11 @@ QVCommand::ReaderState& R() {
     return QVCommand::State();
 }
 
+const char kParamIndexFailed[] = "GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n";
+
 bool ParamIndexOk(uint32_t i) {
     if (i < R().params.Count()) return true;
-    ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
+    ReportInternalError("%s", kParamIndexFailed);
     return false;
 }
 
@@ -140,6 +142,8 @@ void NextSlot(QVReadLine& line, const QVScriptLine& group, uint32_t from) {
 void ReadTokens(QVScript& sc, QVReadLine& line, bool named) {
     line.begin = line.end = 1;
     line.any = false;
+    line.handler = nullptr;
+    line.hasJump = false;
     while (sc.group_index < sc.lines.size()) {
         const QVScriptLine group = sc.lines[sc.group_index];
         uint32_t from = sc.token_index;
@@ -203,17 +207,19 @@ void ResolveNames(QVReadLine& line, bool named) {
 // reading and when reading starts inside a group.
 QVReadLine* KeptLine(QVScript& sc) {
     if (sc.token_index != 0 || sc.group_index >= sc.lines.size()) return nullptr;
-    if (sc.read_at.empty()) sc.read_at.resize(sc.lines.size());
-    uint32_t& at = sc.read_at[sc.group_index];
-    if (at == 0) {
-        at = 1;
+    if (sc.kept.empty()) {
+        sc.kept.resize(sc.lines.size());
+        sc.read_once.resize(sc.lines.size());
+    }
+    QVReadLine*& line = sc.kept[sc.group_index];
+    if (line) return line;
+    if (!sc.read_once[sc.group_index]) {
+        sc.read_once[sc.group_index] = true;
         return nullptr;
     }
-    if (at == 1) {
-        at = static_cast<uint32_t>(sc.read_lines.size() + 2);
-        sc.read_lines.push_back(std::make_unique<QVReadLine>());
-    }
-    return sc.read_lines[at - 2].get();
+    sc.read_lines.push_back(std::make_unique<QVReadLine>());
+    line = sc.read_lines.back().get();
+    return line;
 }
 
 // Reads one command of the current script and lets the parameter list show it: a kept line
@@ -251,8 +257,8 @@ uint8_t ReadCommandLine() {
     return line && line->any ? 0 : 255;
 }
 
-const QVReadLine* ReadNamedLine() {
-    const QVReadLine* line = ReadLine(true);
+QVReadLine* ReadNamedLineSlow() {
+    QVReadLine* line = ReadLine(true);
     return line && line->any ? line : nullptr;
 }
 
@@ -357,13 +363,10 @@ bool QVCommand::GetElement(uint32_t i, uint32_t j, QVElement& out) {
     return true;
 }
 
-bool QVCommand::GetParameter(uint32_t i, QVElement& out, uint32_t* position, bool valueOnly) {
-    if (!ParamIndexOk(i)) {
-        ReportInternalError("QVCommand::GetParameter(2) パラメータイテレータ取得に失敗\n");
-        return false;
-    }
-    Condition(position, out, i, valueOnly);
-    return true;
+bool QVCommand::ReportParameterIndex(const char* report) {
+    ReportInternalError("%s", kParamIndexFailed);
+    ReportInternalError("%s", report);
+    return false;
 }
 
 uint32_t QVCommand::GetElemSize(uint32_t i) {
@@ -374,14 +377,10 @@ uint32_t QVCommand::GetElemSize(uint32_t i) {
     return static_cast<uint32_t>(R().params[i].size());
 }
 
-uint32_t QVCommand::GetParamCount() {
-    return R().params.Count();
-}
-
 bool QVCommand::DeleteElement() {
     auto& list = R().params;
     if (list.Count() == 0) {
-        ReportInternalError("GetParamItr(2) 取得開始位置がパラメータサイズを超えた\n");
+        ReportInternalError("%s", kParamIndexFailed);
         ReportInternalError("QVCommand::DeleteElement(4) パラメータイテレータ取得に失敗\n");
         return false;
     }

@@ -29,6 +29,9 @@ struct QVParameterList {
     std::vector<QVParameter>& Own();
 };
 
+// The expression evaluator of the engine (expression.h).
+void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnly);
+
 // One entry of the key-wait list: a key group and the state it must reach.
 using QVWaitKey = QVKeyBinding;
 
@@ -86,12 +89,20 @@ class QVCommand {
     static QVCommandId ReadCommand();
     static bool ExeCommand(QVCommandId result);
 
-    // Parameter access for the handlers (internal errors on a bad index).
+    // Parameter access for the handlers (internal errors on a bad index). GetParameter
+    // evaluates the parameter (Condition); it and the count are in line since every handler
+    // reads them.
     static bool GetElement(uint32_t i, uint32_t j, QVElement& out);
     static bool GetParameter(uint32_t i, QVElement& out, uint32_t* position = nullptr,
-                             bool valueOnly = false);
+                             bool valueOnly = false) {
+        if (i >= GetParamCount()) return ReportParameterIndex(kGetParameterFailed);
+        Condition(position, out, i, valueOnly);
+        return true;
+    }
     static uint32_t GetElemSize(uint32_t i);
-    static uint32_t GetParamCount();
+    static uint32_t GetParamCount() {
+        return state_.params.Count();
+    }
     static bool DeleteElement();
     static bool DeleteParameter();
     static void ClearParameter();
@@ -149,6 +160,11 @@ class QVCommand {
     static void ResetReader();
 
   private:
+    static constexpr char kGetParameterFailed[] =
+        "QVCommand::GetParameter(2) パラメータイテレータ取得に失敗\n";
+    // Reports an index beyond the parameters, then the caller's `report`; false.
+    static bool ReportParameterIndex(const char* report);
+
     static inline ReaderState state_;
 };
 
@@ -160,7 +176,25 @@ uint8_t ReadCommandLine();
 // is apart in its `name` (in the development engine, put back in front when it named no
 // command, and the command resolved in `id`); null when the script has no command left. The
 // line stays valid until the next reading or until its script is freed.
-const QVReadLine* ReadNamedLine();
+QVReadLine* ReadNamedLineSlow();
+// Every command is read here, so the commonest case stays in line: a line kept at the read
+// position whose names are still current only moves the read position on.
+inline QVReadLine* ReadNamedLine() {
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    if (!script) return ReadNamedLineSlow();
+    QVScript& sc = script->second;
+    const uint32_t group = sc.group_index;
+    if (sc.token_index != 0 || group >= sc.kept.size()) return ReadNamedLineSlow();
+    QVReadLine* line = sc.kept[group];
+    if (!line || !line->any || line->epoch != QVNameEpoch::Now()) return ReadNamedLineSlow();
+    QVReaderState& r = QVCommand::State();
+    r.commandStart = group;
+    sc.group_index = line->next_group;
+    r.params.line = line;
+    r.params.begin = line->begin;
+    r.params.end = line->end;
+    return line;
+}
 
 // Starts a frame wait of `ms` milliseconds at the current frame rate.
 void SetWaitFrames(uint32_t ms);

@@ -163,28 +163,23 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
     return true;
 }
 
+bool NumberOperationRest(OperatorCode op, QVNumberOperand& l, double right) {
+    if (op == OperatorCode::kAssign) {
+        std::string left;
+        AppendNumberText(left, l.number);
+        ReportNotVariable(left, op);
+        return false;
+    }
+    double v;
+    if (!ApplyNumberOperator(op, l.number, right, v, kReporter)) return false;
+    l.number = v;
+    l.variable = nullptr;
+    return true;
+}
+
 bool CalcNumberOperation(OperatorCode op, std::vector<QVNumberOperand>& stack) {
     size_t n = stack.size();
-    if (n < 2) return false;
-    QVNumberOperand& l = stack[n - 2];
-    const QVNumberOperand& r = stack[n - 1];
-    if (l.variable) l.number = *l.variable->value->number;
-    const double right = r.variable ? *r.variable->value->number : r.number;
-    if (op == OperatorCode::kAssign) {
-        if (!l.variable) {
-            std::string left;
-            AppendNumberText(left, l.number);
-            ReportNotVariable(left, op);
-            return false;
-        }
-        // The result is the variable as it was before the store.
-        *l.variable->value->number = right;
-    } else {
-        double v;
-        if (!ApplyNumberOperator(op, l.number, right, v, kReporter)) return false;
-        l.number = v;
-        l.variable = nullptr;
-    }
+    if (n < 2 || !NumberOperation(op, stack[n - 2], stack[n - 1])) return false;
     stack.pop_back();
     return true;
 }
@@ -386,7 +381,7 @@ bool ReplayNumbers(const std::vector<QVEvalStep>& steps, const QVElement* base,
         switch (step.kind) {
             case QVEvalStep::kOperand:
                 if (QVVariable* v = read.variables[step.at])
-                    stack.push_back({*v->value->number, v});
+                    stack.push_back({*v->value->number, v->value->number.get()});
                 else
                     stack.push_back({base[step.at].number, nullptr});
                 break;

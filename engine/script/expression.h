@@ -32,14 +32,62 @@ QVCalcValue VariableOperand(QVVariable* variable);
 // False (after its report) when the rules refuse the operation, or without a message when an
 // operand is missing or of no value.
 bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack);
-// One operand of an expression of numbers alone: its value, and the number variable it was read
-// from (null for a number), read again when an operator takes it.
+// One operand of an expression of numbers alone: its value, and the value of the number
+// variable it was read from (null for a number), read again when an operator takes it.
+// (No member initializers: the release evaluator's stack of them is left uninitialized.)
 struct QVNumberOperand {
-    double number = 0;
-    QVVariable* variable = nullptr;
+    double number;
+    double* variable;
 };
+// The operations of NumberOperation that are not in line; false after the rules refused one.
+bool NumberOperationRest(OperatorCode op, QVNumberOperand& l, double right);
 // CalcOperation over number operands, for every operator but "@": the same results and reports,
-// with no text made.
+// with no text made. `l`, the operand under `r`, takes the result. The commonest operations are
+// in line, since loops run them over and over.
+inline bool NumberOperation(OperatorCode op, QVNumberOperand& l, const QVNumberOperand& r) {
+    if (l.variable) l.number = *l.variable;
+    const double right = r.variable ? *r.variable : r.number;
+    switch (op) {
+        case OperatorCode::kAssign:
+            if (!l.variable) return NumberOperationRest(op, l, right);
+            // The result is the variable as it was before the store.
+            *l.variable = right;
+            return true;
+        case OperatorCode::kAdd:
+            l.number += right;
+            break;
+        case OperatorCode::kSubtract:
+            l.number -= right;
+            break;
+        case OperatorCode::kMultiply:
+            l.number *= right;
+            break;
+        case OperatorCode::kEqual:
+            l.number = l.number == right;
+            break;
+        case OperatorCode::kNotEqual:
+            l.number = l.number != right;
+            break;
+        case OperatorCode::kGreater:
+            l.number = l.number > right;
+            break;
+        case OperatorCode::kGreaterEqual:
+            l.number = l.number >= right;
+            break;
+        case OperatorCode::kLess:
+            l.number = l.number < right;
+            break;
+        case OperatorCode::kLessEqual:
+            l.number = l.number <= right;
+            break;
+        default:
+            return NumberOperationRest(op, l, right);
+    }
+    l.variable = nullptr;
+    return true;
+}
+// NumberOperation on the two operands on top of the stack, the top one then dropped; false
+// without a message when fewer than two are there.
 bool CalcNumberOperation(OperatorCode op, std::vector<QVNumberOperand>& stack);
 // The element of a result operand: a number or a text, with its text form (for a number only
 // `withNumberText`).

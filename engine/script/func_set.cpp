@@ -101,21 +101,13 @@ bool ReadNameAndIndices(std::string& name, std::vector<int32_t>& indices, uint32
 
 // [SECTION] value getters
 
-bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
-    if (!QVCommand::GetParameter(index, out, position)) {
-        ReportInternalErrorAt(tag, "%s パラメータ取得に失敗\n", tag);
-        return false;
-    }
-    return true;
+bool QVFuncSet::ReportElementFailed(const char* tag) {
+    ReportInternalErrorAt(tag, "%s パラメータ取得に失敗\n", tag);
+    return false;
 }
 
-bool QVFuncSet::GetValueElement(uint32_t* position, QVElement& out, const char* tag,
-                                uint32_t index) {
-    if (!QVCommand::GetParameter(index, out, position, true)) {
-        ReportInternalErrorAt(tag, "%s パラメータ取得に失敗\n", tag);
-        return false;
-    }
-    return true;
+bool QVFuncSet::GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
+    return QVCommand::GetParameter(index, out, position) || ReportElementFailed(tag);
 }
 
 bool QVFuncSet::GetStringElement(std::string& out, const char* tag, uint32_t index) {

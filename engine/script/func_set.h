@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/command.h"
 #include "engine/script/script.h"
 
 class QVVariable;
@@ -23,8 +24,11 @@ namespace QVFuncSet {
 // follows a complete operand and the position reached is written back.
 bool GetElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index);
 // GetElement for readers of the value alone: a number result gets no text form, and no result a
-// source.
-bool GetValueElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index);
+// source. In line, as the getter of conditions and calculations.
+bool ReportElementFailed(const char* tag);
+inline bool GetValueElement(uint32_t* position, QVElement& out, const char* tag, uint32_t index) {
+    return QVCommand::GetParameter(index, out, position, true) || ReportElementFailed(tag);
+}
 bool GetStringElement(std::string& out, const char* tag, uint32_t index);
 bool GetNameElement(uint32_t* position, std::string& out, uint32_t index, const char* tag);
 bool GetLongElement(uint32_t* position, int32_t& out, uint32_t index, const char* tag);

@@ -10,7 +10,6 @@ namespace {
 
 struct ScriptTable {
     std::map<std::string, QVScript> scripts;
-    QVScriptEntry* current = nullptr;
 #ifdef QV_RELEASE
     std::map<std::string, std::map<std::string, uint32_t>> labels;
     std::string base;
@@ -25,7 +24,7 @@ ScriptTable& Table() {
 #ifndef QV_RELEASE
 // The reporters name the current script and the line of its last token read.
 bool CurrentPosition(std::string* path, uint32_t* line) {
-    QVScriptEntry* cur = Table().current;
+    QVScriptEntry* cur = QVScriptList::GetCurrent();
     if (cur == nullptr) return false;
     *path = cur->first;
     *line = QVScriptList::GetLineNumber();
@@ -102,7 +101,7 @@ const std::string& QVScriptList::GetBaseDirectory() {
 bool QVScriptList::Remove(const std::string& path) {
     auto it = Table().scripts.find(path);
     if (it == Table().scripts.end()) return false;
-    if (Table().current == &*it) Table().current = nullptr;
+    if (current_ == &*it) current_ = nullptr;
     QVCommand::DetachParameters();  // the parameter list may show one of its lines
     Table().scripts.erase(it);
     return true;
@@ -112,29 +111,23 @@ void QVScriptList::ReleaseAll(bool at_exit) {
 #ifndef QV_RELEASE
     if (at_exit) {
         for (auto& entry : Table().scripts) {
-            if (&entry != Table().current) WriteLeftover("スクリプト", entry.first);
+            if (&entry != current_) WriteLeftover("スクリプト", entry.first);
         }
     }
 #else
     (void)at_exit;
 #endif
-    Table().current = nullptr;
+    current_ = nullptr;
     QVCommand::DetachParameters();
     Table().scripts.clear();
 }
 
-QVScriptEntry* QVScriptList::GetCurrent() {
-    return Table().current;
-}
-void QVScriptList::SetCurrent(QVScriptEntry* entry) {
-    Table().current = entry;
-}
 uint32_t QVScriptList::GetCount() {
     return static_cast<uint32_t>(Table().scripts.size());
 }
 
 bool QVScriptList::ReadElement(QVElement* element) {
-    QVScriptEntry* cur = Table().current;
+    QVScriptEntry* cur = current_;
     if (cur == nullptr) return false;
     QVScript& s = cur->second;
     if (s.group_index >= s.lines.size() || s.token_index >= s.lines[s.group_index].size())
@@ -149,7 +142,7 @@ bool QVScriptList::ReadElement(QVElement* element) {
 // At the start of a group the token read last is the last one of the group before; at the very
 // start it is the first token.
 uint32_t QVScriptList::GetLineNumber() {
-    QVScriptEntry* cur = Table().current;
+    QVScriptEntry* cur = current_;
     if (cur == nullptr) return 0;
     const QVScript& s = cur->second;
     if (s.group_index >= s.lines.size()) return 0;
@@ -160,15 +153,4 @@ uint32_t QVScriptList::GetLineNumber() {
         return before.Line(before.size() - 1);
     }
     return group.empty() ? 0 : group.Line(0);
-}
-
-void QVScriptList::SetPosition(uint32_t group) {
-    QVScriptEntry* cur = Table().current;
-    if (cur == nullptr) return;
-    QVScript& s = cur->second;
-    s.token_index = 0;
-    s.group_index =
-        s.lines.empty()
-            ? 0
-            : (group < s.lines.size() ? group : static_cast<uint32_t>(s.lines.size() - 1));
 }

@@ -35,6 +35,15 @@ struct QVEvalStep {
     uint32_t at;
 };
 
+// One element of a compiled parameter of numbers alone, as the release evaluator takes it: an
+// operand (a number, or the value of the number variable its name resolved to) or an operator.
+struct QVNumberStep {
+    static constexpr uint8_t kOperand = 0xFF;
+    double number;
+    double* variable;  // null for a number and an operator
+    uint8_t code;      // the operator code, or kOperand
+};
+
 // What the command reader makes of one parameter of a line besides its elements: the variable
 // each identifier named when the line was read (null for the other elements); and, once the
 // whole parameter has been evaluated without an error, its steps and its source form. Both
@@ -47,6 +56,9 @@ struct QVReadParameter {
     // Whether evaluating it takes numbers and variables holding numbers alone (the evaluators'
     // short way), once an evaluator has looked; it follows from the elements and the variables.
     enum : uint8_t { kNumbersUnknown, kNumbersOnly, kNotNumbers } numbers = kNumbersUnknown;
+    // The release engine: such a parameter as its evaluator runs it, made when it is found to
+    // take numbers alone.
+    std::vector<QVNumberStep> program;
 };
 
 // One command of a script as the command reader read it: its first element apart, its
@@ -65,15 +77,24 @@ struct QVReadLine {
     uint32_t begin = 1;
     uint32_t end = 1;
     int32_t id = 0;  // the development engine: the command the name resolved to
+    // The release engine: the handler of the line's command once it has run (set by the
+    // dispatch, cleared when the line is read anew).
+    bool (*handler)() = nullptr;
+    // The release engine's compiled jumps: their offset once read, when it is one number (which
+    // stays with the line).
+    bool hasJump = false;
+    int32_t jump = 0;
 };
 
 struct QVScript {
     QVScriptLines lines;
     uint32_t token_index = 0;  // within the current group
     uint32_t group_index = 0;  // the current group
-    // The lines kept by the command reader, by the group they begin at: 0 never read, 1 read
-    // once (a line is kept from its second reading on), n + 2 the line read_lines[n].
-    std::vector<uint32_t> read_at;
+    // The lines kept by the command reader, by the group they begin at (null while none is);
+    // a line is kept from its second reading on, so `read_once` marks the groups read once.
+    // `read_lines` owns the kept lines.
+    std::vector<QVReadLine*> kept;
+    std::vector<bool> read_once;
     std::vector<std::unique_ptr<QVReadLine>> read_lines;
 };
 
@@ -110,8 +131,12 @@ class QVScriptList {
     // leftover. The current script becomes none.
     static void ReleaseAll(bool at_exit);
 
-    static QVScriptEntry* GetCurrent();
-    static void SetCurrent(QVScriptEntry* entry);
+    static QVScriptEntry* GetCurrent() {
+        return current_;
+    }
+    static void SetCurrent(QVScriptEntry* entry) {
+        current_ = entry;
+    }
 
     // Copies the token at the current script's read position and advances; true when that token
     // ended its group. After the last group the position stays on it. False without a current
@@ -120,6 +145,16 @@ class QVScriptList {
     // The source line of the token read last from the current script (0 without one).
     static uint32_t GetLineNumber();
     // Token index 0 of the given group, or of the last group when it is beyond the end.
-    static void SetPosition(uint32_t group);
+    static void SetPosition(uint32_t group) {
+        if (current_ == nullptr) return;
+        QVScript& s = current_->second;
+        const size_t count = s.lines.size();
+        s.token_index = 0;
+        s.group_index = count == 0 ? 0 : (group < count ? group : static_cast<uint32_t>(count - 1));
+    }
     static uint32_t GetCount();
+
+  private:
+    // Read on every command, so kept apart from the table.
+    static inline QVScriptEntry* current_ = nullptr;
 };
