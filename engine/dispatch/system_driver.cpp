@@ -80,16 +80,15 @@ bool QVSystem::Init() {
     if (!QVDebugLog::Open()) return false;
 
     // After a reset the window exists already: it keeps its size and mode (window_size and
-    // window_mode are skipped on the second run), and the internal-name counter goes on. A
-    // fresh start (another boot in the same process) begins from the defaults.
+    // window_mode are skipped on the second run), and the internal-name counter goes on.
     QVSystemState kept = s;
     s = QVSystemState{};
+    s.nameCounter = kept.nameCounter;
+    // A reset leaves what the save commands chose.
+    std::copy(std::begin(kept.saveFlags), std::end(kept.saveFlags), std::begin(s.saveFlags));
     // Registered once, when the window was created; a reset keeps the window.
     s.taskbarCreatedMessage = kept.taskbarCreatedMessage;
     if (kept.resetFlag) {
-        s.nameCounter = kept.nameCounter;
-        // A reset leaves what the save commands chose.
-        std::copy(std::begin(kept.saveFlags), std::end(kept.saveFlags), std::begin(s.saveFlags));
         s.resetFlag = true;
         s.width = kept.width;
         s.height = kept.height;
