@@ -347,6 +347,7 @@ TEST_F(LoadTitle, ALayerNamedByTwoTextsOrTwiceByOneFails) {
                     << EncryptionFile::Scramble(damaged);
                 loaded.push_back(QVSaveLoad::Load(dir_ + "/cut.dat"));
             }
+            std::remove((dir_ + "/cut.dat").c_str());  // the test's, not the title's
         });
     };
     Run("window_size 64, 48\n"

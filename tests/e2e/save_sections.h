@@ -1,9 +1,10 @@
 // A save file of the release engine against the development engine's save of the same title,
 // section by section (each engine's writer tells where its sections begin). The two engines'
 // streams differ by design where their script cores differ: the release engine has compiled
-// scripts named as the converter saw them and read by command index, no command aliases, no
-// block, loop or label state, its own error texts, and no table of declared functions. Those
-// fields are compared as far as they correspond; every other byte must be the same.
+// scripts read by command index, no command aliases, no block, loop or label state, its own
+// error texts and title, and no table of declared functions; and it names the title's files
+// (scripts, pictures) under the folder the converter found them in. Those fields are compared
+// as far as they correspond; every other byte must be the same.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -17,8 +18,8 @@
 
 namespace save_sections {
 
-// The folders the two runs' script names begin with (engine form): the development engine's
-// title folder and the folder the release engine's title was converted in.
+// The folders the two runs' names of the title's files begin with (engine form): the
+// development engine's title folder and the folder the release engine's title was converted in.
 struct Folders {
     std::string want, got;
 };

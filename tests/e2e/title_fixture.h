@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -88,6 +89,11 @@ class Title : public ::testing::Test {
         win::test::Reset();
         dinput::test::Reset();
         win::test::UseVirtualClock();
+        // As in a new process: the engine keeps the counter of generated names and the save
+        // flags across its own restarts, so they would carry over from the test before.
+        QVSystem::State().nameCounter = 0;
+        std::fill(std::begin(QVSystem::State().saveFlags), std::end(QVSystem::State().saveFlags),
+                  false);
         if (prepare) prepare();
         GetReportFlags() = QVReportFlags{};
         title_cases::Record record;
