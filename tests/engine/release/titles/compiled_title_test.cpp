@@ -91,6 +91,38 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Lines run again keep what their first readings found (their handlers, their jumps, the
+// variables their parameters name): a variable released and made again, or a local made anew
+// by each call, is the one a kept line then takes, never the one that went away.
+TEST_F(ReleaseTitle, LinesRunAgainTakeTheVariablesOfNow) {
+    Write("main.txt",
+          "function_declaration tally, \"funcs.txt\"\n"
+          "create_window\n"
+          "stop_command_execute\n"
+          "value i, n, total\n"
+          "loop i < 4\n"
+          "  i = i + 1\n"
+          "  if i == 3\n"
+          "    variable_release n\n"
+          "    string n\n"
+          "  endif\n"
+          "  n = n + 1\n"
+          "  tally\n"
+          "loop_end\n"
+          "calc 1 / (n == \"1.00000000001.0000000000\")\n"
+          "calc 1 / (total == 4)\n"
+          "end\n");
+    Write("funcs.txt",
+          "function tally\n"
+          "  local_value x\n"
+          "  x = x + 1\n"
+          "  total = total + x\n"
+          "function_end\n");
+    ASSERT_TRUE(Convert()) << console_;
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(errors_, "");
+}
+
 // What a failure leaves: the tags of every place that reported it, in order, written scrambled
 // while the system log is on, and the box unless both of its texts are empty.
 TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
