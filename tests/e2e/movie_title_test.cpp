@@ -148,7 +148,8 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
 
 // On the virtual clock a movie shows the same pictures at the same times in every run however
 // slow its decoder threads are: the same title played three times while other threads keep
-// every processor busy gives the same pictures and the same positions. (The release engine's
+// every processor busy gives the same pictures, the same positions and the same end (the frames
+// the wait for it counts). (The release engine's
 // runs of it are each compared with the development engine's by the differential runner.)
 TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
@@ -173,7 +174,7 @@ TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
                 }
                 win::test::RunAt(win::test::ClockNow() + kFrameTicks, guard);
             };
-            Run(std::string("value s, p1, p2\n"
+            Run(std::string("value s, p1, p2, n\n"
                             "create_window\n"
                             "movie \"m\", \"") +
                     file +
@@ -187,6 +188,7 @@ TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
                     "loop s > 0\n"
                     "wait 16\n"
                     "movie_state s, \"m\"\n"
+                    "n = n + 1\n"
                     "loop_end\n"
                     "end\n",
                 [&] { At(1, guard); });
