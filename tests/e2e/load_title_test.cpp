@@ -308,3 +308,58 @@ TEST_F(LoadTitle, AnEmptyLayerAsBigAsATextsPictureComesBackWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged save that names one layer for two texts, or for a text's picture and its shadow,
+// fails where the ids are read: loaded, the layer would be deleted twice when the texts go.
+TEST_F(LoadTitle, ALayerNamedByTwoTextsOrTwiceByOneFails) {
+    std::vector<bool> loaded;
+    auto prepare = [&] {
+        At(40, [&] {
+            std::string plain;
+            ASSERT_TRUE(EncryptionFile::Unscramble(ReadAll(dir_ + "/a.dat"), &plain));
+            // A text record (the last place that names the text: the layer history names its
+            // layers after it before): its name, two fonts (a face name, then size, style and
+            // colour), then its save index and the ids of its main and shadow layers.
+            auto ids = [&plain](const char* name) {
+                const std::string head = std::string("\2\0\0\0", 4) + name;
+                size_t at = plain.rfind(head);
+                EXPECT_NE(at, std::string::npos) << name;
+                at += head.size();
+                for (int font = 0; font < 2; ++font) {
+                    uint32_t face = 0;
+                    memcpy(&face, plain.data() + at, 4);
+                    at += 4 + face + 9;
+                }
+                return at + 4;
+            };
+            const size_t a = ids("ta"), b = ids("tb");
+            const std::string aMain = plain.substr(a, 4);
+            std::string shadowIsMain = plain, sharedMain = plain;
+            shadowIsMain.replace(a + 4, 4, aMain);
+            sharedMain.replace(b, 4, aMain);
+            for (const std::string& damaged : {shadowIsMain, sharedMain, plain}) {
+                std::ofstream(dir_ + "/cut.dat", std::ios::binary)
+                    << EncryptionFile::Scramble(damaged);
+                loaded.push_back(QVSaveLoad::Load(dir_ + "/cut.dat"));
+            }
+        });
+    };
+    Run("window_size 64, 48\n"
+        "create_window\n"
+        "text_layer \"ta\", 1050\n"
+        "text_layer_text \"ta\", \"abc\"\n"
+        "text_layer \"tb\", 1060\n"
+        "text_layer_text \"tb\", \"def\"\n"
+        "save \"a.dat\"\n"
+        "wait 2000\n"
+        "end\n",
+        prepare);
+    EXPECT_EQ(loaded, (std::vector<bool>{false, false, true}))
+        << "the shadow named as the main layer, a main layer shared, the save as written";
+    for (const char* tag : {"QVSaveLoad::Load(12-14)", "QVSaveLoad::Load(12-12)"})
+        EXPECT_NE(log_.find(tag), std::string::npos) << tag << "\n" << log_;
+}
+
+}  // namespace
