@@ -128,10 +128,6 @@ class Graph final : public GraphBuilder,
     HRESULT GetCurrentPosition(REFERENCE_TIME* position) override {
         if (!position) return E_POINTER;
         if (!stream_) return E_FAIL;
-        if (win::CounterIsVirtual()) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            CatchUp(lock);
-        }
         const uint64_t played = stream_->Position();
         uint64_t base;
         {
@@ -225,10 +221,6 @@ class Graph final : public GraphBuilder,
                      int32_t timeoutMs) override {
         if (!code || !param1 || !param2) return E_POINTER;
         std::unique_lock<std::mutex> lock(mutex_);
-        if (stream_ && win::CounterIsVirtual()) {
-            CatchUp(lock);
-            if (NoteHeard(lock)) Notify(lock);
-        }
         auto any = [this] { return !events_.empty(); };
         if (timeoutMs < 0)
             eventSignal_.wait(lock, any);
@@ -444,67 +436,6 @@ class Graph final : public GraphBuilder,
         duration_ = length;
     }
 
-    // Queues EC_COMPLETE for each pass the clock has carried past its end, and for the end of
-    // play once the stream has played out (and a movie's last picture is due); true when the
-    // window is to be told. Under the lock, which is let go around the stream's and the
-    // pictures' own calls.
-    bool NoteHeard(std::unique_lock<std::mutex>& lock) {
-        bool notify = false;
-        if (!boundaries_.empty()) {
-            const uint64_t played = stream_->Position();
-            while (!boundaries_.empty() && played >= boundaries_.front()) {
-                heardBase_ = boundaries_.front();
-                boundaries_.pop_front();
-                notify = QueueEvent(EC_COMPLETE, S_OK, 1) || notify;
-            }
-        }
-        if (state_ != State_Running) return notify;
-        // On the null device nothing else may look at the clock while a title only waits for
-        // the end; the drained test moves the stream on.
-        const uint64_t seen = generation_;
-        lock.unlock();
-        const bool drained = stream_->Drained();
-        // The pictures the clock has passed make room for the next ones, whether or not
-        // anything is presented; a movie is over when its last picture is due too.
-        bool shown = true;
-        if (video_) {
-            const REFERENCE_TIME clock = TimeOf(stream_->Position());
-            video_->Skip(clock);
-            shown = !drained || video_->Finished(clock);
-        }
-        lock.lock();
-        if (drained && shown && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
-            state_ == State_Running) {
-            completeSent_ = true;
-            notify = QueueEvent(EC_COMPLETE, S_OK, 0) || notify;
-        }
-        return notify;
-    }
-
-    // Posts the graph's message to its window; under the lock, let go around the post.
-    void Notify(std::unique_lock<std::mutex>& lock) {
-        const win::HWND window = notifyWindow_;
-        const uint32_t message = notifyMessage_;
-        const intptr_t instance = notifyInstance_;
-        lock.unlock();
-        win::PostMessage(window, message, 0, instance);
-        lock.lock();
-    }
-
-    // On the virtual clock the frames outrun the decoder thread, and what it has decoded and
-    // seen played by the time a frame asks would differ from run to run. There a position or an
-    // event is answered only once the thread has decoded as far as the clock has come (or met
-    // the end); the events are then looked for here, at the clock's time. The guard ends the
-    // wait should the thread be gone. Under the lock.
-    void CatchUp(std::unique_lock<std::mutex>& lock) {
-        auto caught = [this] {
-            return quit_ || ended_ || failed_ || state_ == State_Stopped ||
-                   passBase_ + decodedTo_ >= stream_->Position();
-        };
-        wake_.notify_all();
-        cuedSignal_.wait_for(lock, std::chrono::seconds(30), caught);
-    }
-
     void DecoderLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
@@ -540,11 +471,47 @@ class Graph final : public GraphBuilder,
                         worked = true;
                         if (video_) GrowLength();
                     }
-                    // Also for CatchUp, which waits for what has been decoded.
-                    cuedSignal_.notify_all();
+                    if (ended_ || failed_ || waiting_ || stream_->Writable() == 0)
+                        cuedSignal_.notify_all();
                 }
             }
-            if (NoteHeard(lock) || notify) Notify(lock);
+            if (!boundaries_.empty()) {
+                const uint64_t played = stream_->Position();
+                while (!boundaries_.empty() && played >= boundaries_.front()) {
+                    heardBase_ = boundaries_.front();
+                    boundaries_.pop_front();
+                    notify = QueueEvent(EC_COMPLETE, S_OK, 1) || notify;
+                }
+            }
+            if (state_ == State_Running) {
+                // On the null device nothing else may look at the clock while a title only
+                // waits for the end; the drained test moves the stream on.
+                const uint64_t seen = generation_;
+                lock.unlock();
+                const bool drained = stream_->Drained();
+                // The pictures the clock has passed make room for the next ones, whether or not
+                // anything is presented; a movie is over when its last picture is due too.
+                bool shown = true;
+                if (video_) {
+                    const REFERENCE_TIME clock = TimeOf(stream_->Position());
+                    video_->Skip(clock);
+                    shown = !drained || video_->Finished(clock);
+                }
+                lock.lock();
+                if (drained && shown && seen == generation_ && ended_ && !completeSent_ && !quit_ &&
+                    state_ == State_Running) {
+                    completeSent_ = true;
+                    notify = QueueEvent(EC_COMPLETE, S_OK, 0) || notify;
+                }
+            }
+            if (notify) {
+                const win::HWND window = notifyWindow_;
+                const uint32_t message = notifyMessage_;
+                const intptr_t instance = notifyInstance_;
+                lock.unlock();
+                win::PostMessage(window, message, 0, instance);
+                lock.lock();
+            }
             if (!worked && !quit_) wake_.wait_for(lock, kIdleWait);
         }
     }

@@ -109,28 +109,13 @@ void VideoRenderer::Seek(REFERENCE_TIME time) {
     wake_.notify_all();
 }
 
-// On the virtual clock the answer waits until the decoder has passed the clock or met the end
-// (see PickDue), the pictures the clock has passed making room for it meanwhile.
 bool VideoRenderer::Finished(REFERENCE_TIME clock) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (win::CounterIsVirtual()) {
-        auto known = [this, clock] {
-            return quit_ || !sized_ || ended_ || (!queue_.empty() && queue_.back()->time > clock);
-        };
-        while (!known()) {
-            SkipPassed(clock);
-            if (!wake_.wait_for(lock, std::chrono::seconds(30), known)) break;
-        }
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
     return ended_ && (queue_.empty() || queue_.back()->time <= clock);
 }
 
 void VideoRenderer::Skip(REFERENCE_TIME clock) {
     std::lock_guard<std::mutex> lock(mutex_);
-    SkipPassed(clock);
-}
-
-void VideoRenderer::SkipPassed(REFERENCE_TIME clock) {
     bool any = false;
     while (queue_.size() >= 2 && queue_[1]->time <= clock) {
         spare_.push_back(queue_.front());

@@ -67,7 +67,6 @@ class VideoRenderer final : public win::PresentOverlay {
 
   private:
     void DecoderLoop();
-    void SkipPassed(REFERENCE_TIME clock);  // Skip, under mutex_
     // Makes the latest due picture current; under mutex_.
     void Pick(REFERENCE_TIME now);
     // Pick, and on the virtual clock first the wait for the decoder to know that picture.
