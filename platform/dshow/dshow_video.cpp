@@ -276,13 +276,10 @@ class Padded final : public AudioSource {
 
     REFERENCE_TIME Duration() const override { return length_; }
     bool HasVideo() const override { return true; }
-    // Asked after a Read of 0, it says the sound goes on unless the last picture is known and
-    // reached: the pictures' decoder may have met the end between the Read and this question,
-    // with pictures beyond what the Read saw, and taking that for the end of the sound would
-    // leave those pictures never due and the movie never over.
+    // Asked again while waiting, it says whether more can be written now.
     bool Waiting() const override {
         bool last = true;
-        return !(innerEnded_ || !inner_) || at_ < Total(&last) || !last;
+        return (innerEnded_ || !inner_) && at_ >= Total(&last) && !last;
     }
 
     int32_t Read(float* out, uint32_t frames) override {
