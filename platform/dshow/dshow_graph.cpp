@@ -444,7 +444,12 @@ class Graph final : public GraphBuilder,
             if (!ended_ && !failed_) {
                 const uint32_t room = std::min(stream_->Writable(), kChunkFrames);
                 if (room > 0) {
-                    const int32_t n = source_->Read(chunk_.data(), room);
+                    int32_t n = source_->Read(chunk_.data(), room);
+                    // A movie's pictures may meet their end between the read and the question,
+                    // with more of them than the read saw: their sound is read again at once, or
+                    // it would end before them and leave them never due and the movie never over.
+                    if (n == 0 && source_->HasVideo() && !source_->Waiting())
+                        n = source_->Read(chunk_.data(), room);
                     waiting_ = n == 0 && source_->Waiting();
                     if (n < 0) {
                         failed_ = true;
