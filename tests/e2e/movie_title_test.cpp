@@ -41,6 +41,19 @@ class MovieTitle : public Title {
                                       r));
         return r;
     }
+    // Each frame, the wall-time hang guard: a movie that never ends closes the title with a
+    // failure instead of hanging the test. Started by the title's `prepare`.
+    struct EndGuard {
+        programs::Patience patience;
+        void Check() {
+            if (!patience.Left()) {
+                ADD_FAILURE() << "the movie did not end";
+                win::test::UserClose();
+                return;
+            }
+            win::test::RunAt(win::test::ClockNow() + kFrameTicks, [this] { Check(); });
+        }
+    };
 };
 
 // The state through open, play, pause and resume; the length and a seek in milliseconds; a play
@@ -115,15 +128,7 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.stopUpdate ? ", screen not updated" : ""));
-        programs::Patience patience;
-        std::function<void()> guard = [&] {
-            if (!patience.Left()) {
-                ADD_FAILURE() << "the movie did not end";
-                win::test::UserClose();
-                return;
-            }
-            win::test::RunAt(win::test::ClockNow() + kFrameTicks, guard);
-        };
+        EndGuard guard;
         Run(std::string("value s\n"
                         "create_window\n"
                         "movie \"m\", \"") +
@@ -137,7 +142,7 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
                 "start_screen_update\n"
                 "wait 100\n"
                 "end\n",
-            [&] { At(1, guard); });
+            [&] { At(1, [&guard] { guard.Check(); }); });
         EXPECT_TRUE(Clean()) << log_;
         EXPECT_NE(log_.find("スクリプトの実行を終了します"), std::string::npos) << log_;
         const win::test::Frame f = win::test::LastFrame();
@@ -164,15 +169,7 @@ TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
         SCOPED_TRACE(file);
         std::vector<title_cases::Record> kept;
         for (int run = 0; run < 3; ++run) {
-            programs::Patience patience;
-            std::function<void()> guard = [&] {
-                if (!patience.Left()) {
-                    ADD_FAILURE() << "the movie did not end";
-                    win::test::UserClose();
-                    return;
-                }
-                win::test::RunAt(win::test::ClockNow() + kFrameTicks, guard);
-            };
+            EndGuard guard;
             Run(std::string("value s, p1, p2\n"
                             "create_window\n"
                             "movie \"m\", \"") +
@@ -189,7 +186,7 @@ TEST_F(MovieTitle, SamePicturesInEveryRunOnABusyMachine) {
                     "movie_state s, \"m\"\n"
                     "loop_end\n"
                     "end\n",
-                [&] { At(1, guard); });
+                [&] { At(1, [&guard] { guard.Check(); }); });
             EXPECT_TRUE(Clean()) << log_;
             kept.push_back(Kept(runs++));
         }
