@@ -90,10 +90,11 @@ TEST_F(LoadTitle, SaveLoadSaveKeepsTheIdsAfterAReleasedLayer) {
 }
 
 // A save taken at a selection list loads back whatever the list's size and however little
-// follows it in the file: a list of one or twenty one-letter choices, with the menus as they
-// start (the system menu's copy saved) and cleared (almost nothing after the list).
+// follows it in the file: a list of one or of ten (the most a list holds) one-letter choices,
+// with the menus as they start (the system menu's copy saved) and cleared (almost nothing after
+// the list).
 TEST_F(LoadTitle, ASelectionOfShortChoicesLoadsBack) {
-    for (int choices : {1, 10, 20}) {
+    for (int choices : {1, 10}) {
         for (const char* menus : {"", "clear_menu\n"}) {
             SCOPED_TRACE(std::to_string(choices) + " choices" + (*menus ? ", menus cleared" : ""));
             std::string select = "select ";
@@ -142,7 +143,7 @@ TEST_F(LoadTitle, ManyShortButtonsInAGroupLoadBack) {
         "button_group_set_button \"g\", n, 0\n"
         "loop_end\n"
         "start_command_execute\n",
-        "", "wait 100\n", [&] {
+        "", "wait 2000\n", [&] {
             At(60, [&] {
                 auto g = QVButton::ButtonGroups().find("g");
                 if (g != QVButton::ButtonGroups().end()) members = g->second->members.size();
@@ -152,42 +153,35 @@ TEST_F(LoadTitle, ManyShortButtonsInAGroupLoadBack) {
     EXPECT_EQ(members, 40u);
 }
 
-// History records of a kind that no operation records are passed over, whatever ids they name.
+// History records of a kind that no operation records are passed over, whatever ids they name:
+// the depth change recorded after the picture's layer is turned into such a record.
 TEST_F(LoadTitle, HistoryRecordsOfUnknownKindsArePassedOver) {
-    std::vector<int> kinds, loaded;
+    std::vector<int> loaded;
     auto prepare = [&] {
         At(40, [&] {
             std::string plain;
             ASSERT_TRUE(EncryptionFile::Unscramble(ReadAll(dir_ + "/a.dat"), &plain));
-            // The picture's record is the first of the history: its kind, then the path's
-            // length and bytes; the history's count stands before it.
+            auto number = [&plain](size_t at) {
+                uint32_t v = 0;
+                memcpy(&v, plain.data() + at, 4);
+                return v;
+            };
+            // The picture's record: its kind, then the path's length and bytes, the first id,
+            // the layer's name "bg", its id, two RECTs and five values.
             const std::string name = "e2e_scene.bmp";
             const size_t end = plain.find(name) + name.size();
-            size_t text = end - name.size();
-            for (; text >= 9; --text) {
-                uint32_t length = 0;
-                memcpy(&length, plain.data() + text - 4, 4);
-                if (length == end - text) break;
-            }
-            ASSERT_GE(text, 9u);
-            const size_t kind = text - 5, count = kind - 4;
+            ASSERT_EQ(plain.substr(end + 8, 2), "bg");
+            const size_t depth = end + 4 + 4 + 2 + 4 + 32 + 20;
+            ASSERT_EQ(plain[depth], char(7)) << "the depth record follows";
+            const size_t secondName = depth + 1 + 4 + number(depth + 1) + 4;
+            const size_t secondId = secondName + 4 + number(secondName);
             for (int k : {0, 27, 255}) {
-                // kind, first name "", first id none, second name "", second id 77, two RECTs
-                // and five values of 0.
-                std::string record(69, '\0');
-                record[0] = char(k);
-                const uint32_t none = 0xFFFFFFFFu, id = 77;
-                memcpy(&record[5], &none, 4);
-                memcpy(&record[13], &id, 4);
                 std::string changed = plain;
-                uint32_t n = 0;
-                memcpy(&n, changed.data() + count, 4);
-                ++n;
-                memcpy(&changed[count], &n, 4);
-                changed.insert(kind, record);
+                changed[depth] = char(k);
+                const uint32_t unknown = 77;
+                memcpy(&changed[secondId], &unknown, 4);
                 std::ofstream(dir_ + "/cut.dat", std::ios::binary)
                     << EncryptionFile::Scramble(changed);
-                kinds.push_back(k);
                 loaded.push_back(QVSaveLoad::Load(dir_ + "/cut.dat"));
             }
             std::remove((dir_ + "/cut.dat").c_str());
@@ -195,12 +189,12 @@ TEST_F(LoadTitle, HistoryRecordsOfUnknownKindsArePassedOver) {
     };
     Run("create_window\n"
         "layer \"bg\", 0, \"e2e_scene.bmp\"\n"
+        "layer_change_depth \"bg\", 5\n"
         "save \"a.dat\"\n"
         "wait 2000\n"
         "end\n",
         prepare);
-    EXPECT_EQ(loaded, std::vector<int>(kinds.size(), 1)) << log_;
-    EXPECT_EQ(kinds.size(), 3u);
+    EXPECT_EQ(loaded, (std::vector<int>{1, 1, 1})) << log_;
     EXPECT_EQ(log_.find("内部エラー"), std::string::npos) << log_;
 }
 

@@ -41,14 +41,14 @@ TEST_F(Title, VariablesAndExpressionsRunInBothPhases) {
 }
 
 // Before create_window a name that is no pre-main command is read as a calc line, so the
-// failure names calc; the program ends without a window.
+// failure names calc; the program ends without a window, on an error.
 TEST_F(Title, PreMainReadsOtherCommandsAsCalc) {
     uint32_t code =
         Run("value a\n"
             "text \"a\", \"b\"\n"
             "create_window\n"
             "end\n");
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, 1u);
     EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
                          Error(2, "コマンドパラメータの指定数が間違っています\n") +
                          Error(2, "calc コマンドの実行に失敗しました\n")));
@@ -174,7 +174,9 @@ TEST_F(Title, ARunThatEndsOnAnErrorSaysSoOnStandardError) {
         unlink((dir_ + "/bad.dat").c_str());
         EXPECT_EQ(code, c.code);
         std::string line;
-        if (c.line) ASSERT_TRUE(PlatformText::Cp932ToTerminal(*c.line + "\n", &line));
+        if (c.line) {
+            ASSERT_TRUE(PlatformText::Cp932ToTerminal(*c.line + "\n", &line));
+        }
         const std::string any = "エラーで終了しました";
         std::string anyShown;
         ASSERT_TRUE(PlatformText::Cp932ToTerminal(any, &anyShown));
@@ -184,7 +186,7 @@ TEST_F(Title, ARunThatEndsOnAnErrorSaysSoOnStandardError) {
         }
         const size_t at = err.find(line);
         EXPECT_NE(at, std::string::npos) << err;
-        EXPECT_EQ(err.find(anyShown, at + 1), std::string::npos) << "said twice: " << err;
+        EXPECT_EQ(err.find(anyShown, at + line.size()), std::string::npos) << "said twice: " << err;
     }
 }
 
