@@ -38,6 +38,11 @@ DebugLog& Log() {
     return log;
 }
 
+std::string& Written() {
+    static std::string name;
+    return name;
+}
+
 // Puts the pending text into the temporary file.
 void WriteOut() {
     DebugLog& log = Log();
@@ -253,10 +258,12 @@ bool Open() {
 bool Close(bool write) {
     DebugLog& log = Log();
     if (!log.open) return true;
+    Written().clear();
     int error = 0;
     if (write && log.size > 0) {
         WriteOut();
         error = log.error != 0 ? log.error : log.file.Commit();
+        if (error == 0) Written() = kLogName;
     }
     if (error != 0) {
         std::string message;
@@ -275,6 +282,10 @@ void SetSizeLimit(uint64_t bytes) {
 
 bool IsOpen() {
     return Log().open;
+}
+
+std::string WrittenName() {
+    return Written();
 }
 
 std::string GetText() {
