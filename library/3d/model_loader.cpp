@@ -99,19 +99,18 @@ bool CModelLoader::LoadFromMemory(const void* data, size_t size, uint16_t major,
         Vesk::LogLineBreak();
         return false;
     }
-    const std::string& retained = d3dx::RetainedModeTemplates();
-    if (d3d::HRESULT hr = file->RegisterTemplates(retained.data(), retained.size());
-        d3d::Failed(hr)) {
-        Vesk::LogRed("D3DRMテンプレートの登録に失敗 [ %s ]", Vesk3D::GetErrorText(hr));
-        Vesk::LogLineBreak();
-        return false;
-    }
-    const std::string& skinning = d3dx::SkinningTemplates();
-    if (d3d::HRESULT hr = file->RegisterTemplates(skinning.data(), skinning.size());
-        d3d::Failed(hr)) {
-        Vesk::LogRed("D3D8テンプレートの登録に失敗 [ %s ]", Vesk3D::GetErrorText(hr));
-        Vesk::LogLineBreak();
-        return false;
+    const struct {
+        const std::string& text;
+        const char* failure;
+    } sets[] = {{d3dx::RetainedModeTemplates(), "D3DRMテンプレートの登録に失敗 [ %s ]"},
+                {d3dx::SkinningTemplates(), "D3D8テンプレートの登録に失敗 [ %s ]"}};
+    for (const auto& set : sets) {
+        if (d3d::HRESULT hr = file->RegisterTemplates(set.text.data(), set.text.size());
+            d3d::Failed(hr)) {
+            Vesk::LogRed(set.failure, Vesk3D::GetErrorText(hr));
+            Vesk::LogLineBreak();
+            return false;
+        }
     }
     std::unique_ptr<d3dx::XFileEnumObject> objects;
     if (d3d::HRESULT hr = file->CreateEnumObject(data, size, &objects); d3d::Failed(hr)) {

@@ -102,7 +102,7 @@ const std::string& RetainedModeTemplates() {
     return text;
 }
 
-// One declaration a line, as the skinning set is registered beside the retained-mode one.
+// The skinning set, one declaration a line.
 const std::string& SkinningTemplates() {
     static const std::string text =
         "xof 0303txt 0032\n"
