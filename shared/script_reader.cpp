@@ -53,9 +53,9 @@ bool IsTwoByteOperator(char a, char b) {
 
 // The converter's message for a text that ends inside a command or a quoted string.
 const char kConverterEndOfText[] =
-    "読み込み中にファイルの終端が見つかりました\nコマンドの最後に;"
-    "がないか、endコマンドがない可能性が"
-    "あります\n; もしくは文字列終端(\", ')がない可能性があります\n";
+    "読み込み中にファイルの終端が見つかりました\n"
+    "コマンドの最後に;がないか、endコマンドがない可能性があります\n"
+    "; もしくは文字列終端(\", ')がない可能性があります\n";
 
 }  // namespace
 
