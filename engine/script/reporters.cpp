@@ -261,7 +261,7 @@ bool Close(bool write) {
     if (write && log.size > 0) {
         WriteOut();
         error = log.error != 0 ? log.error : log.file.Commit();
-        if (error == 0) Written() = kLogName;
+        if (error == 0) Written() = kDebugLogName;
     }
     if (error != 0) {
         std::string message;
