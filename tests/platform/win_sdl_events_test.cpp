@@ -241,8 +241,8 @@ TEST_F(SdlEvents, QuickClickAndWheelBurst) {
 }
 
 // The keyboard through SDL's input back end: a key pressed and let go within one pump reads down
-// at the next read of the keyboard and up at the one after. Enter pressed and let go while a
-// pop-up's loop runs chooses its item and is not read by the keyboard afterwards.
+// at the next read of the keyboard and up at the one after. Down and Enter pressed and let go
+// while a pop-up's loop runs choose its item and are not read by the keyboard afterwards.
 TEST_F(SdlEvents, AKeyTappedWithinOnePumpIsReadOnce) {
     dinput::test::Reset();
     dinput::test::AllowRealBackend();
@@ -275,6 +275,8 @@ TEST_F(SdlEvents, AKeyTappedWithinOnePumpIsReadOnce) {
         10,
         [](Uint32 interval, void*) -> Uint32 {
             if (!win::InMenuMode()) return interval;
+            KeyAt(SDL_SCANCODE_DOWN, SDLK_DOWN, true, s_window);
+            KeyAt(SDL_SCANCODE_DOWN, SDLK_DOWN, false, s_window);
             KeyAt(SDL_SCANCODE_RETURN, SDLK_RETURN, true, s_window);
             KeyAt(SDL_SCANCODE_RETURN, SDLK_RETURN, false, s_window);
             return 0;
@@ -286,7 +288,9 @@ TEST_F(SdlEvents, AKeyTappedWithinOnePumpIsReadOnce) {
     EXPECT_EQ(win::TrackPopupMenu(menu, win::TPM_RETURNCMD, at.x, at.y, 0, window_, nullptr), 7);
     SDL_RemoveTimer(timer);
     Pump();
-    EXPECT_EQ(read(dinput::DIK_RETURN), 0x00);
+    read(dinput::DIK_RETURN);
+    EXPECT_EQ(keys[dinput::DIK_DOWN], 0x00);
+    EXPECT_EQ(keys[dinput::DIK_RETURN], 0x00);
     win::DestroyMenu(menu);
     dinput::ReleaseDevice(kb);
     dinput::Release();
