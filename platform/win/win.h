@@ -430,9 +430,6 @@ HMENU GetSystemMenu(HWND window, bool revert);
 // says whether the menu could be shown; with it the chosen id is returned (0 cancelled).
 int TrackPopupMenu(HMENU menu, uint32_t flags, int x, int y, int reserved, HWND owner,
                    const RECT* rect);
-// Whether a menu's modal loop runs now (GetGUIThreadInfo's GUI_INMENUMODE): keys and buttons
-// that arrive meanwhile belong to the menu.
-bool InMenuMode();
 HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count);
 // With a null `entries` the number of entries; otherwise copies up to `count` and returns them.
 int CopyAcceleratorTableA(HACCEL table, ACCEL* entries, int count);

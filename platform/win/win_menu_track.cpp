@@ -17,6 +17,7 @@
 
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_menu_mode.h"
 
 namespace win {
 namespace {

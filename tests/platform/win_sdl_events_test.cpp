@@ -16,6 +16,7 @@
 #include "platform/win/sdl/win_sdl.h"
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_menu_mode.h"
 #include "platform/win/win_test.h"
 #include "tests/support/xvfb.h"
 #ifdef __SANITIZE_ADDRESS__

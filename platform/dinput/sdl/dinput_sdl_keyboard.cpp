@@ -4,6 +4,7 @@
 
 #include "platform/dinput/dinput_internal.h"
 #include "platform/dinput/sdl/dinput_sdl.h"
+#include "platform/win/win_menu_mode.h"
 
 namespace dinput {
 namespace {
