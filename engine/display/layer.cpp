@@ -203,6 +203,9 @@ bool QVLayer::CreateFromFile(QVLayerHandle& out, const std::string& name, const 
 
 bool QVLayer::CreateFromLayerRect(QVLayerHandle& out, const std::string& name, QVLayerHandle source,
                                   const VESKRECT* rect, uint32_t depth) {
+    // The picture is shared: one held in part (a text's, which grows its own) is made whole, so
+    // that both go on drawing the same one. Should that fail, the share still draws the part.
+    source->second->MakeWhole();
     auto* texture = new QVTexture;
     texture->CopyGeometry(*source->second, rect);
     if (!Insert(out, name, texture, depth)) {
@@ -222,7 +225,8 @@ bool QVLayer::CreateFromLayer(QVLayerHandle& out, const std::string& name, QVLay
     const int32_t* p[4] = {nullptr, nullptr, nullptr, nullptr};
     if (rect)
         for (int k = 0; k < 4; ++k) p[k] = rect + k;
-    if (!texture->CopyFromTexture(*source->second, p[0], p[1], p[2], p[3])) {
+    if (!source->second->MakeWhole() ||
+        !texture->CopyFromTexture(*source->second, p[0], p[1], p[2], p[3])) {
         ReportInternalError("QVLayer::CreateFromLayerSub(2) レイヤーのコピーに失敗\n");
         ReportInternalError("QVLayer::CreateFromLayer(2) レイヤーのコピーに失敗\n");
         delete texture;

@@ -136,7 +136,7 @@ bool QVLayer::SetAlphaMask(QVLayerHandle handle, QVLayerHandle mask, const std::
     bool ok;
     if (mask != End()) {
         t.maskName = mask->first;
-        ok = t.SetAlphaMask(mask->second->image);
+        ok = mask->second->MakeWhole() && t.SetAlphaMask(mask->second->image);
     } else {
         t.maskName = name;
 #ifdef QV_RELEASE
@@ -205,7 +205,8 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
     QVLayerHandle source;
     bool ok;
     if (Search(name, source)) {
-        ok = texture.StartMapping(source->second->image, levelStep, alphaStep, rect[0], rect[1],
+        ok = source->second->MakeWhole() &&
+             texture.StartMapping(source->second->image, levelStep, alphaStep, rect[0], rect[1],
                                   rect[2], rect[3]);
     } else {
         std::string full;
