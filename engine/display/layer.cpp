@@ -303,8 +303,9 @@ bool QVLayer::Restore(QVLayerHandle handle) {
 void QVLayer::Rotate(QVLayerHandle handle, int32_t degrees, int32_t time, bool loop) {
     QVTexture& t = *handle->second;
     // 65535 / 360 units a degree, as the angle read-back divides by the same.
-    int32_t amount = static_cast<int32_t>(static_cast<double>(degrees) * 182.04166666666666);
-    amount %= 65536;
+    // Reduced in 64 bits: a large turn is more units than 32 bits hold.
+    const auto units = static_cast<int64_t>(static_cast<double>(degrees) * 182.04166666666666);
+    const auto amount = static_cast<int32_t>(units % 65536);
     auto move = std::make_unique<QVRotateMove>();
     if (AtOnce(time)) {
         move->step = amount;
@@ -438,8 +439,8 @@ void QVLayer::ReleaseAll(bool report) {
     for (auto it = g_state.layers.begin(); it != g_state.layers.end();) {
         auto next = std::next(it);
         if (report) WriteLeftover("レイヤー", it->first);
-        // The texts are gone by now; whatever is left goes, text layers included.
-        Delete(it, true, false);
+        // A text's layers are its own: they go with the text, which still draws them.
+        Delete(it, false, false);
         it = next;
     }
     for (QVTexture** t : {&g_state.beforeScreen, &g_state.afterScreen}) {
@@ -448,10 +449,13 @@ void QVLayer::ReleaseAll(bool report) {
         delete *t;
         *t = nullptr;
     }
-    g_state.depths.clear();
     g_state.history.clear();
-    g_state.ids.clear();
-    g_state.idCounter = 0;
+    // The layers of texts still there keep their depths and ids, and no new layer takes one.
+    if (g_state.layers.empty()) {
+        g_state.depths.clear();
+        g_state.ids.clear();
+        g_state.idCounter = 0;
+    }
 #ifdef QV_RELEASE
     if (report) CloseImagePack();  // the end of the run: no picture is made any more
 #endif

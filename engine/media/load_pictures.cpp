@@ -269,7 +269,8 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             if (h.firstId != kNoLayerId && !find(h.firstId, source))
                 return LoadFailed(
                     "QVSaveLoad::Load(3-3-36) 不正なレイヤー ID がファイル中に含まれていた\n");
-            ok = QVLayer::SetAlphaMask(layer, source, h.firstName);
+            ok = QVLayer::SetAlphaMask(layer, source,
+                                       source != QVLayer::End() ? std::string() : h.firstName);
             break;
         case kHistMosaic:
             ok = QVLayer::StartMosaic(layer, r1, r2[0], r2[1], 0) && t.ExeMosaic() &&

@@ -297,18 +297,31 @@ namespace {
 
 // A text's layers belong to the text: clearing the layers leaves them, and the text still draws.
 TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
-    QVLayerHandle other;
-    ASSERT_TRUE(QVLayer::CreateFromFile(other, "other", nullptr, 0, nullptr, 0, 0));
-    ASSERT_TRUE(ClearLayer());
-    EXPECT_EQ(QVLayer::State().layers.size(), 2u);
-    QVLayerHandle h;
-    EXPECT_TRUE(QVLayer::Search("0text", h));
-    EXPECT_TRUE(QVLayer::Search("0text_sh", h));
-    EXPECT_EQ(QVText::SearchByLayer(h), 2);
-    ASSERT_TRUE(text_->SetText("あ", 2, 0, 1));
-    text_->mainLayer->second->alpha = 255;
-    DrawFrame();
-    EXPECT_TRUE(White(Frame(), 10, 10));
+    // clear_layer, and the release of every layer, which the text does not precede here.
+    for (bool (*clear)() : {+[] { return ClearLayer(); },
+                            +[] {
+                                QVLayer::ReleaseAll(false);
+                                return true;
+                            }}) {
+        QVLayerHandle other;
+        ASSERT_TRUE(QVLayer::CreateFromFile(other, "other", nullptr, 0, nullptr, 0, 0));
+        ASSERT_TRUE(clear());
+        EXPECT_EQ(QVLayer::State().layers.size(), 2u);
+        QVLayerHandle h;
+        EXPECT_TRUE(QVLayer::Search("0text", h));
+        EXPECT_TRUE(QVLayer::Search("0text_sh", h));
+        EXPECT_EQ(QVText::SearchByLayer(h), 2);
+        ASSERT_TRUE(text_->SetText("あ", 2, 0, 1));
+        text_->mainLayer->second->alpha = 255;
+        DrawFrame();
+        EXPECT_TRUE(White(Frame(), 10, 10));
+        // A layer made afterwards takes no id of the text's layers.
+        QVLayerHandle fresh;
+        ASSERT_TRUE(QVLayer::CreateFromFile(fresh, "fresh", nullptr, 0, nullptr, 0, 0));
+        EXPECT_NE(QVLayer::GetID(fresh), QVLayer::GetID(text_->mainLayer));
+        EXPECT_NE(QVLayer::GetID(fresh), QVLayer::GetID(text_->shadowLayer));
+        QVLayer::Delete(fresh, false, true);
+    }
 }
 
 }  // namespace
