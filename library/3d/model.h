@@ -23,6 +23,8 @@ class CTexture;
 
 class CModel : public CDeviceObject, public CStyle {
   public:
+    // The device object's stage form stays callable beside the mesh and material form below.
+    using CDeviceObject::SetTexture;
     // Listed by the manager; no frames, meshes or sets.
     explicit CModel(CBaseMgr* manager);
     // Releases the sets, frees the tables and releases the root frames with everything below.
