@@ -77,6 +77,20 @@ void AppendTag(const char* tag) {
 
 }  // namespace
 
+namespace {
+
+// The file class's failures (a save that cannot be written, a file closed twice) leave their
+// tags before those of the places that called it.
+const bool kFileReporterInstalled = [] {
+    QVFileReporter reporter;
+    reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
+    reporter.read_error = [](const TalmFile&, const char* message) { ReportError("%s", message); };
+    SetFileReporter(reporter);
+    return true;
+}();
+
+}  // namespace
+
 QVReportFlags& GetReportFlags() {
     static QVReportFlags flags;
     return flags;

@@ -112,6 +112,11 @@ bool CounterIsVirtual() {
     return K().virtualMode;
 }
 
+int64_t CounterNow() {
+    Clock& k = K();
+    return k.virtualMode ? k.now.load() : MonotonicNs();
+}
+
 uint32_t timeBeginPeriod(uint32_t) {
     return 0;
 }

@@ -77,6 +77,35 @@ TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
                             Error(2, "tool_hint_hide コマンドの実行に失敗しました\n")));
 }
 
+// A line that names a declared function calls that function, whatever a variable of the same
+// name holds: a text naming another function, or a number.
+TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
+    Run("function_declaration hello, \"main.txt\"\n"
+        "function_declaration other, \"main.txt\"\n"
+        "function_declaration count, \"main.txt\"\n"
+        "create_window\n"
+        "value n, count\n"
+        "string hello\n"
+        "hello = \"other\"\n"
+        "count = 7\n"
+        "hello\n"
+        "calc 1 / (n == 1)\n"
+        "count\n"
+        "calc 1 / (n == 3)\n"
+        "variable_release n, count, hello\n"
+        "end\n"
+        "function hello\n"
+        "  n = n + 1\n"
+        "function_end\n"
+        "function other\n"
+        "  n = n + 10\n"
+        "function_end\n"
+        "function count\n"
+        "  n = n + 2\n"
+        "function_end\n");
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+}
+
 // A script that runs past its last line stops with the end-of-file error, in either phase.
 TEST_F(Title, RunningPastTheLastLineIsAnError) {
     Run("value a\n");
