@@ -77,20 +77,6 @@ void AppendTag(const char* tag) {
 
 }  // namespace
 
-namespace {
-
-// The file class's failures (a save that cannot be written, a file closed twice) leave their
-// tags before those of the places that called it.
-const bool kFileReporterInstalled = [] {
-    QVFileReporter reporter;
-    reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
-    reporter.read_error = [](const TalmFile&, const char* message) { ReportError("%s", message); };
-    SetFileReporter(reporter);
-    return true;
-}();
-
-}  // namespace
-
 QVReportFlags& GetReportFlags() {
     static QVReportFlags flags;
     return flags;
@@ -158,8 +144,14 @@ void WriteBanner(const char*) {}
 
 namespace QVDebugLog {
 
-// A second start-up (after reset) forgets what was reported before it.
+// A second start-up (after reset) forgets what was reported before it. The file class's
+// failures (a save that cannot be written, a file closed twice) leave their tags here too,
+// before those of the places that called it.
 bool Open() {
+    QVFileReporter reporter;
+    reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
+    reporter.read_error = [](const TalmFile&, const char* message) { ReportError("%s", message); };
+    SetFileReporter(reporter);
     ErrorLog& log = Log();
     log.open = true;
     log.reported = false;

@@ -21,6 +21,7 @@
 #include "platform/dsound/dsound_stream.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 
 namespace dsound {
 namespace {

@@ -313,9 +313,6 @@ int64_t GetCalendarTime();
 // The counter runs on the test host's virtual clock: frames pass without waiting for anything,
 // so a player whose pictures come from a thread of its own must wait for them itself.
 bool CounterIsVirtual();
-// The counter as it stands. On the virtual clock this read does not move it, so what is timed
-// by it (the mixer's place in its sounds) does not depend on how often it is looked at.
-int64_t CounterNow();
 
 // ---- process ------------------------------------------------------------------------------
 // The program's full path in engine form (Shift-JIS, '\' separators); the length, 0 on failure.

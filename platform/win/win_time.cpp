@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_test.h"
 
