@@ -1,6 +1,8 @@
 // Whole titles on the test host: a main.txt beside the program, the engine booted and run to
 // its end on the virtual clock, then "DebugLog.txt" compared as Shift-JIS bytes. A title checks
 // its own values with lines such as `calc 1 / (a == 7)`, which divide by zero when wrong.
+#include <fstream>
+
 #include "tests/e2e/title_fixture.h"
 
 namespace {
@@ -80,29 +82,30 @@ TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
 // A line that names a declared function calls that function, whatever a variable of the same
 // name holds: a text naming another function, or a number.
 TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
-    Run("function_declaration hello, \"main.txt\"\n"
-        "function_declaration other, \"main.txt\"\n"
-        "function_declaration count, \"main.txt\"\n"
+    std::ofstream(dir_ + "/funcs.txt", std::ios::binary) << "function hello;\n"
+                                                            "  n = n + 1;\n"
+                                                            "function_end;\n"
+                                                            "function other;\n"
+                                                            "  n = n + 10;\n"
+                                                            "function_end;\n"
+                                                            "function count;\n"
+                                                            "  n = n + 2;\n"
+                                                            "function_end;\n";
+    // Lines that begin with a function's name call it, so the variables are set through calc.
+    Run("function_declaration hello, \"funcs.txt\"\n"
+        "function_declaration other, \"funcs.txt\"\n"
+        "function_declaration count, \"funcs.txt\"\n"
         "create_window\n"
         "value n, count\n"
         "string hello\n"
-        "hello = \"other\"\n"
-        "count = 7\n"
+        "calc hello = \"other\"\n"
+        "calc count = 7\n"
         "hello\n"
         "calc 1 / (n == 1)\n"
         "count\n"
         "calc 1 / (n == 3)\n"
         "variable_release n, count, hello\n"
-        "end\n"
-        "function hello\n"
-        "  n = n + 1\n"
-        "function_end\n"
-        "function other\n"
-        "  n = n + 10\n"
-        "function_end\n"
-        "function count\n"
-        "  n = n + 2\n"
-        "function_end\n");
+        "end\n");
     EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
 }
 
