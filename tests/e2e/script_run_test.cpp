@@ -106,7 +106,10 @@ TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
         "calc 1 / (n == 3)\n"
         "variable_release n, count, hello\n"
         "end\n");
-    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+    const std::string funcs = mainPath_.substr(0, mainPath_.rfind('\\') + 1) + "funcs.txt";
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n") +
+                        Crlf("解放されずに残ったスクリプト \"" + funcs +
+                             "\" を自動解放しました。問題なければ無視してください\n"));
 }
 
 // A script that runs past its last line stops with the end-of-file error, in either phase.
