@@ -180,6 +180,8 @@ const KindMessages& MessagesOf(uint32_t kind) {
 // themselves; their records keep the saved times, so a save after the load writes the history
 // it was loaded from.
 bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
+    // A kind that no operation records (0, or past the last) does nothing.
+    if (h.kind < kHistEmpty || h.kind > kHistScreenMapping) return true;
     const KindMessages& m = MessagesOf(h.kind);
     const int32_t* r1 = h.firstRect;
     const int32_t* r2 = h.secondRect;
@@ -201,6 +203,7 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
     };
     QVLayerHandle made = QVLayer::End(), layer = QVLayer::End(), source = QVLayer::End();
     bool ok = true;
+    if (h.kind <= kHistScreen) QVLayer::SetNextId(h.secondId);
     switch (h.kind) {
         case kHistEmpty: {
             // A text's pictures are recorded at their whole size, and start small: an empty layer
@@ -237,7 +240,6 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             ok = draw() && QVLayer::CreateFromScreen(made, h.secondName, uint32_t(p[0]));
             break;
         default:
-            if (h.kind > kHistScreenMapping) return true;
             if (h.kind >= kHistScreenStart) {
                 if (h.kind == kHistScreenStart && !draw()) return LoadFailed(m.failed);
                 if (!QVLayer::ReplayEffect(h)) return LoadFailed(m.failed);
@@ -369,6 +371,8 @@ bool QVSaveLoad::LoadLayers(QVFile& file, LoadIndex& index) {
             return LoadFailed("QVSaveLoad::Load(3-3-4) レイヤーヒストリのロードに失敗\n");
         if (!Replay(h, index)) return false;
     }
+    // Layers made from here on take ids no rebuilt layer holds.
+    QVLayer::SetNextId(kNoLayerId);
     for (const auto& [id, r] : records) {
         auto it = index.layers.find(id);
         if (it == index.layers.end())
@@ -434,6 +438,7 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
         VESKRECT cut{0, 0, 0, 0}, position{0, 0, 0, 0};
         if (layer != QVLayer::End()) cut = layer->second->cut, position = layer->second->position;
         QVAnimationHandle made;
+        QVAnimation::SetNextId(id);
         if (!QVAnimation::Create(name, made, layer, nullptr, 0, f))
             return LoadFailed("QVSaveLoad::Load(4-12) アニメーションの作成に失敗\n");
         if (layer != QVLayer::End()) layer->second->cut = cut, layer->second->position = position;
@@ -448,6 +453,7 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
         a.playing = flags & 0x1;
         a.stopAtEnd = flags & 0x2;
     }
+    QVAnimation::SetNextId(kNoAnimationId);
     return true;
 }
 
