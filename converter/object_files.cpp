@@ -41,36 +41,48 @@ bool TooLarge(const std::string& output, uint64_t size) {
 }
 
 // An object file put on disk as it is made: each piece is scrambled where it lies and goes
-// straight to the safe writer, so no object is ever held whole in memory.
+// straight to the safe writer, so no object is ever held whole in memory. The first failure is
+// reported with the tag of the step that met it; the old file stays as it was.
 class ObjectWriter {
   public:
-    ObjectWriter(const std::string& output, uint64_t size, const char* failure)
-        : scrambler_(size), failure_(failure) {
+    // `open_failure` is reported, after the wrong-name error, when the output cannot be created.
+    ObjectWriter(const std::string& output, uint64_t size, const char* open_failure)
+        : scrambler_(size) {
         std::string os;
         failed_ = !QVPath::ToOsPath(output, &os) || file_.Begin(os.c_str()) != 0;
+        if (failed_) {
+            ReportError(kWrongName, output.c_str());
+            ReportInternalError("%s", open_failure);
+        }
     }
-    // Scrambles the bytes where they lie.
-    bool Put(char* bytes, size_t n) {
-        failed_ = failed_ || !scrambler_.Put(reinterpret_cast<uint8_t*>(bytes), n,
-                                             [this](std::string_view piece) {
-                                                 return file_.Append(piece) == 0;
-                                             });
+    // Scrambles the bytes where they lie; `failure` is the step's message.
+    bool Put(char* bytes, size_t n, const char* failure) {
+        if (failed_) return false;
+        failed_ =
+            !scrambler_.Put(reinterpret_cast<uint8_t*>(bytes), n,
+                            [this](std::string_view piece) { return file_.Append(piece) == 0; });
+        if (failed_) ReportInternalError("%s", failure);
         return !failed_;
     }
-    bool Put(std::string* bytes) { return Put(bytes->data(), bytes->size()); }
-    // A failed write is reported here; the old file stays as it was.
-    bool Commit() {
-        if (!failed_ && scrambler_.Complete() && file_.Commit() == 0) return true;
+    bool Put(std::string* bytes, const char* failure) {
+        return Put(bytes->data(), bytes->size(), failure);
+    }
+    // The write of the whole file; `failure` follows the close's own message.
+    bool Commit(const char* failure) {
+        if (failed_) {
+            file_.Abandon();
+            return false;
+        }
+        if (scrambler_.Complete() && file_.Commit() == 0) return true;
         file_.Abandon();
         ReportInternalError("QKFile::FileClose(2) ファイルへの書き込みに失敗\n");
-        ReportInternalError("%s", failure_);
+        ReportInternalError("%s", failure);
         return false;
     }
 
   private:
     EncryptionFile::Scrambler scrambler_;
     PlatformFile::ReplacingFile file_;
-    const char* failure_;
     bool failed_;
 };
 
@@ -110,43 +122,55 @@ bool GenScrObject() {
     header += RecordsSize(s.labels) + RecordsSize(s.functions) + 4 + s.options.engine_dir.size();
     if (TooLarge(output, header + bodies)) return false;
 
-    std::string content;
-    content.reserve(header);
-    content.append("QVS", 3);
-    PutInt(&content, header);
-    PutInt(&content, s.scripts.size());
+    ObjectWriter out(output, header + bodies,
+                     "GenScrObject(1) スクリプトオブジェクトの生成に失敗\n");
+    std::string piece("QVS", 3);
+    PutInt(&piece, header);
+    if (!out.Put(&piece, "GenScrObject(2) ファイル識別記号出力に失敗\n")) return false;
+    piece.clear();
+    PutInt(&piece, s.scripts.size());
     uint64_t offset = header;
     for (const auto& [path, script] : s.scripts) {
-        PutText(&content, path);
-        PutInt(&content, offset);
-        PutInt(&content, script.body.size());
+        PutText(&piece, path);
+        PutInt(&piece, offset);
+        PutInt(&piece, script.body.size());
         offset += script.body.size();
     }
-    PutRecords(&content, s.labels);
-    PutRecords(&content, s.functions);
-    PutText(&content, s.options.engine_dir);
-    ObjectWriter out(output, header + bodies, "GenScrObject(8) オブジェクトへの出力に失敗\n");
-    out.Put(&content);
+    if (!out.Put(&piece, "GenScrObject(3) ファイルリスト出力に失敗\n")) return false;
+    piece.clear();
+    PutRecords(&piece, s.labels);
+    if (!out.Put(&piece, "GenScrObject(4) ラベル出力に失敗\n")) return false;
+    piece.clear();
+    PutRecords(&piece, s.functions);
+    if (!out.Put(&piece, "GenScrObject(5) 関数出力に失敗\n")) return false;
+    piece.clear();
+    PutText(&piece, s.options.engine_dir);
+    if (!out.Put(&piece, "GenScrObject(6) 実行ファイルパス出力に失敗\n")) return false;
+    // The bodies are held in memory, so none has to be read back from a temporary file.
     for (auto& [path, script] : s.scripts) {
-        if (!out.Put(&script.body)) break;
+        if (!out.Put(&script.body, "GenScrObject(8) オブジェクトへの出力に失敗\n")) return false;
         std::string().swap(script.body);
     }
-    return out.Commit();
+    return out.Commit("GenScrObject(8) オブジェクトへの出力に失敗\n");
 }
 
-// Puts the file's `size` bytes through `out`, a piece at a time; false when it cannot be read or
-// its size is no longer the one the pack's table gives.
-bool PutFile(const std::string& path, uint64_t size, std::string* buffer, ObjectWriter* out) {
+constexpr char kBodyFailure[] = "GenImgAdoObject(5) オブジェクトへの出力に失敗\n";
+
+// Puts the file's `size` bytes through `out`, a piece at a time: 0 when done, 1 when it cannot
+// be read or its size is no longer the one the pack's table gives, 2 when the output failed
+// (reported by the writer).
+int PutFile(const std::string& path, uint64_t size, std::string* buffer, ObjectWriter* out) {
     std::string os;
-    if (!QVPath::ToOsPath(path, &os)) return false;
+    if (!QVPath::ToOsPath(path, &os)) return 1;
     const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return 1;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size;
+    bool written = true;
     for (uint64_t left = size; ok && left > 0;) {
         const ssize_t n = ::read(fd, buffer->data(), std::min<uint64_t>(left, buffer->size()));
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0 && out->Put(buffer->data(), size_t(n));
+        ok = n > 0 && (written = out->Put(buffer->data(), size_t(n), kBodyFailure));
         if (ok) left -= uint64_t(n);
     }
     // The file must end where the table says it does.
@@ -155,7 +179,7 @@ bool PutFile(const std::string& path, uint64_t size, std::string* buffer, Object
     while (beyond < 0 && errno == EINTR);
     ok = ok && beyond == 0;
     ::close(fd);
-    return ok;
+    return ok ? 0 : written ? 1 : 2;
 }
 
 bool GenImgAdoObject(const char* magic, const std::vector<std::string>& list,
@@ -176,31 +200,31 @@ bool GenImgAdoObject(const char* magic, const std::vector<std::string>& list,
     }
     bool ok = !TooLarge(output, header + total);
     if (ok) {
-        std::string content;
-        content.reserve(header);
-        content.append(magic, 3);
-        PutInt(&content, header);
-        PutInt(&content, list.size());
+        ObjectWriter out(output, header + total, "GenImgAdoObject(1) オブジェクトの生成に失敗\n");
+        std::string piece(magic, 3);
+        PutInt(&piece, header);
+        PutInt(&piece, list.size());
+        ok = out.Put(&piece, "GenImgAdoObject(2) ファイル識別記号出力に失敗\n");
         uint64_t offset = header;
-        for (size_t i = 0; i < list.size(); ++i) {
-            PutText(&content, list[i]);
-            PutInt(&content, offset);
-            PutInt(&content, sizes[i]);
+        for (size_t i = 0; ok && i < list.size(); ++i) {
+            piece.clear();
+            PutText(&piece, list[i]);
+            PutInt(&piece, offset);
+            PutInt(&piece, sizes[i]);
             offset += sizes[i];
+            ok = out.Put(&piece, "GenImgAdoObject(4) ファイルリスト出力に失敗\n");
         }
-        ObjectWriter out(output, header + total, "GenImgAdoObject(6) オブジェクトの出力に失敗\n");
-        out.Put(&content);
         std::string buffer(size_t(1) << 20, '\0');
         for (size_t i = 0; ok && i < list.size(); ++i) {
-            if (!PutFile(list[i], sizes[i], &buffer, &out)) {
+            const int put = PutFile(list[i], sizes[i], &buffer, &out);
+            if (put == 1) {
                 ReportError(kWrongName, list[i].c_str());
                 ReportInternalError("GenImgAdoObject(3) オブジェクトファイルオープンに失敗\n");
-                ok = false;
-                break;
             }
-            PrintMessage("%s をコンバート中...\n", list[i].c_str());
+            ok = put == 0;
+            if (ok) PrintMessage("%s をコンバート中...\n", list[i].c_str());
         }
-        if (ok) ok = out.Commit();
+        if (ok) ok = out.Commit("GenImgAdoObject(6) オブジェクトの出力に失敗\n");
     }
     PrintMessage("%s", end);
     return ok;

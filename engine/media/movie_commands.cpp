@@ -206,7 +206,7 @@ bool ReadCmdMovieGetPosition() {
 }
 
 // movie_release name, ...: in order; the first name that is not a movie ends the command
-// (without a message of its own).
+// (the development engine without a message of its own).
 bool ReadCmdMovieRelease() {
     if (Count() < 1) {
         ReportCountError("ReadCmdMovieRelease(2)");
@@ -216,7 +216,12 @@ bool ReadCmdMovieRelease() {
         std::string name;
         if (!QVFuncSet::GetStringElement(name, "ReadCmdMovieRelease(1)", i)) return false;
         QVMovie::Table::iterator it;
-        if (!QVMovie::Find(name, it)) return false;
+        if (!QVMovie::Find(name, it)) {
+#ifdef QV_RELEASE
+            ReportError("ReadCmdMovieRelease(3)\n");
+#endif
+            return false;
+        }
         QVMovie::Release(it);
     }
     return true;

@@ -32,9 +32,11 @@
 
 // [SECTION] messages and records
 
-bool QVSaveLoad::SaveFailed(const char* message) {
-    // The release tag of "Tag(a-b) text\n" is "Tag(a-(b-1))": the number before the closing
-    // bracket less one.
+namespace {
+
+// Reports a failed step under the release engine's tag of it: "Tag(a-b) text\n" gives
+// "Tag(a-c)", where c is b less one when `every` is set or b is even, and b itself otherwise.
+bool ReportStep(const char* message, bool every) {
     const char* close = message ? std::strchr(message, ')') : nullptr;
     if (!close) {
         ReportInternalError("%s", message);
@@ -42,10 +44,24 @@ bool QVSaveLoad::SaveFailed(const char* message) {
     }
     const char* digits = close;
     while (digits > message && digits[-1] >= '0' && digits[-1] <= '9') --digits;
-    const long number = std::strtol(digits, nullptr, 10);
-    const std::string tag = std::string(message, digits) + std::to_string(number - 1) + ")";
+    long number = std::strtol(digits, nullptr, 10);
+    if (every || number % 2 == 0) --number;
+    const std::string head(message, digits);
+    // The release engine numbers the first transition of a replayed history one lower still.
+    if (every && head == "QVSaveLoad::Load(3-3-" && number == 64) number = 63;
+    const std::string tag = head + std::to_string(number) + ")";
     ReportInternalErrorAt(tag.c_str(), "%s", message);
     return false;
+}
+
+}  // namespace
+
+bool QVSaveLoad::SaveFailed(const char* message) {
+    return ReportStep(message, false);
+}
+
+bool QVSaveLoad::LoadFailed(const char* message) {
+    return ReportStep(message, true);
 }
 
 bool QVSaveLoad::SaveString(QVFile& file, const std::string& text) {

@@ -87,11 +87,10 @@ bool Load(const std::string& path);
 bool LoadGlobal(const std::string& path);
 
 // Reports a failed step and gives false: the development engine's message as it is, the release
-// engine's tag alone with the odd number below ("QVSaveLoad::Save(2-1)\n").
+// engine's tag alone. A save's tag takes the odd number below an even one
+// ("QVSaveLoad::Save(2-1)\n") and keeps an odd one; a load's tag takes its last number less one.
 bool SaveFailed(const char* message);
-inline bool LoadFailed(const char* message) {
-    return SaveFailed(message);
-}
+bool LoadFailed(const char* message);
 
 // Record writers; each gives false after its own message.
 // string: int32 length, then the bytes.

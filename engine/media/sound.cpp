@@ -278,7 +278,12 @@ bool SearchSound(const std::string& name, QVSoundEntry& out) {
 
 bool QVSound::Search(uint32_t n, QVSoundEntry& out) {
     QVSoundMap& table = Table();
-    if (n >= table.size()) return false;
+    if (n >= table.size()) {
+#ifdef QV_RELEASE
+        ReportInternalError("QVSound::Search(1)\n");
+#endif
+        return false;
+    }
     out = std::next(table.begin(), n);
     return true;
 }

@@ -124,7 +124,10 @@ bool CompiledNoName() {
     std::string file;
     uint32_t id = CMD_text;
     if (QVFunction::Search(word->text, file)) {
-        const QVParameter name{*word};
+        // The word names the function, whatever a variable of that name holds.
+        QVElement word_text = *word;
+        word_text.type = kTypeText;
+        const QVParameter name{word_text};
         QVParameter first;
         if (!FirstArgument(*QVCommand::PeekParameter(0), &first)) {
             ReportError("ReadCmdSysNoName(2)\n");
@@ -215,7 +218,11 @@ QVCommandId QVCommand::ReadCommand() {
         ReportError("QVCommand::ReadCommand(2)\n");
         return kCmdError;
     }
-    const uint32_t id = static_cast<uint32_t>(line->name.number);
+    // A damaged object can hold any id: one outside the table is refused below, before it is
+    // made unsigned.
+    const double number = line->name.number;
+    const uint32_t id =
+        number >= 0 && number < kCmdCompiledText + 1 ? static_cast<uint32_t>(number) : UINT32_MAX;
     if ((id == CMD_window_size || id == CMD_window_mode) && QVSystem::State().resetFlag) {
         ClearParameter();
         return kCmdSkipped;

@@ -149,8 +149,14 @@ void WriteBanner(const char*) {}
 
 namespace QVDebugLog {
 
-// A second start-up (after reset) forgets what was reported before it.
+// A second start-up (after reset) forgets what was reported before it. The file class's
+// failures (a save that cannot be written, a file closed twice) leave their tags here too,
+// before those of the places that called it.
 bool Open() {
+    QVFileReporter reporter;
+    reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
+    reporter.read_error = [](const TalmFile&, const char* message) { ReportError("%s", message); };
+    SetFileReporter(reporter);
     ErrorLog& log = Log();
     log.open = true;
     log.reported = false;

@@ -40,6 +40,11 @@ bool GetNameList(QVPackFile& file, std::string* name, std::string* path, uint32_
 
 }  // namespace
 
+void CloseScriptPack() {
+    ClosePack(kPackScript);
+    QVScriptList::ClearLabels();
+}
+
 bool ReadScriptHeader(QVPackKind kind, QVPackFile& file) {
     PackIndex& index = GetPack(kind).index;
     QVScriptList::ClearLabels();

@@ -84,8 +84,11 @@ bool RunHandler(QVCommandHandler handler, const char* keyword) {
 bool RunUnknownName(const QVElement& name) {
     std::string file;
     if (QVFunction::Search(name.text, file)) {
-        // The name becomes parameter 0 of function_call, its arguments follow.
-        QVParameter nameParam{name};
+        // The name becomes parameter 0 of function_call, its arguments follow; it names the
+        // function, whatever a variable of that name holds.
+        QVElement word = name;
+        word.type = kTypeText;
+        QVParameter nameParam{word};
         QVCommand::DeleteElement();
         QVCommand::PushFrontParameter(nameParam);
         return RunHandler(GetCommandHandler(CMD_function_call), "function_call");

@@ -61,7 +61,14 @@ bool ReadCmdFunctionDeclaration() {
 bool ReadCmdFunction() {
     if (!ParamCountIs(1, "ReadCmdFunction(2)")) return false;
     std::string name;
-    if (!QVFuncSet::GetStringElement(name, "ReadCmdFunction(1)", 0)) return false;
+    // The head names its function, whatever a variable of that name holds.
+    const QVElement* word = QVCommand::PeekElement(0, 0);
+    if (word && !QVCommand::PeekElement(0, 1) &&
+        (word->type == kTypeTextVariable || word->type == kTypeNumberVariable)) {
+        name = word->text;
+    } else if (!QVFuncSet::GetStringElement(name, "ReadCmdFunction(1)", 0)) {
+        return false;
+    }
     auto& r = QVCommand::State();
     if (!r.searchFunction.empty() && r.searchFunction == name) {
         r.searchFunction.clear();

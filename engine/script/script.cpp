@@ -114,12 +114,13 @@ void QVScriptList::ReleaseAll(bool at_exit) {
             if (&entry != current_) WriteLeftover("スクリプト", entry.first);
         }
     }
-#else
-    (void)at_exit;
 #endif
     current_ = nullptr;
     QVCommand::DetachParameters();
     Table().scripts.clear();
+#ifdef QV_RELEASE
+    if (at_exit) CloseScriptPack();
+#endif
 }
 
 uint32_t QVScriptList::GetCount() {

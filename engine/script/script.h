@@ -158,3 +158,9 @@ class QVScriptList {
     // Read on every command, so kept apart from the table.
     static inline QVScriptEntry* current_ = nullptr;
 };
+
+#ifdef QV_RELEASE
+// Closes the script object and forgets its index and labels (the end of the run: no script is
+// loaded any more); the release runtime (engine/release) owns the packs. The functions stay.
+void CloseScriptPack();
+#endif

@@ -21,6 +21,7 @@
 #include "platform/dsound/dsound_stream.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 
 namespace dsound {
 namespace {
@@ -624,10 +625,11 @@ void AdvanceByClock() {
     Mixer& m = M();
     if (!m.backend || !m.backend->ClockDriven()) return;
     std::lock_guard<std::mutex> clock(m.clock);
-    int64_t now = 0, frequency = 0;
-    if (!win::QueryPerformanceCounter(&now) || !win::QueryPerformanceFrequency(&frequency) ||
-        frequency <= 0)
-        return;
+    // Looking at the clock must not move it: the sounds' places would then depend on how often
+    // they are asked for.
+    const int64_t now = win::CounterNow();
+    int64_t frequency = 0;
+    if (!win::QueryPerformanceFrequency(&frequency) || frequency <= 0) return;
     if (now < m.lastTicks) {  // the clock was switched (virtual clock in tests): start again
         m.lastTicks = now;
         m.tickRemainder = 0;
@@ -674,9 +676,8 @@ class Device final : public DirectSound {
             Backend* b = OpenOutput();
             if (!b) return DSERR_NODRIVER;
             m.backend = b;
-            m.lastTicks = 0;
+            m.lastTicks = win::CounterNow();
             m.tickRemainder = 0;
-            win::QueryPerformanceCounter(&m.lastTicks);
         }
         ++m.devices;
         initialized_ = true;

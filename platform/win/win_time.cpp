@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_test.h"
 
@@ -110,6 +111,11 @@ int64_t GetCalendarTime() {
 
 bool CounterIsVirtual() {
     return K().virtualMode;
+}
+
+int64_t CounterNow() {
+    Clock& k = K();
+    return k.virtualMode ? k.now.load() : MonotonicNs();
 }
 
 uint32_t timeBeginPeriod(uint32_t) {

@@ -1,6 +1,9 @@
 // A small title converted as a build would: the four object files read back through the scramble,
 // their entries and bodies checked byte for byte; the command line and its errors; the search.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "converter/qk_system.h"
 #include "tests/converter/converter_fixture.h"
@@ -206,13 +209,91 @@ TEST_F(Project, PercentInAFolderNamePrintsAsItIs) {
     EXPECT_NE(out_.find(Full("100%s%d/main.txt") + " 2 行目 endif"), std::string::npos) << out_;
 }
 
+// An output that cannot be made is named, with the writer that needed it; nothing of it is
+// left, and the run fails.
 TEST_F(Project, UnwritableOutputFailsTheRun) {
     Write("main.txt", "create_window;\n");
-    std::filesystem::create_directory(std::filesystem::path(dir_) / "script.qvo");
-    Run({"-i", "-a", "-m"});
-    EXPECT_NE(out_.find("QKFile::FileClose(2) ファイルへの書き込みに失敗"), std::string::npos)
-        << out_;
-    EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+    Write("p.png", "p");
+    const struct {
+        std::vector<std::string> args;
+        const char* output;  // what stands in its place (a folder), or a path in a missing folder
+        const char* tag;
+    } cases[] = {
+        {{"-i", "-a", "-m"}, "script.qvo", "GenScrObject(1) スクリプトオブジェクトの生成に失敗"},
+        {{"-s", "-a", "-m", "-io", "none/image.qvo"},
+         nullptr,
+         "GenImgAdoObject(1) オブジェクトの生成に失敗"},
+    };
+    for (const auto& c : cases) {
+        if (c.output) std::filesystem::create_directory(std::filesystem::path(dir_) / c.output);
+        Run(c.args);
+        EXPECT_NE(out_.find("指定した名前が間違っている可能性があります"), std::string::npos)
+            << out_;
+        EXPECT_NE(out_.find(c.tag), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("QKFile::FileClose(2)"), std::string::npos) << out_;
+        EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+        EXPECT_FALSE(Exists("none"));
+        if (c.output) std::filesystem::remove(std::filesystem::path(dir_) / c.output);
+    }
+}
+
+// A disk that fills while an object file is written: the step that met it is named, and the
+// file written before stays as it was.
+TEST_F(Project, AWriteThatFailsNamesItsStep) {
+    Write("main.txt", "create_window;\nstart:\nfunction f;\nfunction_end;\n");
+    Write("p.png", std::string(40, 'p'));
+    Run({"-a", "-m"});
+    ASSERT_TRUE(Succeeded()) << out_;
+    ObjectFile script, image;
+    ASSERT_TRUE(ReadObject(dir_ + "/script.qvo", &script));
+    ASSERT_TRUE(ReadObject(dir_ + "/image.qvo", &image));
+    const std::string before = ReadBytes(dir_ + "/script.qvo") + ReadBytes(dir_ + "/image.qvo");
+    // Where each part of the script object begins, in its logical bytes.
+    auto records = [](const std::vector<Record>& list) {
+        size_t n = 4;
+        for (const Record& r : list) n += r.name.size() + r.path.size() + 12;
+        return n;
+    };
+    const size_t labels = 11 + script.entries[0].name.size() + 12;
+    const size_t functions = labels + records(script.labels);
+    const size_t base = functions + records(script.functions);
+    const struct {
+        std::vector<std::string> args;
+        size_t at;  // the logical byte at which the disk is full
+        const char* tag;
+    } cases[] = {
+        {{"-i", "-a", "-m"}, 3, "GenScrObject(2) ファイル識別記号出力に失敗"},
+        {{"-i", "-a", "-m"}, 9, "GenScrObject(3) ファイルリスト出力に失敗"},
+        {{"-i", "-a", "-m"}, labels + 1, "GenScrObject(4) ラベル出力に失敗"},
+        {{"-i", "-a", "-m"}, functions + 1, "GenScrObject(5) 関数出力に失敗"},
+        {{"-i", "-a", "-m"}, base + 1, "GenScrObject(6) 実行ファイルパス出力に失敗"},
+        {{"-i", "-a", "-m"},
+         size_t(script.header) + 1,
+         "GenScrObject(8) オブジェクトへの出力に失敗"},
+        {{"-s", "-a", "-m"}, 3, "GenImgAdoObject(2) ファイル識別記号出力に失敗"},
+        {{"-s", "-a", "-m"}, 12, "GenImgAdoObject(4) ファイルリスト出力に失敗"},
+        {{"-s", "-a", "-m"},
+         size_t(image.header) + 1,
+         "GenImgAdoObject(5) オブジェクトへの出力に失敗"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        // The stored file holds the two key bytes at logical byte 32.
+        const rlim_t stored = c.at < 32 ? c.at : c.at + 2;
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        sighandler_t handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = stored;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Run(c.args);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, handler);
+        EXPECT_NE(out_.find(c.tag), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("QKFile::FileClose(2)"), std::string::npos) << out_;
+        EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+        EXPECT_EQ(ReadBytes(dir_ + "/script.qvo") + ReadBytes(dir_ + "/image.qvo"), before);
+    }
 }
 
 // A folder the development engine has played in holds its log beside main.txt: the log is no

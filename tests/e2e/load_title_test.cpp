@@ -375,6 +375,35 @@ TEST_F(LoadTitle, APausedSoundAndMovieResumeWhereTheyWere) {
     EXPECT_LT(movieMoved, 400);
 }
 
+// A layer whose alpha moves at the save goes on from where it was after the load: the picture
+// after the load is the one the untouched fade shows as many frames after the save.
+TEST_F(LoadTitle, ALayerFadingAtTheSaveGoesOnFromThereAfterTheLoad) {
+    const std::string fade =
+        "layer \"g\", 1, 64, 67\n"
+        "layer_color_fill \"g\", 255, 255, 255\n"
+        "layer_show \"g\", 0, 0, 0, 0\n"
+        "layer_alpha \"g\", 0\n"
+        "layer_alpha \"g\", 255, 2000\n"
+        "wait 500\n";
+    SaveChangeLoad(fade, "layer_alpha \"g\", 0\nwait 100\n",
+                   "wait 300\nsave_screen \"p.bmp\", \"bmp\"\n");
+    ASSERT_TRUE(Clean()) << log_;
+    int w = 0, h = 0;
+    std::vector<uint32_t> loaded;
+    ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/p.bmp", w, h, loaded));
+    // The same frames without the load: the save's frame, the test of `loaded`, then the wait.
+    Run("create_window\n" + fade +
+        "no_operation\nno_operation\nwait 300\n"
+        "save_screen \"p.bmp\", \"bmp\"\nend\n");
+    std::vector<uint32_t> untouched;
+    ASSERT_TRUE(bmp_files::ReadBmp(dir_ + "/p.bmp", w, h, untouched));
+    ASSERT_EQ(untouched.size(), loaded.size());
+    ASSERT_GT(untouched.size(), size_t(64));
+    EXPECT_GT(untouched[0], 0u);
+    EXPECT_LT(untouched[0], 0xFFFFFFu);
+    EXPECT_EQ(loaded[0], untouched[0]);
+}
+
 // A bar's knob is a button of the bar's own: after a load, releasing the bar releases it.
 TEST_F(LoadTitle, ABarLoadedTakesItsKnobWithItWhenReleased) {
     size_t before = 0, after = 0;

@@ -82,6 +82,39 @@ TEST_F(Title, UnknownNamesAndUnbuiltCommandsFailVisibly) {
                             Error(2, "tool_hint_hide コマンドの実行に失敗しました\n")));
 }
 
+// A line that names a declared function calls that function, whatever a variable of the same
+// name holds: a text naming another function, or a number.
+TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
+    std::ofstream(dir_ + "/funcs.txt", std::ios::binary) << "function hello;\n"
+                                                            "  n = n + 1;\n"
+                                                            "function_end;\n"
+                                                            "function other;\n"
+                                                            "  n = n + 10;\n"
+                                                            "function_end;\n"
+                                                            "function count;\n"
+                                                            "  n = n + 2;\n"
+                                                            "function_end;\n";
+    // Lines that begin with a function's name call it, so the variables are set through calc.
+    Run("function_declaration hello, \"funcs.txt\"\n"
+        "function_declaration other, \"funcs.txt\"\n"
+        "function_declaration count, \"funcs.txt\"\n"
+        "create_window\n"
+        "value n, count\n"
+        "string hello\n"
+        "calc hello = \"other\"\n"
+        "calc count = 7\n"
+        "hello\n"
+        "calc 1 / (n == 1)\n"
+        "count\n"
+        "calc 1 / (n == 3)\n"
+        "variable_release n, count, hello\n"
+        "end\n");
+    const std::string funcs = mainPath_.substr(0, mainPath_.rfind('\\') + 1) + "funcs.txt";
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n") +
+                        Crlf("解放されずに残ったスクリプト \"" + funcs +
+                             "\" を自動解放しました。問題なければ無視してください\n"));
+}
+
 // A script that runs past its last line stops with the end-of-file error, in either phase.
 TEST_F(Title, RunningPastTheLastLineIsAnError) {
     Run("value a\n");

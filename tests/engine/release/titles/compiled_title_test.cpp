@@ -1,5 +1,6 @@
 // Converted titles in the release engine: control flow, functions, labels, variables and
 // expressions; the error log and the box; missing and damaged object files.
+#include "engine/release/object_pack.h"
 #include "shared/command_table.h"
 #include "tests/engine/release/pack_fixture.h"
 #include "tests/engine/release/titles/release_title.h"
@@ -89,6 +90,39 @@ TEST_F(ReleaseTitle, ControlFlowFunctionsAndExpressions) {
     EXPECT_EQ(Run(), 0u);
     EXPECT_EQ(errors_, "");
     EXPECT_TRUE(boxes_.empty());
+}
+
+// A line that names a declared function calls that function, whatever a variable of the same
+// name holds: a text naming another function, or a number.
+TEST_F(ReleaseTitle, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
+    Write("main.txt",
+          "function_declaration hello, \"funcs.txt\"\n"
+          "function_declaration other, \"funcs.txt\"\n"
+          "function_declaration count, \"funcs.txt\"\n"
+          "create_window\n"
+          "value n\n"
+          "string hello\n"
+          "calc hello = \"other\"\n"
+          "value count\n"
+          "calc count = 7\n"
+          "hello\n"
+          "calc 1 / (n == 1)\n"
+          "count\n"
+          "calc 1 / (n == 3)\n"
+          "end\n");
+    Write("funcs.txt",
+          "function hello\n"
+          "  n = n + 1\n"
+          "function_end\n"
+          "function other\n"
+          "  n = n + 10\n"
+          "function_end\n"
+          "function count\n"
+          "  n = n + 2\n"
+          "function_end\n");
+    ASSERT_TRUE(Convert()) << console_;
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(errors_, "");
 }
 
 // Lines run again keep what their first readings found (their handlers, their jumps, the
@@ -199,6 +233,7 @@ TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
         {"sound s, \"nothing.wav\"",
          "CreateMusicFromPack(2)\nQVSound::TestLoad(2)\nQVSound::Load(2)"},
         {"movie_play nothing", "SearchMovie(1)"},
+        {"movie_release nothing", "ReadCmdMovieRelease(3)"},
         {"key_group g, NO_SUCH_KEY", "SetKey(3)"},
         {"calc (\"a\" * 99999) * 99999", "Calculate(1)\nSubstitution(2)"},
         {"text \"[a]\"", "QVTextLayer::SetTextSubH(1)\nReadCmdText(7)"},
@@ -214,6 +249,18 @@ TEST_F(ReleaseTitle, FailedCommandsLeaveTheTagsOfTheirPlaces) {
         EXPECT_EQ(ErrorLog("Error.dmp"), std::string(c.tag) + "\nQVCommand::ReadCommand(5)\n")
             << c.lines;
     }
+}
+
+// A save that cannot be written leaves the tag of the write that failed before the save's own.
+TEST_F(ReleaseTitle, AFailedSaveLeavesTheTagOfItsWrite) {
+    fs::create_directory(program_ / "slot");
+    Write("main.txt", "create_window\nsave \"slot\"\nend\n");
+    ASSERT_TRUE(Convert()) << console_;
+    Run();
+    fs::remove_all(program_ / "slot");
+    EXPECT_EQ(errors_,
+              "QVFile::EncryptionFileClose(3)\nQVSaveLoad::Save(5)\nQVCommand::ReadCommand(5)\n");
+    EXPECT_EQ(boxes_.size(), 1u);
 }
 
 // A save path written as the folder the title was converted in names the folder it runs in.
@@ -271,6 +318,34 @@ TEST_F(ReleaseTitle, NoScriptObjectEndsWithAReport) {
     EXPECT_EQ(Run(), 0u);
     EXPECT_EQ(errors_, "QVSystem::Init(1)\n");
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// A damaged script object whose command ids lie outside the table (below it, above it): the
+// run ends on an internal error, and that is reported like an error, with the box.
+TEST_F(ReleaseTitle, ACommandIdOutsideTheTableEndsWithAReport) {
+    for (const int32_t id : {-1, -604, INT32_MIN, 608, INT32_MAX}) {
+        Clean();
+        std::string body(1, '\x01');
+        pack_test::PutInt(&body, id);
+        body += std::string("\x04\x00", 2);
+        const std::string object = pack_test::ScriptObject({{"\\T\\main.txt", body}});
+        std::ofstream(program_ / "script.qvo", std::ios::binary)
+            << EncryptionFile::Scramble(object, 77, 5);
+        Run();
+        EXPECT_EQ(errors_, "QVCommand::ReadCommand(3)\n") << id;
+        EXPECT_EQ(boxes_.size(), 1u) << id;
+    }
+}
+
+// A run's end closes the script object with the other packs.
+TEST_F(ReleaseTitle, TheEndOfTheRunClosesTheScriptObject) {
+    Write("main.txt", "create_window\nend\n");
+    ASSERT_TRUE(Convert()) << console_;
+    Run();
+    EXPECT_EQ(errors_, "");
+    EXPECT_TRUE(GetPack(kPackScript).path.empty());
+    EXPECT_TRUE(GetPack(kPackScript).index.empty());
+    EXPECT_EQ(GetPack(kPackScript).file, nullptr);
 }
 
 // A script object cut at every few bytes or with a byte flipped: whatever runs, the engine
