@@ -181,7 +181,7 @@ TEST_F(ReleaseTitle, FailuresLeaveTheirTagsAndTheBox) {
         Clean();
         Write("main.txt", c.script);
         ASSERT_TRUE(Convert()) << console_;
-        EXPECT_EQ(Run(), 0u) << c.script;
+        EXPECT_EQ(Run(), 1u) << c.script;
         EXPECT_EQ(ErrorLog(c.log), c.lines) << c.script;
         ASSERT_EQ(boxes_.size(), c.boxes) << c.script;
         if (c.boxes) {
@@ -313,9 +313,10 @@ TEST_F(ReleaseTitle, AnEmptyCompiledParameterIsKept) {
     }
 }
 
-// Without a script object there is nothing to run: the run ends at once, and says why.
+// Without a script object there is nothing to run: the run ends at once on an error, and says
+// why.
 TEST_F(ReleaseTitle, NoScriptObjectEndsWithAReport) {
-    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(Run(), 1u);
     EXPECT_EQ(errors_, "QVSystem::Init(1)\n");
     EXPECT_EQ(boxes_.size(), 1u);
 }
