@@ -30,6 +30,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Narrow literals are Shift-JIS at run time; sources stay UTF-8.
   target_compile_options(qv_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12's restrict check misreads std::string's own copies once they are inlined (a compiler
+  # fault mended in GCC 13): it reports overlaps of 2^63 bytes wherever a short literal is
+  # assigned or appended, and which places it hits changes with every inlining decision.
+  target_compile_options(qv_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(QV_SANITIZE)
   target_compile_options(qv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
