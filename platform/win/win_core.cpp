@@ -139,8 +139,8 @@ int64_t Height(const RECT& r) {
     return int64_t{r.bottom} - r.top;
 }
 
-// The rows of the menu bar above the client area: none without a caption (full screen draws
-// the bar over the picture).
+// The rows of the menu bar above the client area: none without a caption (in full screen the
+// picture has the whole window).
 int MenuStrip(const WindowRecord& w) {
     return w.menuBar && (w.style & WS_CAPTION) ? GetSystemMetrics(SM_CYMENU) : 0;
 }
