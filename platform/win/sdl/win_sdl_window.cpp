@@ -137,15 +137,20 @@ void SdlBackend::Place(BackendWindow& w) {
     const bool full = SDL_GetWindowFlags(rec->window) & SDL_WINDOW_FULLSCREEN;
     if (w.fullScreen) {
         if (!full) {
-            // Without a window manager nothing answers the request for full screen, and SDL
-            // would take the window for the display's size while it keeps its own: it is made
-            // the display's size first, undecorated, which a window manager then takes over.
+            // Without a window manager (the window has no frame) nothing answers the request
+            // for full screen, and SDL would take the window for the display's size while it
+            // keeps its own: it is made the display's size first, moved before it grows so
+            // that it never reaches past the screen (it could not be read back meanwhile).
+            int top = 0, left = 0, bottom = 0, right = 0;
+            const bool framed =
+                SDL_GetWindowBordersSize(rec->window, &top, &left, &bottom, &right) == 0 &&
+                top + left + bottom + right > 0;
             SDL_Rect bounds;
             const int display = SDL_GetWindowDisplayIndex(rec->window);
-            if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+            if (!framed && display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
                 SDL_SetWindowBordered(rec->window, SDL_FALSE);
-                SDL_SetWindowSize(rec->window, bounds.w, bounds.h);
                 SDL_SetWindowPosition(rec->window, bounds.x, bounds.y);
+                SDL_SetWindowSize(rec->window, bounds.w, bounds.h);
             }
             SDL_SetWindowFullscreen(rec->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
