@@ -13,3 +13,8 @@ int QVWriteWholeFile(std::string_view engine_name, std::string_view data, std::s
     if (os.empty()) return ENOENT;
     return PlatformFile::ReplaceFile(os.c_str(), data);
 }
+
+bool QVInsideWriteRoot(std::string_view engine_name) {
+    std::string os;
+    return !QVPath::ToOsPath(engine_name, &os) || PlatformFile::InsideWriteRoot(os.c_str());
+}

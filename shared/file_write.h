@@ -9,3 +9,7 @@
 // system path is stored in `os_path` when given and the name could be converted.
 int QVWriteWholeFile(std::string_view engine_name, std::string_view data,
                      std::string* os_path = nullptr);
+
+// Whether the file of an engine-form name lies inside the tree the writes are held to
+// (PlatformFile::InsideWriteRoot). A name without a system form is left to the read, which fails.
+bool QVInsideWriteRoot(std::string_view engine_name);

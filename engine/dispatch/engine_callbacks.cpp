@@ -20,13 +20,21 @@ int16_t HighWordSigned(uint64_t v) {
     return static_cast<int16_t>((v >> 16) & 0xFFFF);
 }
 
+// The run ends on an error: the shell is told so, and where to look (the log is closed by now).
+void EndOnError() {
+    Vesk::EndedOnError(ErrorEndLine());
+}
+
 }  // namespace
 
 // Runs "main.txt" without a window until create_window. A failed line or `end` ends the
-// program before any window exists.
+// program before any window exists; a failed line, or a start that fails, is an end on an error.
 bool Vesk::PreMain() {
     Vesk::SaveCurrentDirectory();
-    if (!QVSystem::Init()) return false;
+    if (!QVSystem::Init()) {
+        EndOnError();
+        return false;
+    }
     WriteBanner("PreMain Script Begin!!");
     while (QVSystem::State().preMain) {
         // A quit signal ends the phase like `end` (there is no window to close yet).
@@ -34,6 +42,7 @@ bool Vesk::PreMain() {
         if (r == kCmdError || r == kCmdEnd) {
             SystemShutdown(true);
             QVDebugLog::Close(QVSystem::State().systemLog);
+            if (r == kCmdError) EndOnError();
             return false;
         }
     }
@@ -59,15 +68,24 @@ bool Vesk::UserInit() {
 // The main phase: the built-in objects, then a frame of script and a draw per loop turn until
 // the status says reset or end. A reset releases everything, runs the pre-main lines again and
 // starts over in the same window.
+//
+// The run ends on an error when the engine stops it other than for the title's `end` or a quit
+// signal (a failed command, a failed frame step, a failed restart or rebuild), or when it cannot
+// start; a closed window ends it without one.
 void Vesk::Main(int, char**) {
     if (!Vesk::Start()) {
         SystemShutdown(true);
         QVDebugLog::Close(QVSystem::State().systemLog);
+        EndOnError();
         Vesk::Finalize();
         return;
     }
+    bool failed = false;
     for (;;) {
-        if (!QVSystem::Begin()) break;
+        if (!QVSystem::Begin()) {
+            failed = true;
+            break;
+        }
         WriteBanner("Main Script Begin!!");
         Vesk3D::SetBlendMode(1);  // alpha blending
         uint32_t status = 0;
@@ -77,12 +95,17 @@ void Vesk::Main(int, char**) {
             QVSystem::ExeScript();
             QVSystem::Draw();
         }
-        if (status != 1) break;
+        if (status != 1) {
+            failed = status == 2 && !QVSystem::State().endCommand && !win::QuitSignalled();
+            break;
+        }
         SystemShutdown(false);
         if (!Vesk::PreMain()) {
             // A quit signal during the restart ends it on purpose: no failure to report.
-            if (!win::QuitSignalled())
+            if (!win::QuitSignalled()) {
                 ReportErrorAt("Vesk::Main(1)", "%s コマンドの実行に失敗しました\n", "reset");
+                failed = true;
+            }
             break;
         }
     }
@@ -90,6 +113,7 @@ void Vesk::Main(int, char**) {
     SystemShutdown(true);
     // A failed restart after reset has closed (and written) the log already.
     if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+    if (failed) EndOnError();
     Vesk::Finalize();
 }
 

@@ -241,7 +241,10 @@ void QVSystem::ExeScript() {
                  (!s.oneCommand || r == kCmdSkipped));
     }
     // The title's own `end` is a normal end: the process exits with 0.
-    if (r == kCmdEnd) Vesk::EndedNormally();
+    if (r == kCmdEnd) {
+        Vesk::EndedNormally();
+        s.endCommand = true;
+    }
     if (!QVCommand::ExeCommand(r)) stop();
 }
 

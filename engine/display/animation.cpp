@@ -273,6 +273,10 @@ void QVAnimation::ResetIdCounter() {
     g_idCounter = 0;
 }
 
+void QVAnimation::SetNextId(uint32_t id) {
+    g_idCounter = NextFreeId(g_ids, id, kNoAnimationId);
+}
+
 void QVAnimation::DetachLayer(QVLayerHandle layer) {
     for (auto& [name, record] : g_table) {
         if (record->layer != layer) continue;

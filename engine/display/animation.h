@@ -81,6 +81,9 @@ void Delete(QVAnimationHandle handle);
 void ReleaseAll(bool report);
 // Start of the main phase: animation ids from 0.
 void ResetIdCounter();
+// The next animation made takes `id` when no animation holds it; otherwise, and for
+// kNoAnimationId, the id after the largest in use. A load makes each animation under its saved id.
+void SetNextId(uint32_t id);
 // The layer is being deleted: every animation showing on it keeps no layer.
 void DetachLayer(QVLayerHandle layer);
 

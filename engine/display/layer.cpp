@@ -127,6 +127,10 @@ bool QVLayer::EraseID(QVLayerHandle handle) {
     return false;
 }
 
+void QVLayer::SetNextId(uint32_t id) {
+    g_state.idCounter = NextFreeId(g_state.ids, id, kNoLayerId);
+}
+
 bool QVLayer::GetHistory(size_t n, QVLayerHistoryRecord& out) {
     if (n >= g_state.history.size()) {
         ReportInternalError("QVLayer::GetHistory(2) 最大数以上の番号を指定した\n");

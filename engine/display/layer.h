@@ -16,6 +16,17 @@ using QVLayerDepthMap = std::multimap<uint32_t, QVLayerHandle>;
 
 inline constexpr uint32_t kNoLayerId = 0xFFFFFFFFu;
 
+// The id the next object of an id table is to take: `wanted` when the table does not hold it and
+// it is not `none`, else the one after the largest id in use (0 for an empty table), kept below
+// `none`.
+template <typename IdMap>
+uint32_t NextFreeId(const IdMap& ids, uint32_t wanted, uint32_t none) {
+    if (wanted != none && !ids.count(wanted)) return wanted;
+    if (ids.empty()) return 0;
+    uint32_t last = ids.rbegin()->first;
+    return last + 1 < none ? last + 1 : none - 1;
+}
+
 // One change of the history; the rectangles are x, y, w, h in layer pixels.
 struct QVLayerHistoryRecord {
     uint32_t kind = 0;
@@ -86,6 +97,10 @@ bool GetAt(size_t n, QVLayerHandle& out);
 uint32_t GetID(QVLayerHandle handle);
 QVLayerDepthMap::iterator SearchDepth(QVLayerHandle handle);
 bool EraseID(QVLayerHandle handle);
+// The next layer made takes `id` when no layer holds it; otherwise, and for kNoLayerId, the id
+// after the largest in use. A load rebuilds each layer under the id it was saved with, so that a
+// save of the loaded state names the layers as the first save did.
+void SetNextId(uint32_t id);
 bool GetHistory(size_t n, QVLayerHistoryRecord& out);
 VESKRECT GetPosition(QVLayerHandle handle);
 void SetPosition(QVLayerHandle handle, float x, float y, float w, float h);

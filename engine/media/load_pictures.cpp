@@ -181,6 +181,8 @@ const KindMessages& MessagesOf(uint32_t kind) {
 // themselves; their records keep the saved times, so a save after the load writes the history
 // it was loaded from.
 bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
+    // A kind that no operation records (0, or past the last) does nothing.
+    if (h.kind < kHistEmpty || h.kind > kHistScreenMapping) return true;
     const KindMessages& m = MessagesOf(h.kind);
     const int32_t* r1 = h.firstRect;
     const int32_t* r2 = h.secondRect;
@@ -202,6 +204,7 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
     };
     QVLayerHandle made = QVLayer::End(), layer = QVLayer::End(), source = QVLayer::End();
     bool ok = true;
+    if (h.kind <= kHistScreen) QVLayer::SetNextId(h.secondId);
     switch (h.kind) {
         case kHistEmpty: {
             // A text's pictures are recorded at their whole size, and start small: an empty layer
@@ -238,7 +241,6 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             ok = draw() && QVLayer::CreateFromScreen(made, h.secondName, uint32_t(p[0]));
             break;
         default:
-            if (h.kind > kHistScreenMapping) return true;
             if (h.kind >= kHistScreenStart) {
                 if (h.kind == kHistScreenStart && !draw()) return LoadFailed(m.failed);
                 if (!QVLayer::ReplayEffect(h)) return LoadFailed(m.failed);
@@ -370,6 +372,8 @@ bool QVSaveLoad::LoadLayers(QVFile& file, LoadIndex& index) {
             return LoadFailed("QVSaveLoad::Load(3-3-4) レイヤーヒストリのロードに失敗\n");
         if (!Replay(h, index)) return false;
     }
+    // Layers made from here on take ids no rebuilt layer holds.
+    QVLayer::SetNextId(kNoLayerId);
     for (const auto& [id, r] : records) {
         auto it = index.layers.find(id);
         if (it == index.layers.end())
@@ -439,6 +443,7 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
             cut = t.cut, position = t.position, move = std::move(t.positionMove);
         }
         QVAnimationHandle made;
+        QVAnimation::SetNextId(id);
         if (!QVAnimation::Create(name, made, layer, nullptr, 0, f))
             return LoadFailed("QVSaveLoad::Load(4-12) アニメーションの作成に失敗\n");
         if (layer != QVLayer::End()) {
@@ -458,13 +463,14 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
     }
     // The save does not say which animations have a layer of their own (made from a file, or a
     // copy): such a layer has an internal "#" name, which no script can give. It goes with its
-    // animation again, one owner a layer (the first by id, the one made first before any load).
+    // animation again, one owner a layer: the first by id, the one made first.
     std::set<const void*> owned;
     for (auto& [id, handle] : index.animations) {
         QVAnimationRecord& a = *handle->second;
         if (a.HasLayer() && a.layer->first.starts_with('#') && owned.insert(&*a.layer).second)
             a.ownsLayer = true;
     }
+    QVAnimation::SetNextId(kNoAnimationId);
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include "engine/widgets/tool_hint.h"
 #include "engine/widgets/widgets.h"
 #include "library/core/vesk.h"
+#include "shared/file_write.h"
 #include "shared/qv_file.h"
 
 using QVSaveLoad::LoadFailed;
@@ -348,7 +349,7 @@ bool QVSaveLoad::LoadSystem(QVFile& file) {
     s.saveFlags[kSaveSoundPosition] = mask & 0x200;
     s.saveFlags[kSaveMoviePosition] = mask & 0x800;
     s.fullActive = mask & 0x20;
-    s.oneCommand = mask & 0x10;
+    s.oneCommand = !(mask & 0x10);
     s.inputUpdate = mask & 0x8;
     s.screenUpdate = mask & 0x4;
     s.systemLog = mask & 0x2;
@@ -646,15 +647,17 @@ bool QVSaveLoad::LoadState(QVFile& file) {
 
 namespace {
 
+// A save is read only from where saves can be written: the title's own folder tree.
 bool OpenSave(QVFile& file, const std::string& path) {
-    if (file.Open(kFileRead | kFileBinary, path.c_str())) return true;
+    const bool inside = QVInsideWriteRoot(path);
+    if (inside && file.Open(kFileRead | kFileBinary, path.c_str())) return true;
 #ifdef QV_RELEASE
     ReportInternalError("QVFile::FOpen(5)\n");
 #else
     ReportError(
         "\"%s\" "
-        "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-        path.c_str());
+        "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n%s",
+        path.c_str(), inside ? "" : "原因 : タイトルのフォルダの外やリンクの先は読み込めません\n");
 #endif
     return false;
 }

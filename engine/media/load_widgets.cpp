@@ -189,7 +189,8 @@ bool LoadButtonGroup(QVFile& file, const LoadIndex& index) {
 
 bool QVSaveLoad::LoadButtons(QVFile& file, LoadIndex& index) {
     uint32_t count = 0;
-    if (!ReadCount(file, count, 95))
+    // The smallest button: empty name and functions, no rectangle, no keys (91 bytes).
+    if (!ReadCount(file, count, 91))
         return LoadFailed("QVSaveLoad::Load(7-2) ボタン数のロードに失敗\n");
     for (uint32_t n = 0; n < count; ++n)
         if (!LoadButton(file, index)) return false;
@@ -274,7 +275,8 @@ float Level(const Fade& fade) {
 // pause resumes it; the position is set after the start, which would rewind it.
 bool QVSaveLoad::LoadSounds(QVFile& file) {
     uint32_t count = 0;
-    if (!ReadCount(file, count, 59))
+    // The smallest sound: empty name and file name (58 bytes).
+    if (!ReadCount(file, count, 58))
         return LoadFailed("QVSaveLoad::Load(11-2) サウンド数のロードに失敗\n");
     const bool keepPosition = QVSystem::State().saveFlags[kSaveSoundPosition];
     for (uint32_t n = 0; n < count; ++n) {
@@ -439,7 +441,8 @@ bool LoadMotion(QVFile& file, QVSelectMotion& m) {
 bool LoadRunningList(QVFile& file, QVSelectMgr::Data& d, const LoadIndex& index) {
     auto list = std::make_unique<QVSelect>();
     uint32_t count = 0;
-    if (!ReadCount(file, count, 130))
+    // The smallest choice: empty text and label (106 bytes).
+    if (!ReadCount(file, count, 106))
         return LoadFailed("QVSaveLoad::Load(15-14) 選択肢数のロードに失敗\n");
     for (uint32_t n = 0; n < count; ++n) {
         QVSelectItem item;

@@ -8,6 +8,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
+#include "shared/file_write.h"
 #include "shared/path_resolver.h"
 
 namespace {
@@ -88,8 +89,9 @@ bool ReadCmdNotSaveMoviePosition() {
     return SetSaveFlag(kSaveMoviePosition, false);
 }
 
-// check_file name, variable : whether a file of that name exists under the save path; a number
-// variable gets 1 or 0, a text variable "exist" or "absent". The file is not opened.
+// check_file name, variable : whether a file of that name exists under the save path, inside the
+// title's folder tree; a number variable gets 1 or 0, a text variable "exist" or "absent". The
+// file is not opened.
 bool ReadCmdCheckFile() {
     if (QVCommand::GetParamCount() != 2) {
         ReportCountError("ReadCmdCheckFile(3)");
@@ -99,7 +101,9 @@ bool ReadCmdCheckFile() {
     if (!QVFuncSet::GetStringElement(name, "ReadCmdCheckFile(1)", 0)) return false;
     QVVariable* variable = nullptr;
     if (!QVFuncSet::GetVariableElement(nullptr, "ReadCmdCheckFile(2)", variable, 1)) return false;
-    bool exists = QVPath::Exists(QVSystem::State().savePath + name);
+    // Only the title's own folder tree is looked at, as a load reads nothing else.
+    const std::string path = QVSystem::State().savePath + name;
+    bool exists = QVInsideWriteRoot(path) && QVPath::Exists(path);
     QVVariable::SetValue(variable, exists ? "exist" : "absent", exists ? 1.0 : 0.0);
     return true;
 }

@@ -248,7 +248,7 @@ bool QVSaveLoad::SaveSystem(QVFile& file) {
     bit(s.systemLog, 0x2);
     bit(s.screenUpdate, 0x4);
     bit(s.inputUpdate, 0x8);
-    bit(s.oneCommand, 0x10);
+    bit(!s.oneCommand, 0x10);  // commands run back to back
     bit(s.fullActive, 0x20);
     bit(s.saveFlags[kSaveWindowPosition], 0x40);
     bit(s.saveFlags[kSaveWindowMode], 0x80);

@@ -27,6 +27,11 @@ ErrorLog& Log() {
     return log;
 }
 
+std::string& Written() {
+    static std::string name;
+    return name;
+}
+
 // The line a message leaves: the tag it opens with, "Name(n)" or "Name(a-b)". A development
 // engine's message, a tag with an even number and a text after it, gives the release engine's
 // tag of that place, the number before it ("QVSystem::ExeScript(2) ..." gives
@@ -159,13 +164,14 @@ bool Close(bool write) {
     ErrorLog& log = Log();
     if (!log.open) return true;
     log.open = false;
+    Written().clear();
     if (!log.reported) return true;
     const QVSystemState& s = QVSystem::State();
     if (write) {
         QVFile file;
         if (file.Open(kFileWrite | kFileCreate, s.releaseLogName.c_str())) {
             file.Write("%s", log.text.c_str());
-            file.EncryptionFileClose();
+            if (file.EncryptionFileClose()) Written() = s.releaseLogName;
         }
     }
     if (!s.releaseErrorTitle.empty() || !s.releaseErrorMessage.empty())
@@ -182,6 +188,10 @@ bool IsOpen() {
 
 std::string GetText() {
     return Log().text;
+}
+
+std::string WrittenName() {
+    return Written();
 }
 
 }  // namespace QVDebugLog

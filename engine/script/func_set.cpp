@@ -308,11 +308,13 @@ bool QVFuncSet::SetTextParam(std::string& text, uint32_t& index, const char* tag
             ReportInternalErrorAt(tag, "%s 文字列の埋め込みに失敗\n", tag);
             return false;
         }
+        // A text without a directive left still comes out formatted ("%%" as one "%"); the
+        // parameter it did not take is handed back to the caller.
+        text = std::move(formatted);
         if (!used) {
             --index;
             return true;
         }
-        text = std::move(formatted);
     }
     return true;
 }

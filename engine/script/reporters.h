@@ -66,4 +66,7 @@ void SetSizeLimit(uint64_t bytes);
 bool IsOpen();
 // The text written so far, as it reaches the disk (read back from the file for a long log).
 std::string GetText();
+// The name of the file the last Close put on disk ("DebugLog.txt"; in the release engine its
+// error log); empty when that close wrote none.
+std::string WrittenName();
 }  // namespace QVDebugLog

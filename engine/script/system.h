@@ -40,7 +40,8 @@ struct QVSystemState {
     CTexture* renderTexture = nullptr;
     float screenRect[4] = {0, 0, 640, 480};
     bool fullActive = false;
-    bool oneCommand = true;  // false after stop_command_execute
+    bool oneCommand = true;   // false after stop_command_execute
+    bool endCommand = false;  // the run was ended by the title's `end`
     bool screenUpdate = true;
     bool present = true;
     bool inputUpdate = true;
@@ -119,5 +120,8 @@ void SetShutdownWatch(std::function<void()> watch);
 // into the debug log as an internal error, the log is written under its usual rule and the
 // process ends with exit code 1 at once, running nothing of the engine's state again.
 [[noreturn]] void EndAfterAllocationFailure();
+// The line a run that ended on an error leaves on standard error: the log that tells why, or that
+// no log was written. Asked once the log is closed.
+std::string ErrorEndLine();
 
 std::string MakeMainScriptPath(const std::string& base);

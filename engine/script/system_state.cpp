@@ -104,12 +104,24 @@ std::string MakeMainScriptPath(const std::string& base) {
     return base + "main.txt";
 }
 
+std::string ErrorEndLine() {
+#ifdef QV_RELEASE
+    std::string line = "QuorvelR: ";
+#else
+    std::string line = "QuorvelD: ";
+#endif
+    const std::string log = QVDebugLog::WrittenName();
+    if (log.empty()) return line + "エラーで終了しました (ログは書き出していません)";
+    return line + "エラーで終了しました。" + log + " を見てください";
+}
+
 void EndAfterAllocationFailure() {
     // Whatever else fails now, the process must still end without aborting.
     try {
         ReportInternalErrorAt("EndAfterAllocationFailure(1)",
                               "メモリの割り当てに失敗したため実行を終了します\n");
         if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+        Vesk::WriteErrorLine(ErrorEndLine());
     } catch (...) {
         std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +27,7 @@
 #include "library/core/vesk_sound.h"
 #include "library/core/vesk_vmr9.h"
 #include "platform/file/file_replace.h"
+#include "platform/text/text_cp932.h"
 #include "platform/win/win.h"
 
 namespace Vesk {
@@ -75,6 +77,14 @@ const char* ProgramDirectory(char (&dir)[260]) {
     path[cut == 0 ? 1 : cut] = 0;  // the root keeps its backslash
     CopyName(dir, path);
     return nullptr;
+}
+
+// The boot's exit code: 1 and the engine's line after a run that ended on an error.
+uint32_t EndCode(uint32_t code) {
+    const std::string& line = App().errorLine;
+    if (line.empty()) return code;
+    WriteErrorLine(line);
+    return 1;
 }
 
 }  // namespace
@@ -127,7 +137,7 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
         ok = false;
     }
     if (ok) {  // 5: the engine's pre-main phase and its settings; no clean-up on failure
-        if (!PreMain()) return 0;
+        if (!PreMain()) return EndCode(0);
         if (!UserInit()) {
             ErrorBox("ユーザー初期化に失敗");
             return 0;
@@ -164,18 +174,31 @@ uint32_t Boot(win::HINSTANCE instance, int argc, char** argv) {
         win::CoUninitialize();
     }
     // 12. The exit code is the wParam of the last message the pump took (0 when none), except
-    // after a normal end: the last key's or button's word would read as a failure.
+    // after a normal end: the last key's or button's word would read as a failure; and after an
+    // error it is 1 (EndCode).
     uint32_t exitCode = app.endedNormally ? 0 : uint32_t(app.lastMessage.wParam);
     Vesk3D::Finalize();
     VeskFile::Finalize();
     LogClose();
     if (app.mutex) win::CloseHandle(app.mutex);
     app.mutex = nullptr;
-    return exitCode;
+    return EndCode(exitCode);
 }
 
 void EndedNormally() {
     App().endedNormally = true;
+}
+
+void EndedOnError(const std::string& line) {
+    App().errorLine = line;
+}
+
+void WriteErrorLine(const std::string& line) {
+    std::string shown;
+    if (!PlatformText::Cp932ToTerminal(line, &shown)) shown = line;
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
 }
 
 // Creates the window and starts the services, each failing step with its own box.

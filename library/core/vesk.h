@@ -3,6 +3,7 @@
 // supplies (linked into the library, called on the main thread).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/win/win.h"
 
@@ -35,11 +36,18 @@ bool AcceleratorProc(win::MSG* msg);
 // ---- boot ----
 // Prepares the process, runs the callbacks, starts and stops the modules; the exit code is the
 // wParam of the last message the pump took (0 on every boot failure), or 0 once the engine has
-// said that its run ended as the title meant (EndedNormally).
+// said that its run ended as the title meant (EndedNormally), or 1 once it has said that its run
+// ended on an error (EndedOnError).
 uint32_t Boot(win::HINSTANCE instance, int argc, char** argv);
 // The engine's run ended as the title meant it to: the process exits with 0, not with whatever
 // the last key or mouse message carried, so that a shell or a CI job does not read a failure.
 void EndedNormally();
+// The engine's run ended on an error: the process exits with 1, and `line` (Shift-JIS, saying
+// where the error was told) is written on standard error as the boot ends, so that a shell, a
+// build script or a person at a terminal sees the failure the closing window does not show.
+void EndedOnError(const std::string& line);
+// One Shift-JIS line on standard error, in the terminal's encoding.
+void WriteErrorLine(const std::string& line);
 bool Init();
 bool Start();
 void Finalize();

@@ -2,6 +2,7 @@
 // global; the library's modules and its tests read it, everything else goes through vesk.h.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/win/win.h"
 
@@ -25,6 +26,7 @@ struct Application {
     bool started = false;
     bool quitRequested = false;
     bool endedNormally = false;  // the engine's run ended as the title meant: exit code 0
+    std::string errorLine;       // the engine's run ended on an error: exit code 1, this said
     bool cursorHidden = false;   // WM_CREATE hid the cursor
 
     char baseDirectory[260] = {};

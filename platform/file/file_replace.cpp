@@ -127,6 +127,26 @@ void SetWriteRoot(const std::string& root) {
     WriteRoot() = root;
 }
 
+// A folder that cannot be opened for another reason (missing, not a folder) holds nothing to
+// read: the read itself fails then.
+bool InsideWriteRoot(const char* path) {
+    if (WriteRoot().empty() || path == nullptr || *path == 0) return true;
+    const std::string full(path);
+    const size_t slash = full.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
+    const std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (base == "..") return false;
+    const int folder = OpenFolder(dir);
+    if (folder < 0) return folder != -kOutsideWriteRoot;
+    struct stat st;
+    const bool link = !base.empty() &&
+                      ::fstatat(folder, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(st.st_mode);
+    ::close(folder);
+    return !link;
+}
+
 int ReplacingFile::Fail(int error) {
     Abandon();
     return error;

@@ -19,6 +19,12 @@ constexpr int kOutsideWriteRoot = 0x10000;
 // the unit tests write where they are told).
 void SetWriteRoot(const std::string& root);
 
+// Whether `path` (a system path) lies in the write root's tree by the rule the writes follow:
+// not named through "..", not an absolute path elsewhere, no folder below the root that is a
+// symbolic link, and the name itself no link. The reads that must stay inside the title's own
+// tree (its saves) ask first. Always true without a root.
+bool InsideWriteRoot(const char* path);
+
 // A new content for `path` (a system path) written as it comes: the bytes go to a temporary
 // file created exclusively (a fresh random name, never following a link) in the target's
 // folder, and Commit flushes it to disk, renames it over the target and flushes the folder.

@@ -2,6 +2,8 @@
 #include "platform/text/text_cp932.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include <cerrno>
 
@@ -58,6 +60,18 @@ bool Cp932ToUtf8(std::string_view cp932, std::string* utf8) {
 }
 bool Utf8ToCp932(std::string_view utf8, std::string* cp932) {
     return Convert("CP932", "UTF-8", utf8, cp932);
+}
+
+bool Cp932ToTerminal(std::string_view cp932, std::string* out) {
+    // The user's locale is read without making it the process's own.
+    std::string codeset;
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+        codeset = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+    }
+    const bool plain = codeset.empty() || codeset == "UTF-8" || codeset == "ANSI_X3.4-1968";
+    if (!plain && Convert(codeset.c_str(), "CP932", cp932, out)) return true;
+    return Cp932ToUtf8(cp932, out);
 }
 
 }  // namespace PlatformText

@@ -9,5 +9,9 @@ namespace PlatformText {
 // False when the input holds a sequence that has no form in the other encoding.
 bool Cp932ToUtf8(std::string_view cp932, std::string* utf8);
 bool Utf8ToCp932(std::string_view utf8, std::string* cp932);
+// Shift-JIS into the encoding of the user's locale (LC_ALL, LC_CTYPE, LANG) for a terminal:
+// UTF-8 unless the locale names another encoding that can hold the text (EUC-JP, a Shift-JIS
+// locale, ...). A locale without a real encoding (C, POSIX) gets UTF-8, which terminals show.
+bool Cp932ToTerminal(std::string_view cp932, std::string* out);
 
 }  // namespace PlatformText

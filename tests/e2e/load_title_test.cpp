@@ -8,7 +8,9 @@
 // after the save whether the load has run already.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/media/save_load.h"
 #include "engine/widgets/button.h"
@@ -68,6 +70,169 @@ TEST_F(LoadTitle, SaveLoadSaveGivesTheSameStreamAtTopLevelAndInsideACall) {
     ASSERT_TRUE(Clean()) << log_;
     ExpectSameState(Stream("a.dat"), Stream("b.dat"));
     ExpectSameState(Stream("c.dat"), Stream("d.dat"));
+}
+
+// A layer and an animation released before the rest were made leave gaps in the ids; the load
+// rebuilds every layer and animation under its saved id, so the save after it is the same.
+TEST_F(LoadTitle, SaveLoadSaveKeepsTheIdsAfterAReleasedLayer) {
+    std::string scene = every_record::Scene(0, kAtTop, kInCall);
+    const std::string window = "create_window\n";
+    scene.insert(
+        scene.find(window) + window.size(),
+        "layer \"gone\", 0, 8, 8\n"
+        "layer_release \"gone\"\n"
+        "animation \"agone\", \"e2e_scene.bmp\", 20, 40, 60, 32, 24, 0, 0, 100, 32, 0, 100\n"
+        "animation_release \"agone\"\n");
+    Run(scene);
+    ASSERT_TRUE(Clean()) << log_;
+    ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+    ExpectSameState(Stream("c.dat"), Stream("d.dat"));
+}
+
+// A save taken at a selection list loads back whatever the list's size and however little
+// follows it in the file: a list of one or of ten (the most a list holds) one-letter choices,
+// with the menus as they start (the system menu's copy saved) and cleared (almost nothing after
+// the list).
+TEST_F(LoadTitle, ASelectionOfShortChoicesLoadsBack) {
+    for (int choices : {1, 10}) {
+        for (const char* menus : {"", "clear_menu\n"}) {
+            SCOPED_TRACE(std::to_string(choices) + " choices" + (*menus ? ", menus cleared" : ""));
+            std::string select = "select ";
+            for (int k = 0; k < choices; ++k)
+                select += std::string(k ? ", " : "") + "\"" + char('a' + k) + "\", \"l\"";
+            Run(std::string("global_value loaded\ncreate_window\n") + menus +
+                "time_event \"ev\"\n"
+                "time_event_set \"ev\", \"at_choice\", 100\n"
+                "time_event_start \"ev\"\n" +
+                select +
+                "\n"
+                "l:\n"
+                "end\n"
+                "function at_choice\n"
+                "time_event_stop \"ev\"\n"
+                "save \"p.dat\"\n"
+                "if loaded == 1\n"
+                "debug_message \"loaded back\\n\"\n"
+                "endif\n"
+                "if loaded == 0\n"
+                "loaded = 1\n"
+                "load \"p.dat\"\n"
+                "endif\n"
+                "select_cancel\n"
+                "function_end\n");
+            EXPECT_TRUE(Clean()) << log_;
+            EXPECT_NE(log_.find("loaded back"), std::string::npos) << log_;
+        }
+    }
+}
+
+// Forty buttons with short names in a group, the menus cleared, load back in their group.
+TEST_F(LoadTitle, ManyShortButtonsInAGroupLoadBack) {
+    size_t members = 0;
+    SaveChangeLoad(
+        "clear_menu\n"
+        "layer \"p\", 0, 8, 8\n"
+        "button_group \"g\"\n"
+        "value i\n"
+        "string n\n"
+        "stop_command_execute\n"
+        "loop i < 40\n"
+        "i = i + 1\n"
+        "text_string \"b%v\", i, n\n"
+        "button n, moment, \"p\", \"\", \"\", \"\", \"\"\n"
+        "button_group_set_button \"g\", n, 0\n"
+        "loop_end\n"
+        "start_command_execute\n",
+        "", "wait 2000\n", [&] {
+            At(60, [&] {
+                auto g = QVButton::ButtonGroups().find("g");
+                if (g != QVButton::ButtonGroups().end()) members = g->second->members.size();
+            });
+        });
+    ASSERT_TRUE(Clean()) << log_;
+    EXPECT_EQ(members, 40u);
+}
+
+// History records of a kind that no operation records are passed over, whatever ids they name:
+// the depth change recorded after the picture's layer is turned into such a record.
+TEST_F(LoadTitle, HistoryRecordsOfUnknownKindsArePassedOver) {
+    std::vector<int> loaded;
+    auto prepare = [&] {
+        At(40, [&] {
+            std::string plain;
+            ASSERT_TRUE(EncryptionFile::Unscramble(ReadAll(dir_ + "/a.dat"), &plain));
+            auto number = [&plain](size_t at) {
+                uint32_t v = 0;
+                memcpy(&v, plain.data() + at, 4);
+                return v;
+            };
+            // The picture's record: its kind, then the path's length and bytes, the first id,
+            // the layer's name "bg", its id, two RECTs and five values.
+            const std::string name = "e2e_scene.bmp";
+            const size_t end = plain.find(name) + name.size();
+            ASSERT_EQ(plain.substr(end + 8, 2), "bg");
+            const size_t depth = end + 4 + 4 + 2 + 4 + 32 + 20;
+            ASSERT_EQ(plain[depth], char(7)) << "the depth record follows";
+            const size_t secondName = depth + 1 + 4 + number(depth + 1) + 4;
+            const size_t secondId = secondName + 4 + number(secondName);
+            for (int k : {0, 27, 255}) {
+                std::string changed = plain;
+                changed[depth] = char(k);
+                const uint32_t unknown = 77;
+                memcpy(&changed[secondId], &unknown, 4);
+                std::ofstream(dir_ + "/cut.dat", std::ios::binary)
+                    << EncryptionFile::Scramble(changed);
+                loaded.push_back(QVSaveLoad::Load(dir_ + "/cut.dat"));
+            }
+            std::remove((dir_ + "/cut.dat").c_str());
+        });
+    };
+    Run("create_window\n"
+        "layer \"bg\", 0, \"e2e_scene.bmp\"\n"
+        "layer_change_depth \"bg\", 5\n"
+        "save \"a.dat\"\n"
+        "wait 2000\n"
+        "end\n",
+        prepare);
+    EXPECT_EQ(loaded, (std::vector<int>{1, 1, 1})) << log_;
+    EXPECT_EQ(log_.find("内部エラー"), std::string::npos) << log_;
+}
+
+// Saves are read only inside the title's folder tree, as they are written: a name through ".."
+// or through a folder that is a link out of it is neither found by check_file nor loaded.
+TEST_F(LoadTitle, SavesAreReadOnlyInsideTheTitlesFolder) {
+    const std::string outside = std::filesystem::path(dir_).parent_path().string();
+    const std::string file = "qv_e2e_outside.sav";
+    Run("create_window\nsave \"p.dat\"\nend\n");
+    std::filesystem::copy_file(dir_ + "/p.dat", outside + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directory_symlink(outside, dir_ + "/up");
+    remove_.push_back("up");
+    Run("create_window\n"
+        "string a, b, c\n"
+        "check_file \"p.dat\", a\n"
+        "check_file \"..\\" +
+        file +
+        "\", b\n"
+        "check_file \"up\\" +
+        file +
+        "\", c\n"
+        "debug_message \"%s %s %s\\n\", a, b, c\n"
+        "end\n");
+    EXPECT_NE(log_.find("exist absent absent"), std::string::npos) << log_;
+    for (const std::string& name : {"..\\" + file, "up\\" + file}) {
+        SCOPED_TRACE(name);
+        uint32_t code =
+            Run("create_window\nload \"" + name + "\"\ndebug_message \"went on\\n\"\nend\n");
+        EXPECT_NE(code, 0u);
+        EXPECT_EQ(log_.find("went on"), std::string::npos) << log_;
+#ifndef QV_RELEASE
+        EXPECT_NE(log_.find("原因 : タイトルのフォルダの外やリンクの先は読み込めません"),
+                  std::string::npos)
+            << log_;
+#endif
+    }
+    std::filesystem::remove(outside + "/" + file);
 }
 
 // Cuts of a save and saves with flipped bytes: a cut load fails with a message, a flipped one

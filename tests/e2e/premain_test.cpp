@@ -15,8 +15,9 @@ TEST_F(Title, EndBeforeTheWindow) {
              "解放されずに残った変数 \"a\" を自動解放しました。問題なければ無視してください\n"));
 }
 
+// A failing create_window ends the program before the window, on an error.
 TEST_F(Title, FailingCreateWindowEndsBeforeTheWindow) {
-    EXPECT_EQ(Run("create_window 1\nend\n"), 0u);
+    EXPECT_EQ(Run("create_window 1\nend\n"), 1u);
     EXPECT_EQ(win::test::LastFrame().count, 0u);
     EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
                          Error(1, "コマンドパラメータの指定数が間違っています\n") +

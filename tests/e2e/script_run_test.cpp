@@ -1,6 +1,11 @@
 // Whole titles on the test host: a main.txt beside the program, the engine booted and run to
 // its end on the virtual clock, then "DebugLog.txt" compared as Shift-JIS bytes. A title checks
 // its own values with lines such as `calc 1 / (a == 7)`, which divide by zero when wrong.
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/text/text_cp932.h"
 #include "tests/e2e/title_fixture.h"
 
 namespace {
@@ -36,14 +41,14 @@ TEST_F(Title, VariablesAndExpressionsRunInBothPhases) {
 }
 
 // Before create_window a name that is no pre-main command is read as a calc line, so the
-// failure names calc; the program ends without a window.
+// failure names calc; the program ends without a window, on an error.
 TEST_F(Title, PreMainReadsOtherCommandsAsCalc) {
     uint32_t code =
         Run("value a\n"
             "text \"a\", \"b\"\n"
             "create_window\n"
             "end\n");
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, 1u);
     EXPECT_EQ(log_, Crlf(Banner("PreMain Script Begin!!") +
                          Error(2, "コマンドパラメータの指定数が間違っています\n") +
                          Error(2, "calc コマンドの実行に失敗しました\n")));
@@ -116,10 +121,11 @@ TEST_F(Title, WaitCountsFramesAndIsIgnoredWhenStopped) {
             "スクリプトの実行を終了します\n"));
 }
 
-// Without main.txt nothing starts: exit code 0, no window, and the missing file in the log.
+// Without main.txt nothing starts: exit code 1 (a start that fails), no window, and the missing
+// file in the log.
 TEST_F(Title, MissingMainScriptEndsBeforeTheWindow) {
     uint32_t code = Run("", {}, false);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, 1u);
     EXPECT_EQ(log_, Crlf("エラー : ファイル \"" + mainPath_ + "\" が見つかりませんでした\n"));
     EXPECT_EQ(win::test::LastFrame().count, 0u);
 }
@@ -128,10 +134,60 @@ TEST_F(Title, MissingMainScriptEndsBeforeTheWindow) {
 // first line being read as a calculation and the title ending in silence.
 TEST_F(Title, Utf8MainScriptIsRefusedWithAReport) {
     uint32_t code = Run("\xEF\xBB\xBFvalue a\ncreate_window\nend\n");
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, 1u);
     EXPECT_EQ(log_,
               Crlf(Error(1, "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n")));
     EXPECT_EQ(win::test::LastFrame().count, 0u);
+}
+
+// A run that ends on an error exits with 1 and says on standard error, in the terminal's
+// encoding, which log tells why (or that none was written); one that ends with `end` exits with
+// 0 and says nothing there.
+TEST_F(Title, ARunThatEndsOnAnErrorSaysSoOnStandardError) {
+#ifdef QV_RELEASE
+    const std::string told = "QuorvelR: エラーで終了しました。Error.dmp を見てください";
+    const std::string unlogged = "QuorvelR: エラーで終了しました (ログは書き出していません)";
+#else
+    const std::string told = "QuorvelD: エラーで終了しました。DebugLog.txt を見てください";
+    const std::string unlogged = "QuorvelD: エラーで終了しました (ログは書き出していません)";
+#endif
+    const struct {
+        const char* what;
+        const char* script;
+        uint32_t code;
+        const std::string* line;
+    } cases[] = {
+        {"end", "create_window\nend\n", 0, nullptr},
+        {"end before the window", "end\n", 0, nullptr},
+        {"a failed command", "create_window\nlayer \"bg\", 0, \"missing.bmp\"\nend\n", 1, &told},
+        {"a failed line before the window", "calc 1 / 0\ncreate_window\nend\n", 1, &told},
+        {"a damaged save loaded", "create_window\nload \"bad.dat\"\nend\n", 1, &told},
+        {"a failed command with the log off", "system_log_off\ncreate_window\ncalc 1 / 0\nend\n", 1,
+         &unlogged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ + "/bad.dat", std::ios::binary) << std::string(40, 'x');
+        testing::internal::CaptureStderr();
+        const uint32_t code = Run(c.script);
+        const std::string err = testing::internal::GetCapturedStderr();
+        unlink((dir_ + "/bad.dat").c_str());
+        EXPECT_EQ(code, c.code);
+        std::string line;
+        if (c.line) {
+            ASSERT_TRUE(PlatformText::Cp932ToTerminal(*c.line + "\n", &line));
+        }
+        const std::string any = "エラーで終了しました";
+        std::string anyShown;
+        ASSERT_TRUE(PlatformText::Cp932ToTerminal(any, &anyShown));
+        if (!c.line) {
+            EXPECT_EQ(err.find(anyShown), std::string::npos) << err;
+            continue;
+        }
+        const size_t at = err.find(line);
+        EXPECT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(anyShown, at + line.size()), std::string::npos) << "said twice: " << err;
+    }
 }
 
 // system_log_off drops the log at the end.

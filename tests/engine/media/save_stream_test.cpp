@@ -318,7 +318,7 @@ TEST_F(SaveStream, GlobalSaveWithoutGlobalsIsOneCountOfZero) {
 }
 
 // Each save flag starts off, is set and cleared by its commands, and reaches its bit of the
-// system mask.
+// system mask; so does running the commands back to back.
 TEST_F(SaveStream, SaveFlags) {
     const struct {
         const char* set;
@@ -330,6 +330,7 @@ TEST_F(SaveStream, SaveFlags) {
         {"save_window_show", "not_save_window_show", 0x1},
         {"save_sound_position", "not_save_sound_position", 0x200},
         {"save_movie_position", "not_save_movie_position", 0x800},
+        {"stop_command_execute", "start_command_execute", 0x10},
     };
     EXPECT_EQ(RunAll("save \"start.dat\"\nend\n"), kCmdEnd) << Log();
     uint32_t start = ReadCore(Stream("start.dat")).mask;

@@ -406,6 +406,9 @@ TEST_F(Control, ScriptLoadNamesTheFileAsGiven) {
 TEST_F(Control, DebugMessageWritesItsText) {
     EXPECT_EQ(RunAll("value a\na = 2\ndebug_message \"a=%s 100%%\\n\", a\nend\n"), kCmdEnd);
     EXPECT_EQ(Log(), "a=2.0000000000 100%%\n");
+    // A value that no directive takes leaves the text formatted.
+    EXPECT_EQ(RunAll("debug_message \"A 100%% B\\n\", 0\nend\n"), kCmdEnd);
+    EXPECT_EQ(Log(), "a=2.0000000000 100%%\nA 100% B\n");
 }
 
 }  // namespace

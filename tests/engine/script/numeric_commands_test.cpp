@@ -67,4 +67,30 @@ TEST_F(Numeric, TextStringTargets) {
     EXPECT_TRUE(Logged(Error(1, "コマンドパラメータの指定数が間違っています\n")));
 }
 
+// text_string formats: "%%" is one "%" whether or not a directive took a value, and the text
+// after the last value keeps its own "%%" until a parameter finds no directive left.
+TEST_F(Numeric, TextStringFormats) {
+    const struct {
+        const char* params;
+        const char* text;
+    } cases[] = {
+        {"\"plain\"", "plain"},     {"\"100%%\"", "100%"},
+        {"\"%%%%\"", "%%"},         {"\"%v%%\", 5", "5%"},
+        {"\"%%%s\", \"x\"", "%x"},  {"\"a%%b%sc%%\", \"%%\"", "a%b%%c%"},
+        {"\"<%03v>\", 7", "<007>"}, {"\"%s-%s\", \"a\", \"b\"", "a-b"},
+        {"\"50%\"", "50%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        ASSERT_EQ(RunAll(std::string("string s\ntext_string ") + c.params + ", s\nend\n"), kCmdEnd)
+            << Log();
+        EXPECT_EQ(Text("s"), c.text);
+        QVVariable::ReleaseNormalAll(false);
+    }
+    ASSERT_EQ(RunAll("string s\ntext_string \"100%%\", s\nvalue ok\nok = s == \"100%\"\nend\n"),
+              kCmdEnd)
+        << Log();
+    EXPECT_EQ(Number("ok"), 1);
+}
+
 }  // namespace
