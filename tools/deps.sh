@@ -12,9 +12,10 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm ffmpeg
   libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the X server of the real-window tests, Xlib, which reads the window back, and xdotool, which
-  # sends keys and pointer moves through the XTEST extension
-  xvfb libx11-dev xdotool
+  # the X server of the real-window tests, Xlib, which reads the window back, xdotool, which
+  # sends keys and pointer moves through the XTEST extension, and a window manager, under which
+  # full screen is tested too
+  xvfb libx11-dev xdotool openbox
 )
 # The benchmarks' anchors (bench/<name>/packages) come only with QV_BENCH_DEPS=1, as bench/run asks.
 if [ "${QV_BENCH_DEPS:-0}" = 1 ]; then

@@ -165,7 +165,7 @@ int main() {
     for (int r = 0; r < kRounds; ++r) {
         QVFile file;
         file.Open(kFileRead | kFileWrite | kFileCreate | kFileBinary, "??bench??");
-        if (!QVSaveLoad::SaveState(file, false)) {
+        if (!QVSaveLoad::SaveState(file)) {
             std::fprintf(stderr, "the save failed\n%s\n", QVDebugLog::GetText().c_str());
             return 1;
         }

@@ -1,7 +1,6 @@
 // The engine's side of the library's callbacks: the pre-main phase without a window, the
 // settings handed to the library, the main phase with its frame loop and reset, the window
-// message and accelerator hooks, and the rebuild after a device reset.
-#include "engine/media/save_load.h"
+// message and accelerator hooks, and the refresh after a device reset.
 #include "engine/script/command.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
@@ -9,7 +8,6 @@
 #include "engine/widgets/menu.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
-#include "shared/qv_file.h"
 
 namespace {
 
@@ -167,44 +165,8 @@ bool Vesk::AcceleratorProc(win::MSG* msg) {
     return QVMenuMgr::TranslateAccelerator(msg);
 }
 
-// After a device reset or a screen-mode change: the picture-holding state goes through an
-// in-memory save and load, which rebuilds every layer from its history.
+// After a device reset or a screen-mode change. Every texture keeps its pixels across both, so
+// nothing is rebuilt; only the window's small icon is set again.
 void ScreenRefresh() {
-    auto& s = QVSystem::State();
-    bool saved[5];
-    for (int i = 0; i < 5; ++i) {
-        saved[i] = s.saveFlags[i];
-        s.saveFlags[i] = true;
-    }
-    auto restore = [&] {
-        for (int i = 0; i < 5; ++i) s.saveFlags[i] = saved[i];
-    };
-    QVFile file;
-    if (!file.Open(kFileRead | kFileWrite | kFileCreate | kFileBinary, "??refresh??")) {
-        ReportErrorAt(
-            "QVFile::FOpen(5)",
-            "\"%s\" "
-            "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n",
-            "??refresh??");
-        ReportInternalError("ScreenRefresh(2) ファイルオープンに失敗\n");
-        s.running = false;
-        restore();
-        return;
-    }
-    if (!QVSaveLoad::SaveState(file, true)) {
-        ReportInternalError("ScreenRefresh(4) ファイルへの書き出しに失敗\n");
-        s.running = false;
-    } else {
-        file.Seek(0, 0);
-        if (!QVSaveLoad::LoadState(file, true)) {
-            ReportInternalError("ScreenRefresh(6) ファイルからロードに失敗\n");
-            s.running = false;
-        }
-    }
-    restore();
     QVSystem::SetIcon();
-    if (!file.FileClose(false)) {
-        ReportInternalError("ScreenRefresh(8) ファイルクローズに失敗\n");
-        s.running = false;
-    }
 }

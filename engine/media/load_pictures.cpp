@@ -10,6 +10,7 @@
 //   [SECTION] text log
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "engine/display/animation.h"
 #include "engine/display/image.h"
@@ -425,15 +426,22 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
         if (!LoadVESKRECT(file, delta) || !LoadVESKRECT(file, target) ||
             !Fields(file, "%i%i%i%i%c", &timer, &moveFrames, &current, &plays, &flags))
             return LoadFailed("QVSaveLoad::Load(4-10) アニメーションデータ 2 のロードに失敗\n");
-        // Making the animation shows its first frame on the layer; the layer keeps the state
-        // that section 3 gave it.
+        // Making the animation shows its first frame on the layer: the layer keeps the
+        // rectangles and the move in progress that section 3 gave it.
         VESKRECT cut{0, 0, 0, 0}, position{0, 0, 0, 0};
-        if (layer != QVLayer::End()) cut = layer->second->cut, position = layer->second->position;
+        std::unique_ptr<QVRectMove> move;
+        if (layer != QVLayer::End()) {
+            QVTexture& t = *layer->second;
+            cut = t.cut, position = t.position, move = std::move(t.positionMove);
+        }
         QVAnimationHandle made;
         QVAnimation::SetNextId(id);
         if (!QVAnimation::Create(name, made, layer, nullptr, 0, f))
             return LoadFailed("QVSaveLoad::Load(4-12) アニメーションの作成に失敗\n");
-        if (layer != QVLayer::End()) layer->second->cut = cut, layer->second->position = position;
+        if (layer != QVLayer::End()) {
+            QVTexture& t = *layer->second;
+            t.cut = cut, t.position = position, t.positionMove = std::move(move);
+        }
         index.animations[id] = made;
         QVAnimationRecord& a = *made->second;
         a.timer = timer;
@@ -444,6 +452,15 @@ bool QVSaveLoad::LoadAnimations(QVFile& file, LoadIndex& index) {
         a.plays = plays;
         a.playing = flags & 0x1;
         a.stopAtEnd = flags & 0x2;
+    }
+    // The save does not say which animations have a layer of their own (made from a file, or a
+    // copy): such a layer has an internal "#" name, which no script can give. It goes with its
+    // animation again, one owner a layer: the first by id, the one made first.
+    std::set<const void*> owned;
+    for (auto& [id, handle] : index.animations) {
+        QVAnimationRecord& a = *handle->second;
+        if (a.HasLayer() && a.layer->first.starts_with('#') && owned.insert(&*a.layer).second)
+            a.ownsLayer = true;
     }
     QVAnimation::SetNextId(kNoAnimationId);
     return true;

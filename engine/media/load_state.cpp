@@ -582,13 +582,10 @@ bool QVSaveLoad::LoadTimeEvents(QVFile& file) {
 
 namespace {
 
-// Everything the stream rebuilds goes first, without leftover reports; a refresh keeps what
-// holds no picture (scripts, variables, sounds, movies, events, menus, functions, tool hints).
-void ReleaseForLoad(bool refresh) {
-    if (!refresh) {
-        QVVariable::ReleaseNormalAll(false);
-        QVVariable::ReleaseLocalAll();
-    }
+// Everything the stream rebuilds goes first, without leftover reports.
+void ReleaseForLoad() {
+    QVVariable::ReleaseNormalAll(false);
+    QVVariable::ReleaseLocalAll();
     QVSelectMgr::ReleaseAll();
     QVText::ReleaseAll(false);
     for (uint32_t slot : {kClickWaitNew, kClickWaitContinue}) {
@@ -601,20 +598,17 @@ void ReleaseForLoad(bool refresh) {
     QVBar::ReleaseAll(false);
     QVButton::ReleaseAll(false);
     QVLayer::ReleaseAll(false);
-    if (!refresh) {
 #ifndef QV_RELEASE
-        // The release engine's scripts are its compiled object: they stay.
-        QVScriptList::ReleaseAll(false);
+    // The release engine's scripts are its compiled object: they stay.
+    QVScriptList::ReleaseAll(false);
 #endif
-        QVSound::ReleaseAll(false);
-        QVMovie::ReleaseAll(false);
-        QVEvent::ReleaseAll(false);
-        QVMenuMgr::ReleaseAll(false);
-        ClearFunction();
-    }
+    QVSound::ReleaseAll(false);
+    QVMovie::ReleaseAll(false);
+    QVEvent::ReleaseAll(false);
+    QVMenuMgr::ReleaseAll(false);
+    ClearFunction();
     QVInput::ReleaseAll(false);
     QVCommand::ClearWaitKey();
-    if (refresh) return;
     QVReaderState& r = QVCommand::State();
     QVFunction::State().frames.clear();
     QVFunction::State().arguments.clear();
@@ -632,11 +626,8 @@ void ReleaseForLoad(bool refresh) {
 
 }  // namespace
 
-bool QVSaveLoad::LoadState(QVFile& file, bool refresh) {
-    // A refresh needs nothing read back: every texture of the software device keeps its pixels
-    // across a reset and a mode change, so the rebuild would only repeat what is on screen.
-    if (refresh) return true;
-    ReleaseForLoad(refresh);
+bool QVSaveLoad::LoadState(QVFile& file) {
+    ReleaseForLoad();
     LoadIndex index;
     if (!(LoadScripts(file) && LoadSystem(file))) return false;
     if (!(LoadLayers(file, index) && LoadAnimations(file, index) && LoadMousePointer(file, index) &&
@@ -677,7 +668,7 @@ bool QVSaveLoad::Load(const std::string& path) {
     QVFile file;
     if (!OpenSave(file, path)) return LoadFailed("QVSaveLoad::Load(2) ファイルオープンに失敗\n");
     // A file that is not in the scrambled layout is no save: nothing is released for it.
-    if (!file.Decryption() || !LoadState(file, false)) {
+    if (!file.Decryption() || !LoadState(file)) {
         file.Reset();
         return LoadFailed("QVSaveLoad::Load(4) セーブデータのロードに失敗\n");
     }

@@ -418,36 +418,35 @@ bool QVSaveLoad::SaveTimeEvents(QVFile& file) {
 namespace QVSaveLoad {
 namespace {
 
-// The sections in stream order, and whether the refresh pass writes them.
+// The sections in stream order.
 struct SectionWriter {
     int number;
-    bool inRefresh;
     bool (*write)(QVFile&, SaveIndex&);
 };
 constexpr SectionWriter kSections[] = {
-    {1, false, [](QVFile& f, SaveIndex&) { return SaveScripts(f); }},
-    {2, false, [](QVFile& f, SaveIndex&) { return SaveSystem(f); }},
-    {3, true, [](QVFile& f, SaveIndex&) { return SaveLayers(f); }},
-    {4, true, [](QVFile& f, SaveIndex&) { return SaveAnimations(f); }},
-    {19, true, [](QVFile& f, SaveIndex&) { return SaveMousePointer(f); }},
-    {5, true, [](QVFile& f, SaveIndex& i) { return SaveKeyGroups(f, i); }},
-    {6, true, [](QVFile& f, SaveIndex& i) { return SaveKeyWait(f, i); }},
-    {7, true, [](QVFile& f, SaveIndex& i) { return SaveButtons(f, i); }},
-    {8, true, [](QVFile& f, SaveIndex& i) { return SaveBars(f, i); }},
+    {1, [](QVFile& f, SaveIndex&) { return SaveScripts(f); }},
+    {2, [](QVFile& f, SaveIndex&) { return SaveSystem(f); }},
+    {3, [](QVFile& f, SaveIndex&) { return SaveLayers(f); }},
+    {4, [](QVFile& f, SaveIndex&) { return SaveAnimations(f); }},
+    {19, [](QVFile& f, SaveIndex&) { return SaveMousePointer(f); }},
+    {5, [](QVFile& f, SaveIndex& i) { return SaveKeyGroups(f, i); }},
+    {6, [](QVFile& f, SaveIndex& i) { return SaveKeyWait(f, i); }},
+    {7, [](QVFile& f, SaveIndex& i) { return SaveButtons(f, i); }},
+    {8, [](QVFile& f, SaveIndex& i) { return SaveBars(f, i); }},
 #ifndef QV_RELEASE
-    {9, false, [](QVFile& f, SaveIndex&) { return SaveCommandAliases(f); }},
+    {9, [](QVFile& f, SaveIndex&) { return SaveCommandAliases(f); }},
 #endif
-    {10, false, [](QVFile& f, SaveIndex&) { return SaveExecution(f); }},
-    {11, false, [](QVFile& f, SaveIndex&) { return SaveSounds(f); }},
-    {12, true, [](QVFile& f, SaveIndex& i) { return SaveTexts(f, i); }},
-    {13, false, [](QVFile& f, SaveIndex&) { return SaveTextLog(f); }},
-    {14, false, [](QVFile& f, SaveIndex&) { return SaveVariables(f); }},
-    {15, true, [](QVFile& f, SaveIndex& i) { return SaveSelect(f, i); }},
-    {16, false, [](QVFile& f, SaveIndex&) { return SaveFunctions(f); }},
-    {17, false, [](QVFile& f, SaveIndex&) { return SaveMovies(f); }},
-    {20, false, [](QVFile& f, SaveIndex&) { return SaveTimeEvents(f); }},
-    {21, false, [](QVFile& f, SaveIndex&) { return SaveMenus(f); }},
-    {22, false, [](QVFile& f, SaveIndex&) { return SaveToolHints(f); }},
+    {10, [](QVFile& f, SaveIndex&) { return SaveExecution(f); }},
+    {11, [](QVFile& f, SaveIndex&) { return SaveSounds(f); }},
+    {12, [](QVFile& f, SaveIndex& i) { return SaveTexts(f, i); }},
+    {13, [](QVFile& f, SaveIndex&) { return SaveTextLog(f); }},
+    {14, [](QVFile& f, SaveIndex&) { return SaveVariables(f); }},
+    {15, [](QVFile& f, SaveIndex& i) { return SaveSelect(f, i); }},
+    {16, [](QVFile& f, SaveIndex&) { return SaveFunctions(f); }},
+    {17, [](QVFile& f, SaveIndex&) { return SaveMovies(f); }},
+    {20, [](QVFile& f, SaveIndex&) { return SaveTimeEvents(f); }},
+    {21, [](QVFile& f, SaveIndex&) { return SaveMenus(f); }},
+    {22, [](QVFile& f, SaveIndex&) { return SaveToolHints(f); }},
 };
 
 std::function<void(const std::string&, const SectionStarts&)> g_saveWatch;
@@ -460,14 +459,13 @@ void QVSaveLoad::SetSaveWatch(
     g_saveWatch = std::move(watch);
 }
 
-bool QVSaveLoad::SaveState(QVFile& file, bool refresh, SectionStarts* starts) {
+bool QVSaveLoad::SaveState(QVFile& file, SectionStarts* starts) {
     // A save is about as long as the one before it: room for that at once spares the content
     // its growing copies.
     static size_t lastSize = 0;
     file.Reserve(file.GetContent().size() + lastSize + lastSize / 8);
     SaveIndex index;
     for (const SectionWriter& section : kSections) {
-        if (refresh && !section.inRefresh) continue;
         if (starts) starts->emplace_back(section.number, file.GetContent().size());
         if (!section.write(file, index)) return false;
     }
@@ -505,7 +503,7 @@ bool QVSaveLoad::Save(const std::string& path) {
     QVFile file;
     if (!OpenForSave(file, path, "QVSaveLoad::Save(2) ファイルオープンに失敗\n")) return false;
     SectionStarts starts;
-    if (!SaveState(file, false, g_saveWatch ? &starts : nullptr)) {
+    if (!SaveState(file, g_saveWatch ? &starts : nullptr)) {
         file.FileClose(false);
         return SaveFailed("QVSaveLoad::Save(4) ファイルへの書き出しに失敗\n");
     }

@@ -1,6 +1,6 @@
 // Saving and loading the engine's whole state: the save stream (one positional stream of binary
 // fields, section after section, with no header or markers), its record writers, the save and
-// global-save workers, and the in-memory round trip of the screen refresh.
+// global-save workers.
 #pragma once
 
 #include <cstdint>
@@ -67,13 +67,12 @@ struct FontRecord {
 // Where each section of a stream begins: its number and the stream offset, in stream order.
 using SectionStarts = std::vector<std::pair<int, size_t>>;
 
-// The whole stream in section order; with `refresh` only the sections that hold pictures; with
-// `starts`, where each section began. False after the message of the first field that failed
-// (what was written stays in the file object).
-bool SaveState(QVFile& file, bool refresh, SectionStarts* starts = nullptr);
+// The whole stream in section order; with `starts`, where each section began. False after the
+// message of the first field that failed (what was written stays in the file object).
+bool SaveState(QVFile& file, SectionStarts* starts = nullptr);
 // Releases what the stream rebuilds and reads it back section by section; false after the
 // message of the first step that failed, with what was rebuilt before it kept.
-bool LoadState(QVFile& file, bool refresh);
+bool LoadState(QVFile& file);
 
 // `save`: the stream into the file at `path`, which is replaced only when the whole new file has
 // been written. `save_global`: the global variables alone.

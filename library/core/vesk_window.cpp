@@ -39,6 +39,14 @@ void OuterSize(int& width, int& height) {
                 win::GetSystemMetrics(win::SM_CYBORDER) + win::GetSystemMetrics(win::SM_CYCAPTION));
 }
 
+// The windowed window's outer size as the screen mode and the position are changed: with a
+// menu bar its rows too, so that the client area keeps the screen's size.
+void WindowedOuterSize(int& width, int& height) {
+    OuterSize(width, height);
+    if (App().window && win::GetMenu(App().window))
+        height = Clamped(int64_t{height} + win::GetSystemMetrics(win::SM_CYMENU));
+}
+
 // x or y as given, or centred on the screen when 0.
 int Centred(int given, int screenMetric, int outer) {
     return given != 0 ? given
@@ -56,7 +64,7 @@ void ApplyWindowStyle() {
         return;
     }
     int w, h;
-    OuterSize(w, h);
+    WindowedOuterSize(w, h);
     win::SetWindowLong(app.window, win::GWL_STYLE, kToggleWindowedStyle);
     win::SetWindowPos(app.window, win::HWND_NOTOPMOST, Centred(0, win::SM_CXSCREEN, w),
                       Centred(0, win::SM_CYSCREEN, h), w, h, win::SWP_SHOWWINDOW);
@@ -217,7 +225,7 @@ void SetWindowPosition(int x, int y) {
     Application& app = App();
     if (!app.windowed || !app.window) return;
     int w, h;
-    OuterSize(w, h);
+    WindowedOuterSize(w, h);
     win::SetWindowLong(app.window, win::GWL_STYLE, kToggleWindowedStyle);
     win::SetWindowPos(app.window, win::HWND_NOTOPMOST, x, y, w, h, win::SWP_SHOWWINDOW);
 }

@@ -46,6 +46,7 @@ struct WindowRecord {
     bool visible = false;
     HICON iconSmall = nullptr, iconBig = nullptr;
     bool minimized = false;  // SC_MINIMIZE took effect, until SC_RESTORE
+    bool menuBar = false;    // a menu bar is set; its strip shows only with a caption
     BackendWindow view;
     // The last frame presented (for the menus drawn over it) below the menu strip's rows, as the
     // back end was handed it; kept from frame to frame so that presenting allocates nothing.
@@ -139,10 +140,17 @@ int64_t Height(const RECT& r) {
     return int64_t{r.bottom} - r.top;
 }
 
+// The rows of the menu bar above the client area: none without a caption (in full screen the
+// picture has the whole window).
+int MenuStrip(const WindowRecord& w) {
+    return w.menuBar && (w.style & WS_CAPTION) ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
 // Recomputes what the back end sees from the outer rectangle and the style.
 void UpdateView(WindowRecord& w) {
     RECT in;
     FrameInsets(w.style, in);
+    w.view.menuStrip = MenuStrip(w);
     in.top += w.view.menuStrip;
     w.view.clientX = Clamp32(int64_t{w.outer.left} + in.left);
     w.view.clientY = Clamp32(int64_t{w.outer.top} + in.top);
@@ -772,11 +780,11 @@ void SignalArrived(int signalNumber) {
 void SetMenuStrip(HWND window, bool shown) {
     WindowRecord* w = Find(window);
     if (!w) return;
-    int strip = shown ? GetSystemMetrics(SM_CYMENU) : 0;
-    if (w->view.fullScreen) strip = 0;  // full screen draws the bar over the picture
-    if (strip == w->view.menuStrip) return;
-    int64_t grow = int64_t{strip} - w->view.menuStrip;
-    w->view.menuStrip = strip;
+    const int before = MenuStrip(*w);
+    w->menuBar = shown;
+    // Setting or removing the bar keeps the client area's size: the window grows or shrinks.
+    const int64_t grow = int64_t{MenuStrip(*w)} - before;
+    if (grow == 0) return;
     w->outer = PlaceRect(w->outer.left, w->outer.top, Width(w->outer), Height(w->outer) + grow);
     UpdateView(*w);
     ActiveBackend().Place(w->view);

@@ -173,3 +173,79 @@ TEST_F(Title, AnimationCommandsReportBadInput) {
         EXPECT_NE(log_.find(Crlf(want)), std::string::npos) << c.lines << log_;
     }
 }
+
+namespace {
+
+// The screenshot's pixels (empty when it cannot be read).
+std::vector<uint32_t> Shot(const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!ReadBmp(path, w, h, px) || w != 640 || h != 480) px.clear();
+    return px;
+}
+
+// Whether the rectangle of the screenshot is all black.
+bool Black(const std::vector<uint32_t>& px, int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (px[static_cast<size_t>(y) * 640 + x] != 0) return false;
+    return true;
+}
+
+// The lines after a save: each screenshot named after the pass (0 before the load, 1 after it),
+// then `load` once.
+std::string SaveThenLoad(const std::string& save, const std::string& after) {
+    return "save \"" + save + "\"\n" + after +
+           "if loaded == 1\n"
+           "end\n"
+           "endif\n"
+           "loaded = 1\n"
+           "load \"" +
+           save + "\"\n";
+}
+std::string ShotLine(const std::string& name) {
+    return "text_string \"" + name + "%v.bmp\", loaded, f\nsave_screen f, \"bmp\"\n";
+}
+
+}  // namespace
+
+// Saved while they play and loaded: an animation made from a file and one over a layer of the
+// script's are drawn and moved as before the save; releasing the first takes its picture off
+// the screen, releasing the layer takes the second's. Each screenshot after the load is the
+// one taken without it.
+TEST_F(Title, AnimationsAfterALoadAreDrawnMovedAndReleasedAsBefore) {
+    WriteBmp(dir_ + "/strip.bmp", 3 * kFrameW, kFrameH, Strip);
+    const std::string after = ShotLine("drawn") +
+                              "animation_set_position \"a\", 100, 200, 20, 10\n"
+                              "wait 50\n" +
+                              ShotLine("moved") +
+                              "animation_release \"a\"\n"
+                              "wait 50\n" +
+                              ShotLine("released") +
+                              "layer_release \"L\"\n"
+                              "wait 50\n" +
+                              ShotLine("layer") + "animation_release \"b\"\n";
+    Run("global_value loaded\n"
+        "string f\n"
+        "create_window\n"
+        "layer \"L\", 0, \"strip.bmp\"\n"
+        "animation \"a\", \"strip.bmp\", 5, 100, 50, 20, 10, 0, 0, 34, 20, 0, 34, 40, 0, 34\n"
+        "animation \"b\", \"L\", 300, 50, 20, 10, 0, 0, 34, 40, 0, 34\n"
+        "animation_play \"a\", 0\n"
+        "animation_play \"b\", 0\n"
+        "wait 100\n" +
+        SaveThenLoad("anim.dat", after));
+    EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
+    for (const char* name : {"drawn", "moved", "released", "layer"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> before = Shot(dir_ + "/" + name + "0.bmp");
+        const std::vector<uint32_t> loaded = Shot(dir_ + "/" + name + "1.bmp");
+        ASSERT_FALSE(before.empty());
+        EXPECT_TRUE(loaded == before) << "the picture after the load differs";
+        const std::string n = name;
+        // a at its place, then moved; b until its layer goes.
+        EXPECT_EQ(Black(loaded, 100, 50, 20, 10), n != "drawn");
+        EXPECT_EQ(Black(loaded, 100, 200, 20, 10), n != "moved");
+        EXPECT_EQ(Black(loaded, 300, 50, 20, 10), n == "layer");
+    }
+}

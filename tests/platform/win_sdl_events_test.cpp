@@ -1,7 +1,8 @@
 // The SDL event layer on an X server of the test's own: real SDL events (pushed into SDL's queue,
 // or made by moving the X pointer) go through the SDL back end into the window core. Keys and
 // buttons let go while a menu's own loop runs, a release over the drawn menu strip, a click
-// shorter than a frame, a burst of wheel notches, and the pointer leaving the window.
+// shorter than a frame, a burst of wheel notches, and the pointer leaving the window; where a
+// picture stands in a window of another shape.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -316,6 +317,32 @@ TEST_F(SdlEvents, PointerLeavingTheWindowIsOutside) {
     ASSERT_TRUE(cursorIn(true));
     SDL_WarpMouseGlobal(700, 600);
     EXPECT_TRUE(cursorIn(false));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture in an output of another shape: the largest scale that fits, the aspect ratio kept,
+// centred; a picture or output without area leaves the output whole.
+TEST(SdlFitPicture, LargestFitCentred) {
+    struct Case {
+        int outW, outH, picW, picH;
+        SDL_Rect want;
+    } cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},      // windowed: one to one
+        {1280, 1024, 640, 480, {0, 32, 1280, 960}},  // 2.0, not 2.0 x 2.13
+        {1280, 720, 640, 480, {160, 0, 960, 720}},   // wider: bars left and right
+        {800, 1000, 640, 480, {0, 200, 800, 600}},   // taller: bars above and below
+        {1366, 768, 640, 499, {190, 0, 985, 768}},   // a fraction, rounded
+        {640, 480, 0, 480, {0, 0, 640, 480}},       {0, 0, 640, 480, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect r = win::FitPicture(c.outW, c.outH, c.picW, c.picH);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << c.outW << "x" << c.outH << " " << c.picW << "x" << c.picH << ": " << r.x << ","
+            << r.y << " " << r.w << "x" << r.h;
+    }
 }
 
 }  // namespace

@@ -39,21 +39,66 @@ inline std::string Utf8Name(Display* x, Window w) {
     return name;
 }
 
-// The mapped top-level window with this title; 0 while there is none.
-inline Window FindWindow(Display* x, const std::string& title) {
+// The mapped top-level window with this title; 0 while there is none. Under a window manager
+// that frames its windows, the window is a child of its frame.
+inline Window FindWindow(Display* x, const std::string& title, Window under = 0, int depth = 0) {
     Window root, parent, *children = nullptr;
     unsigned int n = 0;
     Window found = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &n)) return 0;
+    if (!XQueryTree(x, under ? under : DefaultRootWindow(x), &root, &parent, &children, &n))
+        return 0;
     for (unsigned int i = 0; i < n && !found; ++i) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
-            Utf8Name(x, children[i]) == title)
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+        if (Utf8Name(x, children[i]) == title)
             found = children[i];
+        else if (depth < 2)
+            found = FindWindow(x, title, children[i], depth + 1);
     }
     if (children) XFree(children);
     return found;
 }
+
+// A window manager on the display (openbox) when asked for, running while the object lives;
+// running() is false when none is installed or it did not take over the screen.
+class WindowManager {
+  public:
+    WindowManager(Display* x, const std::string& display, bool start) {
+        const std::string program = start ? FindProgram("openbox") : "";
+        if (program.empty()) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // It has taken over once the root names its check window.
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+        for (Patience patience; pid_ > 0 && !running_ && patience.Left(); usleep(20'000)) {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            running_ = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+            if (data) XFree(data);
+        }
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return running_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
 
 // Runs a program of the PATH with the X display given and waits for it; its exit code, -1 when
 // it could not run.

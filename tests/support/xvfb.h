@@ -28,11 +28,11 @@ inline std::string FindProgram(const char* name) {
     return "";
 }
 
-// An Xvfb of our own; it picks a free display number and tells it through a pipe once it
-// accepts clients.
+// An Xvfb of our own with one screen of the size given ("WIDTHxHEIGHTxDEPTH"); it picks a free
+// display number and tells it through a pipe once it accepts clients.
 class Xvfb {
   public:
-    explicit Xvfb(const std::string& program) {
+    explicit Xvfb(const std::string& program, const std::string& screen = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -42,7 +42,7 @@ class Xvfb {
             dup2(null, 0), dup2(null, 1), dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
             execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                  "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+                  "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

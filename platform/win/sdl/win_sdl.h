@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/win/win_backend.h"
 
@@ -15,6 +17,23 @@ struct SdlWindow {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
 };
+
+// Where a picture of picWidth x picHeight stands in an output of outWidth x outHeight: scaled
+// by the largest factor that fits, keeping its aspect ratio, and centred, black around it.
+SDL_Rect FitPicture(int outWidth, int outHeight, int picWidth, int picHeight);
+
+// A message box's picture: its text's lines (Shift-JIS) over its buttons in a row, button
+// `focus` framed, and where each button lies.
+struct MessageBoxPicture {
+    struct Button {
+        int id;
+        SDL_Rect rect;
+    };
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    std::vector<Button> buttons;
+};
+MessageBoxPicture DrawMessageBox(const std::string& text, uint32_t type, int focus);
 
 class SdlBackend : public Backend {
   public:

@@ -1,5 +1,5 @@
 // SDL windows: creation (declining when SDL has no real display), placement, full screen and
-// the present through a streaming texture scaled to the client area.
+// the present through a streaming texture fitted into the window.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +24,36 @@ SDL_Renderer* MakeRenderer(SDL_Window* window) {
     RunUnpinned([&] { renderer = SDL_CreateRenderer(window, -1, 0); });
     return renderer;
 }
+
+// The picture a window shows: the client area with the menu bar's strip above it.
+int PictureHeight(const BackendWindow& w) {
+    return w.clientHeight + std::max(w.menuStrip, 0);
+}
+
+// offset + a * b / c rounded down (c > 0), in 64 bits and held within 32.
+int Scale(int64_t offset, int64_t a, int64_t b, int64_t c) {
+    const int64_t p = a * b;
+    int64_t q = p / c;
+    if (p % c != 0 && p < 0) --q;
+    return static_cast<int>(std::clamp<int64_t>(offset + q, INT32_MIN, INT32_MAX));
+}
 }  // namespace
+
+SDL_Rect FitPicture(int outWidth, int outHeight, int picWidth, int picHeight) {
+    if (outWidth <= 0 || outHeight <= 0 || picWidth <= 0 || picHeight <= 0)
+        return SDL_Rect{0, 0, std::max(outWidth, 0), std::max(outHeight, 0)};
+    SDL_Rect r;
+    if (int64_t{outWidth} * picHeight <= int64_t{outHeight} * picWidth) {
+        r.w = outWidth;
+        r.h = static_cast<int>((int64_t{outWidth} * picHeight * 2 + picWidth) / (picWidth * 2));
+    } else {
+        r.h = outHeight;
+        r.w = static_cast<int>((int64_t{outHeight} * picWidth * 2 + picHeight) / (picHeight * 2));
+    }
+    r.x = (outWidth - r.w) / 2;
+    r.y = (outHeight - r.h) / 2;
+    return r;
+}
 
 // Picks SDL only when it reaches a real display: no video device, or SDL's own offscreen or
 // dummy driver (SDL_VIDEODRIVER=dummy included), leaves the windows to the headless back end.
@@ -105,10 +134,33 @@ void SdlBackend::SetTitle(BackendWindow& w, const char* titleUtf8) {
 void SdlBackend::Place(BackendWindow& w) {
     SdlWindow* rec = Rec(w);
     if (!rec) return;
-    SDL_SetWindowFullscreen(rec->window, w.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!w.fullScreen) {
+    const bool full = SDL_GetWindowFlags(rec->window) & SDL_WINDOW_FULLSCREEN;
+    if (w.fullScreen) {
+        if (!full) {
+            // Without a window manager (the window has no frame) nothing answers the request
+            // for full screen, and SDL would take the window for the display's size while it
+            // keeps its own: it is made the display's size first, moved before it grows so
+            // that it never reaches past the screen (it could not be read back meanwhile).
+            int top = 0, left = 0, bottom = 0, right = 0;
+            const bool framed =
+                SDL_GetWindowBordersSize(rec->window, &top, &left, &bottom, &right) == 0 &&
+                top + left + bottom + right > 0;
+            SDL_Rect bounds;
+            const int display = SDL_GetWindowDisplayIndex(rec->window);
+            if (!framed && display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+                SDL_SetWindowBordered(rec->window, SDL_FALSE);
+                SDL_SetWindowPosition(rec->window, bounds.x, bounds.y);
+                SDL_SetWindowSize(rec->window, bounds.w, bounds.h);
+            }
+            SDL_SetWindowFullscreen(rec->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else {
+        if (full) {
+            SDL_SetWindowFullscreen(rec->window, 0);
+            SDL_SetWindowBordered(rec->window, SDL_TRUE);
+        }
         // The menu bar's strip is part of the SDL window, above the client area.
-        SDL_SetWindowSize(rec->window, w.clientWidth, w.clientHeight + w.menuStrip);
+        SDL_SetWindowSize(rec->window, w.clientWidth, PictureHeight(w));
         SDL_SetWindowPosition(rec->window, w.clientX, w.clientY - w.menuStrip);
     }
     SDL_SetWindowAlwaysOnTop(rec->window, w.topmost ? SDL_TRUE : SDL_FALSE);
@@ -141,7 +193,11 @@ bool SdlBackend::Present(BackendWindow& w, const uint32_t* argb, int width, int 
     if (SDL_UpdateTexture(rec->texture, nullptr, argb, pitchBytes) != 0) return false;
     SDL_SetRenderDrawColor(rec->renderer, 0, 0, 0, 255);
     SDL_RenderClear(rec->renderer);
-    SDL_RenderCopy(rec->renderer, rec->texture, nullptr, nullptr);  // stretched to the output
+    // Full screen shows the whole picture at its aspect ratio, black around it.
+    int outWidth = 0, outHeight = 0;
+    if (SDL_GetRendererOutputSize(rec->renderer, &outWidth, &outHeight) != 0) return false;
+    const SDL_Rect to = FitPicture(outWidth, outHeight, width, height);
+    SDL_RenderCopy(rec->renderer, rec->texture, nullptr, &to);
     SDL_RenderPresent(rec->renderer);
     return true;
 }
@@ -150,17 +206,16 @@ void SdlBackend::SetCursorVisible(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// The pointer goes through the transform the picture is shown with. Client coordinates may be
+// anything a script gave: scaled in 64 bits.
 void SdlBackend::WarpCursor(BackendWindow& w, int clientX, int clientY) {
     SdlWindow* rec = Rec(w);
     if (!rec || w.clientWidth <= 0 || w.clientHeight <= 0) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(rec->window, &ww, &wh);
-    // Client coordinates may be anything a script gave: scaled in 64 bits.
-    auto scale = [](int v, int to, int from) {
-        return static_cast<int>(std::clamp<int64_t>(int64_t{v} * to / from, INT32_MIN, INT32_MAX));
-    };
-    SDL_WarpMouseInWindow(rec->window, scale(clientX, ww, w.clientWidth),
-                          scale(clientY + w.menuStrip, wh, w.clientHeight + w.menuStrip));
+    const SDL_Rect to = FitPicture(ww, wh, w.clientWidth, PictureHeight(w));
+    SDL_WarpMouseInWindow(rec->window, Scale(to.x, clientX, to.w, w.clientWidth),
+                          Scale(to.y, int64_t{clientY} + w.menuStrip, to.h, PictureHeight(w)));
 }
 
 void SdlBackend::AllowScreenSaver() {
@@ -182,9 +237,10 @@ void SdlBackend::ToClient(HWND handle, int& x, int& y) {
     if (!w || !Rec(*w)) return;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(Rec(*w)->window, &ww, &wh);
-    if (ww > 0 && wh > 0) {
-        x = static_cast<int>(int64_t{x} * w->clientWidth / ww);
-        y = static_cast<int>(int64_t{y} * (w->clientHeight + w->menuStrip) / wh) - w->menuStrip;
+    const SDL_Rect from = FitPicture(ww, wh, w->clientWidth, PictureHeight(*w));
+    if (from.w > 0 && from.h > 0) {
+        x = Scale(0, int64_t{x} - from.x, w->clientWidth, from.w);
+        y = Scale(-w->menuStrip, int64_t{y} - from.y, PictureHeight(*w), from.h);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/script/function.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/input.h"
+#include "engine/widgets/select.h"
 #include "library/core/vesk.h"
 #include "tests/engine/script/script_run_fixture.h"
 
@@ -137,14 +138,26 @@ TEST_F(SystemObject, CallFunctionSetsUpTheSearch) {
 
 namespace {
 
-// The refresh after a device reset goes through an in-memory file and keeps the save flags.
-TEST_F(SystemObject, ScreenRefreshRoundTripsInMemory) {
+// The refresh after a device reset keeps the save flags.
+TEST_F(SystemObject, ScreenRefreshKeepsTheSaveFlags) {
     auto& s = QVSystem::State();
     s.saveFlags[1] = false;
     ScreenRefresh();
     EXPECT_TRUE(s.running);
     EXPECT_FALSE(s.saveFlags[1]);
     EXPECT_EQ(Log().find("ScreenRefresh"), std::string::npos) << Log();
+}
+
+// Every texture keeps its pixels, so the refresh writes no save stream: a state that no save
+// could hold (a running selection whose choice names no button) does not end the engine.
+TEST_F(SystemObject, ScreenRefreshWritesNoSaveStream) {
+    auto& list = QVSelectMgr::Flags().list;
+    list = std::make_unique<QVSelect>();
+    list->items.emplace_back();
+    ScreenRefresh();
+    list.reset();
+    EXPECT_TRUE(QVSystem::State().running);
+    EXPECT_EQ(Log().find("内部エラー"), std::string::npos) << Log();
 }
 
 }  // namespace

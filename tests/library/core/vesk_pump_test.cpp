@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "library/core/vesk3d.h"
 #include "library/core/vesk_services.h"
@@ -190,6 +192,33 @@ TEST_F(PumpTest, ScreenModeToggleResetsTheDeviceRestylesAndRefreshes) {
     EXPECT_EQ(client.bottom, 480);
     EXPECT_EQ(engine_stub::Get().refreshes, 2);
     EXPECT_TRUE(win::test::MessageBoxes().empty());  // both resets succeeded
+    Vesk3D::Finalize();
+    d3d::ResetTestHooks();
+}
+
+// With a menu bar the client area keeps the screen's size through both toggles and a move:
+// full screen has no bar's rows, the window takes them again.
+TEST_F(PumpTest, AMenuBarKeepsTheClientSizeThroughTogglesAndMoves) {
+    d3d::ResetTestHooks();
+    ASSERT_TRUE(Vesk3D::Initialize());
+    ASSERT_TRUE(Vesk3D::Start(window_, true));
+    win::HMENU bar = win::CreateMenu();
+    ASSERT_TRUE(win::SetMenu(window_, bar));
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"the bar set", [] {}},
+        {"full screen", [] { Vesk::ChangeScreenMode(); }},
+        {"windowed again", [] { Vesk::ChangeScreenMode(); }},
+        {"moved", [] { Vesk::SetWindowPosition(10, 20); }},
+    };
+    for (const auto& [when, step] : steps) {
+        step();
+        win::RECT client;
+        ASSERT_TRUE(win::GetClientRect(window_, &client));
+        EXPECT_EQ(client.right, 640) << when;
+        EXPECT_EQ(client.bottom, 480) << when;
+    }
+    win::SetMenu(window_, nullptr);
+    win::DestroyMenu(bar);
     Vesk3D::Finalize();
     d3d::ResetTestHooks();
 }
