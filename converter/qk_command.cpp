@@ -155,7 +155,9 @@ int32_t ReadOne() {
         QKFuncSet::OutString("error", "QKCommand::ReadCommand(1)");
         return StartNextFile();
     }
-    if (ReadCommandLine() == 255) {
+    const uint8_t read = ReadCommandLine();
+    if (read == 1) return s.setup_phase ? kCmdNotFound : kCmdDone;
+    if (read == 255) {
         Params().clear();
         // Nothing follows the last end, so its records are not counted.
         if (!QKFuncSet::OutCmdHead(CMD_end, 0, 0, "end")) return kCmdNotFound;
@@ -213,6 +215,14 @@ uint8_t ReadCommandLine() {
         if (g.Type(0) == kTypeEnd) {
             if (!p.empty()) return 0;
             continue;
+        }
+        if (g.Type(0) == kTypeFailed) {
+            // A command the text reader could not read: its error, at the line where it was
+            // found, and the command is skipped.
+            s.line = g.Line(0);
+            QKSystem::ReportError("%s", g[0].text.c_str());
+            ++s.group;  // its end
+            return 1;
         }
         Parameter& param = p.emplace_back(g.size());
         for (size_t i = 0; i < g.size(); ++i) g.Get(i, &param[i]);

@@ -20,7 +20,8 @@ void BuildCommandTable();
 void DeletePreMainTable();
 bool IsPreMainPhase();
 
-// The next command of the current file: 0 read, 255 end of the file.
+// The next command of the current file: 0 read, 1 a command the text reader could not read
+// (its error reported), 255 end of the file.
 uint8_t ReadCommandLine();
 // Setup phase: a setup keyword's id, or 7 with a "calc" parameter put in front of the line.
 // Main phase: the keyword's id, else a user command's, else 610.

@@ -1,6 +1,7 @@
 // The converter's command line, directory search, script loading, reporters and run.
 #include "converter/qk_system.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -269,6 +270,16 @@ bool ReadOption(int argc, const char* const* argv, bool* help) {
     return SearchDirectory(o.top_dir, 0);
 }
 
+namespace {
+
+// The development engine's log beside main.txt, which a title gets once it has been played: in
+// any case of its name, since the engine's path resolver writes to the file it finds so.
+bool IsDebugLog(const std::string& dir, const std::string& name) {
+    return dir == State().options.engine_dir && ::strcasecmp(name.c_str(), kDebugLogName) == 0;
+}
+
+}  // namespace
+
 // Depth d lists the directory; subdirectories are searched while the depth limit, read as an
 // unsigned number, reaches d + 1 (so -1 is no limit and 0 the top directory alone).
 bool SearchDirectory(const std::string& dir, uint32_t depth) {
@@ -290,6 +301,7 @@ bool SearchDirectory(const std::string& dir, uint32_t depth) {
                     path[path.size() - ext.size() - 1] != '.')
                     continue;
                 if (k == kKindScript) {
+                    if (IsDebugLog(dir, e.name)) continue;
                     s.scripts_found = true;
                     if (!AddScript(path)) return false;
                 } else {
@@ -312,8 +324,9 @@ bool GetFullPath(std::string* full, const std::string& name) {
 }
 
 // Registers a script and reads it whole: comments removed, cut into words by the development
-// engine's own reader. A file that reader refuses has its error reported with its line and is
-// compiled as an empty file, so the rest of the project is still checked.
+// engine's own reader, which reads on after a syntax error so that each is reported in its
+// place. A file the reader refuses as a whole (a comment or the last command left open) fails
+// the search with its error.
 bool AddScript(const std::string& found) {
     QKState& s = State();
     std::string full;
@@ -328,8 +341,9 @@ bool AddScript(const std::string& found) {
         ReportError(kWrongName, full.c_str());
         return true;
     }
-    it->second.readable =
-        file.DeleteComment() && ScriptReader(file, &it->second.tokens) == kScriptReadOk;
+    if (!file.DeleteComment() || ScriptReader(file, &it->second.tokens, true) != kScriptReadOk)
+        return false;
+    it->second.readable = true;
     return true;
 }
 

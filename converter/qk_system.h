@@ -30,7 +30,7 @@ struct BlockRecord {
 // One script file: its tokens (read whole when the search met it) and its compiled body.
 struct QKScript {
     QVTokenGroups tokens;
-    bool readable = false;  // the text reader accepted the whole file
+    bool readable = false;  // the file could be opened and was read
     bool compiled = false;  // its body has been written
     std::string body;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed files of the binary fuzz targets that have no format files of their own:
 fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and
-release_object_readers. Each seed is a small good file of its format, led by the selector byte
+release_object_readers, and the compressed X files of model_loader and xfile_reader (made from
+the plain fixture files beside them). Each seed is a small good file of its format, led by the selector byte
 its target reads first (the object files have none), so the search starts inside every decoder
 instead of at its signature check. The media packs of release_media_packs are made of the seed
 files of the sound and movie targets.
@@ -210,6 +211,27 @@ def media_packs():
             "one_wav.pack": media_pack(b"QVA", audio[:1]), "empty.pack": media_pack(b"QVI", [])}
 
 
+def compressed_x(plain, block=512):
+    """An X file in its compressed form: "tzip" or "bzip", the inflated size, then MSZIP blocks
+    (inflated size, stored size, "CK", raw deflate data with the 32 KiB before it as dictionary).
+    Small blocks, so that a seed holds several."""
+    form = b"tzip" if plain[8:11] == b"txt" else b"bzip"
+    out = plain[:8] + form + plain[12:16] + struct.pack("<I", len(plain))
+    for at in range(16, len(plain), block):
+        history = plain[max(16, at - 32768):at]
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15, 8, zlib.Z_DEFAULT_STRATEGY,
+                                  history) if history else zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = packer.compress(plain[at:at + block]) + packer.flush()
+        out += struct.pack("<HH", len(plain[at:at + block]), len(data) + 2) + b"CK" + data
+    return out
+
+
+def x_seeds(target):
+    folder = CORPUS / target
+    return {p.name.replace(".x", "_zip.x"): compressed_x(p.read_bytes())
+            for p in sorted(folder.glob("*.x")) if not p.name.endswith("_zip.x")}
+
+
 def write(target, files):
     folder = CORPUS / target
     folder.mkdir(parents=True, exist_ok=True)
@@ -233,6 +255,8 @@ def main():
     write("file_readers", file_readers())
     write("release_object_readers", object_readers())
     write("release_media_packs", media_packs())
+    for target in ("model_loader", "xfile_reader"):
+        write(target, x_seeds(target))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
-// Fuzz target: arbitrary bytes read as a model through the model manager (no device, so every
-// step up to the device buffers runs: frames, meshes and their conversion into bone
-// combinations, materials, animation keys, tables, bone links, the first pose), then animated
-// at a few times. Refusals are expected; a crash, a hang, a leak or a sanitizer report is a
-// fault.
+// Fuzz target: arbitrary bytes read as a model through the model manager, plain or compressed
+// X files alike (the seeds hold both). No device, so every step up to the device buffers runs:
+// frames, meshes and their conversion into bone combinations, materials, animation keys,
+// tables, bone links, the first pose; then the model is animated at a few times. Refusals are
+// expected; a crash, a hang, a leak or a sanitizer report is a fault.
 #include <cstddef>
 #include <cstdint>
 

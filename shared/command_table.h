@@ -31,7 +31,7 @@
     X(19, default_text_arrangement, 1, 1, 0)               \
     X(20, text_force_view_key, 2, 255, 0)                  \
     X(21, text_force_view_key_delete, 1, 255, 0)           \
-    X(22, text_force_view_key_interval, 3, 3, 0)           \
+    X(22, text_force_view_key_interval, 2, 2, 0)           \
     X(23, text_force_view_key_on, 0, 0, 0)                 \
     X(24, text_force_view_key_off, 0, 0, 0)                \
     X(25, text_wait_key, 2, 255, 0)                        \
@@ -120,14 +120,14 @@
     X(108, default_text_hyphenation_on, 1, 255, 0)         \
     X(109, text_hyphenation_off, 1, 255, 0)                \
     X(110, default_text_hyphenation_off, 1, 255, 0)        \
-    X(111, text_hyphenation_str_set, 2, 255, 0)            \
-    X(112, default_text_hyphenation_str_set, 2, 255, 0)    \
-    X(113, text_hyphenation_str_add, 2, 255, 0)            \
-    X(114, default_text_hyphenation_str_add, 2, 255, 0)    \
-    X(115, text_hyphenation_str_delete, 2, 255, 0)         \
-    X(116, default_text_hyphenation_str_delete, 2, 255, 0) \
-    X(117, text_hyphenation_size, 2, 255, 0)               \
-    X(118, default_text_hyphenation_size, 2, 255, 0)       \
+    X(111, text_hyphenation_str_set, 0, 255, 0)            \
+    X(112, default_text_hyphenation_str_set, 0, 255, 0)    \
+    X(113, text_hyphenation_str_add, 0, 255, 0)            \
+    X(114, default_text_hyphenation_str_add, 0, 255, 0)    \
+    X(115, text_hyphenation_str_delete, 0, 255, 0)         \
+    X(116, default_text_hyphenation_str_delete, 0, 255, 0) \
+    X(117, text_hyphenation_size, 0, 255, 0)               \
+    X(118, default_text_hyphenation_size, 0, 255, 0)       \
     X(119, text_tab_size, 1, 1, 0)                         \
     X(120, default_text_tab_size, 1, 1, 0)                 \
     X(121, text_top_indent, 1, 1, 0)                       \
@@ -147,14 +147,14 @@
     X(135, text_click_wait_image_type, 1, 1, 0)            \
     X(136, default_text_click_wait_image_type, 1, 1, 0)    \
     /* click-wait icon */                                  \
-    X(137, click_wait_image, 2, 255, 0)                    \
-    X(138, click_wait_position_type, 2, 255, 0)            \
-    X(139, click_wait_position, 3, 255, 0)                 \
-    X(140, click_wait_play_number, 2, 255, 0)              \
-    X(141, click_wait_show_alpha, 2, 255, 0)               \
-    X(142, click_wait_hide_alpha, 2, 255, 0)               \
-    X(143, click_wait_show_fade_time, 2, 255, 0)           \
-    X(144, click_wait_hide_fade_time, 2, 255, 0)           \
+    X(137, click_wait_image, 0, 255, 0)                    \
+    X(138, click_wait_position_type, 0, 255, 0)            \
+    X(139, click_wait_position, 0, 255, 0)                 \
+    X(140, click_wait_play_number, 0, 255, 0)              \
+    X(141, click_wait_show_alpha, 0, 255, 0)               \
+    X(142, click_wait_hide_alpha, 0, 255, 0)               \
+    X(143, click_wait_show_fade_time, 0, 255, 0)           \
+    X(144, click_wait_hide_fade_time, 0, 255, 0)           \
     /* text log */                                         \
     X(145, text_log_on, 0, 0, 0)                           \
     X(146, text_log_off, 0, 0, 0)                          \
@@ -163,7 +163,7 @@
     X(149, text_log_size, 1, 1, 0)                         \
     X(150, text_log_now_size, 1, 1, 0)                     \
     /* layers */                                           \
-    X(151, layer, 2, 4, 0)                                 \
+    X(151, layer, 2, 7, 0)                                 \
     X(152, rect_layer, 3, 7, 0)                            \
     X(153, copy_layer, 3, 7, 0)                            \
     X(154, screen_copy_layer, 2, 2, 0)                     \
@@ -218,7 +218,7 @@
     X(202, animation_state, 2, 2, 0)                       \
     X(203, animation_release, 1, 255, 0)                   \
     /* text layers */                                      \
-    X(204, text_layer, 2, 255, 0)                          \
+    X(204, text_layer, 0, 255, 0)                          \
     X(205, text_layer_text, 2, 255, 0)                     \
     X(206, text_layer_form, 2, 2, 0)                       \
     X(207, text_layer_arrangement, 2, 2, 0)                \
@@ -249,8 +249,8 @@
     X(232, text_layer_chara_space, 2, 2, 0)                \
     X(233, text_layer_line_space, 2, 2, 0)                 \
     X(234, text_layer_auto_line_space, 2, 2, 0)            \
-    X(235, text_layer_auto_line_resize_on, 0, 0, 0)        \
-    X(236, text_layer_auto_line_resize_off, 0, 0, 0)       \
+    X(235, text_layer_auto_line_resize_on, 1, 1, 0)        \
+    X(236, text_layer_auto_line_resize_off, 1, 1, 0)       \
     X(237, text_layer_force_zenkaku_on, 1, 1, 0)           \
     X(238, text_layer_force_zenkaku_off, 1, 1, 0)          \
     X(239, text_layer_force_new_line_on, 1, 1, 0)          \
@@ -260,14 +260,14 @@
     X(243, text_layer_speed, 2, 2, 0)                      \
     X(244, text_layer_interval, 2, 2, 0)                   \
     X(245, text_layer_skip_space_on, 1, 1, 0)              \
-    X(246, text_layer_skip_space_off, 0, 0, 0)             \
+    X(246, text_layer_skip_space_off, 1, 1, 0)             \
     X(247, text_layer_line_size, 2, 2, 0)                  \
     X(248, text_layer_hyphenation_on, 2, 255, 0)           \
     X(249, text_layer_hyphenation_off, 2, 255, 0)          \
-    X(250, text_layer_hyphenation_str_set, 3, 255, 0)      \
-    X(251, text_layer_hyphenation_str_add, 3, 255, 0)      \
-    X(252, text_layer_hyphenation_str_delete, 3, 255, 0)   \
-    X(253, text_layer_hyphenation_size, 3, 255, 0)         \
+    X(250, text_layer_hyphenation_str_set, 1, 255, 0)      \
+    X(251, text_layer_hyphenation_str_add, 1, 255, 0)      \
+    X(252, text_layer_hyphenation_str_delete, 1, 255, 0)   \
+    X(253, text_layer_hyphenation_size, 1, 255, 0)         \
     X(254, text_layer_tab_size, 2, 2, 0)                   \
     X(255, text_layer_top_indent, 2, 2, 0)                 \
     X(256, text_layer_next_indent, 2, 2, 0)                \
@@ -354,14 +354,14 @@
     X(334, select_ruby_shadow_position, 2, 2, 0)           \
     X(335, select_ruby_on, 0, 0, 0)                        \
     X(336, select_ruby_off, 0, 0, 0)                       \
-    X(337, select_key, 2, 255, 0)                          \
+    X(337, select_key, 0, 255, 0)                          \
     X(338, select_delete_key, 1, 255, 0)                   \
-    X(339, select_prev_key, 2, 255, 0)                     \
+    X(339, select_prev_key, 0, 255, 0)                     \
     X(340, select_delete_prev_key, 1, 255, 0)              \
-    X(341, select_next_key, 2, 255, 0)                     \
+    X(341, select_next_key, 0, 255, 0)                     \
     X(342, select_delete_next_key, 1, 255, 0)              \
     X(343, select_rect, 12, 120, 0)                        \
-    X(344, select_motion, 3, 30, 0)                        \
+    X(344, select_motion, 3, 60, 0)                        \
     /* script functions */                                 \
     X(345, function_declaration, 2, 2, 1)                  \
     X(346, function, 0, 0, 1)                              \
@@ -371,8 +371,8 @@
     X(350, function_exit, 0, 0, 1)                         \
     X(351, function_end, 0, 0, 1)                          \
     /* buttons and button groups */                        \
-    X(352, button, 7, 7, 0)                                \
-    X(353, rect_button, 6, 6, 0)                           \
+    X(352, button, 3, 7, 0)                                \
+    X(353, rect_button, 3, 6, 0)                           \
     X(354, button_show, 5, 6, 0)                           \
     X(355, button_check, 2, 2, 0)                          \
     X(356, button_set_func, 3, 3, 0)                       \
@@ -390,11 +390,11 @@
     X(368, button_lock, 0, 0, 0)                           \
     X(369, button_unlock, 0, 0, 0)                         \
     X(370, button_group, 1, 255, 0)                        \
-    X(371, button_group_set_button, 2, 255, 0)             \
+    X(371, button_group_set_button, 1, 255, 0)             \
     X(372, button_group_delete_button, 2, 255, 0)          \
-    X(373, button_group_set_prev_key, 3, 255, 0)           \
+    X(373, button_group_set_prev_key, 1, 255, 0)           \
     X(374, button_group_delete_prev_key, 2, 255, 0)        \
-    X(375, button_group_set_next_key, 3, 255, 0)           \
+    X(375, button_group_set_next_key, 1, 255, 0)           \
     X(376, button_group_delete_next_key, 2, 255, 0)        \
     X(377, button_group_loop_on, 1, 255, 0)                \
     X(378, button_group_loop_off, 1, 255, 0)               \
@@ -494,7 +494,7 @@
     /* key groups and the mouse */                         \
     X(468, key_group, 1, 255, 0)                           \
     X(469, set_key, 2, 255, 0)                             \
-    X(470, delete_key, 2, 255, 0)                          \
+    X(470, delete_key, 1, 255, 0)                          \
     X(471, set_and_key, 1, 1, 0)                           \
     X(472, reset_and_key, 1, 1, 0)                         \
     X(473, set_wait_key, 2, 255, 0)                        \
@@ -554,11 +554,11 @@
     X(524, menu_system_bar, 1, 255, 0)                     \
     X(525, menu_main_bar_set, 1, 1, 0)                     \
     X(526, menu, 2, 255, 0)                                \
-    X(527, menu_set, 4, 255, 0)                            \
-    X(528, menu_sub_set, 5, 255, 0)                        \
-    X(529, menu_sub_set_ex, 5, 255, 0)                     \
+    X(527, menu_set, 1, 255, 0)                            \
+    X(528, menu_sub_set, 2, 255, 0)                        \
+    X(529, menu_sub_set_ex, 1, 255, 0)                     \
     X(530, menu_separator_set, 2, 255, 0)                  \
-    X(531, menu_separator_sub_set, 3, 255, 0)              \
+    X(531, menu_separator_sub_set, 1, 255, 0)              \
     X(532, menu_system_menu_reset, 0, 0, 0)                \
     X(533, menu_before_name, 2, 2, 0)                      \
     X(534, menu_valid, 2, 255, 0)                          \
@@ -566,18 +566,18 @@
     X(536, menu_check, 2, 255, 0)                          \
     X(537, menu_radio_check, 2, 255, 0)                    \
     X(538, menu_uncheck, 2, 255, 0)                        \
-    X(539, menu_function_set, 3, 255, 0)                   \
+    X(539, menu_function_set, 1, 255, 0)                   \
     X(540, menu_function_reset, 2, 255, 0)                 \
     X(541, menu_radio_group, 2, 255, 0)                    \
     X(542, menu_shortcut_key, 3, 255, 0)                   \
-    X(543, menu_caption, 3, 255, 0)                        \
+    X(543, menu_caption, 1, 255, 0)                        \
     X(544, menu_full_show_y_pos, 1, 1, 0)                  \
     X(545, menu_show, 0, 0, 0)                             \
     X(546, menu_hide, 0, 0, 0)                             \
     X(547, menu_popup_show, 1, 1, 0)                       \
     X(548, menu_release, 2, 255, 0)                        \
     X(549, menu_release_pos, 2, 255, 0)                    \
-    X(550, menu_release_sub_pos, 3, 255, 0)                \
+    X(550, menu_release_sub_pos, 1, 255, 0)                \
     X(551, menu_bar_release, 1, 255, 0)                    \
     /* task-tray icon */                                   \
     X(552, task_tray_icon_set, 0, 1, 0)                    \

@@ -16,6 +16,10 @@ void SetFileReporter(const QVFileReporter& reporter);
 // reporter.
 void ReportFileReadError(const TalmFile& file, const char* format, ...);
 
+// The development engine's log, which it writes into its own folder (the title's folder): a
+// text file that is never one of the title's scripts.
+inline constexpr char kDebugLogName[] = "DebugLog.txt";
+
 class QVFile : public TalmFile {
   public:
     // Closes; with `write`, writes the content back first. A failed write is reported and

@@ -15,6 +15,9 @@ constexpr char kWordStopBytes[] = " \t\v\r\n\f+-*/=#@&|%<>{[()}],:;\0";
 constexpr std::string_view kWordStops(kWordStopBytes, sizeof kWordStopBytes - 1);
 
 const char kSyntaxError[] = "文法が間違っています\n";
+const char kEndInString[] =
+    "読み込み中にファイルの終端が見つかりました\n;もしくは文字列終端(\", "
+    "')がない可能性があります\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsOperatorByte(char c) {
@@ -48,20 +51,51 @@ bool IsTwoByteOperator(char a, char b) {
            (a == '|' && b == '|');
 }
 
+// The converter's message for a text that ends inside a command or a quoted string.
+const char kConverterEndOfText[] =
+    "読み込み中にファイルの終端が見つかりました\n"
+    "コマンドの最後に;がないか、endコマンドがない可能性があります\n"
+    "; もしくは文字列終端(\", ')がない可能性があります\n";
+
 }  // namespace
 
 // Tokens by their first byte: operators, numbers, quoted strings (adjacent ones joined), commas
 // and semicolons closing groups, and words (a word followed by ":" is a label line). Empty
 // commands (";" after ";") are dropped; an empty parameter is a syntax error, since the reader
 // has nothing to read from it.
-uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
+//
+// A syntax error inside the text refuses the whole script, unless the caller reads on: then the
+// broken command's tokens give way to one group holding a failed token, whose text is the
+// message and whose line is the error's, and reading goes on from where the error was found, so
+// that every error of the file can be reported in its place. A text that ends inside a command
+// is refused in both modes.
+uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
     enum { kNone, kComma, kSemicolon, kOther } last = kNone;
     bool after_comma_in_command = false;
+    size_t command_start = 0;  // the group where the command being read began
     auto end_group = [&](uint32_t line) {
         groups->CloseGroup();
         groups->AddEnd(line);
         groups->CloseGroup();
         after_comma_in_command = false;
+        command_start = groups->size();
+    };
+    // False when the script is refused; otherwise the broken command is marked and skipped.
+    auto broken = [&](const char* message) {
+        if (!read_on) {
+            ReportFileReadError(file, "%s", message);
+            return false;
+        }
+        const uint32_t line = file.GetLine();
+        groups->DropFrom(command_start);
+        groups->AddWord(kTypeFailed, message, line);
+        end_group(line);
+        last = kSemicolon;
+        return true;
+    };
+    auto end_of_text = [&](const char* own_message) {
+        ReportFileReadError(file, "%s", read_on ? kConverterEndOfText : own_message);
+        return kScriptReadError;
     };
     std::string piece, source, contents;
     // An editor's UTF-8 byte-order mark: the text after it is not Shift-JIS either, and the mark
@@ -71,7 +105,14 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
                             "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
         return kScriptReadError;
     }
-    while (file.SkipSpace() == 0) {
+    for (;;) {
+        if (file.SkipSpace() != 0) {
+            if (file.GetPosition() >= file.GetContent().size()) break;
+            // A zero byte outside quotes would end the text wherever it is used.
+            if (!broken(kSyntaxError)) return kScriptReadError;
+            file.Seek(1, 1);
+            continue;
+        }
         const uint32_t line = file.GetLine();
         const std::string& text = file.GetContent();
         const uint32_t pos = file.GetPosition();
@@ -86,8 +127,9 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
         } else if (c >= '0' && c <= '9') {
             double number = 0.0;
             if (file.ReadNumberField(&number) <= 0) {
-                ReportFileReadError(file, "数値の取得に失敗しました\n");
-                return kScriptReadError;
+                if (!broken("数値の取得に失敗しました\n")) return kScriptReadError;
+                if (file.GetPosition() == pos) file.Seek(1, 1);
+                continue;
             }
             groups->AddNumber(number, std::string_view(text).substr(pos, file.GetPosition() - pos),
                               line);
@@ -95,28 +137,27 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
         } else if (c == '"' || c == '\'') {
             source.clear();
             contents.clear();
+            bool complete = true;
             for (;;) {
                 char quote;
                 file.GetChar(&quote);
                 file.ReadTextField(kTokenWidth, std::string_view(&quote, 1), &piece);
                 char close;
-                if (!file.PeekChar(&close)) {
-                    ReportFileReadError(file,
-                                        "読み込み中にファイルの終端が見つかりました\n%"
-                                        "cもしくは文字列終端(\", ')がない可能性があります\n",
-                                        ';');
-                    return kScriptReadError;
-                }
-                if (close != quote) {  // longer than the field: refused rather than cut
-                    ReportFileReadError(file, kSyntaxError);
-                    return kScriptReadError;
-                }
-                // A zero byte would end the text wherever it is used; it is refused here as it
-                // is outside quotes, on its own line.
-                if (size_t zero = piece.find('\0'); zero != std::string::npos) {
-                    file.Seek(-static_cast<int64_t>(piece.size() - zero), 1);
-                    ReportFileReadError(file, kSyntaxError);
-                    return kScriptReadError;
+                if (!file.PeekChar(&close)) return end_of_text(kEndInString);
+                // Longer than the field: refused rather than cut. A zero byte would end the
+                // text wherever it is used; it is refused here as it is outside quotes, on its
+                // own line.
+                const size_t zero = close != quote ? std::string::npos : piece.find('\0');
+                if (close != quote || zero != std::string::npos) {
+                    if (zero != std::string::npos)
+                        file.Seek(-static_cast<int64_t>(piece.size() - zero), 1);
+                    if (!broken(kSyntaxError)) return kScriptReadError;
+                    // The rest of the string is passed over, so that its bytes are not read as
+                    // commands.
+                    file.ReadTextField(UINT32_MAX, std::string_view(&quote, 1), &piece);
+                    if (!file.GetChar(&close)) return end_of_text(kEndInString);
+                    complete = false;
+                    break;
                 }
                 file.GetChar(&close);
                 contents += piece;
@@ -126,22 +167,20 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
                 if (file.SkipSpace() != 0) {
                     // A zero byte after the text is refused below, as anywhere outside quotes.
                     if (file.GetPosition() < text.size()) break;
-                    ReportFileReadError(file,
-                                        "読み込み中にファイルの終端が見つかりました\n%"
-                                        "cもしくは文字列終端(\", ')がない可能性があります\n",
-                                        ';');
-                    return kScriptReadError;
+                    return end_of_text(kEndInString);
                 }
                 char after;
                 file.PeekChar(&after);
                 if (after != '"' && after != '\'') break;
             }
+            if (!complete) continue;
             groups->AddString(source, contents, line);
             last = kOther;
         } else if (c == ',') {
             if (last == kComma || groups->IsGroupOpenEmpty()) {
-                ReportFileReadError(file, kSyntaxError);
-                return kScriptReadError;
+                if (!broken(kSyntaxError)) return kScriptReadError;
+                file.Seek(1, 1);
+                continue;
             }
             file.Seek(1, 1);
             groups->CloseGroup();
@@ -149,16 +188,18 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
             last = kComma;
         } else if (c == ';') {
             if (groups->IsGroupOpenEmpty() && after_comma_in_command) {
-                ReportFileReadError(file, kSyntaxError);
-                return kScriptReadError;
+                if (!broken(kSyntaxError)) return kScriptReadError;
+                file.Seek(1, 1);
+                continue;
             }
             file.Seek(1, 1);
             if (!groups->IsGroupOpenEmpty()) end_group(line);
             last = kSemicolon;
         } else {
             if (file.ReadTextField(kTokenWidth, kWordStops, &piece) == 0) {
-                ReportFileReadError(file, kSyntaxError);
-                return kScriptReadError;
+                if (!broken(kSyntaxError)) return kScriptReadError;
+                file.Seek(1, 1);
+                continue;
             }
             last = kOther;
             const bool at_end = file.SkipSpace() != 0;
@@ -173,16 +214,11 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups) {
             }
         }
     }
-    if (file.GetPosition() < file.GetContent().size()) {  // a zero byte inside the text
-        ReportFileReadError(file, kSyntaxError);
-        return kScriptReadError;
-    }
     if (last != kSemicolon) {
-        ReportFileReadError(
-            file,
-            "読み込み中にファイルの終端が見つかりました\nスクリプトの最後が%cまたは%"
-            "cで終わっていない可能性があります\n",
-            ';', ':');
+        ReportFileReadError(file, "%s",
+                            read_on ? kConverterEndOfText
+                                    : "読み込み中にファイルの終端が見つかりました\nスクリプトの最"
+                                      "後が;または:で終わっていない可能性があります\n");
         return kScriptReadNoEnd;
     }
     return kScriptReadOk;

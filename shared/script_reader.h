@@ -12,5 +12,7 @@ enum : uint8_t { kScriptReadOk = 0, kScriptReadError = 1, kScriptReadNoEnd = 255
 
 // Cuts a comment-free text into token groups; every error goes to the file reporter's read
 // error with the file's name and line. 0 success, 1 error, 255 a text that does not end with
-// ";".
-uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups);
+// ";". With `read_on` (the converter) a syntax error inside the text does not refuse it: the
+// broken command is one group holding a kTypeFailed token, whose text is the message and whose
+// line is the error's, and the text after the error is read as usual.
+uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on = false);

@@ -100,6 +100,11 @@ class QVTokenGroups {
     void AddEnd(uint32_t line);
     bool IsGroupOpenEmpty() const { return tokens_.size() == starts_.back(); }
     void CloseGroup() { starts_.push_back(static_cast<uint32_t>(tokens_.size())); }
+    // Removes the groups from `g` on, and the open group's tokens (their bytes stay).
+    void DropFrom(size_t g) {
+        tokens_.resize(starts_[g]);
+        starts_.resize(g + 1);
+    }
     // Gives back the room that growing left unused.
     void Compact();
 

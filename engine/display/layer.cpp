@@ -207,6 +207,9 @@ bool QVLayer::CreateFromFile(QVLayerHandle& out, const std::string& name, const 
 
 bool QVLayer::CreateFromLayerRect(QVLayerHandle& out, const std::string& name, QVLayerHandle source,
                                   const VESKRECT* rect, uint32_t depth) {
+    // The picture is shared: one held in part (a text's, which grows its own) is made whole, so
+    // that both go on drawing the same one. Should that fail, the share still draws the part.
+    source->second->MakeWhole();
     auto* texture = new QVTexture;
     texture->CopyGeometry(*source->second, rect);
     if (!Insert(out, name, texture, depth)) {
@@ -226,7 +229,8 @@ bool QVLayer::CreateFromLayer(QVLayerHandle& out, const std::string& name, QVLay
     const int32_t* p[4] = {nullptr, nullptr, nullptr, nullptr};
     if (rect)
         for (int k = 0; k < 4; ++k) p[k] = rect + k;
-    if (!texture->CopyFromTexture(*source->second, p[0], p[1], p[2], p[3])) {
+    if (!source->second->MakeWhole() ||
+        !texture->CopyFromTexture(*source->second, p[0], p[1], p[2], p[3])) {
         ReportInternalError("QVLayer::CreateFromLayerSub(2) レイヤーのコピーに失敗\n");
         ReportInternalError("QVLayer::CreateFromLayer(2) レイヤーのコピーに失敗\n");
         delete texture;
@@ -303,8 +307,9 @@ bool QVLayer::Restore(QVLayerHandle handle) {
 void QVLayer::Rotate(QVLayerHandle handle, int32_t degrees, int32_t time, bool loop) {
     QVTexture& t = *handle->second;
     // 65535 / 360 units a degree, as the angle read-back divides by the same.
-    int32_t amount = static_cast<int32_t>(static_cast<double>(degrees) * 182.04166666666666);
-    amount %= 65536;
+    // Reduced in 64 bits: a large turn is more units than 32 bits hold.
+    const auto units = static_cast<int64_t>(static_cast<double>(degrees) * 182.04166666666666);
+    const auto amount = static_cast<int32_t>(units % 65536);
     auto move = std::make_unique<QVRotateMove>();
     if (AtOnce(time)) {
         move->step = amount;
@@ -438,8 +443,8 @@ void QVLayer::ReleaseAll(bool report) {
     for (auto it = g_state.layers.begin(); it != g_state.layers.end();) {
         auto next = std::next(it);
         if (report) WriteLeftover("レイヤー", it->first);
-        // The texts are gone by now; whatever is left goes, text layers included.
-        Delete(it, true, false);
+        // A text's layers are its own: they go with the text, which still draws them.
+        Delete(it, false, false);
         it = next;
     }
     for (QVTexture** t : {&g_state.beforeScreen, &g_state.afterScreen}) {
@@ -448,10 +453,13 @@ void QVLayer::ReleaseAll(bool report) {
         delete *t;
         *t = nullptr;
     }
-    g_state.depths.clear();
     g_state.history.clear();
-    g_state.ids.clear();
-    g_state.idCounter = 0;
+    // The layers of texts still there keep their depths and ids, and no new layer takes one.
+    if (g_state.layers.empty()) {
+        g_state.depths.clear();
+        g_state.ids.clear();
+        g_state.idCounter = 0;
+    }
 #ifdef QV_RELEASE
     if (report) CloseImagePack();  // the end of the run: no picture is made any more
 #endif

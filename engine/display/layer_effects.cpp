@@ -133,12 +133,12 @@ bool QVLayer::ColorReverse(QVLayerHandle handle, const int32_t* rect, int32_t ti
 
 bool QVLayer::SetAlphaMask(QVLayerHandle handle, QVLayerHandle mask, const std::string& name) {
     QVTexture& t = *handle->second;
+    // The name given: empty with a mask layer, the file's path otherwise.
+    t.maskName = name;
     bool ok;
     if (mask != End()) {
-        t.maskName = mask->first;
-        ok = t.SetAlphaMask(mask->second->image);
+        ok = mask->second->MakeWhole() && t.SetAlphaMask(mask->second->image);
     } else {
-        t.maskName = name;
 #ifdef QV_RELEASE
         VTEXTURE file = CreateTextureFromPack(name.c_str(), kEngineFormat, 0);
         if (!file) {
@@ -205,7 +205,8 @@ bool QVLayer::ExeMapping(QVTexture& texture, const std::string& name, const int3
     QVLayerHandle source;
     bool ok;
     if (Search(name, source)) {
-        ok = texture.StartMapping(source->second->image, levelStep, alphaStep, rect[0], rect[1],
+        ok = source->second->MakeWhole() &&
+             texture.StartMapping(source->second->image, levelStep, alphaStep, rect[0], rect[1],
                                   rect[2], rect[3]);
     } else {
         std::string full;
@@ -336,6 +337,7 @@ bool QVLayer::StopScreenEffect() {
 
 bool QVLayer::ScreenFade(int32_t time) {
     BeginTransition(true);
+    const int32_t given = time;
     time = TransitionTime(time);
     SetScreenAlpha(255.0, 0.0);
     if (QVTexture* t = State().beforeScreen) {
@@ -344,7 +346,7 @@ bool QVLayer::ScreenFade(int32_t time) {
         else
             t->StartMoveAlpha(-255.0 / TimeFrames(time), 0.0);
     }
-    int32_t values[5] = {time, 0, 0, 0, 0};
+    int32_t values[5] = {given, 0, 0, 0, 0};
     RecordScreen(kHistScreenFade, nullptr, nullptr, values);
     return true;
 }
@@ -556,7 +558,7 @@ bool QVLayer::ReplayEffect(const QVLayerHistoryRecord& r) {
             case kHistAlphaMask: {
                 QVLayerHandle mask = End();
                 if (r.firstId != kNoLayerId && !Search(r.firstName, mask)) return false;
-                return SetAlphaMask(h, mask, r.firstName);
+                return SetAlphaMask(h, mask, mask != End() ? std::string() : r.firstName);
             }
             case kHistMosaic:
                 return StartMosaic(h, first, second[0], second[1], second[2]);

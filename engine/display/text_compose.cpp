@@ -73,41 +73,14 @@ void VisitComposition(const QVTextLayer& t, uint32_t from, uint32_t to, bool sha
     }
 }
 
-// A text layer's two pictures start small and grow, in steps of kGrowStep pixels, to what its
-// characters cover, up to the window's size rounded up to powers of two (what they would take
-// whole): a thousand short texts cost a thousand small pictures, not a thousand screens. What
-// lies outside that size is cut off as the whole picture would cut it.
+// A text layer's two pictures hold only their top-left part, in steps of kGrowStep pixels, as
+// far as its characters reach (the rest is transparent): a thousand short texts cost a thousand
+// small pictures, not a thousand screens. Their sizes and rectangles stay the whole picture's.
 constexpr int32_t kGrowStep = 64;
 
-int32_t GrownSide(float needed, int32_t now, int32_t full) {
-    if (!(needed > static_cast<float>(now))) return now;
-    const float capped = std::min(needed, static_cast<float>(full));
-    const int32_t side =
-        (static_cast<int32_t>(std::ceil(capped)) + kGrowStep - 1) / kGrowStep * kGrowStep;
-    return std::max(now, std::min(side, full));
-}
-
-bool Whole(const VESKRECT& cut, float w, float h) {
-    return cut.x == 0 && cut.y == 0 && cut.w == w && cut.h == h;
-}
-
-// Gives the picture a new, empty texture of another size; a cut and position that showed the
-// whole picture go on showing the whole of the new one. A picture with a running pixel effect
-// keeps its size, since the effect works on its pixels as they were.
-bool ResizePicture(QVTexture& t, int32_t width, int32_t height) {
-    if (t.circle || t.wave || t.colorReverse || t.mosaic || t.blur || t.mapping) return false;
-    VTEXTURE image = VeskTexture::CreateRenderTarget(static_cast<uint32_t>(width),
-                                                     static_cast<uint32_t>(height), kEngineFormat);
-    if (!image) return false;
-    const float oldW = static_cast<float>(t.imageWidth), oldH = static_cast<float>(t.imageHeight);
-    VeskTexture::Release(t.image);
-    t.image = image;
-    t.imageWidth = static_cast<int32_t>(VeskTexture::GetImageWidth(image));
-    t.imageHeight = static_cast<int32_t>(VeskTexture::GetImageHeight(image));
-    t.textureWidth = static_cast<int32_t>(VeskTexture::GetWidth(image));
-    t.textureHeight = static_cast<int32_t>(VeskTexture::GetHeight(image));
-    t.KeepWhole(oldW, oldH);
-    return true;
+int32_t Stepped(float needed) {
+    const float capped = std::min(std::max(needed, 0.0f), 1.0e8f);
+    return (static_cast<int32_t>(std::ceil(capped)) + kGrowStep - 1) / kGrowStep * kGrowStep;
 }
 
 uint32_t NextPow2(int32_t v) {
@@ -130,62 +103,40 @@ void QVTextLayer::InitialPictureSize(int32_t* width, int32_t* height) {
     *height = std::min(*height, kGrowStep);
 }
 
-// Grows both pictures to cover characters [0, shown) and a cut that does not show the whole
-// picture; a picture that grew is composed again.
+// Both pictures hold what characters [0, shown) cover.
 void QVTextLayer::GrowPictures(uint32_t shown) {
-    QVTexture& mainTex = *mainLayer->second;
-    QVTexture& shadowTex = *shadowLayer->second;
     float right = 0, bottom = 0;
-    auto cover = [&](const VESKRECT& r) {
-        right = std::max(right, r.x + r.w);
-        bottom = std::max(bottom, r.y + r.h);
-    };
     auto measure = [&](const QVTexture&, const VESKRECT& dst, const VESKRECT&, uint32_t, int) {
-        if (dst.w > 0 && dst.h > 0) cover(dst);
+        if (dst.w <= 0 || dst.h <= 0) return;
+        right = std::max(right, dst.x + dst.w);
+        bottom = std::max(bottom, dst.y + dst.h);
     };
     VisitComposition(*this, 0, shown, false, measure);
     VisitComposition(*this, 0, shown, true, measure);
-    int32_t fullW, fullH;
-    FullPictureSize(&fullW, &fullH);
-    for (QVTexture* t : {&mainTex, &shadowTex}) {
-        if (!Whole(t->cut, static_cast<float>(t->imageWidth), static_cast<float>(t->imageHeight)))
-            cover(t->cut);
-        const int32_t w = GrownSide(right, t->imageWidth, std::max(fullW, t->imageWidth));
-        const int32_t h = GrownSide(bottom, t->imageHeight, std::max(fullH, t->imageHeight));
-        if ((w != t->imageWidth || h != t->imageHeight) && ResizePicture(*t, w, h)) composed = 0;
-    }
+    for (QVTexture* t : {mainLayer->second, shadowLayer->second})
+        if (t->Held()) t->Hold(Stepped(right), Stepped(bottom));
 }
 
-// After a load the pictures start small again and grow as the text is composed. The load makes
-// them small where it can, with the cut and size the save gave them, which are the whole
-// picture's; a picture it made whole (something else used the layer first) is made small here.
+// After a load the pictures hold a small part again and grow as the page is composed anew. A
+// picture the load made whole (something else used the layer first) goes back to a small part;
+// one with a running pixel effect stays whole, since the effect works on its pixels.
 void QVTextLayer::ShrinkPictures() {
     if (!hasLayers) return;
-    int32_t w, h, fullW, fullH;
+    int32_t w, h;
     InitialPictureSize(&w, &h);
-    FullPictureSize(&fullW, &fullH);
     for (QVTexture* t : {mainLayer->second, shadowLayer->second}) {
-        if (t->imageWidth > w || t->imageHeight > h) {
-            if (ResizePicture(*t, std::min(w, t->imageWidth), std::min(h, t->imageHeight)))
-                composed = 0;
-        } else {
-            t->KeepWhole(static_cast<float>(fullW), static_cast<float>(fullH));
-        }
-    }
-}
-
-// A picture shown whole is saved as the whole full-size picture it stands for (the size its
-// history records), so a save reads the same wherever it is loaded.
-void QVTextLayer::SavedGeometry(const QVTexture& t, VESKRECT* cut, VESKRECT* position) {
-    int32_t fullW, fullH;
-    FullPictureSize(&fullW, &fullH);
-    const float w = static_cast<float>(t.imageWidth), h = static_cast<float>(t.imageHeight);
-    const float fw = static_cast<float>(std::max(fullW, t.imageWidth));
-    const float fh = static_cast<float>(std::max(fullH, t.imageHeight));
-    if (Whole(*cut, w, h)) *cut = VESKRECT{0, 0, fw, fh};
-    if (position->w == w && position->h == h) {
-        position->w = fw;
-        position->h = fh;
+        if (t->Held() || !t->image || (t->textureWidth <= w && t->textureHeight <= h)) continue;
+        if (t->circle || t->wave || t->colorReverse || t->mosaic || t->blur || t->mapping) continue;
+        VTEXTURE small = VeskTexture::CreateRenderTarget(static_cast<uint32_t>(w),
+                                                         static_cast<uint32_t>(h), kEngineFormat);
+        if (!small) continue;
+        VeskTexture::ColorFill(small, 0);
+        VeskTexture::Release(t->image);
+        t->image = small;
+        t->heldWidth = w;
+        t->heldHeight = h;
+        t->beyond = 0;
+        composed = 0;
     }
 }
 
@@ -226,10 +177,10 @@ void QVTextLayer::Draw() {
     if (c)
         for (const QVRubyEntry& e : rubyEntries)
             if (e.baseRecord == shownCount) entry = &e;
-    const VESKRECT mainPos = mainTex.position, mainCut = mainTex.cut;
-    if (shadowTex.image)
-        VeskTexture::Draw(shadowTex.image, &shadowTex.position, &shadowTex.cut,
-                          Argb(shadowTex.alpha, 0xFFFFFF));
+    VESKRECT mainPos = mainTex.position, mainCut = mainTex.cut;
+    VESKRECT shadowPos = shadowTex.position, shadowCut = shadowTex.cut;
+    if (shadowTex.image && shadowTex.ClipToHeld(shadowPos, shadowCut))
+        VeskTexture::Draw(shadowTex.image, &shadowPos, &shadowCut, Argb(shadowTex.alpha, 0xFFFFFF));
     if (c && b && c->glyph) {
         const QVTexture& g = *c->glyph;
         if (c->shadow) {
@@ -248,7 +199,7 @@ void QVTextLayer::Draw() {
             }
         }
     }
-    if (mainTex.image)
+    if (mainTex.image && mainTex.ClipToHeld(mainPos, mainCut))
         VeskTexture::Draw(mainTex.image, &mainPos, &mainCut, Argb(mainTex.alpha, 0xFFFFFF));
     if (c && b && c->glyph) {
         const QVTexture& g = *c->glyph;

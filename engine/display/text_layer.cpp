@@ -51,8 +51,9 @@ bool QVTextLayer::Create(const std::string& name, int32_t depth, bool makeLayers
                 *handle = QVLayer::End();
                 return false;
             }
-            // The history records the whole picture, so that a save replays as one wherever it
-            // is loaded.
+            // The layer is the whole black picture; it holds only a small part of it, and the
+            // history records the whole, so that a save replays as one wherever it is loaded.
+            (*handle)->second->HoldPartOf(fullW, fullH, 0xFF000000u);
             QVLayerHistoryRecord& made = QVLayer::State().history.back();
             made.secondRect[2] = fullW;
             made.secondRect[3] = fullH;

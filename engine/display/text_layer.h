@@ -223,17 +223,14 @@ class QVTextLayer {
     bool Update();
     // Composes and draws the text in the frame's draw step.
     void Draw();
-    // The layer's pictures start at InitialPictureSize and grow while composing up to
-    // FullPictureSize, the window's size rounded up to powers of two; GrowPictures makes them
-    // cover characters [0, shown).
+    // The layer's pictures are FullPictureSize, the window's size rounded up to powers of two;
+    // they hold InitialPictureSize of it at first and grow while composing, GrowPictures making
+    // them hold what characters [0, shown) cover.
     static void FullPictureSize(int32_t* width, int32_t* height);
     static void InitialPictureSize(int32_t* width, int32_t* height);
     void GrowPictures(uint32_t shown);
-    // Gives back the small pictures after a load, which rebuilds them whole from the history.
+    // Gives back the small parts after a load, which may have made the pictures whole.
     void ShrinkPictures();
-    // The cut and position a save writes for one of the pictures: shown whole, they are written
-    // as the whole FullPictureSize picture that the history records.
-    static void SavedGeometry(const QVTexture& picture, VESKRECT* cut, VESKRECT* position);
     // Frees the fonts, the layers and the glyph textures.
     void Release();
     // Renders the glyph queued on the sprite set into the texture (seven passes build up the

@@ -283,17 +283,23 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
 
         if (!pairSecond && block.forceNewLine && penY + cell > block.lineSize) {
             bool columnEmpty = chars.size() <= lineStart;
-            // Breaking again would never end: a character longer than the whole column cannot
-            // be set; one that only overflows an empty column is placed on it.
-            if (cell > block.lineSize) {
-                ReportErrorAt("QVTextLayer::SetTextSubV(2)",
-                              "テキストサイズの設定が小さいため文字を描画できません\n");
-                return run.Fail();
-            }
-            if (!columnEmpty) {
+            if (columnEmpty) {
+                // Breaking again would never end: a character that overflows an empty column
+                // is placed on it, unless its glyph is longer than the whole column.
+                if (bw > block.lineSize) {
+                    ReportErrorAt("QVTextLayer::SetTextSubV(2)",
+                                  "テキストサイズの設定が小さいため文字を描画できません\n");
+                    return run.Fail();
+                }
+            } else {
                 bool hang = false;
                 const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
+                    if (breakIndex == std::string::npos && bw > block.lineSize) {
+                        ReportErrorAt("QVTextLayer::SetTextSubV(2)",
+                                      "テキストサイズの設定が小さいため文字を描画できません\n");
+                        return run.Fail();
+                    }
                     EndLine(block, run.recordBase, true, breakIndex, false);
                     run.hangBudget = block.hangingLimit;
                     relaid = breakIndex != std::string::npos;
@@ -355,13 +361,22 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         }
 
         auto k = static_cast<int64_t>(chars.size() - 1 - run.recordBase);
-        for (QVRubyGroup& g : groups) {
-            int64_t from = g.start + run.indexOffset;
-            if (from <= k && k < from + g.baseLength) {
-                g.baseWidths.push_back(pairFirst ? 0.0f : penY - chars.back().pen);
-                g.baseRecords.push_back(static_cast<uint32_t>(chars.size() - 1));
-                break;
+        auto groupOf = [&](int64_t index) -> QVRubyGroup* {
+            for (QVRubyGroup& g : groups) {
+                int64_t from = g.start + run.indexOffset;
+                if (from <= index && index < from + g.baseLength) return &g;
             }
+            return nullptr;
+        };
+        // A side-by-side pair advances once, at its second character: the advance is the width
+        // of the first, where the pair stands, and the second's is 0.
+        const float width = penY - chars.back().pen;
+        if (pairSecond)
+            if (QVRubyGroup* g = groupOf(k - 1); g && !g->baseWidths.empty())
+                g->baseWidths.back() += width;
+        if (QVRubyGroup* g = groupOf(k)) {
+            g->baseWidths.push_back(pairFirst || pairSecond ? 0.0f : width);
+            g->baseRecords.push_back(static_cast<uint32_t>(chars.size() - 1));
         }
         pairSecond = pairFirst;
         p += len;

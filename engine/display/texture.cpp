@@ -273,6 +273,9 @@ void QVTexture::CopyGeometry(const QVTexture& source, const VESKRECT* rect) {
     imageHeight = source.imageHeight;
     textureWidth = source.textureWidth;
     textureHeight = source.textureHeight;
+    heldWidth = source.heldWidth;
+    heldHeight = source.heldHeight;
+    beyond = source.beyond;
     if (rect) {
         cut = position = *rect;
         ownWidth = static_cast<int32_t>(rect->w);
@@ -294,10 +297,14 @@ bool QVTexture::FillRect(uint32_t argb, const int32_t* x, const int32_t* y, cons
         return false;
     }
     if (!x || !y || !w || !h) {
+        // Only a transparent rest may stay undrawn.
+        if ((argb >> 24) != 0 && !MakeWhole()) return false;
         VeskTexture::ColorFill(image, argb);
+        beyond = argb;
         if (out) *out = QVPixelRect{0, 0, textureWidth, textureHeight};
         return true;
     }
+    if (!MakeWhole()) return false;
     QVPixelRect r =
         QVTextureOps::ClampRect(*x, *y, *w == 0 ? imageWidth : *w, *h == 0 ? imageHeight : *h,
                                 imageWidth, imageHeight, textureWidth, textureHeight);
@@ -320,7 +327,15 @@ bool QVTexture::FillRect(uint32_t argb, const int32_t* x, const int32_t* y, cons
     return true;
 }
 
-void QVTexture::KeepWhole(float oldW, float oldH) {
+void QVTexture::HoldPartOf(int32_t width, int32_t height, uint32_t rest) {
+    if (!image || (width <= textureWidth && height <= textureHeight)) return;
+    const float oldW = static_cast<float>(imageWidth), oldH = static_cast<float>(imageHeight);
+    heldWidth = textureWidth;
+    heldHeight = textureHeight;
+    imageWidth = textureWidth = std::max(width, textureWidth);
+    imageHeight = textureHeight = std::max(height, textureHeight);
+    beyond = savedBeyond = rest;
+    savedInPart = saved != nullptr;
     const float w = static_cast<float>(imageWidth), h = static_cast<float>(imageHeight);
     if (cut.x == 0 && cut.y == 0 && cut.w == oldW && cut.h == oldH) cut = VESKRECT{0, 0, w, h};
     if (position.w == oldW && position.h == oldH) {
@@ -329,14 +344,75 @@ void QVTexture::KeepWhole(float oldW, float oldH) {
     }
 }
 
+bool QVTexture::Hold(int32_t width, int32_t height) {
+    if (!Held()) return true;
+    width = std::clamp(width, heldWidth, textureWidth);
+    height = std::clamp(height, heldHeight, textureHeight);
+    if (width == heldWidth && height == heldHeight) return true;
+    VTEXTURE made = VeskTexture::CreateRenderTarget(static_cast<uint32_t>(width),
+                                                    static_cast<uint32_t>(height), kEngineFormat);
+    if (!made) {
+        ReportInternalError("QVTexture::Create(2) テクスチャの作成に失敗\n");
+        return false;
+    }
+    VeskTexture::ColorFill(made, beyond);
+    int32_t spitch, sw, sh, dpitch, dw, dh;
+    uint32_t* from = QVTextureOps::LockTexture(image, spitch, sw, sh);
+    uint32_t* to = from ? QVTextureOps::LockTexture(made, dpitch, dw, dh) : nullptr;
+    if (!to) {
+        if (from) VeskTexture::Unlock(image, false);
+        VeskTexture::Release(made);
+        return false;
+    }
+    const int32_t rows = std::min({sh, dh, heldHeight}), cols = std::min({sw, dw, heldWidth});
+    for (int32_t r = 0; r < rows; ++r)
+        std::memcpy(reinterpret_cast<uint8_t*>(to) + static_cast<ptrdiff_t>(r) * dpitch,
+                    reinterpret_cast<const uint8_t*>(from) + static_cast<ptrdiff_t>(r) * spitch,
+                    static_cast<size_t>(cols) * 4);
+    VeskTexture::Unlock(made, true);
+    VeskTexture::Unlock(image, false);
+    VeskTexture::Release(image);
+    image = made;
+    heldWidth = width;
+    heldHeight = height;
+    if (width == textureWidth && height == textureHeight) heldWidth = heldHeight = 0;
+    return true;
+}
+
+bool QVTexture::ClipToHeld(VESKRECT& dst, VESKRECT& src) const {
+    if (!Held()) return true;
+    // One axis: the source span [s, s + n) (reversed for a negative n) kept within [0, held),
+    // the destination span moved and scaled with it. An axis that needs no cut is left exactly
+    // as it was.
+    auto clip = [](float& d, float& dn, float& s, float& n, int32_t held) {
+        if (n == 0) return false;
+        const float a = s, b = s + n, limit = static_cast<float>(held);
+        const float lo = std::clamp(std::min(a, b), 0.0f, limit);
+        const float hi = std::clamp(std::max(a, b), 0.0f, limit);
+        if (!(hi > lo)) return false;
+        const float na = n > 0 ? lo : hi, nb = n > 0 ? hi : lo;
+        if (na == a && nb == b) return true;
+        const float k = dn / n;
+        d += (na - a) * k;
+        dn = (nb - na) * k;
+        s = na;
+        n = nb - na;
+        return true;
+    };
+    return clip(dst.x, dst.w, src.x, src.w, heldWidth) &&
+           clip(dst.y, dst.h, src.y, src.h, heldHeight);
+}
+
 bool QVTexture::Backup(bool replace) {
     if (saved && !replace) return true;
     // Nothing to keep for a texture without a picture.
     if (!image) return true;
     VeskTexture::Release(saved);
     saved = nullptr;
-    VTEXTURE made = VeskTexture::Create(static_cast<uint32_t>(imageWidth),
-                                        static_cast<uint32_t>(imageHeight), kEngineFormat);
+    // Of a picture held in part, the held part (the rest is one colour).
+    VTEXTURE made = VeskTexture::Create(static_cast<uint32_t>(Held() ? heldWidth : imageWidth),
+                                        static_cast<uint32_t>(Held() ? heldHeight : imageHeight),
+                                        kEngineFormat);
     if (!made) {
         ReportInternalError("QVTexture::Backup(2) 新規テクスチャ作成に失敗\n");
         return false;
@@ -349,13 +425,18 @@ bool QVTexture::Backup(bool replace) {
         return false;
     }
     saved = made;
+    savedInPart = Held();
+    savedBeyond = beyond;
     return true;
 }
 
 bool QVTexture::Restore() {
     if (!saved) return true;
-    VTEXTURE made = VeskTexture::Create(static_cast<uint32_t>(imageWidth),
-                                        static_cast<uint32_t>(imageHeight), kEngineFormat);
+    const int32_t savedW = Size(VeskTexture::GetWidth(saved));
+    const int32_t savedH = Size(VeskTexture::GetHeight(saved));
+    VTEXTURE made = VeskTexture::Create(static_cast<uint32_t>(savedInPart ? savedW : imageWidth),
+                                        static_cast<uint32_t>(savedInPart ? savedH : imageHeight),
+                                        kEngineFormat);
     if (!made) {
         ReportInternalError("QVTexture::Restore(2) 新規テクスチャ作成に失敗\n");
         return false;
@@ -371,20 +452,33 @@ bool QVTexture::Restore() {
     }
     VeskTexture::Release(image);
     image = made;
-    textureWidth = Size(VeskTexture::GetWidth(made));
-    textureHeight = Size(VeskTexture::GetHeight(made));
+    if (savedInPart) {
+        // The picture is the saved part again, over the rest as it was saved.
+        heldWidth = savedW;
+        heldHeight = savedH;
+        beyond = savedBeyond;
+    } else {
+        heldWidth = heldHeight = 0;
+        textureWidth = Size(VeskTexture::GetWidth(made));
+        textureHeight = Size(VeskTexture::GetHeight(made));
+    }
     VeskTexture::Release(saved);
     saved = nullptr;
-    return true;
+    savedInPart = false;
+    // A rest that is not transparent shows: the picture is drawn whole.
+    return (beyond >> 24) == 0 || MakeWhole();
 }
 
 void QVTexture::Release(bool keepImage) {
     if (!keepImage) {
         VeskTexture::Release(image);
         image = nullptr;
+        heldWidth = heldHeight = 0;
+        beyond = 0;
     }
     VeskTexture::Release(saved);
     saved = nullptr;
+    savedInPart = false;
     rotate.reset();
     alphaMove.reset();
     cutMove.reset();
@@ -496,8 +590,15 @@ bool QVTexture::Draw() const {
     if (!(alpha > 0.0) || !image) return true;
     double a = alpha > 255.0 ? 255.0 : alpha;
     uint32_t argb = (static_cast<uint32_t>(a) << 24) | 0xFFFFFFu;
-    VeskTexture::DrawRotate(image, &position, &cut, argb,
-                            static_cast<uint32_t>(static_cast<int64_t>(angle)), 0, 0);
+    VESKRECT dst = position, src = cut;
+    if (!ClipToHeld(dst, src)) return true;
+    // A cut-down quad turns about the centre of the whole one.
+    const auto centreX =
+        static_cast<int32_t>(std::lround((position.x + position.w / 2) - (dst.x + dst.w / 2)));
+    const auto centreY =
+        static_cast<int32_t>(std::lround((position.y + position.h / 2) - (dst.y + dst.h / 2)));
+    VeskTexture::DrawRotate(image, &dst, &src, argb,
+                            static_cast<uint32_t>(static_cast<int64_t>(angle)), centreX, centreY);
     return true;
 }
 

@@ -152,6 +152,14 @@ class QVTexture {
     // reads from here, never from the picture it is writing.
     std::vector<uint32_t> backup;
     int32_t backupWidth = 0, backupHeight = 0;
+    // A picture whose library texture holds only its top-left heldWidth x heldHeight pixels
+    // (0 x 0: all of it); the rest of the picture is `beyond` throughout. Its sizes and
+    // rectangles are the whole picture's, and whatever reads or changes its pixels other than a
+    // fill of the whole makes it whole first, so that the saving never shows. A saved copy taken
+    // of it holds the same part, the rest of it `savedBeyond`.
+    int32_t heldWidth = 0, heldHeight = 0;
+    uint32_t beyond = 0, savedBeyond = 0;
+    bool savedInPart = false;
 
     // From a file (optionally a rectangle of it, x y w h in picture pixels), else an empty
     // texture of width x height filled with opaque black (none when either is 0).
@@ -173,9 +181,17 @@ class QVTexture {
     bool Backup(bool replace);
     bool Restore();
     void Release(bool keepImage = false);
-    // After the picture changed size: a cut and a shown size that covered the whole of the old
-    // picture of oldW x oldH cover the whole of the new one.
-    void KeepWhole(float oldW, float oldH);
+    bool Held() const { return heldWidth > 0; }
+    // The picture becomes the top-left part of one of width x height (a cut and a shown size
+    // that covered it cover the new whole), whose rest is `rest`.
+    void HoldPartOf(int32_t width, int32_t height, uint32_t rest);
+    // Holds at least width x height of the picture, its pixels kept; false (reported) when the
+    // larger texture cannot be made.
+    bool Hold(int32_t width, int32_t height);
+    bool MakeWhole() { return !Held() || Hold(textureWidth, textureHeight); }
+    // A draw of `src` (picture pixels) onto `dst` cut down to what the held part shows; false
+    // when it shows nothing.
+    bool ClipToHeld(VESKRECT& dst, VESKRECT& src) const;
 
     // The size layer_show gives when none is given: the own size, else the image's.
     int32_t ShownWidth() const { return ownWidth > 0 ? ownWidth : imageWidth; }

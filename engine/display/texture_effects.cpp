@@ -172,7 +172,7 @@ bool QVTexture::StartCircle(int32_t centerX, int32_t centerY, int32_t radiusX, i
                             int32_t y, int32_t w, int32_t h) {
     FinishOtherEffects(kTexCircle);
     circle.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::StartCircle(2) バックアップに失敗\n");
         return false;
     }
@@ -205,7 +205,7 @@ bool QVTexture::StartWave(int32_t amplitude, int32_t length, int32_t phase, cons
                           const int32_t target[3], int32_t x, int32_t y, int32_t w, int32_t h) {
     FinishOtherEffects(kTexWave);
     wave.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::StartWave(2) バックアップに失敗\n");
         return false;
     }
@@ -239,7 +239,7 @@ bool QVTexture::StartWave(int32_t amplitude, int32_t length, int32_t phase, cons
 bool QVTexture::ColorReverse(QVPixelRect* out, const int32_t* rect, uint32_t total) {
     FinishOtherEffects(kTexColorReverse);
     colorReverse.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::ColorReverse(2) バックアップに失敗\n");
         return false;
     }
@@ -264,7 +264,7 @@ bool QVTexture::StartMosaic(int32_t blockW, int32_t blockH, float stepW, float s
                             int32_t h) {
     FinishOtherEffects(kTexMosaic);
     mosaic.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::StartMosaic(2) バックアップに失敗\n");
         return false;
     }
@@ -295,7 +295,7 @@ bool QVTexture::StartBlur(int32_t strength, float step, int32_t target, int32_t 
                           int32_t w, int32_t h) {
     FinishOtherEffects(kTexBlur);
     blur.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::StartBlur(2) バックアップに失敗\n");
         return false;
     }
@@ -367,7 +367,7 @@ void QVTexture::StartQuake(int32_t time, float amplitude, float endAmplitude, ui
 bool QVTexture::StartMapping(VTEXTURE map, float levelStep, uint32_t alphaStep, int32_t x,
                              int32_t y, int32_t w, int32_t h) {
     mapping.reset();
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::StartMapping(2) バックアップに失敗\n");
         return false;
     }
@@ -407,7 +407,7 @@ bool QVTexture::StartMapping(VTEXTURE map, float levelStep, uint32_t alphaStep, 
 }
 
 bool QVTexture::SetAlphaMask(VTEXTURE mask) {
-    if (!Backup(false)) {
+    if (!MakeWhole() || !Backup(false)) {
         ReportInternalError("QVTexture::SetAlphaMask(2) バックアップに失敗\n");
         return false;
     }

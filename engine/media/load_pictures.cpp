@@ -206,8 +206,8 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
     if (h.kind <= kHistScreen) QVLayer::SetNextId(h.secondId);
     switch (h.kind) {
         case kHistEmpty: {
-            // A text's pictures are recorded at their whole size, and start small: an empty layer
-            // of that size is made at the small size until it is known to be no text's.
+            // A text's pictures are recorded at their whole size and hold a small part of it: an
+            // empty layer of that size holds the small part until it is known to be no text's.
             int32_t w = r2[2], h2 = r2[3], fullW, fullH;
             QVTextLayer::FullPictureSize(&fullW, &fullH);
             const bool small = w == fullW && h2 == fullH;
@@ -215,10 +215,11 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             ok = QVLayer::CreateFromFileEx(made, h.secondName, nullptr, uint32_t(p[2]), p[0] != 0,
                                            uint32_t(p[1]), w, h2, nullptr);
             if (ok && small && (w != fullW || h2 != fullH)) {
+                made->second->HoldPartOf(fullW, fullH, 0xFF000000u);
                 QVLayerHistoryRecord& again = QVLayer::State().history.back();
                 again.secondRect[2] = fullW;
                 again.secondRect[3] = fullH;
-                index.smallPictures[h.secondId] = {fullW, fullH};
+                index.smallPictures.insert(h.secondId);
             }
             break;
         }
@@ -270,7 +271,8 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             if (h.firstId != kNoLayerId && !find(h.firstId, source))
                 return LoadFailed(
                     "QVSaveLoad::Load(3-3-36) 不正なレイヤー ID がファイル中に含まれていた\n");
-            ok = QVLayer::SetAlphaMask(layer, source, h.firstName);
+            ok = QVLayer::SetAlphaMask(layer, source,
+                                       source != QVLayer::End() ? std::string() : h.firstName);
             break;
         case kHistMosaic:
             ok = QVLayer::StartMosaic(layer, r1, r2[0], r2[1], 0) && t.ExeMosaic() &&
@@ -329,26 +331,16 @@ void ApplyLayerRecord(QVTexture& t, const LayerRecord& r) {
 bool QVSaveLoad::WholePicture(LoadIndex& index, uint32_t id) {
     auto small = index.smallPictures.find(id);
     if (small == index.smallPictures.end()) return true;
-    const auto [w, h] = small->second;
     index.smallPictures.erase(small);
     auto layer = index.layers.find(id);
     if (layer == index.layers.end()) return true;
-    QVTexture& t = *layer->second->second;
-    const float smallW = static_cast<float>(t.imageWidth);
-    const float smallH = static_cast<float>(t.imageHeight);
-    const VESKRECT cut = t.cut, position = t.position;
-    VeskTexture::Release(t.image);
-    t.image = nullptr;
-    if (!t.Create(nullptr, false, 0, w, h)) return LoadFailed(MessagesOf(kHistEmpty).failed);
-    t.cut = cut;
-    t.position = position;
-    t.KeepWhole(smallW, smallH);
+    if (!layer->second->second->MakeWhole()) return LoadFailed(MessagesOf(kHistEmpty).failed);
     return true;
 }
 
 bool QVSaveLoad::WholePictures(LoadIndex& index) {
     while (!index.smallPictures.empty())
-        if (!WholePicture(index, index.smallPictures.begin()->first)) return false;
+        if (!WholePicture(index, *index.smallPictures.begin())) return false;
     return true;
 }
 

@@ -556,20 +556,13 @@ bool MakeMenu(QVMenuBar* bar, QVMenu* parent, uint32_t position, const MenuRecor
     if ((m.type && !QVMenuItem::SetSttTyp(item, 0, m.type, true)) ||
         (m.state && !QVMenuItem::SetSttTyp(item, 1, m.state, true)))
         return LoadFailed("QVSaveLoad::LoadSubMenu(8) サブメニューの作成に失敗\n");
+    // The fields the item was read with (an item copied from the system menu has more); its
+    // sub-menu is made again below.
+    item->info.mask = m.mask & ~win::MIIM_SUBMENU;
     for (uint32_t k = 0; k < m.sub.size(); ++k)
         if (!MakeMenu(bar, item, k, m.sub[k]))
             return LoadFailed("QVSaveLoad::LoadSubMenu(12) サブメニューのロードに失敗\n");
     return true;
-}
-
-// The copy of the system menu is made again from the window's own system menu; its items take
-// back the names and functions the stream gave them.
-void RenameCopy(const std::vector<QVMenu*>& items, const std::vector<MenuRecord>& saved) {
-    for (size_t k = 0; k < items.size() && k < saved.size(); ++k) {
-        items[k]->name = saved[k].name;
-        items[k]->function = saved[k].function;
-        RenameCopy(items[k]->sub, saved[k].sub);
-    }
 }
 
 bool MakeSystemCopy(QVMenuBar*& bar) {
@@ -593,8 +586,9 @@ bool LoadMenuBar(QVFile& file, QVMenuBar*& main) {
             return LoadFailed("QVSaveLoad::Load(21-8) システムメニューのコピーの作成に失敗\n");
         return true;
     }
-    const bool systemCopy = name == QVMenuMgr::kSystemCopy;
-    if (systemCopy ? !MakeSystemCopy(bar) : !QVMenuMgr::Create(name, kind & 0x4, &bar))
+    // The copy of the system menu is built as a pop-up bar like any other; it becomes the
+    // window's system menu once every bar is in (LoadMenus).
+    if (!QVMenuMgr::Create(name, kind & 0x4, &bar))
         return LoadFailed((kind & 0x4)
                               ? "QVSaveLoad::Load(21-10) メニューバーの作成に失敗\n"
                               : "QVSaveLoad::Load(21-12) ポップアップメニューバーの作成に失敗\n");
@@ -606,8 +600,7 @@ bool LoadMenuBar(QVFile& file, QVMenuBar*& main) {
     for (MenuRecord& m : items)
         if (!LoadMenuData(file, m, 0))
             return LoadFailed("QVSaveLoad::Load(21-16) メニューデータのロードに失敗\n");
-    if (systemCopy) RenameCopy(bar->top, items);
-    for (uint32_t k = 0; !systemCopy && k < items.size(); ++k)
+    for (uint32_t k = 0; k < items.size(); ++k)
         if (!MakeMenu(bar, nullptr, k, items[k]))
             return LoadFailed("QVSaveLoad::Load(21-22) サブメニューのロードに失敗\n");
     if (!ReadCount(file, count, 4))
@@ -659,11 +652,18 @@ bool QVSaveLoad::LoadMenus(QVFile& file) {
         QVMenuMgr::SetMainBar(main);
         QVMenuMgr::Show(flags & 0x2);
     }
-    // A title that cleared its menus saved no copy of the system menu; the window's own is
-    // copied again, as at start-up.
-    QVMenuBar* copy = nullptr;
-    if (!QVMenuMgr::SearchBar(QVMenuMgr::kSystemCopy) && !MakeSystemCopy(copy))
-        return LoadFailed("QVSaveLoad::Load(21-40) システムメニューの設定に失敗\n");
+    // The saved copy becomes the window's system menu again, with the items the title added.
+    // A title that cleared its menus saved no copy; the window's own is copied again, as at
+    // start-up.
+    QVMenuBar* copy = QVMenuMgr::SearchBar(QVMenuMgr::kSystemCopy);
+    bool ok = false;
+    if (copy) {
+        QVMenuMgr::RebindSystemMenu(copy);
+        ok = QVMenuItem::SetSystemMenu(copy);
+    } else {
+        ok = MakeSystemCopy(copy);
+    }
+    if (!ok) return LoadFailed("QVSaveLoad::Load(21-40) システムメニューの設定に失敗\n");
     QVMenuMgr::SetNextId(counter);
     return true;
 }

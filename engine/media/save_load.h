@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,13 +45,13 @@ struct LoadIndex {
     std::map<uint32_t, QVKeyGroup*> keyGroups;
     std::map<uint32_t, std::pair<std::string, QVSwitch*>> buttons;
     std::map<uint32_t, std::string> texts;
-    // Empty layers of a text picture's whole size, made at a text picture's small first size:
-    // the whole size each stands for, until a text takes the layer or something else uses it.
-    std::map<uint32_t, std::pair<int32_t, int32_t>> smallPictures;
+    // Empty layers of a text picture's whole size that hold only a text picture's small first
+    // part, until a text takes the layer or something else uses it.
+    std::set<uint32_t> smallPictures;
 };
 
-// Gives the layer of the saved id, if it was made small for a text's picture, the whole black
-// picture its history records; false when that picture cannot be made.
+// Makes the layer of the saved id, if it holds a part only for a text's picture, hold the whole
+// black picture its history records; false when that picture cannot be made.
 bool WholePicture(LoadIndex& index, uint32_t id);
 // The same for every layer still small.
 bool WholePictures(LoadIndex& index);

@@ -120,13 +120,11 @@ bool SaveLayer(QVFile& file, QVLayerHandle handle) {
         if (!file.Write("%d%d%i", a->step, a->target, a->frames))
             return SaveFailed("QVSaveLoad::Save(3-12) アルファデータのセーブに失敗\n");
     }
-    VESKRECT cut = t.cut, position = t.position;
-    if (QVText::SearchByLayer(handle, nullptr)) QVTextLayer::SavedGeometry(t, &cut, &position);
-    if (!SaveVESKRECT(file, cut))
+    if (!SaveVESKRECT(file, t.cut))
         return SaveFailed("QVSaveLoad::Save(3-14) 切り取り範囲データのセーブに失敗\n");
     if (t.cutMove && !SaveRectMove(file, *t.cutMove))
         return SaveFailed("QVSaveLoad::Save(3-16) 切り取りデータのセーブに失敗\n");
-    if (!SaveVESKRECT(file, position))
+    if (!SaveVESKRECT(file, t.position))
         return SaveFailed("QVSaveLoad::Save(3-18) 貼り付け範囲データのセーブに失敗\n");
     if (t.positionMove && !SaveRectMove(file, *t.positionMove))
         return SaveFailed("QVSaveLoad::Save(3-20) 貼り付けデータのセーブに失敗\n");

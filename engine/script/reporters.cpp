@@ -18,8 +18,6 @@
 
 namespace {
 
-const char kLogName[] = "DebugLog.txt";
-
 // The log leaves memory as it grows: its text goes to a temporary file beside "DebugLog.txt"
 // in pieces of this size, and only the close renames that file over the old log (or removes
 // it, while the system log is off). A run that writes gigabytes of messages holds one piece.
@@ -47,7 +45,7 @@ std::string& Written() {
 void WriteOut() {
     DebugLog& log = Log();
     if (log.error == 0 && !log.file.IsOpen()) {
-        if (!QVPath::ToOsPath(kLogName, &log.path) || log.path.empty())
+        if (!QVPath::ToOsPath(kDebugLogName, &log.path) || log.path.empty())
             log.error = EINVAL;
         else
             log.error = log.file.Begin(log.path.c_str());
@@ -263,13 +261,13 @@ bool Close(bool write) {
     if (write && log.size > 0) {
         WriteOut();
         error = log.error != 0 ? log.error : log.file.Commit();
-        if (error == 0) Written() = kLogName;
+        if (error == 0) Written() = kDebugLogName;
     }
     if (error != 0) {
         std::string message;
         PlatformText::Cp932ToUtf8("デバッグログを書き込めませんでした", &message);
         std::fprintf(stderr, "QuorvelD: %s: %s (%s)\n", message.c_str(),
-                     log.path.empty() ? kLogName : log.path.c_str(), std::strerror(error));
+                     log.path.empty() ? kDebugLogName : log.path.c_str(), std::strerror(error));
     }
     Open();
     log.open = false;

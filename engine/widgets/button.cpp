@@ -292,6 +292,10 @@ bool QVMomentButton::CheckState(bool) {
 bool QVLatchButton::CheckState(bool) {
     int h0 = CheckHit(false), h1 = CheckHit(true);
     int h = h1 == 4 ? 4 : h0;
+    // A keyboard key presses only a pointed or on button, and toggling off leaves the button
+    // neither: while the press that toggled it lasts (latched, the key still held, the mouse
+    // still inside) it is the same press, not a new one that would toggle it back on.
+    if (h == 2 && latched && keys.Match() >= 0) h = 4;
     const uint8_t c = static_cast<uint8_t>(state & ~kSwChanged);
     uint8_t l = latched, n;
     switch (h) {
@@ -498,10 +502,12 @@ void QVButton::SetLock(bool lock) {
 
 namespace {
 // One step of the cursor: back from the first member to the last (loop) or nowhere, on from the
-// last to the first (loop) or nowhere; from "no member" (the pointer at the end) to the last or
-// the first.
+// last to the first (loop) or nowhere. A pointer at no member (the end value, or below 0 after
+// the pointed first member left) steps as from the end: back to the last member, on to the first
+// (loop) or the last, so that a step never reads a member that is not there.
 int32_t StepOnce(const QVButtonGroup& g, int32_t p, bool forward) {
     const int32_t n = static_cast<int32_t>(g.members.size());
+    if (p < 0 || p >= n) return forward && g.loop ? 0 : n - 1;
     if (!forward) return p == 0 ? (g.loop ? n - 1 : 0) : p - 1;
     return p < n - 1 ? p + 1 : (g.loop ? 0 : n - 1);
 }

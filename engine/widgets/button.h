@@ -30,10 +30,11 @@
 //   any         invalid      -     unchanged    none; the invalid picture is shown
 //   any         locked       -     the state without the lock bit; no function
 //
-// A keyboard key of the key set presses only a switch that is already pointed or on; a mouse
-// key presses it in the first frame the mouse is over it. The stay byte keeps a state put on a
-// switch from outside (the group cursor, button_set_stay): while the check computes the stay
-// value the switch keeps its current state.
+// A keyboard key of the key set presses only a switch that is already pointed or on (or a latch
+// that this key's press toggled off and still holds); a mouse key presses it in the first frame
+// the mouse is over it. The stay byte keeps a state put on a switch from outside (the group
+// cursor, button_set_stay): while the check computes the stay value the switch keeps its
+// current state.
 #pragma once
 
 #include <cstdint>

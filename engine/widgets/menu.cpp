@@ -209,16 +209,23 @@ bool CopyHMENU(QVMenuBar* bar, QVMenu* parent, win::HMENU menu, int depth) {
         return false;
     }
     for (int i = 0; i < n; ++i) {
-        char text[256] = {};
+        // The first read gives the caption's length, the second the caption itself.
         win::MENUITEMINFO info;
         info.mask = win::MIIM_STATE | win::MIIM_ID | win::MIIM_CHECKMARKS | win::MIIM_DATA |
-                    win::MIIM_STRING | win::MIIM_BITMAP | win::MIIM_FTYPE | win::MIIM_SUBMENU;
-        info.typeData = text;
-        info.cch = sizeof text;
+                    win::MIIM_STRING | win::MIIM_BITMAP | win::MIIM_FTYPE;
         if (!win::GetMenuItemInfoA(menu, uint32_t(i), true, &info)) {
             ReportInternalError("CopyHMENU(4) メニュー情報の取得に失敗\n");
             return false;
         }
+        std::string text(size_t(info.cch) + 1, '\0');
+        if (win::GetSubMenu(menu, i)) info.mask |= win::MIIM_SUBMENU;
+        info.typeData = text.data();
+        info.cch = uint32_t(text.size());
+        if (!win::GetMenuItemInfoA(menu, uint32_t(i), true, &info)) {
+            ReportInternalError("CopyHMENU(6) メニュー情報の取得に失敗\n");
+            return false;
+        }
+        text.resize(std::min<size_t>(info.cch, text.size() - 1));
         std::vector<QVMenu*>& list = parent ? parent->sub : bar->top;
         auto rec = std::make_unique<QVMenu>();
         QVMenu* item = rec.get();
@@ -240,6 +247,7 @@ bool CopyHMENU(QVMenuBar* bar, QVMenu* parent, win::HMENU menu, int depth) {
         } else {
             item->info.mask = win::MIIM_FTYPE | win::MIIM_STRING;
         }
+        item->info.typeData = item->caption.data();
         bar->items.push_back(std::move(rec));
         list.push_back(item);
         if (info.subMenu && depth < 16) {
@@ -301,7 +309,115 @@ bool QVMenuMgr::ResetSystemMenu() {
         return false;
     }
     auto fresh = S().bars.find(kSystemCopy);
+    if (fresh == S().bars.end()) {
+        ReportInternalError("QVMenuMgr::ResetSystemMenu(6) システムメニューの取得に失敗\n");
+        return false;
+    }
     for (const std::string& name : aliases) S().bars[name] = fresh->second;
+    return true;
+}
+
+void QVMenuMgr::RebindSystemMenu(QVMenuBar* bar) {
+    win::HMENU system = win::GetSystemMenu(Window(), false);
+    if (bar->handle && bar->handle != system) win::DestroyMenu(bar->handle);
+    bar->handle = system;
+    for (QVMenu* item : bar->top) item->parent = system;
+}
+
+namespace {
+
+// Inserts the item into `menu` at `position` with its own information; its sub-menu's items, if
+// it has any, follow in a sub-menu made for them. `menu` may already hold the item there (the
+// window's system menu keeps its own items): then only its information is applied.
+bool PlaceInSystemMenu(QVMenu* item, win::HMENU menu, uint32_t position, bool present,
+                       const char* insertTag, const char* subTag, const char* gotTag, int depth);
+
+bool SetSystemMenuSub(QVMenu* parent, win::HMENU menu, int depth) {
+    for (QVMenu* item : parent->sub)
+        if (!PlaceInSystemMenu(item, menu, item->position, false,
+                               "QVMenu::SetSystemMenuSub(2) メニューの挿入に失敗\n",
+                               "QVMenu::SetSystemMenuSub(4) サブメニューへの変更に失敗\n",
+                               "QVMenu::SetSystemMenuSub(6) 挿入したメニューの取得に失敗\n",
+                               depth + 1))
+            return false;
+    return true;
+}
+
+bool PlaceInSystemMenu(QVMenu* item, win::HMENU menu, uint32_t position, bool present,
+                       const char* insertTag, const char* subTag, const char* gotTag, int depth) {
+    if (depth > 64) return false;
+    item->parent = menu;
+    // The sub-menu the item held went with the menu it was built in.
+    win::MENUITEMINFO info = item->info;
+    info.mask &= ~(win::MIIM_SUBMENU | win::MIIM_BITMAP);
+    info.typeData = item->caption.data();
+    info.cch = uint32_t(item->caption.size());
+    bool ok = present ? win::SetMenuItemInfoA(menu, position, true, &info)
+                      : win::InsertMenuItemA(menu, position, true, &info);
+    if (!ok) {
+        ReportInternalError(insertTag);
+        return false;
+    }
+    if (!item->hasSub) return true;
+    item->info.subMenu = win::CreatePopupMenu();
+    item->info.mask |= win::MIIM_SUBMENU;
+    info.mask = win::MIIM_SUBMENU;
+    info.subMenu = item->info.subMenu;
+    if (!win::SetMenuItemInfoA(menu, position, true, &info)) {
+        ReportInternalError(subTag);
+        return false;
+    }
+    win::HMENU sub = win::GetSubMenu(menu, int(position));
+    if (!sub) {
+        ReportInternalError(gotTag);
+        return false;
+    }
+    return SetSystemMenuSub(item, sub, depth);
+}
+
+// True when the window's item is the copy's item: the same command id, or both separators.
+bool SameItem(const win::MENUITEMINFO& window, const QVMenu& item) {
+    const bool separator = (item.info.type & win::MFT_SEPARATOR) != 0;
+    if (separator != ((window.type & win::MFT_SEPARATOR) != 0)) return false;
+    return separator || window.id == item.info.id;
+}
+
+}  // namespace
+
+// After a load the copy's items go into the window's system menu, which holds its default items
+// then, in the copy's order: an item that the window's menu has further on is that item (it takes
+// the copy's caption, checks and state), and the window's items passed over on the way to it stay
+// (deleting an item of the copy never takes it out of the window's menu either); any other item
+// is inserted after the last one placed, so an item the copy has after all of the window's goes
+// at the end.
+bool QVMenuItem::SetSystemMenu(QVMenuBar* bar) {
+    win::HMENU system = bar->handle;
+    uint32_t at = 0;
+    for (QVMenu* item : bar->top) {
+        int n = win::GetMenuItemCount(system);
+        if (n < 0) {
+            ReportInternalError("QVMenu::SetSystemMenu(2) メニュー数の取得に失敗\n");
+            return false;
+        }
+        uint32_t found = at;
+        for (; found < uint32_t(n); ++found) {
+            win::MENUITEMINFO window;
+            window.mask = win::MIIM_ID | win::MIIM_FTYPE;
+            if (!win::GetMenuItemInfoA(system, found, true, &window)) {
+                ReportInternalError("QVMenu::SetSystemMenu(4) メニューアイテムの取得に失敗\n");
+                return false;
+            }
+            if (SameItem(window, *item)) break;
+        }
+        const bool present = found < uint32_t(n);
+        if (present) at = found;
+        if (!PlaceInSystemMenu(item, system, at, present,
+                               "QVMenu::SetSystemMenu(6) メニューの挿入に失敗\n",
+                               "QVMenu::SetSystemMenu(8) サブメニューへの変更に失敗\n",
+                               "QVMenu::SetSystemMenu(10) 挿入したメニューの取得に失敗\n", 0))
+            return false;
+        ++at;
+    }
     return true;
 }
 
@@ -530,12 +646,29 @@ void LeaveRadioGroups(QVMenuBar* bar, QVMenu* item) {
     if (bar->last == item) bar->last = nullptr;
 }
 
-bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth);
+// The internal-error texts of one way of deleting: each of QVMenu::Delete, Delete3 and Delete2
+// names its own failures.
+struct DeleteTags {
+    const char* children;  // an item of its sub-menu could not be deleted
+    const char* top;       // the bar's Windows menu refused to give up the item
+    const char* sub;       // the parent's sub-menu refused to give up the item
+    const char* subMenu;   // the parent's emptied sub-menu could not be destroyed
+};
+
+constexpr DeleteTags kDeleteTags = {
+    "QVMenu::Delete(3) サブメニューの削除に失敗\n",
+    "QVMenu::Delete(9) メニューの削除に失敗\n",
+    "QVMenu::Delete(11) メニューの削除に失敗\n",
+    "QVMenu::Delete(13) hSubMenu の削除に失敗\n",
+};
+
+bool DeleteItem(QVMenuBar* bar, QVMenu* item, const DeleteTags& tags, int depth);
 
 bool DeleteChildren(QVMenuBar* bar, QVMenu* item, int depth) {
     while (!item->sub.empty()) {
         size_t before = item->sub.size();
-        if (!DeleteItem(bar, item->sub.back(), depth + 1) || item->sub.size() == before)
+        if (!DeleteItem(bar, item->sub.back(), kDeleteTags, depth + 1) ||
+            item->sub.size() == before)
             return false;
     }
     return true;
@@ -543,10 +676,10 @@ bool DeleteChildren(QVMenuBar* bar, QVMenu* item, int depth) {
 
 // Removes a registered item with its sub-menu: from the Windows menu, the order lists, the
 // radio groups and the bar's records.
-bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
+bool DeleteItem(QVMenuBar* bar, QVMenu* item, const DeleteTags& tags, int depth) {
     if (depth > 64) return false;
     if (!DeleteChildren(bar, item, depth)) {
-        ReportInternalError("QVMenu::Delete(3) サブメニューの削除に失敗\n");
+        ReportInternalError(tags.children);
         return false;
     }
     LeaveRadioGroups(bar, item);
@@ -560,7 +693,7 @@ bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
         // The window's system menu keeps its items: it is given back whole by its reset.
         if (bar->handle && bar->handle != system &&
             !win::DeleteMenu(bar->handle, item->position, win::MF_BYPOSITION)) {
-            ReportInternalError("QVMenu::Delete(9) メニューの削除に失敗\n");
+            ReportInternalError(tags.top);
             return false;
         }
         bar->top.erase(at);
@@ -571,7 +704,7 @@ bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
     }
     QVMenu* parent = item->parentItem;
     if (!win::DeleteMenu(parent->info.subMenu, item->position, win::MF_BYPOSITION)) {
-        ReportInternalError("QVMenu::Delete(11) メニューの削除に失敗\n");
+        ReportInternalError(tags.sub);
         return false;
     }
     parent->sub.erase(std::find(parent->sub.begin(), parent->sub.end(), item));
@@ -579,7 +712,7 @@ bool DeleteItem(QVMenuBar* bar, QVMenu* item, int depth) {
     DropRecord(bar, item);
     if (parent->sub.empty()) {
         if (!win::DestroyMenu(parent->info.subMenu)) {
-            ReportInternalError("QVMenu::Delete(13) hSubMenu の削除に失敗\n");
+            ReportInternalError(tags.subMenu);
             return false;
         }
         parent->hasSub = false;
@@ -597,7 +730,7 @@ bool QVMenuItem::Delete(QVMenuBar* bar, QVMenu* item) {
         ReportErrorAt("QVMenu::Delete(1)", "未登録のメニューを指定することはできません\n");
         return false;
     }
-    return DeleteItem(bar, item, 0);
+    return DeleteItem(bar, item, kDeleteTags, 0);
 }
 
 bool QVMenuItem::DeleteAt(QVMenuBar* bar, uint32_t position) {
@@ -612,7 +745,14 @@ bool QVMenuItem::DeleteAt(QVMenuBar* bar, uint32_t position) {
                       int(position), int(bar->top.size()));
         return false;
     }
-    return DeleteItem(bar, bar->top[position], 0);
+    // A top-level item has no parent item: the last two never apply.
+    static constexpr DeleteTags kTags = {
+        "QVMenu::Delete3(6) サブメニューの削除に失敗\n",
+        "QVMenu::Delete3(10) メニューの削除に失敗\n",
+        kDeleteTags.sub,
+        kDeleteTags.subMenu,
+    };
+    return DeleteItem(bar, bar->top[position], kTags, 0);
 }
 
 bool QVMenuItem::DeleteSubAt(QVMenuBar* bar, QVMenu* parent, uint32_t position) {
@@ -631,7 +771,14 @@ bool QVMenuItem::DeleteSubAt(QVMenuBar* bar, QVMenu* parent, uint32_t position) 
                       int(position), int(parent->sub.size()));
         return false;
     }
-    return DeleteItem(bar, parent->sub[position], 0);
+    // A sub-menu item is never at top level: the second never applies.
+    static constexpr DeleteTags kTags = {
+        "QVMenu::Delete2(8) サブメニューの削除に失敗\n",
+        kDeleteTags.top,
+        "QVMenu::Delete2(10) メニューの削除に失敗\n",
+        "QVMenu::Delete2(12) hSubMenu の削除に失敗\n",
+    };
+    return DeleteItem(bar, parent->sub[position], kTags, 0);
 }
 
 // [SECTION] dispatch, accelerators and showing

@@ -63,6 +63,9 @@ QVMenuBar* SearchBar(const std::string& name);
 QVMenu* SearchMenu(QVMenuBar* bar, const std::string& name);
 bool IsSystemMenuCopy(QVMenuBar* bar, bool& alias);
 bool ResetSystemMenu();
+// Makes the window's current system menu the bar's menu and its top-level items' parent,
+// destroying the menu the bar was built in (a load builds the copy as a pop-up bar first).
+void RebindSystemMenu(QVMenuBar* bar);
 bool Delete(const std::string& name);
 void ClearBar(QVMenuBar* bar);
 bool Show(bool show);
@@ -104,6 +107,9 @@ bool SetCaption(QVMenu* item, const std::string& caption);
 bool Delete(QVMenuBar* bar, QVMenu* item);
 bool DeleteAt(QVMenuBar* bar, uint32_t position);
 bool DeleteSubAt(QVMenuBar* bar, QVMenu* parent, uint32_t position);
+// After RebindSystemMenu: the window's system menu gets the copy's items that it lacks, in the
+// copy's order, with their sub-menus, and the copy's states and captions on the items it has.
+bool SetSystemMenu(QVMenuBar* bar);
 }  // namespace QVMenuItem
 
 // Copies the window's system menu into the bar "#sys_menu_cpy".

@@ -2,6 +2,8 @@
 // buttons, its frame-by-frame run, and its release.
 #include "engine/widgets/select.h"
 
+#include <new>
+
 #include "engine/display/text.h"
 #include "engine/script/control.h"
 #include "engine/script/function.h"
@@ -485,10 +487,14 @@ bool QVSelectMgr::CopyDefaultText() {
 
 namespace {
 
-bool SetImage(std::unique_ptr<QVImage>& slot, const std::string& name) {
+bool SetImage(std::unique_ptr<QVImage>& slot, const std::string& name, const char* memoryTag) {
     QVImage found;
     if (!QVImage::Create(name, found)) return false;
-    if (!slot) slot = std::make_unique<QVImage>();
+    if (!slot) slot.reset(new (std::nothrow) QVImage());
+    if (!slot) {
+        ReportInternalError(memoryTag);
+        return false;
+    }
     *slot = found;
     return true;
 }
@@ -496,11 +502,12 @@ bool SetImage(std::unique_ptr<QVImage>& slot, const std::string& name) {
 }  // namespace
 
 bool QVSelectMgr::SetSelectedImage(const std::string& name) {
-    return SetImage(Flags().selected, name);
+    return SetImage(Flags().selected, name, "QVSelectMgr::SetSelectedImage(2) メモリ確保に失敗\n");
 }
 
 bool QVSelectMgr::SetNotSelectedImage(const std::string& name) {
-    return SetImage(Flags().notSelected, name);
+    return SetImage(Flags().notSelected, name,
+                    "QVSelectMgr::SetNotSelectedImage(2) メモリ確保に失敗\n");
 }
 
 // After clear_select the tables are empty; a list built then gets the default layout and no

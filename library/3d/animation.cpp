@@ -121,6 +121,12 @@ float TangentIn(const VESKKEY& k0, const VESKKEY& k1) {
     return (k1.time - k0.time) / (n.time - k0.time) * (n.value - k0.value);
 }
 
+uint32_t GetKeyCount(uint32_t index) {
+    if (index == kNone || !g_animations || index >= kAnimationCount) return 0;
+    const VESKANIMATION& a = g_animations[index];
+    return a.inUse ? a.keyCount : 0;
+}
+
 float GetValue(uint32_t index, float t, uint32_t method, float defaultValue) {
     if (index == kNone || !g_animations || index >= kAnimationCount) return defaultValue;
     const VESKANIMATION& a = g_animations[index];

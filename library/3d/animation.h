@@ -49,6 +49,8 @@ bool ReleaseEntry(uint32_t index);
 // Keys must be set in ascending time order.
 void SetKey(uint32_t index, uint32_t k, float time, float value, bool hasInTangent,
             bool hasOutTangent, float inTangent, float outTangent);
+// The keys of a used entry; 0 for kNone, a free entry or no table.
+uint32_t GetKeyCount(uint32_t index);
 // The curve's value at time t by the method; the default for kNone or an unknown method.
 float GetValue(uint32_t index, float t, uint32_t method, float defaultValue);
 // The key whose segment holds t, or null when the search finds none.

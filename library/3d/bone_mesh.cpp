@@ -117,7 +117,10 @@ int32_t CBoneMesh::Render() {
             }
             VeskShaderFx::SetMatrixArray(effect_, "mBoneMatrixArray", &g_palette[0][0],
                                          paletteSize_);
-            VeskShaderFx::SetInt(effect_, "BoneWeightCount", int32_t(maxInfluences_) - 1);
+            // The generated effects take their weight count from the program itself; only an
+            // effect that declares the parameter is given it.
+            if (effect_->GetParameterByName("BoneWeightCount"))
+                VeskShaderFx::SetInt(effect_, "BoneWeightCount", int32_t(maxInfluences_) - 1);
         }
         d3d::AttributeRange range;
         range.AttribId = c.AttribId;

@@ -30,6 +30,8 @@ class CBoneMesh : public CBaseMesh {
     uint32_t GetPaletteSize() const override { return paletteSize_; }
 
     const std::vector<d3dx::BoneCombination>& GetCombinations() const { return combinations_; }
+    // Each bone's frame world transform, null for a bone no frame is named after.
+    const std::vector<const CMatrix*>& GetBoneWorlds() const { return boneWorlds_; }
     // The palette the last drawn combination sent.
     static const float* GetPalette();
 

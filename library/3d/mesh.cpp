@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
+#include <vector>
 
 #include "library/3d/camera.h"
 #include "library/3d/light.h"
@@ -274,9 +276,16 @@ bool CBaseMesh::BuildBuffers(const d3dx::Mesh& mesh, uint32_t fvf) {
         clone->Release();
         return false;
     }
+    d3dx::MeshVertex* source = nullptr;
+    if (d3d::HRESULT hr = clone->LockVertexBuffer(0, &source); d3d::Failed(hr)) {
+        Vesk::LogRed("頂点データのロックに失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        clone->Release();
+        return false;
+    }
     VESKMESHVERTEX* out = vertices_->GetVertices();
     for (uint32_t i = 0; i < vertexCount; ++i) {
-        const d3dx::MeshVertex& in = clone->vertices[i];
+        const d3dx::MeshVertex& in = source[i];
         VESKMESHVERTEX& v = out[i];
         std::memcpy(v.position, in.position, sizeof v.position);
         std::memcpy(v.normal, in.normal, sizeof v.normal);
@@ -288,6 +297,7 @@ bool CBaseMesh::BuildBuffers(const d3dx::Mesh& mesh, uint32_t fvf) {
         v.u = in.u;
         v.v = in.v;
     }
+    clone->UnlockVertexBuffer();
 
     // The bounding box, opened a little on an axis where it is flat; the sphere about the
     // vertices' mean.
@@ -305,11 +315,21 @@ bool CBaseMesh::BuildBuffers(const d3dx::Mesh& mesh, uint32_t fvf) {
         d3dx::ComputeBoundingSphere(positions, vertexCount, sizeof *out, centre, &sphereRadius_);
         sphereCentre_ = At(centre);
     }
-    std::copy(clone->indices.begin(), clone->indices.end(), indices_->GetIndices());
+    uint16_t* indices = nullptr;
+    if (d3d::HRESULT hr = clone->LockIndexBuffer(0, &indices); d3d::Failed(hr)) {
+        Vesk::LogRed("頂点データのロックに失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        clone->Release();
+        return false;
+    }
+    std::copy(indices, indices + indexCount, indices_->GetIndices());
+    clone->UnlockIndexBuffer();
     clone->Release();
     ComputeNormals();
-    if (!vertices_->Create(major_, minor_, kind_) || !indices_->Create(major_, minor_))
-        return false;
+    // Both device buffers are built, so that each one's failure is reported.
+    const bool vertexBuilt = vertices_->Create(major_, minor_, kind_);
+    const bool indexBuilt = indices_->Create(major_, minor_);
+    if (!vertexBuilt || !indexBuilt) return false;
     CreateCollisionBuffer();
     return BuildMaterialTable();
 }
@@ -414,9 +434,25 @@ int32_t CMesh::Render() {
 bool CMesh::Create(d3dx::Mesh* mesh, d3dx::SkinInfo*) {
     if (!OptimizeMesh(mesh)) return false;
     uint32_t count = 0;
-    mesh->GetAttributeTable(nullptr, &count);
-    table_.resize(count);
-    mesh->GetAttributeTable(table_.data(), &count);
+    if (d3d::HRESULT hr = mesh->GetAttributeTable(nullptr, &count); d3d::Failed(hr)) {
+        Vesk::LogRed("属性テーブルのサイズの取得に失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        return false;
+    }
+    std::vector<d3d::AttributeRange> table;
+    try {
+        table.resize(count);
+    } catch (const std::bad_alloc&) {
+        Vesk::LogRed("属性テーブルの用メモリの確保に失敗");
+        Vesk::LogLineBreak();
+        return false;
+    }
+    if (d3d::HRESULT hr = mesh->GetAttributeTable(table.data(), &count); d3d::Failed(hr)) {
+        Vesk::LogRed("属性テーブルの取得に失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        return false;
+    }
+    table_ = std::move(table);
     kind_ = kMeshPlain;
     return BuildBuffers(*mesh, d3dx::FVF_MESH);
 }

@@ -63,15 +63,20 @@ CFrame* CModel::GetRootFrame() const {
     return static_cast<CFrame*>(roots_.GetTop());
 }
 
+template <class Visit>
+void CModel::ForRoots(Visit visit) const {
+    for (CBaseObject* root = roots_.GetTop(); root; root = roots_.GetNext(root))
+        visit(static_cast<CFrame*>(root));
+}
+
 bool CModel::BuildFrameTable(uint32_t count) {
     Vesk::MemFree(frames_);
     frames_ = nullptr;
     frameCount_ = 0;
-    CFrame* root = GetRootFrame();
-    if (!root || count == 0) return true;
+    if (!GetRootFrame() || count == 0) return true;
     frames_ = static_cast<CFrame**>(Vesk::MemAlloc(sizeof(CFrame*) * count));
     if (!frames_) return false;
-    root->CollectFrames(frames_, &frameCount_, count);
+    ForRoots([&](CFrame* root) { root->CollectFrames(frames_, &frameCount_, count); });
     return true;
 }
 
@@ -79,11 +84,10 @@ bool CModel::BuildMeshTable(uint32_t count) {
     Vesk::MemFree(meshes_);
     meshes_ = nullptr;
     meshCount_ = 0;
-    CFrame* root = GetRootFrame();
-    if (!root || count == 0) return true;
+    if (!GetRootFrame() || count == 0) return true;
     meshes_ = static_cast<CBaseMesh**>(Vesk::MemAlloc(sizeof(CBaseMesh*) * count));
     if (!meshes_) return false;
-    root->CollectMeshes(meshes_, &meshCount_, count);
+    ForRoots([&](CFrame* root) { root->CollectMeshes(meshes_, &meshCount_, count); });
     return true;
 }
 
@@ -193,11 +197,15 @@ bool CModel::SetMorphTarget(int32_t mesh, CModel* other, int32_t otherMesh) {
 }
 
 void CModel::UpdateMatrix(const CMatrix& matrix) {
-    if (CFrame* root = GetRootFrame()) root->UpdateMatrix(matrix, matrix);
+    ForRoots([&](CFrame* root) { root->UpdateMatrix(matrix, matrix); });
 }
 
 void CModel::Animate(float timeA, float timeB, uint32_t mode) {
-    if (CFrame* root = GetRootFrame()) root->Animate(timeA, timeB, mode);
+    ForRoots([&](CFrame* root) { root->Animate(timeA, timeB, mode); });
+}
+
+void CModel::Dump() const {
+    ForRoots([](CFrame* root) { root->Dump(); });
 }
 
 int32_t CModel::Render() {

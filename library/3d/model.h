@@ -23,6 +23,8 @@ class CTexture;
 
 class CModel : public CDeviceObject, public CStyle {
   public:
+    // The device object's stage form stays callable beside the mesh and material form below.
+    using CDeviceObject::SetTexture;
     // Listed by the manager; no frames, meshes or sets.
     explicit CModel(CBaseMgr* manager);
     // Releases the sets, frees the tables and releases the root frames with everything below.
@@ -31,9 +33,11 @@ class CModel : public CDeviceObject, public CStyle {
     void OnLostDevice() override;
     void OnResetDevice() override;
 
-    // The first root frame, or null.
+    // The first root frame, or null. The root frames are siblings: a file's later top-level
+    // frames (a skeleton written beside its mesh, one frame a part) stand beside the first, and
+    // every walk of the model (tables, animation, matrices, dump) goes through each in turn.
     virtual CFrame* GetRootFrame() const;
-    // The frames below the root frame in pre-order, at most count of them (the count becomes
+    // The frames below the root frames in pre-order, at most count of them (the count becomes
     // the number found).
     virtual bool BuildFrameTable(uint32_t count);
     // The meshes met in the same walk, at most count of them.
@@ -72,6 +76,8 @@ class CModel : public CDeviceObject, public CStyle {
     // The world transforms from the matrix down the tree.
     virtual void UpdateMatrix(const CMatrix& matrix);
     virtual void Animate(float timeA, float timeB, uint32_t mode);
+    // The hierarchy to the log, one root frame after the other.
+    void Dump() const;
     // Draws every mesh; the primitives drawn, also added to the library's 3D counter.
     virtual int32_t Render();
     virtual void SetStyle(const CStyle& pose) { CStyle::Set(pose); }
@@ -102,6 +108,8 @@ class CModel : public CDeviceObject, public CStyle {
     }
 
   private:
+    template <class Visit>
+    void ForRoots(Visit visit) const;
     // The operation on the selected meshes.
     template <class Operation>
     void ForMeshes(int32_t mesh, Operation operation) const;

@@ -103,7 +103,11 @@ d3d::HRESULT CModelAlloc::CreateMeshContainer(const char* name, const d3dx::Mesh
             m.Ambient.g = m.Diffuse.g * 0.25f;
             m.Ambient.b = m.Diffuse.b * 0.25f;
             const char* file = c->pMaterials[i].pTextureFilename;
-            if (!file) continue;
+            // An empty name names no texture.
+            if (!file || !file[0]) {
+                c->pMaterials[i].pTextureFilename = nullptr;
+                continue;
+            }
             Vesk::Log(" {");
             Vesk::LogLineBreak();
             Vesk::Log("　　");

@@ -37,13 +37,15 @@ void CAnimation::Sample(CVector3* position, CVector3* scale, float* rotation, fl
         scale->Set(value(kScaleX, 1.0f), value(kScaleY, 1.0f), value(kScaleZ, 1.0f));
     }
 
-    if (!quaternions_ || tracks_[kRotation] < 0 || quaternionCount_ < 2) {
+    // The curve's value is a place in the array: key i at i. It is held to the keys (and to
+    // the array, whose last entry only repeats the one before). A curve the table no longer
+    // holds (the table is gone at the library's end) leaves the default rotation.
+    const uint32_t keys = std::min(VeskAnimation::GetKeyCount(uint32_t(tracks_[kRotation])),
+                                   quaternionCount_ ? quaternionCount_ - 1 : 0);
+    if (!quaternions_ || keys == 0) {
         d3dx::QuaternionRotationMatrix(rotation, defaultRotation.m);
     } else {
-        // The curve's value is a place in the array: key i at i. It is held to the keys (and
-        // to the array, whose last entry only repeats the one before).
-        const VESKANIMATION& curve = VeskAnimation::GetAnimations()[tracks_[kRotation]];
-        const float last = float(std::min(curve.keyCount, quaternionCount_ - 1) - 1);
+        const float last = float(keys - 1);
         float r = value(kRotation, 0.0f);
         r = std::isnan(r) ? 0.0f : std::clamp(r, 0.0f, last);
         const uint32_t k = uint32_t(r);

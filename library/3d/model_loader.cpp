@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "library/3d/animation.h"
@@ -41,35 +42,6 @@ const char* NameOf(const d3dx::XFileData& data, const char* unnamed) {
 const char* LastComponent(const char* path) {
     const char* cut = std::strrchr(path, '\\');
     return cut ? cut + 1 : path;
-}
-
-// A material per record: its colours, and for a textured one the texture's file name on stage
-// 0 with the diffuse colour white (the texture gives the colour), as children of the mesh. A
-// mesh without materials gets one of the default colours, without which it would draw nothing.
-bool LoadMaterials(CBaseMesh* mesh, const std::vector<d3dx::XMaterial>& materials) {
-    if (materials.empty()) {
-        CMaterial* material = new (std::nothrow) CMaterial;
-        if (!material) {
-            LogAllocationFailure();
-            return false;
-        }
-        mesh->AddChild(material);
-    }
-    for (const d3dx::XMaterial& record : materials) {
-        CMaterial* material = new (std::nothrow) CMaterial;
-        if (!material) {
-            LogAllocationFailure();
-            return false;
-        }
-        d3d::Material colours = record.material;
-        if (!record.textureFilename.empty()) {
-            material->SetTextureName(0, LastComponent(record.textureFilename.c_str()));
-            colours.Diffuse.r = colours.Diffuse.g = colours.Diffuse.b = 1.0f;
-        }
-        material->SetMaterial(colours);
-        mesh->AddChild(material);
-    }
-    return true;
 }
 
 // The children of a data object in order.
@@ -121,12 +93,32 @@ bool CModelLoader::LoadFromMemory(const void* data, size_t size, uint16_t major,
                                   CBaseMgr* manager) {
     major_ = major;
     minor_ = minor;
-    // The reader knows the retained-mode and the skinning templates from its start.
-    d3dx::XFile file;
+    std::unique_ptr<d3dx::XFile> file;
+    if (d3d::Failed(d3dx::XFileCreate(&file))) {
+        Vesk::LogRed("Xファイルインスタンスの作成に失敗");
+        Vesk::LogLineBreak();
+        return false;
+    }
+    const struct {
+        const std::string& text;
+        const char* failure;
+    } sets[] = {{d3dx::RetainedModeTemplates(), "D3DRMテンプレートの登録に失敗 [ %s ]"},
+                {d3dx::SkinningTemplates(), "D3D8テンプレートの登録に失敗 [ %s ]"}};
+    for (const auto& set : sets) {
+        if (d3d::HRESULT hr = file->RegisterTemplates(set.text.data(), set.text.size());
+            d3d::Failed(hr)) {
+            Vesk::LogRed(set.failure, Vesk3D::GetErrorText(hr));
+            Vesk::LogLineBreak();
+            return false;
+        }
+    }
     std::unique_ptr<d3dx::XFileEnumObject> objects;
-    if (d3d::HRESULT hr = file.CreateEnumObject(data, size, &objects); d3d::Failed(hr)) {
+    if (d3d::HRESULT hr = file->CreateEnumObject(data, size, &objects); d3d::Failed(hr)) {
         Vesk::LogRed("列挙オブジェクトの作成に失敗 / ファイルがないか無効な可能性があります [ %s ]",
                      Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        // The reader knows what it refused and where; the result code alone rarely says.
+        Vesk::LogRed("  -> %s", file->GetLastError().c_str());
         Vesk::LogLineBreak();
         return false;
     }
@@ -139,8 +131,8 @@ bool CModelLoader::LoadFromMemory(const void* data, size_t size, uint16_t major,
     frameCount_ = meshCount_ = vertexCount_ = 0;
     LoadObjects(*objects);
     // A file without frames or meshes gives a model without a root frame: nothing to walk.
-    if (CFrame* root = model_->GetRootFrame()) {
-        root->Dump();
+    if (model_->GetRootFrame()) {
+        model_->Dump();
         model_->BuildFrameTable(frameCount_);
         model_->BuildMeshTable(meshCount_);
         model_->SetAnimationSets(sets_);
@@ -176,13 +168,17 @@ void CModelLoader::LoadObjects(const d3dx::XFileEnumObject& objects) {
             LoadFrame(*data, frame);
             model_->AddRootFrame(frame);
         } else if (type == d3dx::TID_D3DRMMesh) {
-            if (!model_->GetRootFrame()) {
-                CFrame* frame = NewFrame();
-                if (!frame) continue;
-                model_->AddRootFrame(frame);
-                frame->SetName("FRAME_ROOT");
+            // A top-level mesh goes to the first root frame; once that holds one, each further
+            // mesh gets a root frame of its own beside it, so that a file of several bare
+            // meshes keeps them all.
+            CFrame* holder = model_->GetRootFrame();
+            if (!holder || holder->GetMesh()) {
+                holder = NewFrame();
+                if (!holder) continue;
+                model_->AddRootFrame(holder);
+                holder->SetName("FRAME_ROOT");
             }
-            LoadMesh(*data, model_->GetRootFrame());
+            LoadMesh(*data, holder);
         } else if (type == d3dx::TID_D3DRMAnimationSet) {
             CAnimationSet* set = new (std::nothrow) CAnimationSet;
             if (!set) {
@@ -267,6 +263,52 @@ bool CModelLoader::LoadMesh(const d3dx::XFileData& data, CFrame* parent) {
     return true;
 }
 
+// A material per record: its colours, and for a textured one the texture's file name on stage
+// 0 with the diffuse colour white (the texture gives the colour), as children of the mesh. A
+// mesh without materials gets one of the default colours, without which it would draw nothing.
+bool CModelLoader::LoadMaterials(CBaseMesh* mesh, const std::vector<d3dx::XMaterial>& materials) {
+    if (materials.empty()) {
+        CMaterial* material = new (std::nothrow) CMaterial;
+        if (!material) {
+            LogAllocationFailure();
+            return false;
+        }
+        mesh->AddChild(material);
+    }
+    for (const d3dx::XMaterial& record : materials) {
+        CMaterial* material = new (std::nothrow) CMaterial;
+        if (!material) {
+            LogAllocationFailure();
+            return false;
+        }
+        d3d::Material colours = record.material;
+        if (!record.textureFilename.empty()) {
+            material->SetTextureName(0, LastComponent(record.textureFilename.c_str()));
+            colours.Diffuse.r = colours.Diffuse.g = colours.Diffuse.b = 1.0f;
+        }
+        material->SetMaterial(colours);
+        mesh->AddChild(material);
+    }
+    return true;
+}
+
+bool CModelLoader::AddNormals(d3dx::Mesh** mesh) {
+    d3dx::Mesh* source = *mesh;
+    if (source->GetFVF() & d3d::FVF_NORMAL) return true;
+    d3dx::Mesh* clone = nullptr;
+    if (d3d::HRESULT hr =
+            source->CloneMeshFVF(source->GetOptions(), source->GetFVF() | d3d::FVF_NORMAL, &clone);
+        d3d::Failed(hr)) {
+        Vesk::LogRed("メッシュのコンバートに失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        return false;
+    }
+    source->Release();
+    *mesh = clone;
+    d3dx::ComputeNormals(clone);
+    return true;
+}
+
 bool CModelLoader::LoadAnimationSet(const d3dx::XFileData& data, CAnimationSet* set) {
     set->SetName(data.GetName().c_str());
     for (size_t i = 0; i < data.GetChildren(); ++i) {
@@ -294,7 +336,9 @@ struct Key {
 };
 
 // The keys of an AnimationKey block: its type and each key's time and values, read only as far
-// as the data goes. A block whose keys do not all carry the values of its type is refused.
+// as the data goes. A block whose keys do not all carry the values of its type is refused; the
+// keys of a type we do not animate are read with whatever values they carry (their times still
+// count towards the set's length).
 bool ReadKeys(const d3dx::XFileData& data, uint32_t* type, std::vector<Key>* keys) {
     size_t size = 0;
     const uint8_t* p = data.Lock(&size);
@@ -311,13 +355,14 @@ bool ReadKeys(const d3dx::XFileData& data, uint32_t* type, std::vector<Key>* key
     keys->resize(n);
     for (Key& key : *keys) {
         uint32_t count = 0;
-        if (!u32(&key.time) || !u32(&count) || count != need || count > (size - at) / 4)
+        if (!u32(&key.time) || !u32(&count) || (need != 0 && count != need) ||
+            count > (size - at) / 4)
             return false;
         key.values.resize(count);
         std::memcpy(key.values.data(), p + at, size_t(count) * 4);
         at += size_t(count) * 4;
     }
-    return need != 0 && n > 0;
+    return n > 0;
 }
 
 // A curve of the key-frame table through the keys' values of one component.
@@ -345,13 +390,12 @@ bool CModelLoader::LoadAnimation(const d3dx::XFileData& data, CAnimation* animat
         std::vector<Key> keys;
         if (!ReadKeys(child, &type, &keys)) return;
         const size_t n = keys.size();
+        for (const Key& key : keys) longest = std::max(longest, key.time);
+        if (type > 4 || type == 3) return;
         std::vector<float> index(n), component[3], scale[3];
         for (auto& c : component) c.resize(n);
         for (auto& c : scale) c.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            index[k] = float(k);
-            longest = std::max(longest, keys[k].time);
-        }
+        for (size_t k = 0; k < n; ++k) index[k] = float(k);
         // Rotations: n + 1 quaternions, the last repeating the one before.
         std::unique_ptr<float[]> q;
         if (type == 0 || type == 4) {
@@ -399,7 +443,8 @@ bool CModelLoader::LoadAnimation(const d3dx::XFileData& data, CAnimation* animat
                                     Curve(keys, scale[c]));
         }
     });
-    set->SetLength(longest);
+    // The set lasts as long as its longest animation, whichever was read last.
+    set->SetLength(std::max(set->GetLength(), longest));
     return true;
 }
 

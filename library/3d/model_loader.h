@@ -4,9 +4,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "library/core/base_list.h"
 #include "library/core/base_object.h"
+#include "platform/d3dx/d3dx_mesh.h"
 #include "platform/d3dx/d3dx_xfile.h"
 
 class CAnimation;
@@ -44,6 +46,11 @@ class CModelLoader : public CBaseObject {
     virtual bool LoadAnimationSet(const d3dx::XFileData& data, CAnimationSet* set);
     virtual bool LoadAnimation(const d3dx::XFileData& data, CAnimation* animation,
                                CAnimationSet* set);
+    // The mesh's materials from the file's records, as its children.
+    virtual bool LoadMaterials(CBaseMesh* mesh, const std::vector<d3dx::XMaterial>& materials);
+    // A mesh without normals is replaced by a copy with computed normals; false (logged) when
+    // the copy cannot be made, the mesh then unchanged.
+    virtual bool AddNormals(d3dx::Mesh** mesh);
     virtual void LinkBones();
 
   private:

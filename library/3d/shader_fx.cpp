@@ -284,6 +284,15 @@ const char* CShader::GetParameterByName(const char* name) {
     return effect_ ? effect_->GetParameterByName(name) : nullptr;
 }
 
+const char* CShader::GetParameterBySemantic(const char* semantic) {
+    return effect_ ? effect_->GetParameterBySemantic(semantic) : nullptr;
+}
+
+void CShader::SetBool(const char* parameter, bool value) {
+    const int32_t one = value ? 1 : 0;
+    SetBoolArray(parameter, &one, 1);
+}
+
 void CShader::SetBoolArray(const char* parameter, const int32_t* values, uint32_t count) {
     if (!effect_ || !values) return;
     std::vector<float> all(count);
@@ -303,12 +312,31 @@ void CShader::SetInt(const char* parameter, int32_t value) {
     SetFloat(parameter, float(value));
 }
 
+void CShader::SetIntArray(const char* parameter, const int32_t* values, uint32_t count) {
+    if (!effect_ || !values) return;
+    std::vector<float> all(values, values + count);
+    effect_->SetFloats(parameter, all.data(), count);
+}
+
 void CShader::SetMatrix(const char* parameter, const float* matrix) {
     SetFloatArray(parameter, matrix, 16);
 }
 
 void CShader::SetMatrixArray(const char* parameter, const float* matrices, uint32_t count) {
     SetFloatArray(parameter, matrices, 16 * count);
+}
+
+void CShader::SetMatrixTranspose(const char* parameter, const float* matrix) {
+    SetMatrixTransposeArray(parameter, matrix, 1);
+}
+
+void CShader::SetMatrixTransposeArray(const char* parameter, const float* matrices,
+                                      uint32_t count) {
+    if (effect_ && matrices) effect_->SetMatrixTranspose(parameter, matrices, count);
+}
+
+void CShader::SetString(const char* parameter, const char* text) {
+    if (effect_) effect_->SetString(parameter, text);
 }
 
 void CShader::SetTexture(const char* parameter, CTexture* texture) {

@@ -66,12 +66,21 @@ class CShader : public CBaseObject {
     // Sends parameters changed inside a pass to the device.
     virtual void CommitChanges();
     virtual const char* GetParameterByName(const char* name);
+    // The parameter of that semantic, or null.
+    virtual const char* GetParameterBySemantic(const char* semantic);
+    virtual void SetBool(const char* parameter, bool value);
     virtual void SetBoolArray(const char* parameter, const int32_t* values, uint32_t count);
     virtual void SetFloat(const char* parameter, float value);
     virtual void SetFloatArray(const char* parameter, const float* values, uint32_t count);
     virtual void SetInt(const char* parameter, int32_t value);
+    virtual void SetIntArray(const char* parameter, const int32_t* values, uint32_t count);
     virtual void SetMatrix(const char* parameter, const float* matrix);
     virtual void SetMatrixArray(const char* parameter, const float* matrices, uint32_t count);
+    // The matrices given column by column (each transposed on its way in).
+    virtual void SetMatrixTranspose(const char* parameter, const float* matrix);
+    virtual void SetMatrixTransposeArray(const char* parameter, const float* matrices,
+                                         uint32_t count);
+    virtual void SetString(const char* parameter, const char* text);
     // The named texture parameter := the texture object's Direct3D texture (cleared for none).
     virtual void SetTexture(const char* parameter, CTexture* texture);
     // The named vector parameter := four floats.

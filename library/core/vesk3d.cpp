@@ -172,7 +172,8 @@ const char* GetFormatName(Format format, char* out) {
         for (const FormatName& f : kFormats)
             if (f.format == format) std::snprintf(g_formatName, sizeof g_formatName, "%s", f.name);
     }
-    if (out) std::memcpy(out, g_formatName, sizeof g_formatName);
+    // The text and its end only: a caller's buffer need hold no more than the name.
+    if (out) std::memcpy(out, g_formatName, std::strlen(g_formatName) + 1);
     return g_formatName;
 }
 

@@ -88,7 +88,7 @@ void GetCaps(VESKDEVICECAPS* caps);
 // explicit format unchanged.
 d3d::Format GetFormat(VESKFORMAT code, d3d::Format explicitFormat);
 // The format's name without its prefix ("UNKNOWN" for 0), in one static buffer, also copied
-// to out (at least 32 bytes) when given; an unknown format leaves the previous text.
+// with its terminating zero to out when given; an unknown format leaves the previous text.
 const char* GetFormatName(d3d::Format format, char* out = nullptr);
 
 // ---- cached states: the device is called only when a value changes ----

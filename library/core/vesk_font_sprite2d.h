@@ -17,6 +17,9 @@ struct VESKPOINTI {
 
 class CFontSprite2D : public CBaseFontSheet {
   public:
+    // The sheet set's own forms stay callable beside the sprite forms below.
+    using CBaseFontSheet::CreateFromFile;
+    using CBaseFontSheet::Rebuild;
     explicit CFontSprite2D(CBaseMgr* manager) : CBaseFontSheet(manager) {}
     // Logs its end and releases its sprites (then, as a sheet set, its sheets and font).
     ~CFontSprite2D() override;

@@ -12,6 +12,9 @@ class CStyle;
 
 class CFontSprite3D : public CBaseFontSheet {
   public:
+    // The sheet set's own forms stay callable beside the sprite forms below.
+    using CBaseFontSheet::CreateFromFile;
+    using CBaseFontSheet::Rebuild;
     explicit CFontSprite3D(CBaseMgr* manager) : CBaseFontSheet(manager) {}
     // Logs its end and releases its sprites (then, as a sheet set, its sheets and font).
     ~CFontSprite3D() override;

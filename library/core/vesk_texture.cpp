@@ -425,8 +425,14 @@ bool CTexture::StretchFrom(const Rect* dst, CTexture* source, const Rect* src, b
     auto convert = [](const Rect& r, CTexture* t) {
         uint32_t iw = t->info_.Width ? t->info_.Width : 1,
                  ih = t->info_.Height ? t->info_.Height : 1;
-        auto cx = [&](int32_t x) { return int32_t(uint64_t(uint32_t(x)) * t->width_ / iw); };
-        auto cy = [&](int32_t y) { return int32_t(uint64_t(uint32_t(y)) * t->height_ / ih); };
+        // Signed, rounded down: a coordinate left of or above the picture stays outside it.
+        auto scaled = [](int32_t v, uint32_t allocated, uint32_t image) {
+            const int64_t n = int64_t{v} * allocated;
+            const int64_t d = image;
+            return int32_t(n >= 0 ? n / d : -((-n + d - 1) / d));
+        };
+        auto cx = [&](int32_t x) { return scaled(x, t->width_, iw); };
+        auto cy = [&](int32_t y) { return scaled(y, t->height_, ih); };
         return Rect{cx(r.left), cy(r.top), cx(r.right), cy(r.bottom)};
     };
     if (scale && dst) {

@@ -56,6 +56,11 @@ class Effect : public d3d::Unknown {
 
     // A parameter is named by its text; the handle is the name, or null for none.
     const char* GetParameterByName(const char* name) const;
+    // The effect text declares its parameters without semantics: none is found by one.
+    const char* GetParameterBySemantic(const char*) const { return nullptr; }
+    // Every parameter holds floats or a texture, none a string: D3DERR_INVALIDCALL, as for a
+    // string set on a parameter of another type.
+    d3d::HRESULT SetString(const char*, const char*) { return d3d::D3DERR_INVALIDCALL; }
     // Writes up to the parameter's size of floats; D3DERR_INVALIDCALL for an unknown name.
     d3d::HRESULT SetFloats(const char* name, const float* values, uint32_t count);
     d3d::HRESULT SetMatrixTranspose(const char* name, const float* matrices, uint32_t count);

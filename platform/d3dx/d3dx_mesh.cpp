@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "platform/d3d/d3d_result.h"
+#include "platform/d3dx/d3dx_test_hooks.h"
 
 namespace d3dx {
 
@@ -88,6 +89,7 @@ d3d::HRESULT ComputeNormals(Mesh* mesh) {
 }
 
 d3d::HRESULT Mesh::CloneMeshFVF(uint32_t options, uint32_t fvf, Mesh** out) const {
+    if (GetTestHooks().failClone && GetTestHooks().failClone(fvf)) return d3d::E_OUTOFMEMORY;
     Mesh* copy = nullptr;
     if (d3d::HRESULT hr = CreateMesh(options, fvf, &copy); d3d::Failed(hr)) return hr;
     copy->vertices = vertices;
@@ -145,8 +147,22 @@ d3d::HRESULT Mesh::OptimizeInplace(uint32_t flags) {
 
 d3d::HRESULT Mesh::GetAttributeTable(d3d::AttributeRange* table, uint32_t* count) const {
     if (!count) return d3d::D3DERR_INVALIDCALL;
+    if (GetTestHooks().failAttributeTable && GetTestHooks().failAttributeTable(table != nullptr))
+        return d3d::D3DERR_INVALIDCALL;
     if (table) std::copy(table_.begin(), table_.end(), table);
     *count = uint32_t(table_.size());
+    return d3d::D3D_OK;
+}
+
+d3d::HRESULT Mesh::LockVertexBuffer(uint32_t, MeshVertex** data) {
+    if (!data || GetTestHooks().failLockVertexBuffer) return d3d::D3DERR_INVALIDCALL;
+    *data = vertices.data();
+    return d3d::D3D_OK;
+}
+
+d3d::HRESULT Mesh::LockIndexBuffer(uint32_t, uint16_t** data) {
+    if (!data || GetTestHooks().failLockIndexBuffer) return d3d::D3DERR_INVALIDCALL;
+    *data = indices.data();
     return d3d::D3D_OK;
 }
 

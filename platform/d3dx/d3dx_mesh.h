@@ -53,6 +53,11 @@ class Mesh : public d3d::Unknown {
     // The attribute table (empty until OptimizeInplace): *count entries, copied when table is
     // given.
     d3d::HRESULT GetAttributeTable(d3d::AttributeRange* table, uint32_t* count) const;
+    // The vertex records and the indices in place, until the matching unlock.
+    d3d::HRESULT LockVertexBuffer(uint32_t flags, MeshVertex** data);
+    d3d::HRESULT UnlockVertexBuffer() { return d3d::D3D_OK; }
+    d3d::HRESULT LockIndexBuffer(uint32_t flags, uint16_t** data);
+    d3d::HRESULT UnlockIndexBuffer() { return d3d::D3D_OK; }
 
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;     // three a face

@@ -2,10 +2,15 @@
 // template declarations and data objects alike.
 #include "platform/d3dx/d3dx_xfile.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+
+#include "platform/d3dx/d3dx_test_hooks.h"
 
 namespace d3dx {
 
@@ -40,7 +45,7 @@ const Guid DXFILEOBJ_VertexDuplicationIndices = {
 const Guid DXFILEOBJ_SkinWeights = {
     0x6F0D123B, 0xBAD2, 0x4167, {0xA0, 0xD0, 0x80, 0x22, 0x4F, 0x25, 0xFA, 0xBB}};
 
-const std::string& StandardTemplates() {
+const std::string& RetainedModeTemplates() {
     static const std::string text =
         "xof 0303txt 0032\n"
         "template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; WORD minor; DWORD "
@@ -93,17 +98,21 @@ const std::string& StandardTemplates() {
         "template AnimationSet { <3D82AB50-62DA-11cf-AB39-0020AF71E433> [Animation "
         "<3D82AB4F-62DA-11cf-AB39-0020AF71E433>] }\n"
         "template AnimTicksPerSecond { <9E415A43-7BA6-4a73-8743-B73D47E88476> DWORD "
-        "AnimTicksPerSecond; }\n"
+        "AnimTicksPerSecond; }\n";
+    return text;
+}
+
+// The skinning set, one declaration a line.
+const std::string& SkinningTemplates() {
+    static const std::string text =
+        "xof 0303txt 0032\n"
         "template XSkinMeshHeader { <3cf169ce-ff7c-44ab-93c0-f78f62d172e2> WORD "
-        "nMaxSkinWeightsPerVertex; "
-        "WORD nMaxSkinWeightsPerFace; WORD nBones; }\n"
+        "nMaxSkinWeightsPerVertex; WORD nMaxSkinWeightsPerFace; WORD nBones; }\n"
         "template VertexDuplicationIndices { <b8d65549-d7c9-4995-89cf-53a9a8b031e3> DWORD "
-        "nIndices; "
-        "DWORD nOriginalVertices; array DWORD indices[nIndices]; }\n"
+        "nIndices; DWORD nOriginalVertices; array DWORD indices[nIndices]; }\n"
         "template SkinWeights { <6f0d123b-bad2-4167-a0d0-80224f25fabb> STRING transformNodeName; "
-        "DWORD nWeights; "
-        "array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights]; Matrix4x4 "
-        "matrixOffset; }\n";
+        "DWORD nWeights; array DWORD vertexIndices[nWeights]; array FLOAT weights[nWeights]; "
+        "Matrix4x4 matrixOffset; }\n";
     return text;
 }
 
@@ -472,20 +481,24 @@ class XFileParser {
   private:
     d3d::HRESULT Header() {
         if (size_ < 16 || std::memcmp(data_, "xof ", 4) != 0) {
-            error_ = "not an X file (no \"xof \" header)";
+            error_ = "not an X file (no \"xof \" header) at byte 0";
             return D3DXFERR_BADFILETYPE;
         }
         if (std::memcmp(data_ + 4, "03", 2) != 0 || HexValue(char(data_[6])) < 0 ||
             HexValue(char(data_[7])) < 0) {
-            error_ = "an X-file version other than 3";
+            error_ = "an X-file version other than 3 at byte 4";
             return D3DXFERR_BADFILEVERSION;
         }
-        if (std::memcmp(data_ + 8, "txt ", 4) == 0) {
+        bool compressed = false;
+        if (std::memcmp(data_ + 8, "txt ", 4) == 0 || std::memcmp(data_ + 8, "tzip", 4) == 0) {
             binary_ = false;
-        } else if (std::memcmp(data_ + 8, "bin ", 4) == 0) {
+            compressed = data_[9] == 'z';
+        } else if (std::memcmp(data_ + 8, "bin ", 4) == 0 ||
+                   std::memcmp(data_ + 8, "bzip", 4) == 0) {
             binary_ = true;
+            compressed = data_[9] == 'z';
         } else {
-            error_ = "an X-file form other than text or binary (compressed files are not read)";
+            error_ = "an X-file form other than text or binary, plain or compressed, at byte 8";
             return D3DXFERR_BADFILETYPE;
         }
         if (std::memcmp(data_ + 12, "0032", 4) == 0) {
@@ -493,9 +506,70 @@ class XFileParser {
         } else if (std::memcmp(data_ + 12, "0064", 4) == 0) {
             doubles_ = true;
         } else {
-            error_ = "a float size other than 32 or 64 bits";
+            error_ = "a float size other than 32 or 64 bits at byte 12";
             return D3DXFERR_BADFILEFLOATSIZE;
         }
+        return compressed ? Inflate() : d3d::D3D_OK;
+    }
+
+    // A compressed file: after the header, the size of the whole file once inflated (header
+    // included), then MSZIP blocks, each its inflated and its stored size (16 bits each), "CK"
+    // and raw deflate data that may refer back into the 32 KiB inflated before it. The inflated
+    // file, header first, replaces the bytes read from here on; messages then count its bytes.
+    d3d::HRESULT Inflate() {
+        auto fail = [this](const char* what, size_t at) {
+            error_ = std::string(what) + " at byte " + std::to_string(at);
+            return D3DXFERR_BADFILE;
+        };
+        if (size_ < 20) return fail("a compressed file without its size", 16);
+        const uint32_t total = ReadU32(data_ + 16);
+        if (total > XFile::kMaxInflatedSize)
+            return fail("a compressed file larger than the reader takes", 16);
+        inflated_.assign(data_, data_ + 16);
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return d3d::E_OUTOFMEMORY;
+        d3d::HRESULT hr = d3d::D3D_OK;
+        for (size_t at = 20; at < size_;) {
+            if (size_ - at < 6) {
+                hr = fail("a compressed block is cut off", at);
+                break;
+            }
+            const uint32_t plain = ReadU16(data_ + at), stored = ReadU16(data_ + at + 2);
+            if (stored < 2 || stored > size_ - at - 4) {
+                hr = fail("a compressed block longer than the file", at);
+                break;
+            }
+            if (data_[at + 4] != 'C' || data_[at + 5] != 'K') {
+                hr = fail("a compressed block without its \"CK\"", at + 4);
+                break;
+            }
+            if (inflated_.size() + plain > total) {
+                hr = fail("compressed blocks larger than the file's stated size", at);
+                break;
+            }
+            inflateReset(&z);
+            const size_t history = std::min<size_t>(inflated_.size() - 16, 32768);
+            if (history)
+                inflateSetDictionary(&z, inflated_.data() + inflated_.size() - history,
+                                     uInt(history));
+            const size_t start = inflated_.size();
+            inflated_.resize(start + plain);
+            z.next_in = const_cast<Bytef*>(data_ + at + 6);
+            z.avail_in = stored - 2;
+            z.next_out = inflated_.data() + start;
+            z.avail_out = plain;
+            if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.avail_out != 0) {
+                hr = fail("a compressed block that does not inflate to its stated size", at);
+                break;
+            }
+            at += 4 + stored;
+        }
+        inflateEnd(&z);
+        if (d3d::Failed(hr)) return hr;
+        data_ = inflated_.data();
+        size_ = inflated_.size();
+        budget_ = uint64_t(size_) * 4 + 1024;
+        inflatedFile_ = true;
         return d3d::D3D_OK;
     }
 
@@ -509,7 +583,8 @@ class XFileParser {
     d3d::HRESULT Fail(const Token& at, const char* what, d3d::HRESULT hr) {
         if (d3d::Succeeded(status_)) {
             status_ = hr;
-            error_ = std::string(what) + " at byte " + std::to_string(at.offset);
+            error_ = std::string(what) + " at byte " + std::to_string(at.offset) +
+                     (inflatedFile_ ? " of the inflated file" : "");
         }
         return status_;
     }
@@ -926,6 +1001,8 @@ class XFileParser {
     XFile* file_;
     const uint8_t* data_;
     size_t size_;
+    std::vector<uint8_t> inflated_;  // a compressed file's bytes, inflated
+    bool inflatedFile_ = false;
     Lexer lexer_;
     bool binary_ = false;
     bool doubles_ = false;
@@ -945,14 +1022,23 @@ XFile::XFile() {
     // The standard templates are read once and copied into every reader.
     static const std::map<std::string, XTemplate> standard = [] {
         XFile file(nullptr);
-        const std::string& text = StandardTemplates();
-        file.RegisterTemplates(text.data(), text.size());
+        for (const std::string* text : {&RetainedModeTemplates(), &SkinningTemplates()})
+            file.RegisterTemplates(text->data(), text->size());
         return file.templates_;
     }();
     templates_ = standard;
 }
 
+d3d::HRESULT XFileCreate(std::unique_ptr<XFile>* out) {
+    out->reset();
+    if (GetTestHooks().failXFileCreate) return d3d::E_OUTOFMEMORY;
+    out->reset(new (std::nothrow) XFile);
+    return *out ? d3d::D3D_OK : d3d::E_OUTOFMEMORY;
+}
+
 d3d::HRESULT XFile::RegisterTemplates(const void* data, size_t size) {
+    if (GetTestHooks().failRegisterTemplates && GetTestHooks().failRegisterTemplates(data, size))
+        return d3d::E_OUTOFMEMORY;
     XFileParser parser(this, static_cast<const uint8_t*>(data), size);
     d3d::HRESULT hr = parser.Run(nullptr);
     error_ = parser.Error();

@@ -1,6 +1,6 @@
 // The DirectX X-file reader: templates and data objects in the text and the binary form
-// (uncompressed, 32- or 64-bit floats). A file is read whole into a tree of data objects; each
-// object's members are packed as the X-file interfaces lay them out when an object is locked.
+// (plain or compressed, 32- or 64-bit floats). A file is read whole into a tree of data objects;
+// each object's members are packed as the X-file interfaces lay them out when an object is locked.
 // The reader never trusts a count or a size before the data that holds it, refuses references
 // that form a cycle or that would make the tree explode when followed, and reports every fault
 // as a failed result with a text that names the byte offset.
@@ -55,8 +55,10 @@ extern const Guid DXFILEOBJ_XSkinMeshHeader;
 extern const Guid DXFILEOBJ_VertexDuplicationIndices;
 extern const Guid DXFILEOBJ_SkinWeights;
 
-// The text of the templates every X file may use, in the text form with its header.
-const std::string& StandardTemplates();
+// The templates every X file may use, in the text form with its header: the retained-mode set
+// and the skinning set. Every reader knows both from its start.
+const std::string& RetainedModeTemplates();
+const std::string& SkinningTemplates();
 
 // The primitive member types, and a member whose type is another template.
 enum class XType : uint8_t {
@@ -149,6 +151,7 @@ class XFile {
     // Limits that keep a hostile file from exhausting the machine.
     static constexpr uint32_t kMaxDepth = 256;                 // nesting of objects and templates
     static constexpr uint64_t kMaxExpandedObjects = 1u << 20;  // objects met following references
+    static constexpr uint32_t kMaxInflatedSize = 256u << 20;   // a compressed file, inflated
 
     XFile();
     // Registers the templates of an X file's bytes (its data objects are ignored). A template of
@@ -168,5 +171,8 @@ class XFile {
     std::map<std::string, XTemplate> templates_;
     std::string error_;
 };
+
+// A new reader; E_OUTOFMEMORY when none can be made.
+d3d::HRESULT XFileCreate(std::unique_ptr<XFile>* out);
 
 }  // namespace d3dx

@@ -44,6 +44,9 @@ struct Core {
     std::map<uintptr_t, Device> devices;
     uintptr_t nextDevice = 1;
     uint8_t keys[kKeyCount] = {};
+    // Keys that went down since the keyboard was last read: a key pressed and let go between two
+    // reads still reads down once, as a click shorter than a frame does.
+    bool pressed[kKeyCount] = {};
     std::map<uint32_t, Joystick> joysticks;  // by instance
     std::vector<uint32_t> order;             // instances in order of first attachment
     uint32_t nextInstance = 1;
@@ -122,6 +125,7 @@ void Release() {
         c.joysticks.clear();
         c.order.clear();
         std::fill(std::begin(c.keys), std::end(c.keys), uint8_t(0));
+        std::fill(std::begin(c.pressed), std::end(c.pressed), false);
     }
 }
 
@@ -281,11 +285,16 @@ HRESULT GetDeviceState(HDEVICE device, uint32_t size, void* data) {
     if (!d || !data) return DIERR_INVALIDPARAM;
     if (d->kind == Kind::Keyboard) {
         if (size != kKeyCount) return DIERR_INVALIDPARAM;
-        if (C().backend) C().backend->RefreshKeyboard();
+        Core& c = C();
+        if (c.backend) c.backend->RefreshKeyboard();
         HRESULT r = Readable(*d);
+        // A press that cannot be read now is not kept for a later read.
+        bool pressed[kKeyCount];
+        std::copy(std::begin(c.pressed), std::end(c.pressed), pressed);
+        std::fill(std::begin(c.pressed), std::end(c.pressed), false);
         if (Failed(r)) return r;
         for (int i = 0; i < kKeyCount; ++i)
-            static_cast<uint8_t*>(data)[i] = C().keys[i] ? 0x80 : 0x00;
+            static_cast<uint8_t*>(data)[i] = c.keys[i] || pressed[i] ? 0x80 : 0x00;
         return DI_OK;
     }
     if (size != sizeof(JoyState)) return DIERR_INVALIDPARAM;
@@ -330,6 +339,7 @@ void SetKey(uint8_t code, bool down) {
     uint8_t& key = C().keys[code];
     if (bool(key) == down) return;
     key = down ? 1 : 0;
+    if (down) C().pressed[code] = true;
     for (auto& [id, d] : C().devices)
         if (d.kind == Kind::Keyboard && d.acquired && d.pendingEvents < d.bufferSize)
             ++d.pendingEvents;
@@ -385,6 +395,7 @@ void ResetCore() {
     c.order.clear();
     c.nextInstance = 1;
     std::fill(std::begin(c.keys), std::end(c.keys), uint8_t(0));
+    std::fill(std::begin(c.pressed), std::end(c.pressed), false);
 }
 
 }  // namespace core

@@ -12,7 +12,8 @@ namespace dinput::core {
 // The back end in use; null before Create.
 Backend* ActiveBackend();
 
-// One key (DIK_*) went down or up; a change is also a buffered key event.
+// One key (DIK_*) went down or up; a change is also a buffered key event. A key that went down
+// reads down at the next read of the keyboard even when it is up again by then.
 void SetKey(uint8_t code, bool down);
 // Every key up at once (the keyboard went away or its window lost the focus).
 void ReleaseKeys();

@@ -28,6 +28,10 @@ void Reset() {
     g_forcedHeadless = true;
 }
 
+void AllowRealBackend() {
+    g_forcedHeadless = false;
+}
+
 void SetKey(uint8_t code, bool down) {
     core::SetKey(code, down);
 }

@@ -9,6 +9,9 @@ namespace dinput::test {
 // Forgets every device, key and controller and forces the headless back end. Call at the start
 // of each test (besides win::test::Reset).
 void Reset();
+// Right after Reset: the back end is picked as the programs pick it (SDL where the windows are
+// SDL's), for tests on an X server of the test's own. The next Reset forces the headless one.
+void AllowRealBackend();
 
 // A key (DIK_*) down or up.
 void SetKey(uint8_t code, bool down);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -191,8 +192,10 @@ void PostToMain(uint32_t message, WPARAM wParam, LPARAM lParam, HWND window = nu
     if (target) PostMessage(target, message, wParam, lParam);
 }
 
-// SC_KEYMENU: ' ' opens the system menu under the window's top-left corner; anything else the
-// menu bar with its first item selected. A choice goes to the window as its menu would post it.
+// SC_KEYMENU: ' ' opens the system menu under the window's top-left corner; 0 the menu bar
+// with its first item selected; a letter or digit the bar's item whose caption marks it with
+// '&' ("ファイル(&F)"), its menu dropped open (an item without one is chosen at once), and
+// nothing when no item has it. A choice goes to the window as its menu would post it.
 void KeyMenu(HWND window, uint32_t key) {
     if (key == ' ') {
         HMENU system = GetSystemMenu(window, false);
@@ -203,8 +206,20 @@ void KeyMenu(HWND window, uint32_t key) {
     }
     HMENU bar = GetMenu(window);
     if (!bar) return;
-    uint32_t id = core::TrackMenu(window, bar, true, 0, 0, 0, nullptr);
+    uint32_t id = 0;
+    if (key == 0) {
+        id = core::TrackMenu(window, bar, true, 0, 0, 0, nullptr);
+    } else {
+        int item = core::MnemonicItem(bar, key);
+        if (item < 0) return;
+        MenuInput open{MenuInput::Key, VK_RETURN, 0, 0};
+        id = core::TrackMenu(window, bar, true, 0, 0, item, &open);
+    }
     if (id) PostMessage(window, WM_COMMAND, id, 0);
+}
+
+bool IsMnemonicKey(WPARAM vk) {
+    return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
 }
 
 }  // namespace
@@ -512,11 +527,14 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
             }
             return 0;
         case WM_SYSKEYDOWN:
-            // Alt+Space opens the system menu, F10 the menu bar.
+            // Alt+Space opens the system menu, F10 the menu bar, Alt and a letter or digit the
+            // bar's menu marked with it (passed on as the character typed, in lower case).
             if (wParam == VK_SPACE && C().keyDown[VK_MENU])
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             else if (wParam == VK_F1 + 9)
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            else if (IsMnemonicKey(wParam) && C().keyDown[VK_MENU])
+                SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(std::tolower(int(wParam))));
             return 0;
         case WM_NCLBUTTONDOWN:
             // A press on the menu strip opens the bar at the item under it.

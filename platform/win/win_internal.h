@@ -71,10 +71,13 @@ void NoteKey(uint32_t virtualKey, bool down);
 void NoteButton(int button, bool down);
 
 // Runs a menu's modal loop over the owner window and gives the chosen id (0: cancelled). A bar
-// starts with `first` selected; `opener` is the input that opened it (a click on the strip),
-// handled first.
+// starts with `first` selected; `opener` is the input that opened it (a click on the strip, or
+// the key that opens the selected item), handled first.
 uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
                    const MenuInput* opener);
+// The position of the first item of the menu whose caption marks `key` (a letter, either case,
+// or a digit) with '&'; -1 when none does.
+int MnemonicItem(HMENU menu, uint32_t key);
 // The laid-out levels of a pop-up at (x, y) and of the bar.
 MenuLevel LayOutPopup(HWND owner, HMENU menu, int x, int y);
 MenuLevel LayOutBar(HWND owner, HMENU menu);

@@ -12,10 +12,12 @@
 // Mouse: a press outside every level cancels; a press or a move over an item selects it and opens
 // its sub-menu; a release over an enabled item chooses it.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_menu_mode.h"
 
 namespace win {
 namespace {
@@ -27,6 +29,10 @@ constexpr int kCheckColumn = 20;
 constexpr int kRightPad = 24;  // room for the sub-menu arrow
 constexpr int kBarPad = 8;
 constexpr size_t kMaxLevels = 32;  // a chain of sub-menus deeper than this is not opened
+
+// Menu loops running now. Atomic: SDL calls its event watchers on the thread that pushes an
+// event, and a watcher asks whether a menu takes the input.
+std::atomic<int> g_menuLoops{0};
 
 bool Contains(const RECT& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -220,13 +226,10 @@ class Tracker {
                 break;
         }
         if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-            for (int i = 0; i < Count(top); ++i) {
-                core::MenuItemView v;
-                if (core::MenuItemAt(l.menu, i, v) && !(v.type & MFT_SEPARATOR) &&
-                    Mnemonic(v.text) == vk) {
-                    Select(top, i);
-                    return Activate(top, chosen);
-                }
+            int i = core::MnemonicItem(l.menu, vk);
+            if (i >= 0) {
+                Select(top, i);
+                return Activate(top, chosen);
             }
         }
         return false;
@@ -301,11 +304,15 @@ uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
                    const MenuInput* opener) {
     BackendWindow* w = FindBackendWindow(owner);
     if (!w || !IsMenu(menu) || GetMenuItemCount(menu) <= 0) return 0;
+    struct Loop {
+        Loop() { ++g_menuLoops; }
+        ~Loop() { --g_menuLoops; }
+    } loop;
     Tracker t(owner, bar);
     t.OpenRoot(menu, x, y, first);
     uint32_t chosen = 0;
     if (opener) {
-        t.Press();
+        if (opener->kind != MenuInput::Key) t.Press();
         if (t.Handle(*opener, chosen)) return chosen;
     }
     // Inputs are taken until the loop ends; a back end with none left cancels the menu.
@@ -316,7 +323,21 @@ uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
     }
 }
 
+int MnemonicItem(HMENU menu, uint32_t key) {
+    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MenuItemView v;
+        if (MenuItemAt(menu, i, v) && !(v.type & MFT_SEPARATOR) && Mnemonic(v.text) == key)
+            return i;
+    }
+    return -1;
+}
+
 }  // namespace core
+
+bool InMenuMode() {
+    return g_menuLoops > 0;
+}
 
 int TrackPopupMenu(HMENU menu, uint32_t flags, int x, int y, int, HWND owner, const RECT*) {
     if (!IsWindow(owner) || !IsMenu(menu) || GetMenuItemCount(menu) <= 0) return 0;

@@ -388,6 +388,55 @@ TEST_F(Project, ScriptsTheDevelopmentEngineRefusesAreErrorsWithFileAndLine) {
     }
 }
 
+// One file with an error of every kind that the reader and the compiler report: each is
+// reported with its own line, those after the reader's syntax errors too, and the lines between
+// them compile without a report.
+TEST_F(Project, EveryErrorOfAFileIsReportedWithItsLine) {
+    const struct {
+        const char* line;
+        const char* error;  // "" for a line that compiles
+    } lines[] = {
+        {"create_window;", ""},
+        {"layer 1;", "コマンドパラメータの指定数が間違っています\n"},
+        {"window_size 1, 2;", "\"window_size\" メイン処理中には使用できないコマンドです\n"},
+        {"x = 1,, 2;", "文法が間違っています\n"},
+        {"if;", "コマンドパラメータの指定数が間違っています\n"},
+        {"endif 1;", "コマンドパラメータの指定数が間違っています\n"},
+        {"text a, , b;", "文法が間違っています\n"},
+        {"x = (1;", ") がありません\n"},
+        {"x = 1 +;", "文法が間違っています\n"},
+        {"x = 1);", "\")\" 文法が間違っています\n"},
+        {"screen_clear_color 1, 2;", "コマンドパラメータの指定数が間違っています\n"},
+        {"text \"fine\";", ""},
+    };
+    std::string main;
+    for (const auto& l : lines) main += std::string(l.line) + "\n";
+    Compile(main);
+    int reported = 0;
+    for (size_t k = 0; k < std::size(lines); ++k) {
+        const std::string at =
+            "エラー : " + Full("main.txt") + " " + std::to_string(k + 1) + " 行目 ";
+        if (*lines[k].error == '\0') {
+            EXPECT_EQ(out_.find(at), std::string::npos) << lines[k].line << "\n" << out_;
+            continue;
+        }
+        ++reported;
+        EXPECT_NE(out_.find(at + lines[k].error), std::string::npos) << lines[k].line << "\n"
+                                                                     << out_;
+    }
+    EXPECT_NE(out_.find("結果 : 失敗 / エラー " + std::to_string(reported) + "件"),
+              std::string::npos)
+        << out_;
+}
+
+// Before create_window the first error ends the reading, a syntax error as any other.
+TEST_F(Project, ASyntaxErrorBeforeTheWindowEndsTheReading) {
+    Compile("x = 1,, 2;\nlayer 1;\ncreate_window;\nendif;\n");
+    EXPECT_NE(out_.find(Full("main.txt") + " 1 行目 文法が間違っています"), std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("結果 : 失敗 / エラー 1件"), std::string::npos) << out_;
+}
+
 TEST_F(Project, AHundredErrorsAbandonTheFile) {
     std::string text = "create_window;\n";
     for (int i = 0; i < 120; ++i) text += "endif;\n";

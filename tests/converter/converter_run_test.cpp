@@ -215,5 +215,59 @@ TEST_F(Project, UnwritableOutputFailsTheRun) {
     EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
 }
 
+// A folder the development engine has played in holds its log beside main.txt: the log is no
+// script (whatever its case), while other text files, there or in a subfolder, still are.
+TEST_F(Project, TheDevelopmentEnginesLogIsNoScript) {
+    Write("main.txt", "create_window;\nend;\n");
+    Write("DebugLog.txt",
+          "_/_/_/_/\n_/  PreMain Script Begin!!\nエラー : main.txt 3 行目 文法が間違っています\n");
+    Write("notes.txt", "text \"n\";\n");
+    Write("sub/DebugLog.txt", "text \"s\";\n");
+    Run({"-i", "-a", "-m"});
+    ASSERT_TRUE(Succeeded()) << out_;
+    ObjectFile script;
+    ASSERT_TRUE(ReadObject(dir_ + "/script.qvo", &script));
+    ASSERT_EQ(script.entries.size(), 3u);
+    EXPECT_EQ(script.entries[0].name, Full("main.txt"));
+    EXPECT_EQ(script.entries[1].name, Full("notes.txt"));
+    EXPECT_EQ(script.entries[2].name, Full("sub/DebugLog.txt"));
+
+    std::filesystem::rename(std::filesystem::path(dir_) / "DebugLog.txt",
+                            std::filesystem::path(dir_) / "debuglog.txt");
+    Run({"-i", "-a", "-m"});
+    EXPECT_TRUE(Succeeded()) << out_;
+}
+
+// A script that cannot be read to its end fails the search where it was found: its error with
+// its file and line, the search's failure, and no object file at all, not even the packs.
+TEST_F(Project, AScriptLeftOpenAtItsEndFailsTheSearch) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"text a;\n/* open\n", "2 行目 コメントの終端が見つかりませんでした\n"},
+        {"text a;\ntext b",
+         "2 行目 読み込み中にファイルの終端が見つかりました\nコマンドの最後に;がないか、"
+         "endコマンドがない可能性があります\n; もしくは文字列終端(\", ')がない可能性があります\n"},
+        {"text a;\ntext \"b;\n",
+         "3 行目 読み込み中にファイルの終端が見つかりました\nコマンドの最後に;がないか、"},
+    };
+    for (const auto& c : cases) {
+        Write("main.txt", "create_window;\nend;\n");
+        Write("other.txt", c.text);
+        Write("a.png", "x");
+        Run({});
+        EXPECT_NE(out_.find("エラー : " + Full("other.txt") + " " + c.error), std::string::npos)
+            << c.text << "\n"
+            << out_;
+        EXPECT_NE(out_.find("内部エラー : main(1) ファイル検索に失敗\n"), std::string::npos)
+            << out_;
+        EXPECT_EQ(out_.find("コンバート 開始"), std::string::npos) << out_;
+        EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+        EXPECT_FALSE(Exists("script.qvo"));
+        EXPECT_FALSE(Exists("image.qvo"));
+    }
+}
+
 }  // namespace
 }  // namespace conv

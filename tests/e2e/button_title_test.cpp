@@ -163,37 +163,48 @@ TEST_F(ButtonTitle, FirstPictureAppearsAtTheOnAlpha) {
     }
 }
 
-// A latch button pressed and let go twice inside: on at the first press, off at the second,
-// and it stays off through the second press and after it; the second press comes soon after the
-// first release (a double push of the key group) or later. The states that last a frame or more
-// are logged as they change (the one-frame now_on and now_off are left out).
+// A latch button pressed and let go twice inside, by the mouse or by a keyboard key with the
+// pointer resting on it: on at the first press, off at the second, and it stays off through the
+// second press and after it; the second press comes soon after the first release (a double push
+// of the key group) or later. The states that last a frame or more are logged as they change
+// (the one-frame now_on and now_off are left out).
 TEST_F(ButtonTitle, LatchButtonSecondPressTurnsItOff) {
-    std::string script =
-        "value i\nstring s, last\ncreate_window\n"
-        "rect_button \"l\", latch, 100, 100, 40, 20\n"
-        "key_group \"ml\", \"MOUSE_LEFT\"\n"
-        "button_set_onoff_key \"l\", \"ml\", push\n" +
-        While("i < 200",
-              "button_check \"l\", s\n"
-              "if s # last && s # \"now_on\" && s # \"now_off\"\n"
-              "debug_message s + \"\\n\"\n"
-              "last = s\n"
-              "endif\n") +
-        "button_release \"l\"\n"
-        "variable_release i, s, last\n"
-        "end\n";
-    for (int64_t second : {32, 60}) {
-        RunWith(script, [second] {
-            At(10, [] { win::test::MouseMove(110, 110); });
-            At(20, [] { win::test::MouseButton(0, true, 110, 110); });
-            At(30, [] { win::test::MouseButton(0, false, 110, 110); });
-            At(second, [] { win::test::MouseButton(0, true, 110, 110); });
-            At(second + 10, [] { win::test::MouseButton(0, false, 110, 110); });
-            At(3000, [] { win::test::UserClose(); });
-        });
-        EXPECT_EQ(log_, MainRun("off\noff_point\non\non_point\noff\noff_point\n"
-                                "スクリプトの実行を終了します\n"))
-            << "second press at frame " << second;
+    for (bool byKey : {false, true}) {
+        std::string script =
+            "value i\nstring s, last\ncreate_window\n"
+            "rect_button \"l\", latch, 100, 100, 40, 20\n"
+            "key_group \"ml\", \"" +
+            std::string(byKey ? "KEY_ENTER" : "MOUSE_LEFT") +
+            "\"\n"
+            "button_set_onoff_key \"l\", \"ml\", push\n" +
+            While("i < 200",
+                  "button_check \"l\", s\n"
+                  "if s # last && s # \"now_on\" && s # \"now_off\"\n"
+                  "debug_message s + \"\\n\"\n"
+                  "last = s\n"
+                  "endif\n") +
+            "button_release \"l\"\n"
+            "variable_release i, s, last\n"
+            "end\n";
+        auto press = [byKey](bool down) {
+            if (byKey)
+                dinput::test::SetKey(28, down);  // KEY_ENTER
+            else
+                win::test::MouseButton(0, down, 110, 110);
+        };
+        for (int64_t second : {32, 60}) {
+            RunWith(script, [second, press] {
+                At(10, [] { win::test::MouseMove(110, 110); });
+                At(20, [press] { press(true); });
+                At(30, [press] { press(false); });
+                At(second, [press] { press(true); });
+                At(second + 10, [press] { press(false); });
+                At(3000, [] { win::test::UserClose(); });
+            });
+            EXPECT_EQ(log_, MainRun("off\noff_point\non\non_point\noff\noff_point\n"
+                                    "スクリプトの実行を終了します\n"))
+                << (byKey ? "key" : "mouse") << ", second press at frame " << second;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/media/save_load.h"
+#include "engine/script/system.h"
 #include "engine/widgets/button.h"
 #include "tests/e2e/bmp_files.h"
 #include "tests/e2e/every_record_scene.h"
@@ -473,6 +474,89 @@ TEST_F(LoadTitle, AnEmptyLayerAsBigAsATextsPictureComesBackWhole) {
     EXPECT_EQ(px[size_t(105) * 640 + 105], 0xFF0000u)
         << "the fill at the far corner of the picture";
     EXPECT_EQ(px[size_t(50) * 640 + 50], 0u) << "the picture's black";
+}
+
+// The window's system menu as "caption:id:type:state" per item, sub-menus in brackets.
+std::string SystemMenuItems(win::HMENU menu = nullptr, int depth = 0) {
+    if (!menu) menu = win::GetSystemMenu(QVSystem::State().window, false);
+    std::string out;
+    for (int i = 0; depth < 8 && i < win::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        win::MENUITEMINFO info;
+        info.mask =
+            win::MIIM_STRING | win::MIIM_ID | win::MIIM_FTYPE | win::MIIM_STATE | win::MIIM_SUBMENU;
+        info.typeData = text;
+        info.cch = sizeof text;
+        win::GetMenuItemInfoA(menu, uint32_t(i), true, &info);
+        out += std::string(text) + ":" + std::to_string(info.id) + ":" + std::to_string(info.type) +
+               ":" + std::to_string(info.state);
+        if (info.subMenu) out += "[" + SystemMenuItems(info.subMenu, depth + 1) + "]";
+        out += " ";
+    }
+    return out;
+}
+
+// Items added to the window's system menu, through an alias and by its own name, at the front, in
+// the middle with a sub-menu and at the end, with one of its own items deleted first, with
+// functions, a shortcut, a check and a radio group: after a load the copy holds the same items
+// (the two saves are the same), the window's system menu shows what it showed before, and the
+// functions, the shortcut and the last choice work. (The menus are built anew: the system menu
+// was given back its default items before the load.)
+TEST_F(LoadTitle, ASystemMenuWithItemsOfItsOwnComesBack) {
+    std::string before, after;
+    Run("global_value loaded\n"
+        "value f, t, c, i\n"
+        "string s\n"
+        "create_window\n"
+        "menu_system_bar \"sys\"\n"
+        "menu_release_pos \"sys\", 2\n"
+        "menu \"sys\", \"front\", \"mid\", \"child\"\n"
+        "menu \"#sys_menu_cpy\", \"tail\"\n"
+        "menu_set \"sys\", \"front\", \"Front\", 1, \"mid\", \"Mid\", 3\n"
+        "menu_set \"#sys_menu_cpy\", \"tail\", \"Tail\", 99\n"
+        "menu_sub_set \"sys\", \"mid\", \"child\", \"Child\", 1\n"
+        "menu_function_set \"sys\", \"front\", \"on_front\", \"tail\", \"on_tail\", \"child\", "
+        "\"on_child\"\n"
+        "menu_shortcut_key \"sys\", \"front\", \"KEY_LCTRL\", \"KEY_F\"\n"
+        "menu_check \"sys\", \"tail\"\n"
+        "menu_radio_group \"sys\", \"front\", \"child\"\n"
+        "menu_radio_check \"sys\", \"front\"\n"
+        "wait 30\n"
+        "save \"a.dat\"\n"
+        "if loaded == 0\n"
+        "loaded = 1\n"
+        "menu_system_menu_reset\n"
+        "load \"a.dat\"\n"
+        "endif\n"
+        "save \"b.dat\"\n"
+        "loop (f == 0 || t == 0 || c == 0) && i < 600\n"
+        "i = i + 1\n"
+        "loop_end\n"
+        "menu_before_name \"sys\", s\n"
+        "calc 1 / (f == 1 && t == 1 && c == 1)\n"
+        "debug_message \"last \" + s + \"\\n\"\n"
+        "variable_release i\n"
+        "end\n"
+        "function on_front\nf = f + 1\nfunction_end\n"
+        "function on_tail\nt = t + 1\nfunction_end\n"
+        "function on_child\nc = c + 1\nfunction_end\n",
+        [&] {
+            At(35, [&] { before = SystemMenuItems(); });
+            At(100, [&] { after = SystemMenuItems(); });
+            // Ids: six copied items from 4096, then front, mid, tail, child and the shortcut.
+            PostAtFrame(110, win::WM_SYSCOMMAND, 4104, 0);
+            PostAtFrame(115, win::WM_SYSCOMMAND, 4105, 0);
+            At(120, [] { win::test::Key(win::VK_LCONTROL, true); });
+            PostAtFrame(121, win::WM_KEYDOWN, 'F', 1);
+            At(125, [] { win::test::Key(win::VK_LCONTROL, false); });
+        });
+    ASSERT_TRUE(Clean()) << log_;
+    ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(before.rfind("Front:4102:512:8 ", 0), 0u) << before;
+    for (const char* item : {"Mid:4103:0:0[Child:4105:0:0 ]", "Tail:4104:0:8 "})
+        EXPECT_NE(after.find(item), std::string::npos) << item << "\n" << after;
+    EXPECT_NE(log_.find("last front"), std::string::npos) << log_;
 }
 
 }  // namespace

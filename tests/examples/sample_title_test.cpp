@@ -155,8 +155,20 @@ class Player {
                  return sky.b < 80 && sky.r < 30 && moon.r > 200 && moon.b > 150;
              },
              [](int64_t) {}},
-            {"first page", [](const Screen& s) { return s.Ink(40, 330, 600, 360) > 200; },
+            // A click while the page types shows it whole; the page stays until the next click.
+            // The page ends near x 456, where the next page's first line goes on to 600.
+            {"first page typing",
+             [](const Screen& s) {
+                 return s.Ink(40, 330, 600, 360) > 200 && s.Ink(380, 330, 600, 360) == 0;
+             },
              [](int64_t now) { Click(now, 320, 400); }},
+            {"first page whole after the click",
+             [](const Screen& s) {
+                 return s.Ink(380, 330, 460, 360) > 50 && s.Ink(460, 330, 600, 360) == 0;
+             },
+             [](int64_t now) { Click(now, 320, 400); },
+             // the page would have turned by now
+             40},
             // The second page runs to a second and third line.
             {"second page", [](const Screen& s) { return s.Ink(40, 400, 600, 440) > 200; },
              [](int64_t) {}},
@@ -251,7 +263,8 @@ TEST_F(SampleTitle, PlaysThroughAnsweringItsPlayer) {
                                           "blue again at the scene's end",
                                           "day sky",
                                           "night sky with its moon",
-                                          "first page",
+                                          "first page typing",
+                                          "first page whole after the click",
                                           "second page",
                                           "a proportional page under a centred caption",
                                           "vertical passage",

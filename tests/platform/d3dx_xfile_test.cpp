@@ -290,7 +290,28 @@ TEST(XFileReader, HostileFilesFailCleanly) {
          d3dx::D3DXFERR_BADARRAYSIZE});
     cases.push_back(
         {"unknown template", "xof 0303txt 0032\nWidget { 1; }\n", d3dx::D3DXFERR_BADTYPE});
-    cases.push_back({"compressed form", "xof 0303tzip0032", d3dx::D3DXFERR_BADFILETYPE});
+    // Compressed files whose blocks do not hold together.
+    const std::string packed = xfixture::CompressedBinary(xfixture::Cube());
+    auto edit = [&packed](size_t at, const std::string& bytes) {
+        std::string s = packed;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    const uint16_t plain = uint16_t(uint8_t(packed[20]) | uint8_t(packed[21]) << 8);
+    cases.push_back({"compressed without its size", "xof 0303tzip0032", d3dx::D3DXFERR_BADFILE});
+    cases.push_back({"compressed, stated larger than the reader takes",
+                     edit(16, std::string("\x00\x00\x00\x20", 4)), d3dx::D3DXFERR_BADFILE});
+    cases.push_back({"compressed, more than stated", edit(16, std::string("\x20\x00\x00\x00", 4)),
+                     d3dx::D3DXFERR_BADFILE});
+    cases.push_back({"compressed block without CK", edit(24, "QK"), d3dx::D3DXFERR_BADFILE});
+    cases.push_back(
+        {"compressed block longer than the file", edit(22, u16(0xFFFF)), d3dx::D3DXFERR_BADFILE});
+    cases.push_back(
+        {"compressed block that inflates short", edit(20, u16(plain + 1)), d3dx::D3DXFERR_BADFILE});
+    cases.push_back(
+        {"compressed block of garbage", edit(26, std::string(8, '\xFF')), d3dx::D3DXFERR_BADFILE});
+    cases.push_back({"compressed block cut off", packed + "\x01", d3dx::D3DXFERR_BADFILE});
     cases.push_back({"float size 16", "xof 0303txt 0016", d3dx::D3DXFERR_BADFILEFLOATSIZE});
     cases.push_back({"not an X file", "<html>", d3dx::D3DXFERR_BADFILETYPE});
     cases.push_back({"float where an integer belongs", "xof 0303txt 0032\nMeshFace { 1.5; }\n",
@@ -317,6 +338,33 @@ TEST(XFileReader, HostileFilesFailCleanly) {
         EXPECT_EQ(hr, c.result) << file.GetLastError();
         EXPECT_FALSE(file.GetLastError().empty());
     }
+}
+
+// A compressed file reads as the plain file it was made from, in one block or in many small
+// ones whose data refer back into the blocks before them; a fault inside the inflated file is
+// placed by its byte there.
+TEST(XFileReader, CompressedFilesReadAsTheirPlainForms) {
+    for (const Form& form : kForms) {
+        for (const auto& fixture : {xfixture::Cube(), xfixture::Arm()}) {
+            SCOPED_TRACE(form.name);
+            const std::string plain = form.write(fixture);
+            XFile file;
+            const std::string want = Describe(*Load(plain, &file));
+            for (size_t block : {size_t(32768), size_t(100)}) {
+                SCOPED_TRACE(block);
+                d3d::HRESULT hr;
+                auto objects = Load(xfixture::Compress(plain, block), &file, &hr);
+                ASSERT_TRUE(objects) << file.GetLastError();
+                EXPECT_EQ(Describe(*objects), want);
+            }
+        }
+    }
+    XFile file;
+    d3d::HRESULT hr;
+    EXPECT_FALSE(Load(xfixture::Compress("xof 0303txt 0032\nWidget { 1; }\n"), &file, &hr));
+    EXPECT_EQ(hr, d3dx::D3DXFERR_BADTYPE);
+    EXPECT_EQ(file.GetLastError(),
+              "a data object of an unknown template at byte 17 of the inflated file");
 }
 
 // Every prefix of the fixture files: no crash, and none loads the whole file (a text file cut

@@ -81,6 +81,30 @@ TEST_F(DinputTest, KeyboardReadsKeysOnlyWhileItsWindowHasTheFocus) {
     EXPECT_EQ(keys[DIK_SPACE], 0x80);
 }
 
+// A key pressed and let go between two reads reads down at the first and up at the next; a
+// press that came while the keyboard could not be read is not kept for a later read.
+TEST_F(DinputTest, AKeyTappedBetweenTwoReadsReadsDownOnce) {
+    HDEVICE kb = Keyboard();
+    ASSERT_EQ(Acquire(kb), DI_OK);
+    uint8_t keys[kKeyCount];
+    dinput::test::SetKey(DIK_SPACE, true);
+    dinput::test::SetKey(DIK_SPACE, false);
+    ASSERT_EQ(ReadKeys(kb, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_SPACE], 0x80);
+    EXPECT_EQ(keys[DIK_A], 0x00);
+    ASSERT_EQ(ReadKeys(kb, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_SPACE], 0x00);
+
+    win::test::SetFocus(false);
+    dinput::test::SetKey(DIK_A, true);
+    dinput::test::SetKey(DIK_A, false);
+    EXPECT_EQ(ReadKeys(kb, keys), DIERR_INPUTLOST);
+    win::test::SetFocus(true);
+    ASSERT_EQ(Acquire(kb), DI_OK);
+    ASSERT_EQ(ReadKeys(kb, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_A], 0x00);
+}
+
 TEST_F(DinputTest, BackgroundKeyboardReadsWithoutTheFocus) {
     HDEVICE kb = nullptr;
     ASSERT_EQ(CreateKeyboard(&kb), DI_OK);

@@ -358,6 +358,55 @@ TEST_F(WinMenu, BarFromF10AndOneEscape) {
     EXPECT_EQ(win::test::MenuInputsLeft(), 1u);
 }
 
+// Alt and a letter open the bar's menu whose caption marks that letter with '&', its first item
+// selected; an item of the bar without a menu is chosen at once; a letter that no caption marks
+// opens nothing.
+TEST_F(WinMenu, AltAndALetterOpenTheMenuOfThatLetter) {
+    win::HMENU file = Sample();
+    win::HMENU help = win::CreatePopupMenu();
+    Add(help, 0, "&About", 301);
+    win::HMENU bar = win::CreateMenu();
+    Add(bar, 0, "ファイル(&F)", 1, 0, file);
+    Add(bar, 1, "ヘルプ(&H)", 2, 0, help);
+    Add(bar, 2, "終了(&Q)", 3);
+    win::SetMenu(window_, bar);
+    struct Case {
+        uint32_t letter;
+        std::vector<MenuStep> steps;
+        uint32_t chosen;  // 0: none
+        size_t left;      // inputs the menu did not take
+    } cases[] = {
+        {'F', {{MenuStep::Key, win::VK_RETURN}}, 101, 0},
+        {'F', {{MenuStep::Key, win::VK_DOWN}, {MenuStep::Key, win::VK_RETURN}}, 102, 0},
+        {'F', {{MenuStep::Key, 'S'}}, 102, 0},
+        {'H', {{MenuStep::Key, win::VK_RETURN}}, 301, 0},
+        {'Q', {{MenuStep::Key, win::VK_RETURN}}, 3, 1},
+        {'X', {{MenuStep::Key, win::VK_RETURN}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        g_seen.clear();
+        win::test::QueueMenuInput(c.steps);
+        win::test::Key(win::VK_LMENU, true);
+        win::test::Key(c.letter, true);
+        Pump();
+        win::test::Key(c.letter, false);
+        win::test::Key(win::VK_LMENU, false);
+        Pump();
+        const std::string what(1, char(c.letter));
+        EXPECT_EQ(win::test::MenuInputsLeft(), c.left) << what;
+        std::vector<win::WPARAM> commands;
+        for (const win::MSG& m : g_seen)
+            if (m.message == win::WM_COMMAND) commands.push_back(m.wParam);
+        EXPECT_EQ(commands,
+                  c.chosen ? std::vector<win::WPARAM>{c.chosen} : std::vector<win::WPARAM>{})
+            << what;
+        // What the menu did not take is taken by a pop-up of its own, so the next case starts
+        // with only its own inputs.
+        while (win::test::MenuInputsLeft() > 0)
+            win::TrackPopupMenu(help, win::TPM_RETURNCMD, 0, 0, 0, window_, nullptr);
+    }
+}
+
 // The drawn bar with its open menu: the picture the player sees while the menu waits.
 TEST_F(WinMenu, DrawnBarAndOpenPopup) {
     win::HMENU file = Sample();

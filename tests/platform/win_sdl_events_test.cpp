@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dinput/dinput.h"
+#include "platform/dinput/dinput_test.h"
 #include "platform/win/sdl/win_sdl.h"
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
+#include "platform/win/win_menu_mode.h"
 #include "platform/win/win_test.h"
 #include "tests/support/xvfb.h"
 #ifdef __SANITIZE_ADDRESS__
@@ -96,6 +99,16 @@ class SdlEvents : public ::testing::Test {
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = SDL_GetWindowID(sdl_);
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    // A key as the keyboard gives it: its place (scancode) and what it types.
+    static void KeyAt(SDL_Scancode place, SDL_Keycode key, bool down, uint32_t windowId) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = windowId;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = place;
         e.key.keysym.sym = key;
         SDL_PushEvent(&e);
     }
@@ -226,6 +239,63 @@ TEST_F(SdlEvents, QuickClickAndWheelBurst) {
     for (const win::MSG& m : g_seen)
         if (m.message == win::WM_MOUSEWHEEL) wheel += int16_t(win::HIWORD(m.wParam));
     EXPECT_EQ(wheel, 600);
+}
+
+// The keyboard through SDL's input back end: a key pressed and let go within one pump reads down
+// at the next read of the keyboard and up at the one after. Down and Enter pressed and let go
+// while a pop-up's loop runs choose its item and are not read by the keyboard afterwards.
+TEST_F(SdlEvents, AKeyTappedWithinOnePumpIsReadOnce) {
+    dinput::test::Reset();
+    dinput::test::AllowRealBackend();
+    ASSERT_EQ(dinput::Create(), dinput::DI_OK);
+    ASSERT_STREQ(dinput::BackendName(), "sdl");
+    dinput::HDEVICE kb = nullptr;
+    ASSERT_EQ(dinput::CreateKeyboard(&kb), dinput::DI_OK);
+    ASSERT_EQ(dinput::SetCooperativeLevel(kb, window_,
+                                          dinput::DISCL_NONEXCLUSIVE | dinput::DISCL_FOREGROUND),
+              dinput::DI_OK);
+    ASSERT_EQ(dinput::Acquire(kb), dinput::DI_OK);
+    uint8_t keys[dinput::kKeyCount];
+    auto read = [&](uint8_t code) {
+        EXPECT_EQ(dinput::GetDeviceState(kb, dinput::kKeyCount, keys), dinput::DI_OK);
+        return keys[code];
+    };
+    const uint32_t id = SDL_GetWindowID(sdl_);
+    KeyAt(SDL_SCANCODE_SPACE, SDLK_SPACE, true, id);
+    KeyAt(SDL_SCANCODE_SPACE, SDLK_SPACE, false, id);
+    Pump();
+    EXPECT_EQ(read(dinput::DIK_SPACE), 0x80);
+    EXPECT_EQ(read(dinput::DIK_SPACE), 0x00);
+
+    // The tap comes once the pop-up's loop waits for input, as the player's key would.
+    win::HMENU menu = win::CreatePopupMenu();
+    ASSERT_TRUE(AddItem(menu, 7, "item"));
+    static uint32_t s_window;
+    s_window = id;
+    SDL_TimerID timer = SDL_AddTimer(
+        10,
+        [](Uint32 interval, void*) -> Uint32 {
+            if (!win::InMenuMode()) return interval;
+            KeyAt(SDL_SCANCODE_DOWN, SDLK_DOWN, true, s_window);
+            KeyAt(SDL_SCANCODE_DOWN, SDLK_DOWN, false, s_window);
+            KeyAt(SDL_SCANCODE_RETURN, SDLK_RETURN, true, s_window);
+            KeyAt(SDL_SCANCODE_RETURN, SDLK_RETURN, false, s_window);
+            return 0;
+        },
+        nullptr);
+    ASSERT_NE(timer, 0);
+    win::POINT at{40, 40};
+    win::ClientToScreen(window_, &at);
+    EXPECT_EQ(win::TrackPopupMenu(menu, win::TPM_RETURNCMD, at.x, at.y, 0, window_, nullptr), 7);
+    SDL_RemoveTimer(timer);
+    Pump();
+    read(dinput::DIK_RETURN);
+    EXPECT_EQ(keys[dinput::DIK_DOWN], 0x00);
+    EXPECT_EQ(keys[dinput::DIK_RETURN], 0x00);
+    win::DestroyMenu(menu);
+    dinput::ReleaseDevice(kb);
+    dinput::Release();
+    dinput::test::Reset();
 }
 
 // The X pointer moved into the window and then out of it: the cursor follows it out instead of

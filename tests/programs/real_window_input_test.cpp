@@ -1,6 +1,7 @@
 // The input module in a real SDL window on an X server of the test's own: a key pressed through
-// the XTEST extension (xdotool) reaches the library's key state under its DirectInput code, and
-// the mouse over a window stretched to twice the back buffer reads in back-buffer pixels.
+// the XTEST extension (xdotool) reaches the library's key state under its DirectInput code, also
+// when it is let go within the frame, and the mouse over a window stretched to twice the back
+// buffer reads in back-buffer pixels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +76,13 @@ TEST(RealWindowInput, KeysAndTheMouseReachTheInputModule) {
             stop();
             FAIL() << k.key << " did not arrive as key " << code << ":\n" << Read(report);
         }
+    }
+
+    // A key pressed and let go at once, within one frame, is seen down and then up.
+    if (!(RunWithDisplay({"xdotool", "key", "--delay", "0", "Tab"}, server.display()) == 0 &&
+          WaitForLine(report, "key 15 down") && WaitForLine(report, "key 15 up"))) {
+        stop();
+        FAIL() << "a tap of Tab did not arrive as key 15:\n" << Read(report);
     }
 
     // Stretched to 640 x 480, the window still shows the 320 x 240 back buffer: a pointer at

@@ -198,8 +198,7 @@ TEST(RealWindow, AKeyOnTheKeyboardStartsTheKeyGroupsFunction) {
     // Without a window manager the window gets the keyboard only when given it.
     XSetInputFocus(x, w, RevertToParent, CurrentTime);
     XSync(x, False);
-    // The key stays down until the screen answers: the keyboard is read as a state once a
-    // frame, so a press and release between two frames of a slow run would show nothing.
+    // The key stays down until the screen answers.
     const bool pressed = RunWithDisplay({"xdotool", "keydown", "space"}, server.display()) == 0;
     const Window blue = pressed ? WaitForPixel(x, "keys", 160, 120, 0x0000FF) : 0;
     RunWithDisplay({"xdotool", "keyup", "space"}, server.display());

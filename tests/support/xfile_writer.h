@@ -1,7 +1,10 @@
 // Test fixtures: X files written by our own code, in the text and the binary form from one
-// description, and the models the tests load (a cube, a two-bone arm with skin weights and an
-// animation set with rotation, scale and position keys).
+// description, plain or compressed, and the models the tests load (a cube, a two-bone arm with
+// skin weights and an animation set with rotation, scale and position keys).
 #pragma once
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -142,6 +145,44 @@ inline std::string Binary(const std::vector<Object>& objects) {
     std::string out = "xof 0303bin 0032";
     for (const Object& o : objects) WriteBinary(o, &out);
     return out;
+}
+
+// ---- the compressed forms ----
+// A plain file compressed: its header with "tzip" or "bzip", the whole inflated size (header
+// included), then blocks of at most `block` bytes, each its inflated and stored size, "CK" and
+// raw deflate data that may refer back into the 32 KiB before it.
+inline std::string Compress(const std::string& plain, size_t block = 32768) {
+    std::string out = plain.substr(0, 16);
+    out.replace(8, 4, plain.compare(8, 3, "txt") == 0 ? "tzip" : "bzip");
+    Put32(&out, uint32_t(plain.size()));
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    for (size_t at = 16; at < plain.size(); at += block) {
+        const size_t n = std::min(block, plain.size() - at);
+        deflateReset(&z);
+        const size_t history = std::min<size_t>(at - 16, 32768);
+        if (history)
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(plain.data() + at - history),
+                                 uInt(history));
+        std::string packed(deflateBound(&z, uLong(n)), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data() + at));
+        z.avail_in = uInt(n);
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = uInt(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(packed.size() - z.avail_out);
+        Put16(&out, uint16_t(n));
+        Put16(&out, uint16_t(packed.size() + 2));
+        out += "CK" + packed;
+    }
+    deflateEnd(&z);
+    return out;
+}
+inline std::string CompressedText(const std::vector<Object>& objects) {
+    return Compress(Text(objects));
+}
+inline std::string CompressedBinary(const std::vector<Object>& objects) {
+    return Compress(Binary(objects));
 }
 
 // ---- building blocks ----
@@ -293,6 +334,33 @@ inline std::vector<Object> Arm() {
     root.Child(upper);
     root.Child(ArmMesh());
     return {root, ArmAnimation()};
+}
+
+// The arm as exporters often write a skinned character: the mesh in a frame of its own and the
+// skeleton beside it as a second top-level frame, then the animation set.
+inline std::vector<Object> SplitArm() {
+    Object body = Make("Frame", "Body");
+    body.Child(ArmMesh());
+    Object skeleton = Make("Frame", "ArmRoot");
+    Object upper = Make("Frame", "Upper");
+    upper.Child(Translation(0, 0, 0));
+    Object fore = Make("Frame", "Fore");
+    fore.Child(Translation(1, 0, 0));
+    upper.Child(fore);
+    skeleton.Child(upper);
+    return {body, skeleton, ArmAnimation()};
+}
+
+// A square of one colour facing the eye from z, from (x0, y0) to (x1, y1).
+inline Object Square(const std::string& name, float x0, float y0, float x1, float y1, float z,
+                     float r, float g, float b) {
+    Object mesh =
+        MeshObject(name, {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}}, {{0, 1, 2, 3}});
+    Object list = Make("MeshMaterialList");
+    list.Int(1).Int(1).Int(0);
+    list.Child(MaterialObject("", r, g, b, 1.0f));
+    mesh.Child(list);
+    return mesh;
 }
 
 }  // namespace xfixture

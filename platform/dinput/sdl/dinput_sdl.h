@@ -32,6 +32,7 @@ class SdlBackend : public Backend {
     int KeyboardKeys() const override;
 
   private:
+    static int SDLCALL WatchKeys(void*, SDL_Event* event);
     struct Open {
         SDL_Joystick* joystick = nullptr;
         uint32_t instance = 0;  // the core's

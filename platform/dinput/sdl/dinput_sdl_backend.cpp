@@ -18,9 +18,11 @@ Backend* CreateSdlBackend() {
 // drivers); they must not inherit the pinned main thread's single processor.
 SdlBackend::SdlBackend() {
     win::RunUnpinned([&] { joysticksUp_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; });
+    SDL_AddEventWatch(WatchKeys, nullptr);
 }
 
 SdlBackend::~SdlBackend() {
+    SDL_DelEventWatch(WatchKeys, nullptr);
     // After the window module shut SDL down the joysticks are gone already.
     if (joysticksUp_ && SDL_WasInit(SDL_INIT_JOYSTICK)) {
         for (auto& [id, o] : open_) SDL_JoystickClose(o.joystick);

@@ -4,6 +4,7 @@
 
 #include "platform/dinput/dinput_internal.h"
 #include "platform/dinput/sdl/dinput_sdl.h"
+#include "platform/win/win_menu_mode.h"
 
 namespace dinput {
 namespace {
@@ -182,6 +183,15 @@ int KeyCodeCount(KeyLayout layout) {
     std::bitset<kKeyCount> codes;
     for (const KeyEntry& k : kKeys) codes.set(layout == KeyLayout::Japanese ? k.japanese : k.us);
     return int(codes.count());
+}
+
+// A key pressed as SDL takes it into its queue: SDL's key state, read once a frame, would miss a
+// key pressed and let go between two reads. Keys that go to an open menu's loop are the menu's.
+int SdlBackend::WatchKeys(void*, SDL_Event* e) {
+    if (e->type == SDL_KEYDOWN && !e->key.repeat && !win::InMenuMode())
+        if (uint8_t code = KeyCodeOf(e->key.keysym.scancode, CurrentLayout()))
+            core::SetKey(code, true);
+    return 1;
 }
 
 // SDL keeps the key state of its focused window (and lets every key up when the focus goes);

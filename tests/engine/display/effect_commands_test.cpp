@@ -147,7 +147,7 @@ TEST_F(EffectCommands, GoodLinesStartAndRecordTheirEffects) {
 
     Layer("mask", 16, 12, [](int x, int) { return 0xFF000000u | uint32_t(x) << 16; });
     ASSERT_EQ(RunLine("layer_alpha_mask \"p\", \"mask\""), kCmdDone);
-    EXPECT_EQ(t.maskName, "mask");
+    EXPECT_EQ(t.maskName, "");  // a mask layer is given with an empty name
     ASSERT_EQ(RunLine("layer_mapping \"p\", \"mask\", 0, 0, 0, 0, 1000, 500"), kCmdDone);
     ASSERT_TRUE(t.mapping);
     EXPECT_EQ(t.mapping->alphaStep, 8u);  // trunc(255 / 30)

@@ -99,12 +99,14 @@ TEST_F(LayerCommands, ShowPlacesByWordAndSizesByTheImage) {
 }
 
 // The read-backs give what was set: the angle in whole degrees as turned (a quarter turn reads
-// 90, not 89), the position and the cut.
+// 90, not 89; a turn of more units than 32 bits hold is reduced like any other), the position and
+// the cut.
 TEST_F(LayerCommands, ReadBacksGiveWhatWasSet) {
     struct Turn {
         int degrees;
         int reads;
-    } turns[] = {{90, 90}, {1, 1}, {45, 45}, {359, 359}, {360, 0}, {-90, -90}, {181, 181}};
+    } turns[] = {{90, 90}, {1, 1},     {45, 45},   {359, 359},
+                 {360, 0}, {-90, -90}, {181, 181}, {20000000, 255}};
     for (const Turn& t : turns) {
         SCOPED_TRACE(t.degrees);
         P().angle = 0;

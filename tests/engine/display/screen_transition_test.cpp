@@ -247,6 +247,18 @@ TEST_F(Transitions, EffectOffSwitchEndsEachTransitionInOneFrame) {
     }
 }
 
+// Ended at once by the effect-off switch, the fade still records the time it was given, as the
+// other transitions do.
+TEST_F(Transitions, FadeRecordsTheTimeGiven) {
+    QVSystem::State().effectsOff = true;
+    Prepare();
+    ASSERT_TRUE(QVLayer::ScreenFade(500));
+    QVSystem::State().effectsOff = false;
+    const QVLayerHistoryRecord& r = QVLayer::State().history.back();
+    EXPECT_EQ(r.kind, kHistScreenFade);
+    EXPECT_EQ(r.values[0], 500);
+}
+
 // Sizes at and beyond their limits (negative or zero blocks, strengths and wave lengths, huge
 // amplitudes and radii) neither hang nor read outside the pictures, and every transition ends.
 TEST_F(Transitions, OutOfRangeValuesStillEnd) {

@@ -1,5 +1,6 @@
 // A text from the command to the screen with the fake glyph source: the text command's options
 // and log, the typewriter over laid-out glyphs and the composed layer in the back buffer.
+#include "engine/script/variable.h"
 #include "tests/engine/display/text_fixture.h"
 
 namespace {
@@ -117,17 +118,21 @@ TEST_F(TextShow, RevealingCharacterIsWiped) {
 
 namespace {
 
-// A text's two pictures start small and grow to what its characters' textures cover (64 x 64
-// here), up to the whole picture (the window rounded up to powers of two, 256 x 128): a character
-// set beyond the first size, on a page already composed, shows with the ones before it, and what
-// lies beyond the whole picture is cut off as before.
+// A text's two pictures hold a small part of the whole picture (the window rounded up to powers
+// of two, 256 x 128) and grow to what its characters' textures cover (64 x 64 here), while their
+// sizes and rectangles stay the whole picture's: a character set beyond the held part, on a page
+// already composed, shows with the ones before it, and what lies beyond the whole picture is cut
+// off as before.
 TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
     QVTexture& picture = *text_->mainLayer->second;
     QVTexture& shadow = *text_->shadowLayer->second;
     picture.alpha = shadow.alpha = 255;
+    auto held = [](const QVTexture& p) {
+        return std::pair{int(VeskTexture::GetWidth(p.image)), int(VeskTexture::GetHeight(p.image))};
+    };
     const struct {
         float x, y;
-        int width, height;  // of both pictures once the character is composed
+        int width, height;  // held of both pictures once the character is composed
     } steps[] = {{0, 0, 64, 64}, {100, 0, 192, 64}, {130, 90, 256, 128}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.x);
@@ -136,10 +141,11 @@ TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
         DrawFrame();
         DrawFrame();
         for (const QVTexture* p : {&picture, &shadow}) {
-            EXPECT_EQ(p->imageWidth, step.width);
-            EXPECT_EQ(p->imageHeight, step.height);
-            EXPECT_EQ(p->cut.w, float(step.width));
-            EXPECT_EQ(p->position.h, float(step.height));
+            EXPECT_EQ(held(*p), std::pair(step.width, step.height));
+            EXPECT_EQ(p->imageWidth, 256);
+            EXPECT_EQ(p->imageHeight, 128);
+            EXPECT_EQ(p->cut.w, 256.0f);
+            EXPECT_EQ(p->position.h, 128.0f);
         }
         auto f = Frame();
         EXPECT_EQ(Differences(f, Expected(*text_)), 0);
@@ -149,8 +155,8 @@ TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
         }
     }
 
-    // A save writes the whole pictures the history made (as another engine reading the save
-    // makes them); the load's pictures start small again and grow back to the same page.
+    // The history records the whole pictures, so that a save replays them whole; after a load
+    // the pictures hold a small part again and grow back to the same page.
     for (QVLayerHandle layer : {text_->mainLayer, text_->shadowLayer}) {
         QVLayerHistoryRecord made;
         for (size_t n = 0; QVLayer::GetHistory(n, made); ++n)
@@ -159,22 +165,13 @@ TEST_F(TextShow, PicturesGrowToWhatTheCharactersCover) {
         EXPECT_EQ(made.secondRect[2], 256);
         EXPECT_EQ(made.secondRect[3], 128);
     }
-    picture.cut = picture.position = VESKRECT{0, 0, 192, 64};
-    VESKRECT cut = picture.cut, position{5, 6, 192, 64};
-    QVTextLayer::SavedGeometry(picture, &cut, &position);
-    EXPECT_EQ(cut.w, 192.0f);  // a cut of part of the picture is kept
-    EXPECT_EQ(position.x, 5.0f);
-    EXPECT_EQ(position.w, 192.0f);
-    picture.cut = picture.position = VESKRECT{0, 0, 256, 128};
-    cut = picture.cut, position = picture.position;
     text_->ShrinkPictures();
-    QVTextLayer::SavedGeometry(picture, &cut, &position);
-    EXPECT_EQ(cut.w, 256.0f);
-    EXPECT_EQ(position.h, 128.0f);
-    EXPECT_EQ(picture.imageWidth, 64);
-    EXPECT_EQ(shadow.imageHeight, 64);
-    DrawFrame();
+    EXPECT_EQ(held(picture), std::pair(64, 64));
+    EXPECT_EQ(held(shadow), std::pair(64, 64));
     EXPECT_EQ(picture.imageWidth, 256);
+    EXPECT_EQ(picture.cut.h, 128.0f);
+    DrawFrame();
+    EXPECT_EQ(held(picture), std::pair(256, 128));
     EXPECT_EQ(Differences(Frame(), Expected(*text_)), 0);
 }
 
@@ -194,8 +191,104 @@ TEST_F(TextShow, ShortTextsHoldSmallPictures) {
     DrawFrame();
     int64_t bytes = 0;
     for (const auto& [name, picture] : QVLayer::State().layers)
-        bytes += int64_t{4} * picture->imageWidth * picture->imageHeight;
+        bytes += int64_t{4} * VeskTexture::GetWidth(picture->image) *
+                 VeskTexture::GetHeight(picture->image);
     EXPECT_LE(bytes, int64_t{kTexts + 1} * 2 * 128 * 128 * 4);
+}
+
+// The picture as a layer reads it: the held part, and transparent black beyond it.
+std::vector<uint32_t> WholePixels(const QVTexture& t) {
+    std::vector<uint32_t> out(size_t(t.textureWidth) * size_t(t.textureHeight), 0);
+    int32_t pitch, w, h;
+    uint32_t* bits = QVTextureOps::LockTexture(t.image, pitch, w, h);
+    if (!bits) return out;
+    for (int y = 0; y < h && y < t.textureHeight; ++y)
+        for (int x = 0; x < w && x < t.textureWidth; ++x)
+            out[size_t(y) * size_t(t.textureWidth) + size_t(x)] = bits[y * pitch / 4 + x];
+    VeskTexture::Unlock(t.image, false);
+    return out;
+}
+
+// A text layer's pictures are the whole render-target size (the window rounded up to powers of
+// two, 1024 x 512 for 640 x 480) to whatever reads, moves, copies or saves them, though a short
+// text's pictures hold a small part of it only: a thousand short texts, whose pictures would take
+// 4 GiB whole, hold well under 500 MB.
+TEST_F(TextShow, TextLayersAreWholePicturesHoldingWhatTheyShow) {
+    QVSystem::State().width = 640;
+    QVSystem::State().height = 480;
+    const int kTexts = 1000;
+    for (int i = 0; i < kTexts; ++i) {
+        QVTextLayer* t = nullptr;
+        ASSERT_TRUE(QVText::Create("t" + std::to_string(i), i, true, true, &t)) << Log();
+        ASSERT_TRUE(t->font.CreateFont("fake", 20, 0, 0));
+        t->SetPosition(float(i % 8), float(i % 5));
+        ASSERT_TRUE(t->SetText("あい", 2, 0, 1)) << Log();
+    }
+    QVTextLayer& first = *QVText::Search("t0");
+    QVTexture& picture = *first.mainLayer->second;
+    picture.alpha = 255;  // the only one shown
+    DrawFrame();
+    DrawFrame();
+    const std::vector<uint32_t> page = WholePixels(picture);
+    ASSERT_NE(page[5 * 1024 + 5] >> 24, 0u) << "the first character";
+
+    ASSERT_EQ(One("value v"), kCmdDone);
+    const struct {
+        const char* line;
+        double want;
+    } reads[] = {{"layer_get_position_w v, \"t0\"", 1024},
+                 {"layer_get_position_h v, \"t0\"", 512},
+                 {"layer_get_cut_w v, \"t0\"", 1024},
+                 {"layer_get_cut_h v, \"t0\"", 512},
+                 {"layer_get_position_w v, \"t0_sh\"", 1024}};
+    for (const auto& read : reads) {
+        ASSERT_EQ(One(read.line), kCmdDone) << read.line << Log();
+        QVVariable* v = nullptr;
+        ASSERT_TRUE(QVVariable::Search("v", &v));
+        EXPECT_EQ(*v->value->number, read.want) << read.line;
+    }
+
+    // Moved with its whole size, the page moves and keeps its size.
+    const auto before = Frame();
+    ASSERT_EQ(One("layer_move_position \"t0\", 40, 0, 1024, 512"), kCmdDone) << Log();
+    DrawFrame();
+    const auto after = Frame();
+    int moved = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            moved += after[y * W + x] != (x < 40 ? 0 : before[y * W + x - 40]);
+    EXPECT_EQ(moved, 0);
+
+    // A copy is the whole picture, the part never drawn transparent.
+    ASSERT_EQ(One("copy_layer \"copy\", \"t0\", 1"), kCmdDone) << Log();
+    QVLayerHandle copy;
+    ASSERT_TRUE(QVLayer::Search("copy", copy));
+    EXPECT_EQ(copy->second->imageWidth, 1024);
+    EXPECT_EQ(copy->second->imageHeight, 512);
+    EXPECT_TRUE(WholePixels(*copy->second) == page);
+
+    // layer_save keeps the whole picture: after another page, layer_reset gives it back.
+    QVTextLayer& second = *QVText::Search("t1");
+    QVTexture& kept = *second.mainLayer->second;
+    const std::vector<uint32_t> keptPage = WholePixels(kept);
+    ASSERT_EQ(One("layer_save \"t1\""), kCmdDone) << Log();
+    second.SetPosition(300, 300);
+    ASSERT_TRUE(second.SetText("う", 2, 0, 1)) << Log();
+    DrawFrame();
+    EXPECT_FALSE(WholePixels(kept) == keptPage);
+    ASSERT_EQ(One("layer_reset \"t1\""), kCmdDone) << Log();
+    ASSERT_EQ(One("copy_layer \"reset\", \"t1\", 1"), kCmdDone) << Log();
+    QVLayerHandle reset;
+    ASSERT_TRUE(QVLayer::Search("reset", reset));
+    EXPECT_EQ(reset->second->imageWidth, 1024);
+    EXPECT_EQ(kept.cut.h, 512.0f);
+    EXPECT_TRUE(WholePixels(*reset->second) == keptPage);
+
+    int64_t bytes = 0;
+    for (const auto& [name, t] : QVLayer::State().layers)
+        for (VTEXTURE held : {t->image, t->saved})
+            bytes += int64_t{4} * VeskTexture::GetWidth(held) * VeskTexture::GetHeight(held);
+    EXPECT_LT(bytes, int64_t{500} << 20);
 }
 
 }  // namespace
@@ -204,18 +297,31 @@ namespace {
 
 // A text's layers belong to the text: clearing the layers leaves them, and the text still draws.
 TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
-    QVLayerHandle other;
-    ASSERT_TRUE(QVLayer::CreateFromFile(other, "other", nullptr, 0, nullptr, 0, 0));
-    ASSERT_TRUE(ClearLayer());
-    EXPECT_EQ(QVLayer::State().layers.size(), 2u);
-    QVLayerHandle h;
-    EXPECT_TRUE(QVLayer::Search("0text", h));
-    EXPECT_TRUE(QVLayer::Search("0text_sh", h));
-    EXPECT_EQ(QVText::SearchByLayer(h), 2);
-    ASSERT_TRUE(text_->SetText("あ", 2, 0, 1));
-    text_->mainLayer->second->alpha = 255;
-    DrawFrame();
-    EXPECT_TRUE(White(Frame(), 10, 10));
+    // clear_layer, and the release of every layer, which the text does not precede here.
+    for (bool (*clear)() : {+[] { return ClearLayer(); },
+                            +[] {
+                                QVLayer::ReleaseAll(false);
+                                return true;
+                            }}) {
+        QVLayerHandle other;
+        ASSERT_TRUE(QVLayer::CreateFromFile(other, "other", nullptr, 0, nullptr, 0, 0));
+        ASSERT_TRUE(clear());
+        EXPECT_EQ(QVLayer::State().layers.size(), 2u);
+        QVLayerHandle h;
+        EXPECT_TRUE(QVLayer::Search("0text", h));
+        EXPECT_TRUE(QVLayer::Search("0text_sh", h));
+        EXPECT_EQ(QVText::SearchByLayer(h), 2);
+        ASSERT_TRUE(text_->SetText("あ", 2, 0, 1));
+        text_->mainLayer->second->alpha = 255;
+        DrawFrame();
+        EXPECT_TRUE(White(Frame(), 10, 10));
+        // A layer made afterwards takes no id of the text's layers.
+        QVLayerHandle fresh;
+        ASSERT_TRUE(QVLayer::CreateFromFile(fresh, "fresh", nullptr, 0, nullptr, 0, 0));
+        EXPECT_NE(QVLayer::GetID(fresh), QVLayer::GetID(text_->mainLayer));
+        EXPECT_NE(QVLayer::GetID(fresh), QVLayer::GetID(text_->shadowLayer));
+        QVLayer::Delete(fresh, false, true);
+    }
 }
 
 }  // namespace

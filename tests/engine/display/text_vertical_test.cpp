@@ -115,6 +115,15 @@ TEST_F(TextVertical, ColumnsAndKinsoku) {
          "80,0 80,20 80,40 60,0 60,20 60,40", nullptr},
         {"proportional columns keep whole cells", 0x40, "あい", "80,0 80,20",
          [](QVTextLayer& t) { t.proportional = 1; }},
+        // Only a glyph longer than the column cannot be set, and only once a character that
+        // overflows has neither been pushed out nor hung.
+        {"a cell longer than the column, its glyph not, goes on an empty one", 0x40, "あい",
+         "80,0 60,0", [](QVTextLayer& t) { t.lineSize = 19; }},
+        {"a mark longer than the column hangs", 0x46, "a。", "80,0 80,10",
+         [](QVTextLayer& t) {
+             t.lineSize = 15;
+             t.hyphenMode = kHyphenHanging;
+         }},
     };
     for (const auto& c : cases) {
         QVTextLayer fresh;
@@ -125,6 +134,7 @@ TEST_F(TextVertical, ColumnsAndKinsoku) {
         t.autoLineResize = 1;
         t.arrangement = kArrangeLeftTop;
         t.proportional = 0;
+        t.lineSize = 100;
         t.SetPosition(100, 0);
         t.form = c.form;
         if (c.style) c.style(t);
@@ -133,6 +143,7 @@ TEST_F(TextVertical, ColumnsAndKinsoku) {
     }
     // The end point is the bottom of the last column's right edge.
     text_->form = 0x40;
+    text_->lineSize = 100;
     text_->topIndent = 0;
     ASSERT_TRUE(text_->SetText("あい", 2, 0, 1));
     ASSERT_TRUE(text_->SetText("う", 2, 1, 0));
@@ -153,6 +164,23 @@ TEST_F(TextVertical, RubyBesideTheBase) {
     EXPECT_EQ(e.glyphs[1].glyph->position.x, 20.0f);
     EXPECT_EQ(e.glyphs[0].glyph->position.y, 1.0f);
     EXPECT_EQ(e.glyphs[1].glyph->position.y, 11.0f);
+}
+
+// A side-by-side pair advances once, at its second character: ruby over the first alone spreads
+// over the cell as over any full-width character, ruby over the second has no width to spread
+// over.
+TEST_F(TextVertical, RubyOverASideBySidePair) {
+    ASSERT_TRUE(text_->rubyFont.CreateFont("fake", 8, 0, 0));
+    text_->form = 0x41;
+    auto rubyAt = [this](const char* text) {
+        EXPECT_TRUE(text_->SetText(text, 2, 1, 1)) << text << Log();
+        EXPECT_EQ(text_->rubyEntries.size(), 1u) << text;
+        if (text_->rubyEntries.empty() || text_->rubyEntries[0].glyphs.empty()) return -1.0f;
+        return text_->rubyEntries[0].glyphs[0].glyph->position.y;
+    };
+    const float overACell = rubyAt("[あ/る]");
+    EXPECT_EQ(rubyAt("[!/る]?"), overACell);
+    EXPECT_LT(rubyAt("![?/る]"), overACell);
 }
 
 // A column shorter than one character cannot take any; the layout refuses instead of looping.

@@ -125,6 +125,46 @@ TEST_F(Buttons, StateMachineOverMouseAndKeys) {
     EXPECT_EQ(Log(), "");
 }
 
+// A latch button pressed twice with the pointer inside, once by a keyboard key and once by the
+// mouse (both `push`, so each press waits out its now_push frame): each press toggles it once,
+// the one that turns it off as well as the one that turns it on.
+TEST_F(Buttons, LatchTogglesOncePerPressByKeyAndByMouse) {
+    const std::string setup =
+        "rect_button \"lk\", latch, 10, 10, 20, 20\n"
+        "rect_button \"lm\", latch, 10, 10, 20, 20\n"
+        "key_group \"kr\", \"KEY_ENTER\"\n"
+        "key_group \"ml\", \"MOUSE_LEFT\"\n"
+        "button_set_onoff_key \"lk\", \"kr\", push\n"
+        "button_set_onoff_key \"lm\", \"ml\", push\n"
+        "end\n";
+    ASSERT_EQ(RunAll(setup), kCmdEnd) << Log();
+    const struct {
+        bool inside, down;
+        uint8_t state;  // of both buttons
+    } rows[] = {
+        {true, false, kSwOffPoint}, {true, true, kSwOffPoint},   // now_push
+        {true, true, kSwNowOn},     {true, true, kSwOn},         // held
+        {true, false, kSwOnPoint},  {false, false, kSwOn},       // released, left
+        {true, false, kSwOnPoint},  {true, true, kSwOnPoint},    // back, now_push
+        {true, true, kSwNowOff},    {true, true, kSwOff},        // held: no second toggle
+        {true, true, kSwOff},       {true, false, kSwOffPoint},  // released inside
+        {true, true, kSwOffPoint},  {true, true, kSwNowOn},      // the next press
+        {true, false, kSwOnPoint},
+    };
+    int frame = 0;
+    for (const auto& r : rows) {
+        const int at = r.inside ? 15 : 50;
+        if (r.down)
+            Frame(at, at, {kEnter, kKeyMouseLeft});
+        else
+            Frame(at, at, {});
+        SCOPED_TRACE("frame " + std::to_string(frame++));
+        EXPECT_EQ(State("lk"), r.state);
+        EXPECT_EQ(State("lm"), r.state);
+    }
+    EXPECT_EQ(Log(), "");
+}
+
 // Three buttons side by side, 10 wide at x 0, 20 and 40, in group "g" moved with Down and Up
 // (now_push, no double-push time).
 const char kGroupOfThree[] =
@@ -221,6 +261,78 @@ TEST_F(Buttons, CursorKeysPassOverADisabledMember) {
     EXPECT_EQ(g->pointer, 1);
     EXPECT_EQ(State("b"), kSwOffPoint);
     EXPECT_EQ(SearchButton("c")->state, kSwOff | kSwInvalid);
+    EXPECT_EQ(Log(), "");
+}
+
+// Every cursor key from every kind of pointer: at a member, at either end, at the end value (no
+// member) and below 0 (the pointed first member left the group, once or twice), with loop on and
+// off and with members inserted or removed in between. Each step lands on a member (pointed in
+// the same frame) or stays; a group without members keeps its pointer.
+TEST_F(Buttons, CursorStepsFromEveryPointer) {
+    const std::string setup =
+        "rect_button \"a\", moment, 0, 0, 10, 10\n"
+        "rect_button \"b\", moment, 20, 0, 10, 10\n"
+        "rect_button \"c\", moment, 40, 0, 10, 10\n"
+        "rect_button \"d\", moment, 60, 0, 10, 10\n"
+        "button_group \"g\"\n"
+        "button_group_set_button \"g\", \"a\", 1, \"b\", 2, \"c\", 3, \"d\", 4\n"
+        "key_group \"dn\", \"KEY_DOWN\"\n"
+        "key_group \"up\", \"KEY_UP\"\n"
+        "button_group_set_next_key \"g\", \"dn\", now_push\n"
+        "button_group_set_prev_key \"g\", \"up\", now_push\n"
+        "end\n";
+    const std::string dropFirst = "button_group_delete_button \"g\", \"a\"\n";
+    const std::string dropTwo = "button_release \"a\"\nbutton_group_delete_button \"g\", \"b\"\n";
+    const struct {
+        int32_t start;      // the pointer set before the edits
+        std::string edits;  // script lines run between
+        int32_t before;     // the pointer after them
+        bool loop;
+        uint8_t key;
+        int32_t after;        // the pointer after the key's frame
+        const char* pointed;  // the member then pointed, or "" for none
+    } cases[] = {
+        {0, dropFirst, -1, false, kUp, 2, "d"},
+        {0, dropFirst, -1, true, kUp, 2, "d"},
+        {0, dropFirst, -1, false, kDown, 2, "d"},
+        {0, dropFirst, -1, true, kDown, 0, "b"},
+        {0, dropTwo, -2, true, kDown, 0, "c"},
+        {0, dropTwo, -2, false, kDown, 1, "d"},
+        {0, dropTwo, -2, false, kUp, 1, "d"},
+        {0, dropTwo, -2, true, kUp, 1, "d"},
+        {0, dropTwo + "button_group_set_button \"g\", \"b\", 1\n", -1, false, kUp, 2, "d"},
+        {0, dropTwo + "button_group_set_button \"g\", \"b\", 1\n", -1, true, kDown, 0, "b"},
+        {0, dropFirst + "button_group_set_button \"g\", \"a\", 1\n", 0, false, kUp, 0, "a"},
+        {0, "", 0, true, kUp, 3, "d"},
+        {0, "", 0, false, kUp, 0, "a"},
+        {3, "", 3, true, kDown, 0, "a"},
+        {3, "", 3, false, kDown, 3, "d"},
+        {4, "", 4, false, kUp, 3, "d"},
+        {4, "", 4, true, kDown, 0, "a"},
+        {4, "", 4, false, kDown, 3, "d"},
+        {0, "button_release \"a\", \"b\", \"c\", \"d\"\n", -4, true, kUp, -4, ""},
+        {0, "button_release \"a\", \"b\", \"c\", \"d\"\n", -4, false, kDown, -4, ""},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(row++));
+        QVButton::ReleaseAll(false);
+        QVInput::Init();
+        ASSERT_EQ(RunAll(setup), kCmdEnd) << Log();
+        QVButtonGroup* g = SearchButtonGroup("g");
+        ASSERT_NE(g, nullptr);
+        Frame(100, 5, {});  // every member checked once: off
+        g->pointer = c.start;
+        ASSERT_EQ(RunAll(c.edits + "end\n"), kCmdEnd) << Log();
+        ASSERT_EQ(g->pointer, c.before);
+        g->loop = c.loop ? 1 : 0;
+        Frame(100, 5, {c.key});
+        EXPECT_EQ(g->pointer, c.after);
+        for (QVSwitch* m : g->members) {
+            const bool isPointed = *c.pointed && m == SearchButton(c.pointed);
+            EXPECT_EQ(QVButton::GetState(*m), isPointed ? kSwOffPoint : kSwOff);
+        }
+    }
     EXPECT_EQ(Log(), "");
 }
 

@@ -189,6 +189,46 @@ TEST_F(MenuCommands, SystemMenuAliases) {
     EXPECT_EQ(Bar("sys")->last->info.id, win::SC_CLOSE);
 }
 
+// An item that the Windows menu no longer holds cannot be deleted: each way of deleting names
+// its own place, the one by position, the one by sub-menu position and the one by name, also when
+// it is an item of the sub-menu below that fails.
+TEST_F(MenuCommands, EachWayOfDeletingNamesItsOwnFailure) {
+    const struct {
+        const char* gone;  // the item taken out of the Windows menu behind the records
+        const char* line;
+        const char* tag;
+    } cases[] = {
+        {"q", "menu_release_pos \"m\", 2", "QVMenu::Delete3(10) メニューの削除に失敗"},
+        {"g", "menu_release_pos \"m\", 1", "QVMenu::Delete3(6) サブメニューの削除に失敗"},
+        {"g", "menu_release_sub_pos \"m\", \"c\", 1", "QVMenu::Delete2(10) メニューの削除に失敗"},
+        {"g", "menu_release_sub_pos \"m\", \"p\", 1",
+         "QVMenu::Delete2(8) サブメニューの削除に失敗"},
+        {"q", "menu_release \"m\", \"q\"", "QVMenu::Delete(9) メニューの削除に失敗"},
+        {"g", "menu_release \"m\", \"g\"", "QVMenu::Delete(11) メニューの削除に失敗"},
+        {"g", "menu_release \"m\", \"p\"", "QVMenu::Delete(3) サブメニューの削除に失敗"},
+    };
+    const std::string lines =
+        "menu_main_bar \"m\"\n"
+        "menu \"m\", \"p\", \"q\", \"c\", \"g\"\n"
+        "menu_set \"m\", \"p\", \"P\", 1, \"q\", \"Q\", 2\n"
+        "menu_sub_set \"m\", \"p\", \"c\", \"C\", 1\n"
+        "menu_sub_set \"m\", \"c\", \"g\", \"G\", 1\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QVMenuMgr::ReleaseAll(false);
+        QVMenuMgr::Reset();
+        ASSERT_TRUE(CopySystemMenu());
+        Load(lines + c.line + "\nend\n");
+        RunLines(lines);
+        QVMenu* gone = Item("m", c.gone);
+        ASSERT_TRUE(win::DeleteMenu(gone->parent, gone->position, win::MF_BYPOSITION));
+        const size_t before = Log().size();
+        EXPECT_EQ(QVCommand::ReadCommand(), kCmdError);
+        const std::string logged = Log().substr(before);
+        EXPECT_NE(logged.find(c.tag), std::string::npos) << logged;
+    }
+}
+
 // Full screen: over the menu or the caption the bar is drawn (flag set), elsewhere hidden;
 // the top rows up to the show limit draw it too. In window mode nothing changes.
 TEST_F(MenuCommands, FullScreenRule) {

@@ -130,7 +130,8 @@ TEST_F(ModelAnimationTest, ArmSetPosesTheFramesAtKnownTimes) {
 
 // Rotation keys of no turn give the conjugated quaternions (0, 0, 0, 1) twice with a third
 // equal entry, and the rotation curve maps a key's time to its index. The set's length is the
-// largest time of the animation read last, whose key block has a name of its own.
+// largest time of all its animations, though the one read last (whose key block has a name of
+// its own) ends sooner.
 TEST_F(ModelAnimationTest, KeysIntoCurvesAndQuaternions) {
     Object frame = Make("Frame", "F");
     Object a = Make("Animation");
@@ -146,7 +147,7 @@ TEST_F(ModelAnimationTest, KeysIntoCurvesAndQuaternions) {
     set.Child(a).Child(b);
     CModel* model = Load({frame, set});
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->GetAnimationLength(0), 25u);
+    EXPECT_EQ(model->GetAnimationLength(0), 40u);
     auto* animation = static_cast<CAnimation*>(model->GetAnimationSet(0)->GetChild());
     ASSERT_NE(animation, nullptr);
     EXPECT_STREQ(animation->GetName(), "F");
@@ -283,6 +284,68 @@ TEST_F(ModelAnimationTest, FrameTreeByHand) {
     root->CollectFrames(frames, &n, 1);
     EXPECT_EQ(n, 1u);
     root->Release();
+}
+
+// A set lasts as long as its longest animation, whatever the order they are read in and
+// whatever their key types (a type we do not animate still has its times); an animation of one
+// key at time 0 read last, as exporters write a bone that does not move, leaves the length of
+// the others. The frame the long animation moves is where its keys put it at two times.
+TEST_F(ModelAnimationTest, ASetIsAsLongAsItsLongestAnimation) {
+    auto animation = [](const char* frame, Object keys) {
+        Object a = Make("Animation");
+        a.Child(Reference(frame));
+        a.Child(std::move(keys));
+        return a;
+    };
+    const Object walk = animation("A", Keys(2, {{0, {0, 0, 0}}, {30, {6, 0, 0}}}));
+    const Object still = animation("B", Keys(2, {{0, {1, 0, 0}}}));
+    struct Case {
+        const char* what;
+        std::vector<Object> animations;
+        uint32_t length;
+    } cases[] = {
+        {"one key at 0 read last", {walk, still}, 30},
+        {"one key at 0 read first", {still, walk}, 30},
+        {"a key type we do not animate", {walk, animation("B", Keys(3, {{50, {1}}}))}, 50},
+        {"a key type past the matrices", {walk, animation("B", Keys(7, {{60, {1, 2}}}))}, 60},
+        {"only one key at 0", {still}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object set = Make("AnimationSet", "S");
+        for (const Object& a : c.animations) set.Child(a);
+        for (const Form& form : kForms) {
+            SCOPED_TRACE(form.name);
+            CModel* model = Load({Make("Frame", "A"), Make("Frame", "B"), set}, form);
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->GetFrameCount(), 2u);
+            EXPECT_EQ(model->GetAnimationLength(0), c.length);
+            CMatrix identity;
+            identity.Identity();
+            const bool walks = c.length == 30 || c.length >= 50;
+            for (float time : {15.0f, 30.0f}) {
+                model->Animate(time, time, VeskAnimation::kLinear);
+                model->UpdateMatrix(identity);
+                ExpectRow(Frame(model, "A")->GetWorldMatrix(), 3, walks ? time / 5 : 0, 0, 0, "A");
+            }
+            model->Release();
+        }
+    }
+}
+
+// A model still sampled after the key-frame table is gone (the library's end frees it before
+// the models it made) keeps its rotations at rest instead of reading the freed table.
+TEST_F(ModelAnimationTest, SamplingAfterTheTableIsGone) {
+    CModel* model = Load(Bones());
+    ASSERT_NE(model, nullptr);
+    VeskAnimation::Finalize();
+    CMatrix identity;
+    identity.Identity();
+    model->Animate(10, 10, VeskAnimation::kLinear);
+    model->UpdateMatrix(identity);
+    ExpectRow(Frame(model, "Fore")->GetAnimatedMatrix(), 0, 1, 0, 0, "fore at rest");
+    model->Release();
+    ASSERT_TRUE(VeskAnimation::Initialize());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Models on the software device: our own fixture X files in text and binary form loaded into
-// frames, meshes and materials; the same model drawn from both forms; the skinned arm posed at
-// known key times against hand-worked vertex positions; bone limits; hostile files.
+// Models on the software device: our own fixture X files in text and binary form, plain and
+// compressed, loaded into frames, meshes and materials; the same model drawn from every form;
+// the skinned arm posed at known key times against hand-worked vertex positions, its skeleton
+// in the mesh's tree or beside it; top-level meshes; bone limits; hostile files; the log's
+// line for each failing step.
 #include "library/3d/model.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,9 +25,13 @@
 #include "library/3d/model_alloc.h"
 #include "library/3d/model_ex.h"
 #include "library/3d/model_kind.h"
+#include "library/3d/model_loader.h"
 #include "library/3d/model_table.h"
 #include "library/3d/shader_fx.h"
+#include "library/core/log.h"
+#include "platform/d3d/d3d_test_hooks.h"
 #include "platform/d3dx/d3dx_save.h"
+#include "platform/d3dx/d3dx_test_hooks.h"
 #include "tests/library/core/depth_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xfile_writer.h"
@@ -38,7 +46,10 @@ struct Form {
     const char* name;
     std::string (*write)(const std::vector<Object>&);
 };
-const Form kForms[] = {{"text", xfixture::Text}, {"binary", xfixture::Binary}};
+const Form kForms[] = {{"text", xfixture::Text},
+                       {"binary", xfixture::Binary},
+                       {"compressed text", xfixture::CompressedText},
+                       {"compressed binary", xfixture::CompressedBinary}};
 
 class ModelTest : public DepthDrawTest {
   protected:
@@ -48,9 +59,27 @@ class ModelTest : public DepthDrawTest {
         manager_ = new CModelMgr(device_);
     }
     void TearDown() override {
+        d3dx::ResetTestHooks();
+        d3d::GetTestHooks().failVertexBuffer = nullptr;
         manager_->ReleaseObjects();
         manager_->Release();
         DepthDrawTest::TearDown();
+    }
+
+    // The library log's text while `body` runs.
+    static std::string CaptureLog(const std::function<void()>& body) {
+        const std::filesystem::path dir = MakeTempFolder("qv_model_log");
+        EXPECT_FALSE(dir.empty());
+        Vesk::SetLogFileName((dir / "VeskLog.html").c_str());
+        EXPECT_TRUE(Vesk::LogOpen("QuorvelD"));
+        body();
+        Vesk::LogClose();
+        Vesk::SetLogFileName("");
+        std::ifstream in(dir / "VeskLog.html", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        std::filesystem::remove_all(dir);
+        return all.str();
     }
 
     CModel* Load(const std::string& bytes) {
@@ -196,62 +225,86 @@ TEST_F(ModelTest, BothFormsDrawTheSamePixels) {
 // its joint: a vertex (0, y, z) of the upper arm goes to (2, 2y, 2z), a vertex (2, y, z) of the
 // forearm to (2y + 4, -2, 2z), and the joint's ring (1, y, z), moved half by each, to
 // (y + 4, y, 2z).
+//
+// The same arm as exporters write a character, its skeleton a second top-level frame beside the
+// mesh's frame: every frame is in the tables, both bones find their frames and both animations
+// bind, so it bends the same way.
 TEST_F(ModelTest, SkinnedArmAtKnownKeyTimes) {
-    for (const Form& form : kForms) {
-        SCOPED_TRACE(form.name);
-        CModel* model = Load(xfixture::Arm(), form);
-        ASSERT_NE(model, nullptr);
-        ASSERT_EQ(model->GetMeshCount(), 1u);
-        auto* mesh = dynamic_cast<CBoneMesh*>(model->GetMeshTable()[0]);
-        ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(mesh->GetPaletteSize(), 2u);
-        EXPECT_EQ(mesh->GetMaxInfluences(), 2u);
-        EXPECT_EQ(mesh->GetVertexKind(), uint32_t(kMeshSkin1));
-        ASSERT_EQ(mesh->GetCombinations().size(), 1u);
-        model->CreateShaders(0, -1);
-        ASSERT_NE(mesh->GetShader(), nullptr);
-        EXPECT_EQ(mesh->GetShader()->GetEffect()->Program().vertexKind, d3dx::FX_SKIN);
-        LookAlongZ();
-
-        struct Pose {
-            float time;
-            std::function<CVector3(const CVector3&)> place;
-        } poses[] = {
-            {0, [](const CVector3& p) { return p; }},
-            {10,
-             [](const CVector3& p) {
-                 if (p.x == 0) return CVector3(2, 2 * p.y, 2 * p.z);
-                 if (p.x == 2) return CVector3(2 * p.y + 4, -2, 2 * p.z);
-                 return CVector3(p.y + 4, p.y, 2 * p.z);
-             }},
-        };
-        CMatrix identity;
-        identity.Identity();
-        for (const Pose& pose : poses) {
-            SCOPED_TRACE(pose.time);
-            model->Animate(pose.time, pose.time, 1);
-            model->UpdateMatrix(identity);
-            EXPECT_EQ(model->Render(), 16);
-            const float* palette = CBoneMesh::GetPalette();
-            const VESKMESHVERTEX* v = mesh->GetVertexBuffer()->GetVertices();
-            for (uint32_t i = 0; i < mesh->GetVertexBuffer()->GetCount(); ++i) {
-                const CVector3 rest(v[i].position[0], v[i].position[1], v[i].position[2]);
-                const float w[2] = {v[i].blendWeights[0], 1 - v[i].blendWeights[0]};
-                CVector3 placed(0, 0, 0);
-                for (int k = 0; k < 2; ++k) {
-                    CMatrix bone;
-                    std::memcpy(bone.m, palette + 16 * v[i].blendIndices[k], sizeof bone.m);
-                    CVector3 p;
-                    p.TransformCoord(rest, bone);
-                    placed.Add(CVector3(p.x * w[k], p.y * w[k], p.z * w[k]));
+    struct Fixture {
+        const char* name;
+        std::vector<Object> objects;
+        uint32_t frames;
+    } fixtures[] = {{"one root", xfixture::Arm(), 3}, {"skeleton beside", xfixture::SplitArm(), 4}};
+    for (const Fixture& fixture : fixtures) {
+        for (const Form& form : kForms) {
+            SCOPED_TRACE(testing::Message() << fixture.name << ", " << form.name);
+            CModel* model = Load(fixture.objects, form);
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->GetFrameCount(), fixture.frames);
+            ASSERT_EQ(model->GetMeshCount(), 1u);
+            auto* mesh = dynamic_cast<CBoneMesh*>(model->GetMeshTable()[0]);
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->GetBoneWorlds().size(), 2u);
+            for (const CMatrix* world : mesh->GetBoneWorlds()) EXPECT_NE(world, nullptr);
+            uint32_t bound = 0;
+            for (uint32_t f = 0; f < model->GetFrameCount(); ++f) {
+                CBaseObject* animation = nullptr;
+                if (model->GetFrameTable()[f]->GetChildByIndex(0, &LibModel::kAnimationSetKind,
+                                                               &animation)) {
+                    ++bound;
+                    animation->Release();
                 }
-                const CVector3 want = pose.place(rest);
-                EXPECT_NEAR(placed.x, want.x, 1e-5) << i;
-                EXPECT_NEAR(placed.y, want.y, 1e-5) << i;
-                EXPECT_NEAR(placed.z, want.z, 1e-5) << i;
             }
+            EXPECT_EQ(bound, 2u);
+            EXPECT_EQ(mesh->GetPaletteSize(), 2u);
+            EXPECT_EQ(mesh->GetMaxInfluences(), 2u);
+            EXPECT_EQ(mesh->GetVertexKind(), uint32_t(kMeshSkin1));
+            ASSERT_EQ(mesh->GetCombinations().size(), 1u);
+            model->CreateShaders(0, -1);
+            ASSERT_NE(mesh->GetShader(), nullptr);
+            EXPECT_EQ(mesh->GetShader()->GetEffect()->Program().vertexKind, d3dx::FX_SKIN);
+            LookAlongZ();
+
+            struct Pose {
+                float time;
+                std::function<CVector3(const CVector3&)> place;
+            } poses[] = {
+                {0, [](const CVector3& p) { return p; }},
+                {10,
+                 [](const CVector3& p) {
+                     if (p.x == 0) return CVector3(2, 2 * p.y, 2 * p.z);
+                     if (p.x == 2) return CVector3(2 * p.y + 4, -2, 2 * p.z);
+                     return CVector3(p.y + 4, p.y, 2 * p.z);
+                 }},
+            };
+            CMatrix identity;
+            identity.Identity();
+            for (const Pose& pose : poses) {
+                SCOPED_TRACE(pose.time);
+                model->Animate(pose.time, pose.time, 1);
+                model->UpdateMatrix(identity);
+                EXPECT_EQ(model->Render(), 16);
+                const float* palette = CBoneMesh::GetPalette();
+                const VESKMESHVERTEX* v = mesh->GetVertexBuffer()->GetVertices();
+                for (uint32_t i = 0; i < mesh->GetVertexBuffer()->GetCount(); ++i) {
+                    const CVector3 rest(v[i].position[0], v[i].position[1], v[i].position[2]);
+                    const float w[2] = {v[i].blendWeights[0], 1 - v[i].blendWeights[0]};
+                    CVector3 placed(0, 0, 0);
+                    for (int k = 0; k < 2; ++k) {
+                        CMatrix bone;
+                        std::memcpy(bone.m, palette + 16 * v[i].blendIndices[k], sizeof bone.m);
+                        CVector3 p;
+                        p.TransformCoord(rest, bone);
+                        placed.Add(CVector3(p.x * w[k], p.y * w[k], p.z * w[k]));
+                    }
+                    const CVector3 want = pose.place(rest);
+                    EXPECT_NEAR(placed.x, want.x, 1e-5) << i;
+                    EXPECT_NEAR(placed.y, want.y, 1e-5) << i;
+                    EXPECT_NEAR(placed.z, want.z, 1e-5) << i;
+                }
+            }
+            model->Release();
         }
-        model->Release();
     }
 }
 
@@ -603,6 +656,267 @@ TEST_F(ModelTest, HierarchyAllocatorAndTable) {
     EXPECT_EQ(skin.RefCount(), 1u);
     mesh->Release();
     ASSERT_TRUE(VeskModel::Initialize());
+}
+
+// Three bare meshes at the top of a file: each gets a root frame of its own and all three are
+// drawn, red, green and blue squares side by side (6 pixels a unit at z = 4).
+TEST_F(ModelTest, EveryTopLevelMeshIsDrawn) {
+    LookAlongZ();
+    const std::vector<Object> objects = {xfixture::Square("Left", -4, -1, -2, 1, 4, 1, 0, 0),
+                                         xfixture::Square("Middle", -1, -1, 1, 1, 4, 0, 1, 0),
+                                         xfixture::Square("Right", 2, -1, 4, 1, 4, 0, 0, 1)};
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        CModel* model = Load(objects, form);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetFrameCount(), 3u);
+        ASSERT_EQ(model->GetMeshCount(), 3u);
+        EXPECT_EQ(model->FindMesh("Right"), 2);
+        model->CreateShaders(0, -1);
+        CMatrix identity;
+        identity.Identity();
+        for (float time : {0.0f, 10.0f}) {
+            model->Animate(time, time, 1);
+            model->UpdateMatrix(identity);
+            device_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+            EXPECT_EQ(model->Render(), 6);
+            ExpectFrame(
+                [](int x, int y) {
+                    if (y < 18 || y >= 30) return kBlack;
+                    if (x >= 8 && x < 20) return 0xFF0000u;
+                    if (x >= 26 && x < 38) return 0x00FF00u;
+                    if (x >= 44 && x < 56) return 0x0000FFu;
+                    return kBlack;
+                },
+                form.name);
+        }
+        model->Release();
+    }
+}
+
+// Each step of a load that can fail writes its red line: the reader's creation and its two
+// template sets (no model), the attribute table and the vertex and index locks (the mesh is
+// left out, the model kept); a refused file adds what the reader refused and where.
+TEST_F(ModelTest, EachFailingStepIsLogged) {
+    struct Case {
+        const char* what;
+        std::function<void(d3dx::TestHooks&)> fail;
+        std::string bytes;
+        bool model;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"reader",
+         [](d3dx::TestHooks& h) { h.failXFileCreate = true; },
+         "",
+         false,
+         {"Xファイルインスタンスの作成に失敗"}},
+        {"retained-mode templates",
+         [](d3dx::TestHooks& h) {
+             h.failRegisterTemplates = [](const void* data, size_t) {
+                 return data == d3dx::RetainedModeTemplates().data();
+             };
+         },
+         "",
+         false,
+         {"D3DRMテンプレートの登録に失敗 [ "}},
+        {"skinning templates",
+         [](d3dx::TestHooks& h) {
+             h.failRegisterTemplates = [](const void* data, size_t) {
+                 return data == d3dx::SkinningTemplates().data();
+             };
+         },
+         "",
+         false,
+         {"D3D8テンプレートの登録に失敗 [ "}},
+        {"attribute table size",
+         [](d3dx::TestHooks& h) { h.failAttributeTable = [](bool copying) { return !copying; }; },
+         "",
+         true,
+         {"属性テーブルのサイズの取得に失敗 [ "}},
+        {"attribute table",
+         [](d3dx::TestHooks& h) { h.failAttributeTable = [](bool copying) { return copying; }; },
+         "",
+         true,
+         {"属性テーブルの取得に失敗 [ "}},
+        {"vertex lock",
+         [](d3dx::TestHooks& h) { h.failLockVertexBuffer = true; },
+         "",
+         true,
+         {"頂点データのロックに失敗 [ "}},
+        {"index lock",
+         [](d3dx::TestHooks& h) { h.failLockIndexBuffer = true; },
+         "",
+         true,
+         {"頂点データのロックに失敗 [ "}},
+        {"unknown template",
+         nullptr,
+         "xof 0303txt 0032\nWidget { 1; }\n",
+         false,
+         {"列挙オブジェクトの作成に失敗 / ファイルがないか無効な可能性があります [ ",
+          "  -> a data object of an unknown template at byte 17"}},
+        {"no header", nullptr, "<html>", false, {"no \"xof \" header) at byte 0"}},
+        {"broken compressed block",
+         nullptr,
+         [] {
+             std::string bytes = xfixture::CompressedBinary(xfixture::Cube());
+             bytes[24] = 'X';
+             return bytes;
+         }(),
+         false,
+         {"a compressed block without its \"CK\" at byte 24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d3dx::ResetTestHooks();
+        if (c.fail) c.fail(d3dx::GetTestHooks());
+        CModel* model = nullptr;
+        const std::string log = CaptureLog(
+            [&] { model = Load(c.bytes.empty() ? xfixture::Text(xfixture::Cube()) : c.bytes); });
+        EXPECT_EQ(model != nullptr, c.model);
+        if (model) {
+            EXPECT_EQ(model->GetFrameCount(), 1u);
+            EXPECT_EQ(model->GetMeshCount(), 0u);
+            model->Release();
+        }
+        for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+}
+
+// A mesh whose vertex buffer cannot be made still builds its index buffer (each buffer's
+// failure is reported by the buffer), and the mesh is refused.
+TEST_F(ModelTest, BothDeviceBuffersAreBuiltWhenOneFails) {
+    d3dx::Mesh* source = nullptr;
+    ASSERT_EQ(d3dx::CreateMesh(d3dx::D3DXMESH_SYSTEMMEM, d3dx::FVF_MESH, &source), D3D_OK);
+    source->vertices.resize(3, d3dx::MeshVertex{});
+    source->vertices[1].position[0] = 1;
+    source->vertices[2].position[1] = 1;
+    source->indices = {0, 1, 2};
+    source->attributes = {0};
+    d3d::GetTestHooks().failVertexBuffer = [](uint32_t) { return true; };
+    auto* mesh = new CMesh(2, 0);
+    EXPECT_FALSE(mesh->Create(source, nullptr));
+    EXPECT_EQ(mesh->GetVertexBuffer()->GetBuffer(), nullptr);
+    EXPECT_NE(mesh->GetIndexBuffer()->GetBuffer(), nullptr);
+    mesh->Release();
+    source->Release();
+}
+
+// An effect that records the names it is given.
+class RecordingShader : public CShader {
+  public:
+    void SetFloatArray(const char* parameter, const float* values, uint32_t count) override {
+        names.push_back(parameter);
+        CShader::SetFloatArray(parameter, values, count);
+    }
+    void SetBoolArray(const char* parameter, const int32_t* values, uint32_t count) override {
+        names.push_back(parameter);
+        CShader::SetBoolArray(parameter, values, count);
+    }
+    void SetTexture(const char* parameter, CTexture* texture) override {
+        names.push_back(parameter);
+        CShader::SetTexture(parameter, texture);
+    }
+    std::vector<std::string> names;
+};
+
+// The renderers and the generator agree on the names: drawing the cube and the skinned arm with
+// every parameter group their effects declare sets only parameters those effects declare.
+TEST_F(ModelTest, RenderersSetOnlyDeclaredParameters) {
+    LookAlongZ();
+    struct Case {
+        const char* what;
+        std::vector<Object> objects;
+        uint32_t flags, influences, bones;
+    } cases[] = {
+        {"static mesh", xfixture::Cube(), SHADER_LIGHT2 | SHADER_TEXREFLECT, 0, 0},
+        {"skinned mesh", xfixture::Arm(), SHADER_SKIN | SHADER_LIGHT1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModel* model = Load(c.objects);
+        ASSERT_NE(model, nullptr);
+        auto* effect = new RecordingShader;
+        uint32_t mask = 0;
+        ASSERT_TRUE(effect->GenerateSource(c.flags, c.influences, c.bones, &mask));
+        // The mesh takes a reference of its own; ours goes last, as the effect is in no list.
+        model->GetMeshTable()[0]->SetShader(effect, mask);
+        model->Render();
+        EXPECT_FALSE(effect->names.empty());
+        for (const std::string& name : effect->names)
+            EXPECT_NE(effect->GetParameterByName(name.c_str()), nullptr) << name;
+        model->Release();
+        effect->Release();
+    }
+}
+
+// The loader's normal adder: a mesh without normals is replaced by a copy with them, one with
+// normals is kept, and a copy that cannot be made leaves the mesh as it was.
+TEST_F(ModelTest, AddNormalsReplacesAMeshWithoutThem) {
+    struct Loader : CModelLoader {
+        using CModelLoader::AddNormals;
+    };
+    auto triangle = [](uint32_t fvf) {
+        d3dx::Mesh* mesh = nullptr;
+        EXPECT_EQ(d3dx::CreateMesh(d3dx::D3DXMESH_SYSTEMMEM, fvf, &mesh), D3D_OK);
+        mesh->vertices.resize(3, d3dx::MeshVertex{});
+        mesh->vertices[1].position[0] = 1;
+        mesh->vertices[2].position[1] = 1;
+        mesh->indices = {0, 1, 2};
+        mesh->attributes = {0};
+        return mesh;
+    };
+    auto* loader = new Loader;
+    struct Case {
+        const char* what;
+        uint32_t fvf;
+        bool failClone, result, replaced;
+    } cases[] = {{"without normals", d3dx::FVF_MESH & ~FVF_NORMAL, false, true, true},
+                 {"with normals", d3dx::FVF_MESH, false, true, false},
+                 {"copy refused", d3dx::FVF_MESH & ~FVF_NORMAL, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        d3dx::GetTestHooks().failClone = [&c](uint32_t) { return c.failClone; };
+        d3dx::Mesh* mesh = triangle(c.fvf);
+        d3dx::Mesh* const before = mesh;
+        bool result = false;
+        const std::string log = CaptureLog([&] { result = loader->AddNormals(&mesh); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(mesh != before, c.replaced);
+        EXPECT_EQ((log.find("メッシュのコンバートに失敗 [ ") != std::string::npos), !c.result);
+        if (c.replaced) {
+            EXPECT_TRUE(mesh->GetFVF() & FVF_NORMAL);
+            EXPECT_FLOAT_EQ(std::fabs(mesh->vertices[0].normal[2]), 1.0f);
+        }
+        mesh->Release();
+    }
+    loader->Release();
+}
+
+// A material record whose texture name is empty names no texture: nothing is looked for.
+TEST_F(ModelTest, AnEmptyTextureNameLoadsNothing) {
+    CModelAlloc allocator;
+    d3dx::Mesh* mesh = nullptr;
+    ASSERT_EQ(d3dx::CreateMesh(d3dx::D3DXMESH_SYSTEMMEM, d3dx::FVF_MESH, &mesh), D3D_OK);
+    mesh->vertices.resize(3, d3dx::MeshVertex{});
+    mesh->indices = {0, 1, 2};
+    mesh->attributes = {0};
+    const d3dx::MeshDataRecord data = {d3dx::D3DXMESHTYPE_MESH, mesh};
+    char empty[] = "";
+    d3dx::MaterialRecord record = {};
+    record.pTextureFilename = empty;
+    d3dx::MeshContainer* container = nullptr;
+    const std::string log = CaptureLog([&] {
+        EXPECT_EQ(allocator.CreateMeshContainer("Plain", &data, &record, nullptr, 1, nullptr,
+                                                nullptr, &container),
+                  D3D_OK);
+    });
+    ASSERT_NE(container, nullptr);
+    auto* c = static_cast<VESKMESHCONTAINER*>(container);
+    EXPECT_EQ(c->textures[0], nullptr);
+    EXPECT_EQ(c->pMaterials[0].pTextureFilename, nullptr);
+    EXPECT_EQ(log.find(" {"), std::string::npos) << log;
+    allocator.DestroyMeshContainer(container);
+    mesh->Release();
 }
 
 }  // namespace

@@ -69,6 +69,49 @@ TEST(ShaderSource, OptionsDecideTheParametersDeclared) {
     shader->Release();
 }
 
+// The setters reach the effect's values by name: bools and ints as 0 or 1 and their numbers,
+// matrices given by columns transposed into rows; a string, a semantic and a name the effect
+// does not declare find nothing; without an effect nothing is set and nothing is found.
+TEST(ShaderSource, SettersByNameAndTheirRefusals) {
+    auto* shader = new CShader;
+    const float m[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const float two[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                           0, 0, 0, 1, 0, 0, 1, 0, 0, 1,  0,  0,  1,  0,  0,  0};
+    const int32_t ints[4] = {0, 1, 1, 0};
+    // No effect: the slots do nothing and find nothing.
+    EXPECT_EQ(shader->GetParameterBySemantic("WORLDVIEWPROJECTION"), nullptr);
+    shader->SetBool("LightIsUse", true);
+    shader->SetIntArray("LightIsUse", ints, 4);
+    shader->SetMatrixTranspose("mTransform", m);
+    shader->SetMatrixTransposeArray("mBoneMatrixArray", two, 2);
+    shader->SetString("mTransform", "text");
+
+    uint32_t mask = 0;
+    ASSERT_TRUE(shader->GenerateSource(SHADER_SKIN | SHADER_LIGHT1, 2, 2, &mask));
+    const d3dx::EffectParameters& values = shader->GetEffect()->Parameters();
+    auto value = [&](const char* name) { return values.values.at(name); };
+    shader->SetBool("LightIsUse", true);
+    EXPECT_EQ(value("LightIsUse"), (std::vector<float>{1, 0, 0, 0}));
+    shader->SetIntArray("LightIsUse", ints, 4);
+    EXPECT_EQ(value("LightIsUse"), (std::vector<float>{0, 1, 1, 0}));
+    shader->SetIntArray("LightAttenuation", ints, 3);
+    EXPECT_EQ(value("LightAttenuation"), (std::vector<float>{0, 1, 1, 0}));
+    shader->SetMatrixTranspose("mTransform", m);
+    EXPECT_EQ(value("mTransform"),
+              (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
+    shader->SetMatrixTransposeArray("mBoneMatrixArray", two, 2);
+    std::vector<float> bones = value("mBoneMatrixArray");
+    EXPECT_EQ(std::vector<float>(bones.begin(), bones.begin() + 16), value("mTransform"));
+    EXPECT_EQ(std::vector<float>(bones.begin() + 16, bones.end()),
+              (std::vector<float>{0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
+    shader->SetString("mTransform", "text");
+    shader->SetBool("NoSuchParameter", true);
+    EXPECT_EQ(value("mTransform"),
+              (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
+    EXPECT_EQ(shader->GetParameterBySemantic("WORLDVIEWPROJECTION"), nullptr);
+    shader->Release();
+}
+
 class ShaderDrawTest : public DepthDrawTest {
   protected:
     void SetUp() override {

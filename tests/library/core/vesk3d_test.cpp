@@ -296,6 +296,10 @@ TEST_F(Vesk3DTest, FormatRequestsAndNames) {
     EXPECT_STREQ(Vesk3D::GetFormatName(FMT_DXT1), "DXT1");
     EXPECT_STREQ(Vesk3D::GetFormatName(FMT_A16B16G16R16F), "A16B16G16R16F");
     EXPECT_STREQ(Vesk3D::GetFormatName(12345), "A16B16G16R16F");  // unknown: the last text stays
+    // A buffer of the longest name's size takes it whole and nothing past it.
+    char exact[sizeof "A16B16G16R16F"];
+    EXPECT_STREQ(Vesk3D::GetFormatName(FMT_A16B16G16R16F, exact), "A16B16G16R16F");
+    EXPECT_STREQ(exact, "A16B16G16R16F");
 }
 
 // Full screen keeps the 32-bit back buffer of windowed mode, and code 7 answers its format. A

@@ -106,8 +106,9 @@ TEST_F(ReleaseTitle, BothEnginesDrawTheSameTitles) {
         for (size_t at = 54; at + 3 <= development.size(); at += 3)
             colours.insert(development.substr(at, 3));
         EXPECT_GT(colours.size(), 1u) << title;
-        // The converter would take the development engine's log for a script.
-        fs::remove(title_ / "DebugLog.txt");
+        // The folder is converted as played, the development engine's log in it; the test's
+        // own capture of standard error is no file of the title.
+        ASSERT_TRUE(fs::exists(title_ / "DebugLog.txt"));
         fs::remove(title_ / "stderr.txt");
         ASSERT_TRUE(Convert()) << console_;
         EXPECT_EQ(Run(), 0u);
