@@ -38,7 +38,6 @@ struct Application {
 
     int64_t frequency = 0;
     int64_t lastFrame = 0;
-    int64_t wakeLateness = 0;  // counter ticks the pacer's last sleeps woke after their time
     int64_t statsStamp = 0;
     uint32_t frameNumber = 0;  // -1 after close
     uint32_t framesThisSecond = 0;

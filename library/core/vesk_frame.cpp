@@ -1,33 +1,9 @@
 // Frame pacing on the high-resolution counter and the once-a-second frame statistics.
-#include <algorithm>
-
 #include "library/core/vesk.h"
 #include "library/core/vesk_app.h"
 #include "platform/win/win.h"
 
 namespace Vesk {
-
-namespace {
-
-constexpr int64_t kLeastSpinMicros = 200;
-
-// The millisecond sleep leaves 1 to 2 ms to spin, which is most of an idle frame's processor
-// time. The spin is cut to what a wake-up on this machine may come late by: the sleep goes on to
-// that much before the frame's time on the counter's own clock. How late wake-ups came is kept
-// from frame to frame (the latest, fading by a sixteenth a frame), so a busy machine spins longer
-// instead of starting frames late.
-void SleepMostOfTheSpin(Application& app, int64_t due) {
-    if (win::CounterIsVirtual()) return;  // nothing would sleep there
-    // Never more than the millisecond the sleep alone would leave.
-    int64_t least = app.frequency * kLeastSpinMicros / 1'000'000, most = app.frequency / 1000;
-    int64_t wake = due - std::clamp(2 * app.wakeLateness, least, most);
-    if (GetCounter() >= wake) return;
-    win::SleepUntilCounter(wake);
-    int64_t late = std::max<int64_t>(GetCounter() - wake, 0);
-    app.wakeLateness = std::max(late, app.wakeLateness - app.wakeLateness / 16);
-}
-
-}  // namespace
 
 // Sleeps only while more than 2 ms remain, and then 1 ms less than the rest, and spins on the
 // counter for the remainder, so frames start within the counter's resolution of their time.
@@ -42,7 +18,6 @@ void SyncFrame() {
             uint64_t rest = ticksPerFrame - elapsed;
             uint64_t ms = rest * 1000 / uint64_t(app.frequency);
             if (ms > 2) win::SleepEx(uint32_t(ms - 1), true);
-            SleepMostOfTheSpin(app, app.lastFrame + int64_t(ticksPerFrame));
             while (uint64_t(GetCounter() - app.lastFrame) < ticksPerFrame) {
             }
         }

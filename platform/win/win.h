@@ -303,9 +303,6 @@ bool CloseHandle(HANDLE handle);
 bool QueryPerformanceCounter(int64_t* count);
 bool QueryPerformanceFrequency(int64_t* frequency);
 uint32_t SleepEx(uint32_t milliseconds, bool alertable);  // 0 yields; returns 0
-// Sleeps until the counter reaches `count` (a value of QueryPerformanceCounter); at once when it
-// is already there. The virtual clock does not move: whoever waits on it moves it by reading.
-void SleepUntilCounter(int64_t count);
 void Sleep(uint32_t milliseconds);
 uint32_t timeGetTime();                     // milliseconds since an arbitrary start
 uint32_t timeBeginPeriod(uint32_t period);  // succeeds (0); our sleeps are precise already

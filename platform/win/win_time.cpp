@@ -1,6 +1,5 @@
 // The high-resolution counter, sleeps and the millisecond clock; under the test host the same
 // calls run on a virtual clock, so frames are paced without really sleeping.
-#include <errno.h>
 #include <sched.h>
 #include <time.h>
 
@@ -88,16 +87,6 @@ uint32_t SleepEx(uint32_t ms, bool) {
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
     }
     return 0;
-}
-
-void SleepUntilCounter(int64_t count) {
-    if (K().virtualMode) return;
-    // An absolute deadline on the counter's own clock: no rounding to milliseconds, and a wake-up
-    // that comes late by a signal's handling still ends at the same time.
-    timespec ts{time_t(count / 1'000'000'000), long(count % 1'000'000'000)};
-    if (count <= MonotonicNs()) return;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
 }
 
 void Sleep(uint32_t ms) {

@@ -166,25 +166,6 @@ TEST_F(WinSystemTest, VirtualClockAdvancesBySleepsAndReads) {
     EXPECT_EQ(win::timeGetTime(), 22u);  // 22 ms of virtual time
 }
 
-// The pacer sleeps to a counter value: never wakes before it, and the virtual clock stays put
-// (its frames are moved on by the spin's reads alone).
-TEST_F(WinSystemTest, SleepUntilCounterWakesNoEarlier) {
-    int64_t start = 0, after = 0;
-    win::QueryPerformanceCounter(&start);
-    const int64_t due = start + 3'000'000;  // 3 ms on the nanosecond counter
-    win::SleepUntilCounter(due);
-    win::QueryPerformanceCounter(&after);
-    EXPECT_GE(after, due);
-    win::SleepUntilCounter(start);  // already passed
-    EXPECT_TRUE(win::test::Sleeps().empty());
-
-    win::test::UseVirtualClock(1000, 1);
-    win::QueryPerformanceCounter(&start);
-    win::SleepUntilCounter(start + 500);
-    win::QueryPerformanceCounter(&after);
-    EXPECT_EQ(after - start, 1);
-}
-
 TEST_F(WinSystemTest, PathsInEngineForm) {
     std::string engine;
     ASSERT_TRUE(win::core::ToEnginePath(reinterpret_cast<const char*>(u8"/tmp/表/a"), engine));
