@@ -27,10 +27,16 @@ double Clock(clockid_t id) {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+struct Long {
+    double ms = 0, atS = 0;
+    uint32_t lineBefore = 0, lineAfter = 0;  // the script's line at the frames on either side
+};
+
 struct Play {
     bool clean = false;
     double seconds = 0, cpuPercent = 0, p99Ms = 0, worstMs = 0, worstAtS = 0;
     size_t frames = 0;
+    std::vector<Long> longest;  // the five longest frame intervals, longest first
 };
 
 // The title's files beside the benchmark, main.txt with `prefix` before its first line.
@@ -57,6 +63,16 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
     std::vector<fs::path> made = LayOut(here, prefix);
     win::test::Reset();  // headless, real clock
     win::test::RecordPresentTimes();
+    // The line the script had reached at each presented frame, to say what a long frame did.
+    std::vector<uint32_t> lines;
+    const QVScriptPositionSource position = SetScriptPositionSource(nullptr);
+    SetScriptPositionSource(position);
+    win::test::WatchFrames([&lines, position](const uint32_t*, int, int) {
+        std::string path;
+        uint32_t line = 0;
+        if (!position || !position(&path, &line)) line = 0;
+        lines.push_back(line);
+    });
     GetReportFlags() = QVReportFlags{};
     double cpu0 = Clock(CLOCK_PROCESS_CPUTIME_ID), wall0 = Clock(CLOCK_MONOTONIC);
     uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
@@ -75,6 +91,22 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
         }
     }
     p.frames = at.size();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < ms.size(); ++i) order.push_back(i);
+    const size_t top = std::min<size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + long(top), order.end(),
+                      [&ms](size_t a, size_t b) { return ms[a] > ms[b]; });
+    for (size_t k = 0; k < top; ++k) {
+        const size_t i = order[k];  // the interval from present i to present i + 1
+        Long l;
+        l.ms = ms[i];
+        l.atS = double(at[i + 1] - at[0]) / perMs / 1000.0;
+        if (lines.size() == at.size()) {
+            l.lineBefore = lines[i];
+            l.lineAfter = lines[i + 1];
+        }
+        p.longest.push_back(l);
+    }
     if (!ms.empty()) {
         std::sort(ms.begin(), ms.end());
         p.p99Ms = ms[ms.size() * 99 / 100];
@@ -113,6 +145,9 @@ int main() {
                     p.frames);
         std::printf("figure title frame interval p99 at %s: %.2f ms (worst %.2f ms, %.1f s in)\n",
                     s.name, p.p99Ms, p.worstMs, p.worstAtS);
+        for (const Long& l : p.longest)
+            std::printf("long frame at %s: %.2f ms, %.2f s in, script lines %u to %u\n", s.name,
+                        l.ms, l.atS, l.lineBefore, l.lineAfter);
         std::printf("figure title cpu at %s: %.1f %% of one core\n", s.name, p.cpuPercent);
         std::printf("ratio title cpu at %s to %.0f %%: %.3f (goal <= 1)\n", s.name, s.goal,
                     p.cpuPercent / s.goal);
