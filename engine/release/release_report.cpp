@@ -4,6 +4,8 @@
 // scrambled under its name ("Error.dmp") while the system log is on, and the error box is shown.
 // The log stands in for the development engine's debug log (QVDebugLog): it is opened at every
 // start-up and closed on every way out, where the development engine closes its log.
+#include "engine/release/release_report.h"
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -201,3 +203,19 @@ std::string WrittenName() {
 }
 
 }  // namespace QVDebugLog
+
+namespace QVReleaseLog {
+
+Mark Now() {
+    return {Log().reported, Log().text.size(), QVSystem::State().running, GetReportFlags()};
+}
+
+void Rewind(const Mark& mark) {
+    ErrorLog& log = Log();
+    log.reported = mark.reported;
+    if (log.text.size() > mark.length) log.text.resize(mark.length);
+    QVSystem::State().running = mark.running;
+    GetReportFlags() = mark.flags;
+}
+
+}  // namespace QVReleaseLog

@@ -249,10 +249,8 @@ TEST_F(ControlTitle, SaveScreenWritesEachFormat) {
         "save_screen \"ctl_shot.bmp\", \"bmp\"\n"
         "save_screen \"ctl_shot.png\", \"PNG\"\n"
         "save_screen \"ctl_shot.jpg\", \"jpeg\"\n"
-        "debug_error_ignore\n"
-        "save_screen \"ctl_shot.gif\", \"gif\"\n"
-        "save_screen \"ctl_no_dir/shot.bmp\", \"bmp\"\n"
         "end\n");
+    EXPECT_TRUE(Clean()) << log_;
     std::string bmp = ReadAll(dir_ + "/ctl_shot.bmp");
     ASSERT_GE(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
@@ -271,14 +269,23 @@ TEST_F(ControlTitle, SaveScreenWritesEachFormat) {
     ASSERT_GE(jpg.size(), 4u);
     EXPECT_EQ(uint8_t(jpg[0]), 0xFF);
     EXPECT_EQ(uint8_t(jpg[1]), 0xD8);
-    EXPECT_NE(log_.find(ErrorLine("main.txt", 9, "\"gif\" 不明な識別子です")), std::string::npos)
-        << log_;
-    EXPECT_NE(
-        log_.find(ErrorLine("main.txt", 10,
-                            "\"ctl_no_dir/shot.bmp\" 指定した名前が間違っている可能性があります\r\n"
-                            "間違っていない場合は内部エラーです")),
-        std::string::npos)
-        << log_;
+    // Each failure in a title of its own (it ends the run), so that the release engine, which
+    // always stops at a failed line, runs each as the development engine does.
+    const struct {
+        const char* line;
+        const char* message;
+    } failures[] = {
+        {"save_screen \"ctl_shot.gif\", \"gif\"", "\"gif\" 不明な識別子です"},
+        {"save_screen \"ctl_no_dir/shot.bmp\", \"bmp\"",
+         "\"ctl_no_dir/shot.bmp\" 指定した名前が間違っている可能性があります\r\n"
+         "間違っていない場合は内部エラーです"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.line);
+        EXPECT_EQ(Run(std::string("window_size 64, 48\ncreate_window\n") + f.line + "\nend\n"), 1u);
+        EXPECT_NE(log_.find(ErrorLine("main.txt", 3, f.message)), std::string::npos) << log_;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ctl_shot.gif"));
 }
 
 // vmessage_box stores the answer as a number and a text; the box carries the buttons and icon.

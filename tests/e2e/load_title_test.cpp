@@ -244,6 +244,7 @@ TEST_F(LoadTitle, CutAndDamagedSavesFailWithoutHarm) {
     size_t cuts = 0, failed = 0;
     auto prepare = [&] {
         At(40, [&] {
+            [[maybe_unused]] const TestsOwnCalls own;
             full = ReadAll(dir_ + "/a.dat");
             std::string plain;
             ASSERT_TRUE(EncryptionFile::Unscramble(full, &plain));
@@ -598,6 +599,7 @@ TEST_F(LoadTitle, ALayerNamedByTwoTextsOrTwiceByOneFails) {
     std::vector<bool> loaded;
     auto prepare = [&] {
         At(40, [&] {
+            [[maybe_unused]] const TestsOwnCalls own;
             std::string plain;
             ASSERT_TRUE(EncryptionFile::Unscramble(ReadAll(dir_ + "/a.dat"), &plain));
             // A text record (the last place that names the text: the layer history names its

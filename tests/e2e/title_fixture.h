@@ -24,6 +24,7 @@
 #ifdef QV_RELEASE
 #include "converter/qk_system.h"
 #include "engine/release/object_pack.h"
+#include "engine/release/release_report.h"
 #include "tests/support/temp_folder.h"
 #endif
 
@@ -41,6 +42,24 @@ inline std::string Banner(const char* words) {
     return std::string("_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n_/  ") + words +
            "\n_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\n";
 }
+
+// Calls that a test makes itself between two frames (loads of files it damaged) are not the
+// title's. The development engine logs what they report and goes on; the release engine ends
+// its run at any reported error, so there their reports are taken back at the end of the scope.
+class TestsOwnCalls {
+#ifdef QV_RELEASE
+  public:
+    TestsOwnCalls() : mark_(QVReleaseLog::Now()) {}
+    ~TestsOwnCalls() {
+        QVReleaseLog::Rewind(mark_);
+    }
+    TestsOwnCalls(const TestsOwnCalls&) = delete;
+    TestsOwnCalls& operator=(const TestsOwnCalls&) = delete;
+
+  private:
+    QVReleaseLog::Mark mark_;
+#endif
+};
 
 class Title : public ::testing::Test {
   protected:
