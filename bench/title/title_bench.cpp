@@ -119,6 +119,7 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
 }  // namespace
 
 int main() {
+    win::KeepFreedMemory();  // the heap as the programs set it up
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

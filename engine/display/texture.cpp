@@ -66,10 +66,18 @@ void QVTextureOps::CopyPixels(void* dst, int32_t dstPitch, const void* src, int3
     auto* out = static_cast<uint8_t*>(dst);
     const auto* in = static_cast<const uint8_t*>(src);
     bool wide = srcFormat == d3d::FMT_X8R8G8B8 || srcFormat == d3d::FMT_A8R8G8B8;
+    // Unscaled 32-bit rows are the common case (screen captures, backups, loaded pictures):
+    // source column s.left + c for destination column c, copied a row at a time.
+    const bool rowCopy = wide && s.right - s.left == dstW && w > 0;
     for (int32_t r = 0; r < h; ++r) {
         auto* row = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y + r) * dstPitch);
         int32_t sr = s.top + static_cast<int32_t>(r / sy);
         const uint8_t* srow = in + static_cast<ptrdiff_t>(sr) * srcPitch;
+        if (rowCopy) {
+            std::memcpy(row + x, srow + static_cast<ptrdiff_t>(s.left) * 4,
+                        static_cast<size_t>(w) * 4);
+            continue;
+        }
         for (int32_t c = 0; c < w; ++c) {
             int32_t sc = s.left + static_cast<int32_t>(c / sx);
             uint32_t p;

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -33,41 +34,44 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v >> 16);
 }
 
-// BMP: BITMAPFILEHEADER + BITMAPINFOHEADER, bottom-up rows padded to 4 bytes.
-bool WriteBmp(FILE* f, const Image& img) {
+// BMP: BITMAPFILEHEADER + BITMAPINFOHEADER, bottom-up rows padded to 4 bytes. The bytes are
+// made at their final size, ready to be written as they are.
+std::string BmpBytes(const Image& img) {
     uint32_t bpp = img.alpha ? 4 : 3;
     uint32_t stride = (img.width * bpp + 3) & ~3u;
     uint32_t dataSize = stride * img.height;
-    std::vector<uint8_t> b;
-    b.reserve(54 + dataSize);
-    b.push_back('B');
-    b.push_back('M');
-    Put32(b, 54 + dataSize);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, img.width);
-    Put32(b, img.height);
-    Put16(b, 1);
-    Put16(b, uint16_t(bpp * 8));
-    Put32(b, 0);  // no compression
-    Put32(b, dataSize);
-    Put32(b, 2835);  // 72 dpi
-    Put32(b, 2835);
-    Put32(b, 0);
-    Put32(b, 0);
-    for (uint32_t y = img.height; y-- > 0;) {
+    std::vector<uint8_t> h;
+    h.push_back('B');
+    h.push_back('M');
+    Put32(h, 54 + dataSize);
+    Put32(h, 0);
+    Put32(h, 54);
+    Put32(h, 40);
+    Put32(h, img.width);
+    Put32(h, img.height);
+    Put16(h, 1);
+    Put16(h, uint16_t(bpp * 8));
+    Put32(h, 0);  // no compression
+    Put32(h, dataSize);
+    Put32(h, 2835);  // 72 dpi
+    Put32(h, 2835);
+    Put32(h, 0);
+    Put32(h, 0);
+    std::string b(54 + size_t(dataSize), '\0');  // the row padding stays 0
+    std::copy(h.begin(), h.end(), b.begin());
+    char* o = b.data() + 54;
+    for (uint32_t y = img.height; y-- > 0; o += stride) {
         const uint32_t* row = &img.argb[size_t(y) * img.width];
+        char* p = o;
         for (uint32_t x = 0; x < img.width; ++x) {
             uint32_t c = row[x];
-            b.push_back(uint8_t(c));
-            b.push_back(uint8_t(c >> 8));
-            b.push_back(uint8_t(c >> 16));
-            if (bpp == 4) b.push_back(uint8_t(c >> 24));
+            *p++ = char(uint8_t(c));
+            *p++ = char(uint8_t(c >> 8));
+            *p++ = char(uint8_t(c >> 16));
+            if (bpp == 4) *p++ = char(uint8_t(c >> 24));
         }
-        for (uint32_t p = img.width * bpp; p < stride; ++p) b.push_back(0);
     }
-    return std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return b;
 }
 
 void PngError(png_structp png, png_const_charp) {
@@ -173,13 +177,13 @@ d3d::HRESULT SaveSurfaceToFile(const char* path, uint32_t format, d3d::Surface* 
 
     // The picture is encoded in memory and then put on disk whole, so a failed encode or a
     // target that may not be replaced leaves the old file as it was.
+    if (format == IFF_BMP)
+        return PlatformFile::ReplaceFile(path, BmpBytes(img)) == 0 ? d3d::D3D_OK : d3d::E_FAIL;
     char* bytes = nullptr;
     size_t size = 0;
     FILE* f = ::open_memstream(&bytes, &size);
     if (!f) return d3d::E_FAIL;
-    bool ok = format == IFF_BMP   ? WriteBmp(f, img)
-              : format == IFF_PNG ? WritePng(f, img)
-                                  : WriteJpeg(f, img);
+    bool ok = format == IFF_PNG ? WritePng(f, img) : WriteJpeg(f, img);
     ok = std::fclose(f) == 0 && ok;
     ok = ok && PlatformFile::ReplaceFile(path, std::string_view(bytes, bytes ? size : 0)) == 0;
     std::free(bytes);

@@ -51,11 +51,12 @@ FT_Face OpenFace(const std::string& file, int index, std::string* key) {
     return shared.face;
 }
 
+// A face stays open when its last font goes: fonts of the same file come and go (a load makes
+// every font anew, a text command replaces one), and opening the face again would parse the
+// file's tables again on the frame that asks for the font.
 void CloseFace(const std::string& key) {
     auto it = Faces().find(key);
-    if (it == Faces().end() || --it->second.references > 0) return;
-    FT_Done_Face(it->second.face);
-    Faces().erase(it);
+    if (it != Faces().end() && it->second.references > 0) --it->second.references;
 }
 
 // The Unicode character of a CP932 code (0 when CP932 has none), remembered once converted.

@@ -546,4 +546,27 @@ TEST_F(DeviceRules, SaveTextureWritesLevelZero) {
     t->Release();
 }
 
+// A picture without alpha is written as a 24-bit BMP: rows of B, G, R bottom-up, each padded
+// with zeros to a multiple of 4 bytes (3 pixels: 9 bytes and 3 of padding).
+TEST_F(DeviceRules, SaveTextureWithoutAlphaPadsRows) {
+    Texture* t = MakeTexture(
+        3, 2, {0x00010203u, 0x00040506u, 0x00070809u, 0x000A0B0Cu, 0x000D0E0Fu, 0x00101112u},
+        FMT_X8R8G8B8);
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("d3dx-texture-24-" + std::to_string(getpid()) + ".bmp"))
+                           .string();
+    ASSERT_EQ(d3dx::SaveTextureToFile(path.c_str(), d3dx::IFF_BMP, t, nullptr), D3D_OK);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(path);
+    ASSERT_EQ(b.size(), 54u + 24u);
+    EXPECT_EQ(b[2], 54 + 24);  // the file's size
+    EXPECT_EQ(b[28], 24);      // bits a pixel
+    const std::vector<uint8_t> rows = {0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11,
+                                       0x10, 0,    0,    0,    0x03, 0x02, 0x01, 0x06,
+                                       0x05, 0x04, 0x09, 0x08, 0x07, 0,    0,    0};
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54, b.end()), rows);
+    t->Release();
+}
+
 }  // namespace d3dtest
