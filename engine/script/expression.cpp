@@ -144,6 +144,11 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
             l.variable = element;
             LoadVariable(l);
         }
+    } else if (!IsTextOperand(l) && !IsTextOperand(r)) {
+        // Two numbers take the number rules, which make no result text.
+        double v;
+        if (!ApplyNumberOperator(op, l.number, r.number, v, kReporter)) return false;
+        SetNumber(l, v);
     } else {
         ExpressionResult result;
         if (!ApplyOperator(op, ValueOf(l), ValueOf(r), result, kReporter)) return false;
