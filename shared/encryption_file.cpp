@@ -1,6 +1,7 @@
 // Scrambling, unscrambling and the key generator of the scrambled layout.
 #include "shared/encryption_file.h"
 
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -26,14 +27,34 @@ void DefaultKey(uint8_t* key, uint8_t* step) {
 
 }  // namespace
 
+// The key of byte i is 1 + ((key - 1 + i * step) mod 255), so the keys repeat every 255 bytes.
+// They are laid out once for a block of whole periods, which every block of the bytes then
+// takes as it is, a machine word at a time: the XOR no longer waits on the key of the byte
+// before.
 void Apply(uint8_t key, uint8_t step, uint64_t offset, uint8_t* bytes, size_t n) {
-    // The key of byte i is 1 + ((key - 1 + i * step) mod 255): step through it incrementally.
+    constexpr size_t kBlock = 255 * 16;
+    uint8_t keys[kBlock];
+    const size_t laid = n < kBlock ? n : kBlock;
     uint32_t k =
         static_cast<uint32_t>((static_cast<uint64_t>(key) - 1 + offset % 255 * step) % 255);
-    for (size_t i = 0; i < n; ++i) {
-        bytes[i] ^= static_cast<uint8_t>(1 + k);
+    for (size_t i = 0; i < laid && i < 255; ++i) {
+        keys[i] = static_cast<uint8_t>(1 + k);
         k += step;
         if (k >= 255) k -= 255;
+    }
+    for (size_t i = 255; i < laid; ++i) keys[i] = keys[i - 255];
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t m = n - at < kBlock ? n - at : kBlock;
+        uint8_t* p = bytes + at;
+        size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            uint64_t word, mask;
+            std::memcpy(&word, p + i, 8);
+            std::memcpy(&mask, keys + i, 8);
+            word ^= mask;
+            std::memcpy(p + i, &word, 8);
+        }
+        for (; i < m; ++i) p[i] ^= keys[i];
     }
 }
 

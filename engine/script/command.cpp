@@ -190,10 +190,10 @@ void ResolveCommand(QVReadLine& line) {
 }
 #endif
 
-// Names the line's identifiers, its name among them, by what they name now.
-void ResolveNames(QVReadLine& line, bool named) {
-    QVVariable* unused;
-    if (named) ResolveIdentifier(line.name, &unused);
+// Names the identifiers of the line's parameters by what they name now. The line's name is read
+// by its text alone (one that names no command is in the first parameter by now), so it is not
+// looked up.
+void ResolveNames(QVReadLine& line) {
     if (line.read.size() < line.end) line.read.resize(line.end);
     for (uint32_t k = line.begin; k < line.end; ++k) {
         QVParameter& param = line.slots[k];
@@ -207,21 +207,22 @@ void ResolveNames(QVReadLine& line, bool named) {
 }
 
 // The kept line that begins at the read position, made at its second reading; null at its first
-// reading and when reading starts inside a group.
+// reading and when reading starts inside a group. The table of kept lines reaches only as far as
+// the last group kept: a long script that runs straight through never fills a pointer a group.
 QVReadLine* KeptLine(QVScript& sc) {
-    if (sc.token_index != 0 || sc.group_index >= sc.lines.size()) return nullptr;
-    if (sc.kept.empty()) {
-        sc.kept.resize(sc.lines.size());
-        sc.read_once.resize(sc.lines.size());
-    }
-    QVReadLine*& line = sc.kept[sc.group_index];
-    if (line) return line;
-    if (!sc.read_once[sc.group_index]) {
-        sc.read_once[sc.group_index] = true;
+    const uint32_t group = sc.group_index;
+    if (sc.token_index != 0 || group >= sc.lines.size()) return nullptr;
+    if (group < sc.kept.size() && sc.kept[group]) return sc.kept[group];
+    if (sc.read_once.empty()) sc.read_once.resize(sc.lines.size());
+    if (!sc.read_once[group]) {
+        sc.read_once[group] = true;
         return nullptr;
     }
+    if (group >= sc.kept.size()) sc.kept.resize(group + 1);
     sc.read_lines.push_back(std::make_unique<QVReadLine>());
-    line = sc.read_lines.back().get();
+    QVReadLine* line = sc.read_lines.back().get();
+    line->stays = true;
+    sc.kept[group] = line;
     return line;
 }
 
@@ -245,7 +246,7 @@ QVReadLine* ReadLine(bool named) {
 #ifndef QV_RELEASE
         if (named && line->any) ResolveCommand(*line);
 #endif
-        ResolveNames(*line, named);
+        ResolveNames(*line);
     }
     list.line = line;
     list.begin = line->begin;

@@ -114,6 +114,10 @@ class QVCommand {
         if (!list.line || i >= list.Count()) return nullptr;
         return &list.line->read[list.begin + i];
     }
+    // Whether the list shows a line that its script keeps for later readings.
+    static bool LineStays() {
+        return state_.params.line && state_.params.line->stays;
+    }
     static bool NamesCurrent() {
         return state_.params.line && state_.params.line->epoch == QVNameEpoch::Now();
     }

@@ -61,8 +61,9 @@ bool IsResetSkipCommand(QVCommandId id) {
     return T().pre_main_phase && T().reset_skip.count(id) != 0;
 }
 
-QVCommandId GetCommandId(const std::string& name, bool* calc_fallback) {
-    if (calc_fallback) *calc_fallback = false;
+namespace {
+
+QVCommandId LookUpCommand(const std::string& name, bool* calc_fallback) {
     Tables& t = T();
     if (!t.pre_main_phase) {
         QVCommandId id = FindKeyword(name);
@@ -72,8 +73,29 @@ QVCommandId GetCommandId(const std::string& name, bool* calc_fallback) {
     if (it != t.pre_main.end()) return it->second;
     QVCommandId alias = FindAddedCommand(name);
     if (alias != kCmdError && IsPreMainCommand(alias)) return alias;
-    if (calc_fallback) *calc_fallback = true;
+    *calc_fallback = true;
     return CMD_calc;
+}
+
+}  // namespace
+
+// Lines of one command often follow each other (text after text, calc after calc), so the last
+// name's answer is kept while no table it depends on has changed.
+QVCommandId GetCommandId(const std::string& name, bool* calc_fallback) {
+    static struct {
+        uint64_t epoch = 0;
+        std::string name;
+        QVCommandId id = kCmdError;
+        bool calc_fallback = false;
+    } last;
+    if (last.epoch != QVNameEpoch::Now() || last.name != name) {
+        last.calc_fallback = false;
+        last.id = LookUpCommand(name, &last.calc_fallback);
+        last.name = name;
+        last.epoch = QVNameEpoch::Now();
+    }
+    if (calc_fallback) *calc_fallback = last.calc_fallback;
+    return last.id;
 }
 
 QVCommandId FindKeyword(const std::string& name) {

@@ -144,6 +144,11 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
             l.variable = element;
             LoadVariable(l);
         }
+    } else if (!IsTextOperand(l) && !IsTextOperand(r)) {
+        // Two numbers take the number rules, which make no result text.
+        double v;
+        if (!ApplyNumberOperator(op, l.number, r.number, v, kReporter)) return false;
+        SetNumber(l, v);
     } else {
         ExpressionResult result;
         if (!ApplyOperator(op, ValueOf(l), ValueOf(r), result, kReporter)) return false;
@@ -404,9 +409,9 @@ bool ReplayNumbers(const std::vector<QVEvalStep>& steps, const QVElement* base,
 
 }  // namespace
 
-// A line as read keeps the steps and the trace of each parameter once it has been evaluated
-// whole without an error: both depend only on the elements, which stay the same while the
-// parameter list shows the line, and the grammar's course depends on nothing else. A later
+// A line kept by its script keeps the steps and the trace of each parameter once it has been
+// evaluated whole without an error: both depend only on the elements, which stay the same while
+// the parameter list shows the line, and the grammar's course depends on nothing else. A later
 // evaluation replays the steps, which makes the same operations on the same operands in the
 // same order, with the same reports where one of them fails.
 void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnly) {
@@ -431,8 +436,9 @@ void Condition(uint32_t* position, QVElement& out, uint32_t index, bool valueOnl
         SetFailed(out);
         return;
     }
+    // Only a line that its script keeps is read again, so only its steps are worth recording.
     QVReadParameter* read = QVCommand::ReadParameter(index);
-    QVReadParameter* kept = position == nullptr ? read : nullptr;
+    QVReadParameter* kept = position == nullptr && QVCommand::LineStays() ? read : nullptr;
     const bool replay = kept && kept->evaluated;
     std::vector<QVEvalStep>* steps = kept && !replay ? &kept->steps : nullptr;
     std::string* trace = nullptr;

@@ -69,7 +69,8 @@ struct QVReadParameter {
 struct QVReadLine {
     uint64_t epoch = 0;
     uint32_t next_group = 0;
-    bool any = false;  // false when the script had no command left
+    bool any = false;    // false when the script had no command left
+    bool stays = false;  // kept by its script (not the reader's line of a single reading)
     QVElement name;
     // The parameters from slots[begin] to slots[end - 1]; slot 0 leaves room to put one in front.
     std::vector<QVParameter> slots;
@@ -90,9 +91,9 @@ struct QVScript {
     QVScriptLines lines;
     uint32_t token_index = 0;  // within the current group
     uint32_t group_index = 0;  // the current group
-    // The lines kept by the command reader, by the group they begin at (null while none is);
-    // a line is kept from its second reading on, so `read_once` marks the groups read once.
-    // `read_lines` owns the kept lines.
+    // The lines kept by the command reader, by the group they begin at (null while none is, and
+    // missing beyond the last group kept); a line is kept from its second reading on, so
+    // `read_once` marks the groups read once. `read_lines` owns the kept lines.
     std::vector<QVReadLine*> kept;
     std::vector<bool> read_once;
     std::vector<std::unique_ptr<QVReadLine>> read_lines;

@@ -145,8 +145,26 @@ bool QVVariable::CreateLocalString(QVVariable** out, const std::string& name,
     return CreateVariable(name, LocalTable(), out, false, sizes);
 }
 
+// Every line read looks its names up, and variables come and go far more seldom: answers are
+// kept in a small cache by name (found or not), each valid while no table has changed since.
 bool QVVariable::Search(const std::string& name, QVVariable** out) {
-    return SearchLocal(name, out) || SearchNormal(name, out) || SearchGlobal(name, out);
+    struct Answer {
+        uint64_t epoch = 0;
+        std::string name;
+        QVVariable* variable = nullptr;
+    };
+    static Answer answers[64];
+    Answer& a = answers[std::hash<std::string>{}(name) % std::size(answers)];
+    if (a.epoch != QVNameEpoch::Now() || a.name != name) {
+        a.variable = nullptr;
+        if (!SearchLocal(name, &a.variable) && !SearchNormal(name, &a.variable))
+            SearchGlobal(name, &a.variable);
+        a.name = name;
+        a.epoch = QVNameEpoch::Now();
+    }
+    if (!a.variable) return false;
+    *out = a.variable;
+    return true;
 }
 bool QVVariable::SearchLocal(const std::string& name, QVVariable** out) {
     return Find(T().local.get(), name, out);

@@ -387,6 +387,44 @@ TEST(EncryptionLayout, KeyPlacementAndRollingKey) {
     EXPECT_EQ(tail, std::string(5, 'a'));
 }
 
+// Every byte of a range takes the rolling key of its own offset, however long the range and
+// wherever it starts within the key's 255-byte period (decoding is the same XOR, so a wrong key
+// would still survive a round trip).
+TEST(EncryptionLayout, EveryByteTakesTheKeyOfItsOffset) {
+    struct Case {
+        uint8_t key, step;
+        uint64_t offset;
+        size_t size;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0},
+        {255, 15, 0, 1},
+        {200, 3, 35, 7},
+        {77, 5, 254, 9},
+        {9, 2, 255, 255},
+        {1, 15, 1, 4079},
+        {128, 7, 4079, 4080},
+        {255, 1, 4080, 4081},
+        {31, 11, 1000003, 10000},
+        {200, 3, (uint64_t(1) << 33) + 5, 8200},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+        const std::string data = bytes;
+        EncryptionFile::Apply(c.key, c.step, c.offset, reinterpret_cast<uint8_t*>(bytes.data()),
+                              bytes.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.size; ++i) {
+            const uint8_t want =
+                static_cast<uint8_t>(data[i]) ^ EncryptionFile::KeyAt(c.key, c.step, c.offset + i);
+            if (static_cast<uint8_t>(bytes[i]) != want && wrong++ == 0)
+                ADD_FAILURE() << "byte " << i << " of " << c.size << " from " << c.offset;
+        }
+        EXPECT_EQ(wrong, 0u) << "key " << int(c.key) << " step " << int(c.step);
+    }
+}
+
 // Written piece by piece, a content comes out as Scramble makes it whole, wherever the pieces
 // meet the key pair's place; a piece past the announced size is refused.
 TEST(EncryptionLayout, ScramblingPieceByPieceGivesTheWholeScramble) {
