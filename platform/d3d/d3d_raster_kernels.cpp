@@ -20,7 +20,7 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
 
 // The full source-alpha blend of eight pixels, BlendOne's bytes in every lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
-                                                                            __m256i orMask) {
+                                                                             __m256i orMask) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
     const __m256i c257 = _mm256_set1_epi16(257);
@@ -61,8 +61,8 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
     if (i == n) return;
     // The last few pixels as one group under a lane mask (the full blend, no shortcut, so each
     // gets exactly BlendOne's bytes): a row split at a triangle's edge ends in such a part.
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i),
-                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
     const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, BlendEightAvx2(s, d, orMask));
