@@ -18,18 +18,35 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
     return out | alphaOr;
 }
 
-__attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
-                                                          uint32_t alphaOr) {
-    int i = 0;
+// The full source-alpha blend of eight pixels, BlendOne's bytes in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
+                                                                             __m256i orMask) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
     const __m256i c257 = _mm256_set1_epi16(257);
-    const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
-    const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
     // Copies the alpha byte of each pixel into all four 16-bit lanes of that pixel.
     const __m256i alphaShuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle), ah = _mm256_shuffle_epi8(sh, alphaShuffle);
+    __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), al),
+                                  _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
+    __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
+                                  _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
+    // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
+    tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
+    th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
+    return _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
+}
+
+__attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
+                                                          uint32_t alphaOr) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
+    const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         __m256i a = _mm256_and_si256(s, alphaBits);
@@ -39,21 +56,16 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
         }
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle),
-                ah = _mm256_shuffle_epi8(sh, alphaShuffle);
-        __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), al),
-                                      _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
-        __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
-                                      _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
-        // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
-        tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
-        th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
-        __m256i out = _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEightAvx2(s, d, orMask));
     }
-    for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i], alphaOr);
+    if (i == n) return;
+    // The last few pixels as one group under a lane mask (the full blend, no shortcut, so each
+    // gets exactly BlendOne's bytes): a row split at a triangle's edge ends in such a part.
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
+    const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, BlendEightAvx2(s, d, orMask));
 }
 
 void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr) {

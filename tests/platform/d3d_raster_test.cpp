@@ -238,6 +238,38 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
     }
 }
 
+// Rows of every short length, as a triangle's edge cuts them, blend each pixel by the rule and
+// leave the pixels past their end alone; a target without alpha (its pixels' alpha 255) too.
+TEST(RasterBlend, FastSourceAlphaKernelShortRows) {
+    DrawState st;
+    st.blendEnable = true;
+    st.srcBlend = BLEND_SRCALPHA;
+    st.destBlend = BLEND_INVSRCALPHA;
+    for (uint32_t alphaOr : {0u, 0xFF000000u}) {
+        st.targetAlphaOr = alphaOr;
+        for (int n = 0; n <= 19; ++n)
+            for (int first : {0, 1, 5}) {
+                std::vector<uint32_t> src(32), dst(32);
+                for (int i = 0; i < 32; ++i) {
+                    src[size_t(i)] = uint32_t(i % 3 == 0 ? 255 : i * 37 % 256) << 24 |
+                                     uint32_t(i * 53) << 8 | uint32_t(i * 11);
+                    dst[size_t(i)] = alphaOr | uint32_t(i * 29 % 256) << 24 | uint32_t(i * 97);
+                }
+                for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable}) {
+                    std::vector<uint32_t> got = dst;
+                    kernel(got.data() + first, src.data() + first, n, alphaOr);
+                    for (int i = 0; i < 32; ++i) {
+                        const bool inside = i >= first && i < first + n;
+                        const uint32_t expect =
+                            inside ? Rasterizer::BlendPixel(st, src[size_t(i)], dst[size_t(i)])
+                                   : dst[size_t(i)];
+                        ASSERT_EQ(got[size_t(i)], expect) << n << " " << first << " " << i;
+                    }
+                }
+            }
+    }
+}
+
 // The faded-picture kernel keeps the colour bytes and rounds the alpha product as the per-pixel
 // modulate does, for every texel alpha and constant alpha (and with a forced opaque alpha).
 TEST(RasterBlend, FadedPictureKernelMatchesThePixelRule) {
