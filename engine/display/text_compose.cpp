@@ -21,7 +21,9 @@ uint32_t Argb(double alpha, uint32_t rgb) {
 void DrawTimes(const QVTexture& t, const VESKRECT& dst, const VESKRECT& src, uint32_t argb,
                int times) {
     if (!t.image || dst.w <= 0 || dst.h <= 0) return;
-    for (int i = 0; i < times; ++i) VeskTexture::Draw(t.image, &dst, &src, argb);
+    Vesk3D::SetDrawRepeat(static_cast<uint32_t>(times));
+    VeskTexture::Draw(t.image, &dst, &src, argb);
+    Vesk3D::SetDrawRepeat(1);
 }
 
 VESKRECT Offset(const VESKRECT& r, float x, float y, const VESKRECT& size) {

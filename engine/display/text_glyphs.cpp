@@ -2,8 +2,11 @@
 // column layouts.
 #include "engine/display/text_glyphs.h"
 
+#include <set>
+
 #include "engine/script/reporters.h"
 #include "library/core/vesk3d.h"
+#include "library/core/vesk_file.h"
 #include "library/core/vesk_font.h"
 #include "library/core/vesk_font_sprite2d.h"
 
@@ -35,14 +38,21 @@ QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uin
                      int32_t side, VFONTSPRITE sprite, QVGlyphKind kind) {
     if (use >= pool.size()) pool.push_back(new QVTexture);
     QVTexture* t = pool[use++];
-    if (!t->image || t->textureWidth != side || t->textureHeight != side) {
+    const bool made = !t->image || t->textureWidth != side || t->textureHeight != side;
+    if (made) {
         t->Release();
         if (!t->Create(nullptr, false, 0, side, side)) {
             ReportInternalError(tags.create[kind]);
             return nullptr;
         }
     }
-    if (!t->FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
+    // A texture made afresh is cleared as a picture, which takes its backup; one used before
+    // holds an earlier glyph alone and is cleared on the device, where the glyph is drawn,
+    // without the copies a locked fill makes between the texture's two halves.
+    const bool cleared = made ? t->FillRect(0, nullptr, nullptr, nullptr, nullptr)
+                              : Vesk3D::SetRenderTarget(t->image) &&
+                                    Vesk3D::Clear(d3d::CLEAR_TARGET, 0, 1.0f, 0, nullptr);
+    if (!cleared) {
         ReportInternalError(tags.fill[kind]);
         return nullptr;
     }
@@ -53,6 +63,35 @@ QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uin
     return t;
 }
 
+namespace {
+
+// The text a glyph sheet is built from: each code of `text` once, in its order, and with
+// `wanted`, only the codes whose glyph index one of its codes has. A sheet renders the glyph of
+// an index once, for the first code that has it, and sizes itself by the text's length, so the
+// glyphs drawn come out the same from smaller sheets with less to clear and rasterise. A single
+// byte left of a longer text stays two, so that a sheet never ends narrower than a wide
+// half-width glyph.
+std::string SheetText(const std::string& text, VFONTSPRITE probe, const std::string* wanted) {
+    std::set<uint16_t> indexes, seen;
+    for (const char* p = wanted ? wanted->c_str() : ""; *p;) {
+        uint16_t code = 0;
+        p += Vesk::ReadSjisChar(p, &code);
+        indexes.insert(probe->GetGlyphIndex(code));
+    }
+    std::string out;
+    for (const char* p = text.c_str(); *p;) {
+        uint16_t code = 0;
+        const int n = Vesk::ReadSjisChar(p, &code);
+        if (seen.insert(code).second && (!wanted || indexes.count(probe->GetGlyphIndex(code))))
+            out.append(p, static_cast<size_t>(n));
+        p += n;
+    }
+    if (out.size() == 1 && text.size() > 1) out += out;
+    return out;
+}
+
+}  // namespace
+
 bool QVLayoutRun::Start(const QVTextLayer& t, const QVTextBlock& b, const QVGlyphTags& tags,
                         const std::string& text, std::string& plain,
                         std::vector<QVRubyGroup>& groups) {
@@ -60,15 +99,18 @@ bool QVLayoutRun::Start(const QVTextLayer& t, const QVTextBlock& b, const QVGlyp
         ReportErrorAt(tags.markup, "ルビの指定方法が間違っています\n");
         return false;
     }
-    mainSprite =
-        VeskFontSprite2D::Create(plain.c_str(), 1, 6, t.font.handle, false, b.antialias != 0);
+    mainSprite = VeskFontSprite2D::Create(SheetText(plain, nullptr, nullptr).c_str(), 1, 6,
+                                          t.font.handle, false, b.antialias != 0);
     if (!mainSprite) {
         ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
         ReportError(tags.mainSprite);
         return Fail();
     }
-    rubySprite = VeskFontSprite2D::Create(text.c_str(), 1, 6, t.rubyFont.handle, false,
-                                          b.rubyAntialias != 0);
+    std::string readings;
+    for (const QVRubyGroup& g : groups)
+        for (const std::string& r : g.ruby) readings += r;
+    rubySprite = VeskFontSprite2D::Create(SheetText(text, mainSprite, &readings).c_str(), 1, 6,
+                                          t.rubyFont.handle, false, b.rubyAntialias != 0);
     if (!rubySprite) {
         ReportInternalError("QVTextLayer::SetCharSubComBgn(2) フォントスプライトの作成に失敗\n");
         ReportError(tags.rubySprite);

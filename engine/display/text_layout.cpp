@@ -52,7 +52,10 @@ bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture) {
             "QVTextLayer::SetCharSubComEnd(2) レンダリングターゲットの変更に失敗\n");
         return false;
     }
-    for (int i = 0; i < 7; ++i) VeskFontSprite2D::Rendering(sprite);
+    // Seven blended passes thicken the grey levels; the device takes them in one walk.
+    Vesk3D::SetDrawRepeat(7);
+    VeskFontSprite2D::Rendering(sprite);
+    Vesk3D::SetDrawRepeat(1);
     return true;
 }
 

@@ -185,6 +185,10 @@ void SetRenderState(uint32_t state, uint32_t value) {
     if (Succeeded(s.device->SetRenderState(state, value))) s.renderStates[state] = value;
 }
 
+void SetDrawRepeat(uint32_t times) {
+    if (Device* device = S().device) device->SetDrawRepeat(times);
+}
+
 void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
     State& s = S();
     if (!s.device || stage >= uint32_t(kStages) || type >= TSS_SLOTS ||

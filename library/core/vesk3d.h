@@ -96,6 +96,9 @@ void SetRenderState(uint32_t state, uint32_t value);
 void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
 void SetSamplerState(uint32_t stage, uint32_t type, uint32_t value);
 void SetBlendMode(uint32_t mode);  // 0 to 7; others change nothing
+// The draw calls that follow are each drawn `times` times over (1: once), with the pixels that
+// many calls give; the device blends a quad's pixels that many times in one walk.
+void SetDrawRepeat(uint32_t times);
 void EnableFilter(bool on);
 void EnableAlpha(bool on);
 void EnableZBuffer(bool on);

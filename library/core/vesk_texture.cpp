@@ -327,13 +327,18 @@ Texture* CTexture::LockTarget() {
 
 bool CTexture::Lock(const Rect* rect, void** bits, int32_t* pitch, int32_t* width, int32_t* height,
                     Format* format) {
+    return LockLevel(rect, bits, pitch, width, height, format, true);
+}
+
+bool CTexture::LockLevel(const Rect* rect, void** bits, int32_t* pitch, int32_t* width,
+                         int32_t* height, Format* format, bool readBack) {
     if (!texture_) return false;
     if (locked_) {
         Vesk::LogRed("テクスチャは既にロックされています");
         Vesk::LogLineBreak();
         return false;
     }
-    ReadBack();
+    if (readBack) ReadBack();
     Texture* target = LockTarget();
     LockedRect locked;
     HRESULT hr = target ? target->LockRect(0, &locked, rect, 0) : D3DERR_INVALIDCALL;
@@ -381,10 +386,12 @@ void CTexture::UpdateTexture() {
     }
 }
 
+// Every byte is written, so a render target's pixels are not read back into its system copy
+// first.
 void CTexture::ColorFill(uint32_t argb) {
     void* bits = nullptr;
     int32_t pitch = 0, height = 0;
-    if (!Lock(nullptr, &bits, &pitch, nullptr, &height, nullptr)) return;
+    if (!LockLevel(nullptr, &bits, &pitch, nullptr, &height, nullptr, false)) return;
     uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
     uint32_t word = 0, v = 0;
     switch (format_) {

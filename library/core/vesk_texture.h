@@ -124,6 +124,9 @@ class CTexture : public CBaseSurface {
     // chosen from the code, the image information and the allocated size set.
     void Prepare(uint32_t width, uint32_t height, VESKFORMAT code, Kind kind, d3d::Pool pool);
     d3d::Texture* LockTarget();
+    // Lock, with the read-back of a render target's pixels only when asked.
+    bool LockLevel(const d3d::Rect* rect, void** bits, int32_t* pitch, int32_t* width,
+                   int32_t* height, d3d::Format* format, bool readBack);
 
     int32_t kind_ = kPlain;
     d3d::Texture* texture_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/d3d/d3d_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d/d3d_direct3d.h"
@@ -117,6 +118,7 @@ void Device::ReleaseBindings() {
 }
 
 void Device::SetDefaultStates() {
+    drawRepeat_ = 1;
     std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
     for (const StateDefault& d : kRenderStates) renderStates_[d.state] = d.value;
     // Depth testing starts on when the device made its own depth surface.
@@ -907,8 +909,80 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     }
     DrawState state;
     BuildDrawState(&state);
-    raster_.Begin(state);
     ProcessVertices(layout, data, stride, first, last);
+    uint32_t passes = drawRepeat_;
+    int walkTimes = 1;
+    if (passes > 1 && RepeatsInOneWalk(state, type, primitiveCount, vertex)) {
+        walkTimes = int(passes);
+        passes = 1;
+    }
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        // Each further pass is a call of its own: the target may have been read.
+        if (pass > 0) BuildDrawState(&state);
+        raster_.Begin(state, walkTimes);
+        EmitPrimitives(type, count, vertex);
+    }
+    return D3D_OK;
+}
+
+// Whether every pass of a repeated call gives each pixel the same source: no depth test, the
+// target not sampled; and no pixel is reached by two of its primitives: one primitive, or two
+// triangles that meet along a shared edge from its two sides (the fill rule gives the edge's
+// pixels to one of them), as a quad is drawn.
+template <class VertexOf>
+bool Device::RepeatsInOneWalk(const DrawState& state, PrimitiveType type, uint32_t primitives,
+                              VertexOf vertex) const {
+    if (state.zTest) return false;
+    for (uint32_t i = 0; i < state.stageCount; ++i)
+        if (state.samplers[i].level == renderTarget_) return false;
+    if (primitives == 1) return true;
+    if (primitives != 2) return false;
+    uint32_t t[2][3];
+    switch (type) {
+        case PT_TRIANGLELIST:
+            for (uint32_t i = 0; i < 6; ++i) t[i / 3][i % 3] = vertex(i);
+            break;
+        case PT_TRIANGLESTRIP:
+            t[0][0] = vertex(0), t[0][1] = vertex(1), t[0][2] = vertex(2);
+            t[1][0] = vertex(1), t[1][1] = vertex(3), t[1][2] = vertex(2);
+            break;
+        case PT_TRIANGLEFAN:
+            t[0][0] = vertex(0), t[0][1] = vertex(1), t[0][2] = vertex(2);
+            t[1][0] = vertex(0), t[1][1] = vertex(2), t[1][2] = vertex(3);
+            break;
+        default:
+            return false;
+    }
+    const ScreenVertex* p[2][3];
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 3; ++i) {
+            const Processed& v = processed_[t[k][i] - processedFirst_];
+            if (v.clip != 0) return false;
+            p[k][i] = &v.screen;
+        }
+    auto same = [](const ScreenVertex* a, const ScreenVertex* b) {
+        return a->x == b->x && a->y == b->y;
+    };
+    // The edge i, i + 1 of the first triangle, found reversed or not in the second.
+    for (int i = 0; i < 3; ++i) {
+        const ScreenVertex *a = p[0][i], *b = p[0][(i + 1) % 3], *c = p[0][(i + 2) % 3];
+        for (int j = 0; j < 3; ++j) {
+            const ScreenVertex *d = p[1][j], *e = p[1][(j + 1) % 3], *f = p[1][(j + 2) % 3];
+            if (!((same(a, d) && same(b, e)) || (same(a, e) && same(b, d)))) continue;
+            // Sides of the far corners, each well away from the edge (snapping to the
+            // rasteriser's subpixels moves a corner by far less than a hundredth of a pixel).
+            const double ex = double(b->x) - a->x, ey = double(b->y) - a->y;
+            const double margin = 0.01 * std::sqrt(ex * ex + ey * ey);
+            const double sc = ex * (double(c->y) - a->y) - ey * (double(c->x) - a->x);
+            const double sf = ex * (double(f->y) - a->y) - ey * (double(f->x) - a->x);
+            return (sc > margin && sf < -margin) || (sc < -margin && sf > margin);
+        }
+    }
+    return false;
+}
+
+template <class VertexOf>
+void Device::EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex) {
     switch (type) {
         case PT_POINTLIST:
             for (uint32_t i = 0; i < count; ++i) {
@@ -941,7 +1015,6 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
             for (uint32_t i = 2; i < count; ++i) EmitTriangle(vertex(0), vertex(i - 1), vertex(i));
             break;
     }
-    return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) {

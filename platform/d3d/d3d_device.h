@@ -116,6 +116,10 @@ class Device : public Unknown {
 
     // ---- inside the stand-in ----
     void MarkLost();
+    // Every draw call that follows is drawn `times` times over (at least once), with the pixels
+    // that many identical calls would give; where no pixel can be reached twice within a call,
+    // each is blended that many times in one walk.
+    void SetDrawRepeat(uint32_t times) { drawRepeat_ = times > 0 ? times : 1; }
     uint32_t PresentCount() const { return presents_; }
 
   protected:
@@ -142,6 +146,11 @@ class Device : public Unknown {
     // One triangle or line of processed vertices, clipped when it reaches outside the volume.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c);
     void EmitLine(uint32_t a, uint32_t b);
+    template <class VertexOf>
+    void EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex);
+    template <class VertexOf>
+    bool RepeatsInOneWalk(const DrawState& state, PrimitiveType type, uint32_t primitives,
+                          VertexOf vertex) const;
     float* TransformSlot(uint32_t state);
     void SetTargetDefaults();
 
@@ -183,6 +192,7 @@ class Device : public Unknown {
     IndexBuffer* indices_ = nullptr;
     uint32_t streamOffset_ = 0, streamStride_ = 0;
     Rasterizer raster_;
+    uint32_t drawRepeat_ = 1;
 };
 
 }  // namespace d3d

@@ -229,14 +229,15 @@ inline uint32_t Factor(uint32_t f, const uint32_t* s, const uint32_t* d, const u
 
 // ---- blenders (one per draw call) ----
 
-void BlendGeneric(uint32_t* dst, const uint32_t* src, int n, const DrawState& s) {
+void BlendGeneric(uint32_t* dst, const uint32_t* src, int n, const DrawState& s, int times) {
     for (int i = 0; i < n; ++i) {
         if (!Rasterizer::AlphaTestPasses(s, src[i])) continue;
-        dst[i] = Rasterizer::BlendPixel(s, src[i], dst[i]);
+        for (int k = 0; k < times; ++k) dst[i] = Rasterizer::BlendPixel(s, src[i], dst[i]);
     }
 }
 
-void BlendCopy(uint32_t* dst, const uint32_t* src, int n, const DrawState& s) {
+// A copy gives the same pixels however often it is repeated.
+void BlendCopy(uint32_t* dst, const uint32_t* src, int n, const DrawState& s, int) {
     if (s.targetAlphaOr == 0) {
         std::memcpy(dst, src, size_t(n) * 4);
         return;
@@ -244,8 +245,8 @@ void BlendCopy(uint32_t* dst, const uint32_t* src, int n, const DrawState& s) {
     for (int i = 0; i < n; ++i) dst[i] = src[i] | s.targetAlphaOr;
 }
 
-void BlendSrcAlpha(uint32_t* dst, const uint32_t* src, int n, const DrawState& s) {
-    BlendSrcAlphaRow(dst, src, n, s.targetAlphaOr);
+void BlendSrcAlpha(uint32_t* dst, const uint32_t* src, int n, const DrawState& s, int times) {
+    BlendSrcAlphaRow(dst, src, n, s.targetAlphaOr, times);
 }
 
 enum ConstMode : uint8_t { kTex, kDiff, kMul };
@@ -383,8 +384,9 @@ struct Rasterizer::Triangle {
     int64_t texelStepU = 0, texelStepV = 0;  // texel[].dx in 16.16, a pixel's step along a row
 };
 
-void Rasterizer::Begin(const DrawState& state) {
+void Rasterizer::Begin(const DrawState& state, int times) {
     s_ = state;
+    times_ = times;
     bool fastAlphaTest = !s_.alphaTest || s_.alphaFunc == CMP_ALWAYS ||
                          (s_.alphaFunc == CMP_GREATER && (s_.alphaRef & 255) == 0);
     if (!s_.blendEnable ||
@@ -636,7 +638,7 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
         int skip = 0;
         if (t.texPath) {
             ShadeSpanTexture(t, y, x, &skip, &n, scratch_, &src);
-            if (n > 0) blender_(row + x + skip, src, n, s_);
+            if (n > 0) blender_(row + x + skip, src, n, s_, times_);
             continue;
         }
         ShadeSpanGeneric(t, y, x, x + n, scratch_, pass_);
@@ -648,7 +650,7 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
             }
             int j = i + 1;
             while (j < n && pass_[j]) ++j;
-            blender_(row + x + i, scratch_ + i, j - i, s_);
+            blender_(row + x + i, scratch_ + i, j - i, s_, times_);
             i = j;
         }
     }
@@ -837,7 +839,8 @@ bool Rasterizer::DepthPasses(int x, int y, float z, bool write) {
 void Rasterizer::WritePixelGeneric(int x, int y, float z, uint32_t src) {
     if (x < s_.clipLeft || x >= s_.clipRight || y < s_.clipTop || y >= s_.clipBottom) return;
     uint32_t* p = s_.target + size_t(y) * s_.targetWidth + size_t(x);
-    if (AlphaTestPasses(s_, src) && DepthPasses(x, y, z, true)) *p = BlendPixel(s_, src, *p);
+    if (!AlphaTestPasses(s_, src) || !DepthPasses(x, y, z, true)) return;
+    for (int k = 0; k < times_; ++k) *p = BlendPixel(s_, src, *p);
 }
 
 static ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, double f) {

@@ -66,8 +66,10 @@ struct DrawState {
 
 class Rasterizer {
   public:
-    // Takes the states of the draw call that follows.
-    void Begin(const DrawState& state);
+    // Takes the states of the draw call that follows. Each pixel it covers is blended `times`
+    // times over, as that many calls would, when their primitives cover no pixel twice and read
+    // neither the target nor a depth buffer.
+    void Begin(const DrawState& state, int times = 1);
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void DrawLine(const ScreenVertex& a, const ScreenVertex& b);
     void DrawPoint(const ScreenVertex& a);
@@ -82,7 +84,8 @@ class Rasterizer {
     static uint32_t Sample(const SamplerSetup& smp, float u, float v, bool minify);
 
   private:
-    using Blender = void (*)(uint32_t* dst, const uint32_t* src, int n, const DrawState& s);
+    using Blender = void (*)(uint32_t* dst, const uint32_t* src, int n, const DrawState& s,
+                             int times);
     struct Triangle;  // per-triangle setup (planes, chosen path)
 
     void DrawClippedTriangle(const ScreenVertex* v[3]);
@@ -105,6 +108,7 @@ class Rasterizer {
     static constexpr int kChunk = 1024;
     DrawState s_;
     Blender blender_ = nullptr;
+    int times_ = 1;
     uint32_t scratch_[kChunk];
     uint8_t pass_[kChunk];
 };

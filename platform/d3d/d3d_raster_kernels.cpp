@@ -18,9 +18,10 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
     return out | alphaOr;
 }
 
-// The full source-alpha blend of eight pixels, BlendOne's bytes in every lane.
+// The full source-alpha blend of eight pixels, `times` over, BlendOne's bytes in every lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
-                                                                             __m256i orMask) {
+                                                                             __m256i orMask,
+                                                                             int times) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
     const __m256i c257 = _mm256_set1_epi16(257);
@@ -29,20 +30,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle), ah = _mm256_shuffle_epi8(sh, alphaShuffle);
-    __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), al),
-                                  _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
-    __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
-                                  _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
-    // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
-    tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
-    th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
-    return _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
+    for (int k = 0; k < times; ++k) {
+        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+        __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), al),
+                                      _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
+        __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
+                                      _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
+        // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
+        tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
+        th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
+        d = _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
+    }
+    return d;
 }
 
 __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
-                                                          uint32_t alphaOr) {
+                                                          uint32_t alphaOr, int times) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
@@ -56,7 +60,8 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
         }
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEightAvx2(s, d, orMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            BlendEightAvx2(s, d, orMask, times));
     }
     if (i == n) return;
     // The last few pixels as one group under a lane mask (the full blend, no shortcut, so each
@@ -65,10 +70,11 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
         _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
     const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, BlendEightAvx2(s, d, orMask));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask,
+                           BlendEightAvx2(s, d, orMask, times));
 }
 
-void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr) {
+void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times) {
     int i = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
@@ -85,23 +91,26 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;  // all clear
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i r[2];
-        for (int h = 0; h < 2; ++h) {
-            __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
-            __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
-            __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            // s*a + d*(255-a) = (s-d)*a + 256*d - d; the sum lies in 0..65025, so 16-bit
-            // wrap-around arithmetic gives it exactly with one multiply.
-            __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s16, d16), a16),
-                                      _mm_sub_epi16(_mm_slli_epi16(d16, 8), d16));
-            // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
-            // (x * 257) >> 16: the high half of one unsigned multiply
-            r[h] = _mm_mulhi_epu16(_mm_add_epi16(t, c128), c257);
+        for (int k = 0; k < times; ++k) {
+            __m128i r[2];
+            for (int h = 0; h < 2; ++h) {
+                __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
+                __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
+                __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+                // s*a + d*(255-a) = (s-d)*a + 256*d - d; the sum lies in 0..65025, so 16-bit
+                // wrap-around arithmetic gives it exactly with one multiply.
+                __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s16, d16), a16),
+                                          _mm_sub_epi16(_mm_slli_epi16(d16, 8), d16));
+                // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
+                // (x * 257) >> 16: the high half of one unsigned multiply
+                r[h] = _mm_mulhi_epu16(_mm_add_epi16(t, c128), c257);
+            }
+            d = _mm_or_si128(_mm_packus_epi16(r[0], r[1]), orMask);
         }
-        __m128i out = _mm_or_si128(_mm_packus_epi16(r[0], r[1]), orMask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
     }
-    for (; i < n; ++i) dst[i] = BlendOne(src[i], dst[i], alphaOr);
+    for (; i < n; ++i)
+        for (int k = 0; k < times; ++k) dst[i] = BlendOne(src[i], dst[i], alphaOr);
 }
 
 // Mul255 in shifts (the same rounding for products of two bytes), so that the loop vectorises.
@@ -127,18 +136,19 @@ using RowScale = void (*)(uint32_t*, const uint32_t*, int, uint32_t, uint32_t);
 const RowScale g_scaleAlpha =
     __builtin_cpu_supports("avx2") ? ScaleAlphaRowAvx2 : ScaleAlphaRowPlain;
 
-using RowBlend = void (*)(uint32_t*, const uint32_t*, int, uint32_t);
+using RowBlend = void (*)(uint32_t*, const uint32_t*, int, uint32_t, int);
 const RowBlend g_blendSrcAlpha =
     __builtin_cpu_supports("avx2") ? BlendSrcAlphaRowAvx2 : BlendSrcAlphaRowSse2;
 
 }  // namespace
 
-void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr) {
-    g_blendSrcAlpha(dst, src, n, alphaOr);
+void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times) {
+    g_blendSrcAlpha(dst, src, n, alphaOr, times);
 }
 
-void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr) {
-    BlendSrcAlphaRowSse2(dst, src, n, alphaOr);
+void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr,
+                              int times) {
+    BlendSrcAlphaRowSse2(dst, src, n, alphaOr, times);
 }
 
 namespace {

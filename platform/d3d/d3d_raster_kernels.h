@@ -41,10 +41,12 @@ inline uint32_t ApplyConstantColour(uint32_t texel, uint32_t colour, bool rgb, b
 }
 
 // dst = src * srcAlpha + dst * (1 - srcAlpha) on every channel, alpha included, rounded as
-// Div255; the result is ORed with alphaOr (targets without alpha keep it at 255).
-void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr);
+// Div255; the result is ORed with alphaOr (targets without alpha keep it at 255). With `times`
+// the blend is applied that many times over, each pixel read and written once.
+void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times = 1);
 // The same with the SSE2 loop whatever the processor has (tests compare the two).
-void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr);
+void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr,
+                              int times = 1);
 // out = src ORed with alphaOr, then each alpha byte times `alpha` (as Mul255), the colour bytes
 // kept: a picture drawn faded.
 void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr);

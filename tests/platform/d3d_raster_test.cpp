@@ -217,7 +217,8 @@ TEST(RasterBlend, FactorsAndOperationsTable) {
     EXPECT_EQ(Rasterizer::BlendPixel(st, src, dst), src | 0xFF000000u);
 }
 
-// The SSE kernel for source-alpha blending gives the per-pixel rule's bytes for every pair.
+// The SSE kernel for source-alpha blending gives the per-pixel rule's bytes for every pair, once
+// and repeated.
 TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
     DrawState st;
     st.blendEnable = true;
@@ -230,11 +231,15 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
             dst.push_back((v * 3 & 255) << 24 | (v * 11 & 255) << 16 | v << 8 | (255 - v));
         }
     for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable}) {
-        std::vector<uint32_t> fast = dst;
-        kernel(fast.data(), src.data(), int(src.size()), 0);
-        for (size_t i = 0; i < src.size(); ++i)
-            ASSERT_EQ(fast[i], Rasterizer::BlendPixel(st, src[i], dst[i]))
-                << std::hex << src[i] << " " << dst[i];
+        for (int times : {1, 3}) {
+            std::vector<uint32_t> fast = dst;
+            kernel(fast.data(), src.data(), int(src.size()), 0, times);
+            for (size_t i = 0; i < src.size(); ++i) {
+                uint32_t slow = dst[i];
+                for (int k = 0; k < times; ++k) slow = Rasterizer::BlendPixel(st, src[i], slow);
+                ASSERT_EQ(fast[i], slow) << std::hex << src[i] << " " << dst[i] << " x" << times;
+            }
+        }
     }
 }
 
@@ -255,17 +260,19 @@ TEST(RasterBlend, FastSourceAlphaKernelShortRows) {
                                      uint32_t(i * 53) << 8 | uint32_t(i * 11);
                     dst[size_t(i)] = alphaOr | uint32_t(i * 29 % 256) << 24 | uint32_t(i * 97);
                 }
-                for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable}) {
-                    std::vector<uint32_t> got = dst;
-                    kernel(got.data() + first, src.data() + first, n, alphaOr);
-                    for (int i = 0; i < 32; ++i) {
-                        const bool inside = i >= first && i < first + n;
-                        const uint32_t expect =
-                            inside ? Rasterizer::BlendPixel(st, src[size_t(i)], dst[size_t(i)])
-                                   : dst[size_t(i)];
-                        ASSERT_EQ(got[size_t(i)], expect) << n << " " << first << " " << i;
+                for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable})
+                    for (int times : {1, 2}) {
+                        std::vector<uint32_t> got = dst;
+                        kernel(got.data() + first, src.data() + first, n, alphaOr, times);
+                        for (int i = 0; i < 32; ++i) {
+                            uint32_t expect = dst[size_t(i)];
+                            if (i >= first && i < first + n)
+                                for (int k = 0; k < times; ++k)
+                                    expect = Rasterizer::BlendPixel(st, src[size_t(i)], expect);
+                            ASSERT_EQ(got[size_t(i)], expect)
+                                << n << " " << first << " " << i << " x" << times;
+                        }
                     }
-                }
             }
     }
 }
@@ -929,6 +936,129 @@ TEST_F(RasterTest, LinesReachingFarBeyondTheTargetDrawTheirVisiblePart) {
             EXPECT_GT(lit, 10) << c.name;
         }
     }
+}
+
+// A call drawn n times over gives the bytes of n separate calls: for a quad blended in one walk
+// (fan, strip, two-triangle list, a turned quad), and for the calls that cannot be (primitives
+// that overlap, a target that is also the texture read) or whose repeats are idempotent or
+// additive (a copy, one-one blending, lines and points).
+TEST_F(RasterTest, RepeatedDrawMatchesSeparateDraws) {
+    constexpr int tw = 16, th = 12;
+    std::vector<uint32_t> pix(tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            pix[y * tw + x] = (x + y) % 5 == 0
+                                  ? 0u
+                                  : uint32_t((x * 37 + y * 11) % 256) << 24 |
+                                        uint32_t(x * 16) << 16 | 0xFF00u | uint32_t(y * 20);
+    Texture* tex = MakeTexture(tw, th, pix);
+    Texture* rt = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt,
+                                  nullptr),
+              D3D_OK);
+    Surface* rts = nullptr;
+    rt->GetSurfaceLevel(0, &rts);
+    Surface* sys = nullptr;
+    ASSERT_EQ(
+        dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr),
+        D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(0, rts), D3D_OK);
+
+    auto vertex = [](float x, float y, float u, float v, uint32_t colour) {
+        Vertex2D p = {};
+        p.x = x;
+        p.y = y;
+        p.rhw = 1;
+        p.diffuse = colour;
+        p.uv[0][0] = u;
+        p.uv[0][1] = v;
+        return p;
+    };
+    const uint32_t tint = 0xC0FF8040u;
+    const Vertex2D a = vertex(3.5f, 2.5f, 0, 0, tint), b = vertex(3.5f + tw, 2.5f, 1, 0, tint),
+                   c = vertex(3.5f + tw, 2.5f + th, 1, 1, tint),
+                   d = vertex(3.5f, 2.5f + th, 0, 1, tint);
+    const Vertex2D e = vertex(9.5f, 6.5f, 0, 0, tint), f = vertex(9.5f + tw, 6.5f, 1, 0, tint),
+                   g = vertex(9.5f + tw, 6.5f + th, 1, 1, tint);
+    const Vertex2D turned[4] = {vertex(20.2f, 3.1f, 0, 0, tint), vertex(38.7f, 9.4f, 1, 0, tint),
+                                vertex(31.9f, 28.8f, 1, 1, tint), vertex(13.6f, 22.3f, 0, 1, tint)};
+    enum Blend { kSourceAlpha, kOneOne, kCopy };
+    struct Case {
+        const char* what;
+        PrimitiveType type;
+        std::vector<Vertex2D> vertices;
+        uint32_t primitives;
+        Blend blend;
+        bool readsTarget;
+    } cases[] = {
+        {"fan quad", PT_TRIANGLEFAN, {a, b, c, d}, 2, kSourceAlpha, false},
+        {"strip quad", PT_TRIANGLESTRIP, {a, b, d, c}, 2, kSourceAlpha, false},
+        {"list quad", PT_TRIANGLELIST, {a, b, c, a, c, d}, 2, kSourceAlpha, false},
+        {"turned quad",
+         PT_TRIANGLEFAN,
+         {turned[0], turned[1], turned[2], turned[3]},
+         2,
+         kSourceAlpha,
+         false},
+        {"one triangle", PT_TRIANGLELIST, {a, b, c}, 1, kSourceAlpha, false},
+        {"overlapping triangles", PT_TRIANGLELIST, {a, b, c, e, f, g}, 2, kSourceAlpha, false},
+        {"the same triangle twice", PT_TRIANGLELIST, {a, b, c, a, b, c}, 2, kSourceAlpha, false},
+        {"overlapping quads",
+         PT_TRIANGLELIST,
+         {a, b, c, a, c, d, e, f, g, e, g, d},
+         4,
+         kSourceAlpha,
+         false},
+        {"quad reading its target", PT_TRIANGLEFAN, {a, b, c, d}, 2, kSourceAlpha, true},
+        {"additive quad", PT_TRIANGLEFAN, {a, b, c, d}, 2, kOneOne, false},
+        {"copied quad", PT_TRIANGLEFAN, {a, b, c, d}, 2, kCopy, false},
+        {"line", PT_LINELIST, {a, g}, 1, kSourceAlpha, false},
+        {"point", PT_POINTLIST, {e}, 1, kOneOne, false},
+    };
+    dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    dev_->SetSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
+    dev_->SetSamplerState(0, SAMP_MINFILTER, TEXF_LINEAR);
+    auto picture = [&](const Case& k, uint32_t times, uint32_t calls) {
+        const Rect left{0, 0, kW / 2, kH}, right{kW / 2, 0, kW, kH};
+        EXPECT_EQ(dev_->ColorFill(rts, &left, 0x40102030u), D3D_OK);
+        EXPECT_EQ(dev_->ColorFill(rts, &right, 0xA0F0E0D0u), D3D_OK);
+        dev_->SetTexture(0, k.readsTarget ? static_cast<BaseTexture*>(rt) : tex);
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, k.blend != kCopy);
+        dev_->SetRenderState(RS_SRCBLEND, k.blend == kOneOne ? BLEND_ONE : BLEND_SRCALPHA);
+        dev_->SetRenderState(RS_DESTBLEND, k.blend == kOneOne ? BLEND_ONE : BLEND_INVSRCALPHA);
+        dev_->SetDrawRepeat(times);
+        for (uint32_t i = 0; i < calls; ++i)
+            EXPECT_EQ(
+                dev_->DrawPrimitiveUP(k.type, k.primitives, k.vertices.data(), sizeof(Vertex2D)),
+                D3D_OK);
+        dev_->SetDrawRepeat(1);
+        EXPECT_EQ(dev_->GetRenderTargetData(rts, sys), D3D_OK);
+        LockedRect lr;
+        EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+        const auto* p = static_cast<const uint32_t*>(lr.pBits);
+        std::vector<uint32_t> out(p, p + kW * kH);
+        sys->UnlockRect();
+        return out;
+    };
+    for (const Case& k : cases) {
+        for (uint32_t n : {2u, 7u}) {
+            const std::vector<uint32_t> separate = picture(k, 1, n), repeated = picture(k, n, 1);
+            for (int i = 0; i < kW * kH; ++i)
+                ASSERT_EQ(repeated[i], separate[i])
+                    << k.what << " x" << n << " at " << i % kW << "," << i / kW;
+        }
+    }
+    dev_->SetTexture(0, nullptr);
+    Surface* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, 0, &bb);
+    dev_->SetRenderTarget(0, bb);
+    bb->Release();
+    sys->Release();
+    rts->Release();
+    rt->Release();
+    tex->Release();
 }
 
 }  // namespace d3dtest
