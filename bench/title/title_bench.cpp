@@ -1,6 +1,9 @@
 // The whole sample title played headless on the real clock, as it plays when nobody clicks, at
 // its own 640x480 and again at 1280x720: the share of one core the process takes over the play
-// (every thread: decoding and mixing too) and the frame intervals' 99th percentile.
+// (every thread: decoding and mixing too), and the 99th percentile of the intervals between the
+// frame loop's frame starts. The intervals between presented pictures are shown beside them:
+// those are longer by design where a movie presents at its own rate or an effect holds the
+// screen, while the frame loop still runs at 60 a second.
 #include <time.h>
 #include <unistd.h>
 
@@ -32,12 +35,68 @@ struct Long {
     uint32_t lineBefore = 0, lineAfter = 0;  // the script's line at the frames on either side
 };
 
+// The intervals of one series of frame times.
+struct Intervals {
+    double p99Ms = 0, worstMs = 0, worstAtS = 0;
+    size_t frames = 0;
+    std::vector<Long> longest;  // the five longest, longest first
+};
+
 struct Play {
     bool clean = false;
-    double seconds = 0, cpuPercent = 0, p99Ms = 0, worstMs = 0, worstAtS = 0;
-    size_t frames = 0;
-    std::vector<Long> longest;  // the five longest frame intervals, longest first
+    double seconds = 0, cpuPercent = 0;
+    Intervals starts;    // between the frame loop's frame starts
+    Intervals presents;  // between presented pictures
 };
+
+// A time on the counter and the script's line then, at each frame start or present.
+struct Stamps {
+    std::vector<int64_t> at;
+    std::vector<uint32_t> lines;
+};
+
+uint32_t ScriptLine(QVScriptPositionSource position) {
+    std::string path;
+    uint32_t line = 0;
+    if (!position || !position(&path, &line)) line = 0;
+    return line;
+}
+
+Intervals Measure(const Stamps& s) {
+    Intervals r;
+    const std::vector<int64_t>& at = s.at;
+    std::vector<double> ms;
+    const double perMs = double(Vesk::GetCounterFrequency()) / 1000.0;
+    for (size_t i = 1; i < at.size(); ++i) {
+        ms.push_back(double(at[i] - at[i - 1]) / perMs);
+        if (ms.back() > r.worstMs) {
+            r.worstMs = ms.back();
+            r.worstAtS = double(at[i] - at[0]) / perMs / 1000.0;
+        }
+    }
+    r.frames = at.size();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < ms.size(); ++i) order.push_back(i);
+    const size_t top = std::min<size_t>(5, order.size());
+    std::partial_sort(order.begin(), order.begin() + long(top), order.end(),
+                      [&ms](size_t a, size_t b) { return ms[a] > ms[b]; });
+    for (size_t k = 0; k < top; ++k) {
+        const size_t i = order[k];  // the interval from stamp i to stamp i + 1
+        Long l;
+        l.ms = ms[i];
+        l.atS = double(at[i + 1] - at[0]) / perMs / 1000.0;
+        if (s.lines.size() == at.size()) {
+            l.lineBefore = s.lines[i];
+            l.lineAfter = s.lines[i + 1];
+        }
+        r.longest.push_back(l);
+    }
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        r.p99Ms = ms[ms.size() * 99 / 100];
+    }
+    return r;
+}
 
 // The title's files beside the benchmark, main.txt with `prefix` before its first line.
 std::vector<fs::path> LayOut(const fs::path& here, const std::string& prefix) {
@@ -63,15 +122,26 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
     std::vector<fs::path> made = LayOut(here, prefix);
     win::test::Reset();  // headless, real clock
     win::test::RecordPresentTimes();
-    // The line the script had reached at each presented frame, to say what a long frame did.
-    std::vector<uint32_t> lines;
+    // The line the script had reached at each frame start and each present, to say what a long
+    // frame did.
     const QVScriptPositionSource position = SetScriptPositionSource(nullptr);
     SetScriptPositionSource(position);
-    win::test::WatchFrames([&lines, position](const uint32_t*, int, int) {
-        std::string path;
-        uint32_t line = 0;
-        if (!position || !position(&path, &line)) line = 0;
-        lines.push_back(line);
+    Stamps starts, presents;
+    struct Context {
+        Stamps* starts;
+        QVScriptPositionSource position;
+    } context{&starts, position};
+    starts.at.reserve(1 << 14);
+    starts.lines.reserve(1 << 14);
+    Vesk::WatchFrameStarts(
+        [](int64_t counter, void* c) {
+            Context& k = *static_cast<Context*>(c);
+            k.starts->at.push_back(counter);
+            k.starts->lines.push_back(ScriptLine(k.position));
+        },
+        &context);
+    win::test::WatchFrames([&presents, position](const uint32_t*, int, int) {
+        presents.lines.push_back(ScriptLine(position));
     });
     GetReportFlags() = QVReportFlags{};
     double cpu0 = Clock(CLOCK_PROCESS_CPUTIME_ID), wall0 = Clock(CLOCK_MONOTONIC);
@@ -80,37 +150,10 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
     p.seconds = Clock(CLOCK_MONOTONIC) - wall0;
     p.cpuPercent = 100.0 * (Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / p.seconds;
     p.clean = code == 0 && !GetReportFlags().error_seen;
-    std::vector<int64_t> at = win::test::PresentTimes();
-    std::vector<double> ms;
-    const double perMs = double(Vesk::GetCounterFrequency()) / 1000.0;
-    for (size_t i = 1; i < at.size(); ++i) {
-        ms.push_back(double(at[i] - at[i - 1]) / perMs);
-        if (ms.back() > p.worstMs) {
-            p.worstMs = ms.back();
-            p.worstAtS = double(at[i] - at[0]) / perMs / 1000.0;
-        }
-    }
-    p.frames = at.size();
-    std::vector<size_t> order;
-    for (size_t i = 0; i < ms.size(); ++i) order.push_back(i);
-    const size_t top = std::min<size_t>(5, order.size());
-    std::partial_sort(order.begin(), order.begin() + long(top), order.end(),
-                      [&ms](size_t a, size_t b) { return ms[a] > ms[b]; });
-    for (size_t k = 0; k < top; ++k) {
-        const size_t i = order[k];  // the interval from present i to present i + 1
-        Long l;
-        l.ms = ms[i];
-        l.atS = double(at[i + 1] - at[0]) / perMs / 1000.0;
-        if (lines.size() == at.size()) {
-            l.lineBefore = lines[i];
-            l.lineAfter = lines[i + 1];
-        }
-        p.longest.push_back(l);
-    }
-    if (!ms.empty()) {
-        std::sort(ms.begin(), ms.end());
-        p.p99Ms = ms[ms.size() * 99 / 100];
-    }
+    Vesk::WatchFrameStarts(nullptr, nullptr);
+    presents.at = win::test::PresentTimes();
+    p.starts = Measure(starts);
+    p.presents = Measure(presents);
     for (const fs::path& f : made) fs::remove(f);
     for (const char* left : {"DebugLog.txt"}) fs::remove(here / left);
     return p;
@@ -142,13 +185,18 @@ int main() {
             ++failed;
             continue;
         }
-        std::printf("figure title at %s: %.1f s of play, %zu frames\n", s.name, p.seconds,
-                    p.frames);
+        std::printf("figure title at %s: %.1f s of play, %zu frames, %zu presented\n", s.name,
+                    p.seconds, p.starts.frames, p.presents.frames);
         std::printf("figure title frame interval p99 at %s: %.2f ms (worst %.2f ms, %.1f s in)\n",
-                    s.name, p.p99Ms, p.worstMs, p.worstAtS);
-        for (const Long& l : p.longest)
+                    s.name, p.starts.p99Ms, p.starts.worstMs, p.starts.worstAtS);
+        for (const Long& l : p.starts.longest)
             std::printf("long frame at %s: %.2f ms, %.2f s in, script lines %u to %u\n", s.name,
                         l.ms, l.atS, l.lineBefore, l.lineAfter);
+        std::printf("figure title present interval p99 at %s: %.2f ms (worst %.2f ms, %.1f s in)\n",
+                    s.name, p.presents.p99Ms, p.presents.worstMs, p.presents.worstAtS);
+        for (const Long& l : p.presents.longest)
+            std::printf("long present at %s: %.2f ms, %.2f s in, script lines %u to %u\n",
+                        s.name, l.ms, l.atS, l.lineBefore, l.lineAfter);
         std::printf("figure title cpu at %s: %.1f %% of one core\n", s.name, p.cpuPercent);
         std::printf("ratio title cpu at %s to %.0f %%: %.3f (goal <= 1)\n", s.name, s.goal,
                     p.cpuPercent / s.goal);

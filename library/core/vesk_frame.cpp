@@ -5,9 +5,19 @@
 
 namespace Vesk {
 
-// Sleeps only while more than 2 ms remain, and then 1 ms less than the rest, and spins on the
-// counter for the remainder, so frames start within the counter's resolution of their time.
-// A frame that ran long starts the next one at once.
+// How close to a frame's start the pacer stops sleeping and spins: above the usual wake-up
+// lateness of an absolute sleep on an idle core (tens of microseconds), so the spin, and not
+// the scheduler, decides when the frame starts.
+constexpr int64_t kSpinMicros = 400;
+
+// Kept outside the application record, which each boot starts afresh.
+FrameStartWatch g_frameStartWatch = nullptr;
+void* g_frameStartContext = nullptr;
+
+// Sleeps only while more than 2 ms remain, and then 1 ms less than the rest; then sleeps again
+// to within kSpinMicros of the frame's time, and spins on the counter for the remainder, so
+// frames start within the counter's resolution of their time while the spin costs a fraction
+// of a millisecond. A frame that ran long starts the next one at once.
 void SyncFrame() {
     Application& app = App();
     int64_t start = GetCounter();
@@ -18,6 +28,8 @@ void SyncFrame() {
             uint64_t rest = ticksPerFrame - elapsed;
             uint64_t ms = rest * 1000 / uint64_t(app.frequency);
             if (ms > 2) win::SleepEx(uint32_t(ms - 1), true);
+            const int64_t spin = app.frequency * kSpinMicros / 1'000'000;
+            win::SleepUntilCounter(app.lastFrame + int64_t(ticksPerFrame) - spin);
             while (uint64_t(GetCounter() - app.lastFrame) < ticksPerFrame) {
             }
         }
@@ -25,6 +37,7 @@ void SyncFrame() {
         win::SleepEx(0, true);
     }
     app.lastFrame = GetCounter();
+    if (g_frameStartWatch) g_frameStartWatch(app.lastFrame, g_frameStartContext);
     ++app.frameNumber;
     ++app.framesThisSecond;
 
@@ -39,6 +52,11 @@ void SyncFrame() {
         app.polygons = app.polygons3D = 0;
         app.statsStamp = GetCounter();
     }
+}
+
+void WatchFrameStarts(FrameStartWatch watch, void* context) {
+    g_frameStartWatch = watch;
+    g_frameStartContext = context;
 }
 
 }  // namespace Vesk

@@ -1,5 +1,6 @@
 // The high-resolution counter, sleeps and the millisecond clock; under the test host the same
 // calls run on a virtual clock, so frames are paced without really sleeping.
+#include <errno.h>
 #include <sched.h>
 #include <time.h>
 
@@ -92,6 +93,14 @@ uint32_t SleepEx(uint32_t ms, bool) {
 
 void Sleep(uint32_t ms) {
     SleepEx(ms, false);
+}
+
+// The counter is CLOCK_MONOTONIC in nanoseconds, so the deadline is an absolute time on it.
+void SleepUntilCounter(int64_t counter) {
+    if (K().virtualMode || counter <= MonotonicNs()) return;
+    timespec ts{time_t(counter / 1'000'000'000), long(counter % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 uint32_t timeGetTime() {

@@ -166,6 +166,30 @@ TEST_F(WinSystemTest, VirtualClockAdvancesBySleepsAndReads) {
     EXPECT_EQ(win::timeGetTime(), 22u);  // 22 ms of virtual time
 }
 
+// The frame pacer sleeps to a counter reading: on the real clock it must not wake before it
+// (the spin after it would then be longer, never shorter, but an early wake means a wrong unit),
+// and a reading already passed returns at once; on the virtual clock time does not move.
+TEST_F(WinSystemTest, SleepUntilCounterWakesAtTheReading) {
+    int64_t f = 0, start = 0, end = 0;
+    ASSERT_TRUE(win::QueryPerformanceFrequency(&f));
+    win::QueryPerformanceCounter(&start);
+    const int64_t deadline = start + 3 * f / 1000;
+    win::SleepUntilCounter(deadline);
+    win::QueryPerformanceCounter(&end);
+    EXPECT_GE(end, deadline);
+    win::QueryPerformanceCounter(&start);
+    win::SleepUntilCounter(start - f);  // a second ago
+    win::QueryPerformanceCounter(&end);
+    EXPECT_LT(end - start, f / 2);
+
+    win::test::UseVirtualClock(1000, 0);
+    win::QueryPerformanceCounter(&start);
+    win::SleepUntilCounter(start + 500);
+    win::QueryPerformanceCounter(&end);
+    EXPECT_EQ(end, start);
+    EXPECT_TRUE(win::test::Sleeps().empty());
+}
+
 TEST_F(WinSystemTest, PathsInEngineForm) {
     std::string engine;
     ASSERT_TRUE(win::core::ToEnginePath(reinterpret_cast<const char*>(u8"/tmp/表/a"), engine));
