@@ -195,8 +195,8 @@ int main() {
         std::printf("figure title present interval p99 at %s: %.2f ms (worst %.2f ms, %.1f s in)\n",
                     s.name, p.presents.p99Ms, p.presents.worstMs, p.presents.worstAtS);
         for (const Long& l : p.presents.longest)
-            std::printf("long present at %s: %.2f ms, %.2f s in, script lines %u to %u\n",
-                        s.name, l.ms, l.atS, l.lineBefore, l.lineAfter);
+            std::printf("long present at %s: %.2f ms, %.2f s in, script lines %u to %u\n", s.name,
+                        l.ms, l.atS, l.lineBefore, l.lineAfter);
         std::printf("figure title cpu at %s: %.1f %% of one core\n", s.name, p.cpuPercent);
         std::printf("ratio title cpu at %s to %.0f %%: %.3f (goal <= 1)\n", s.name, s.goal,
                     p.cpuPercent / s.goal);
