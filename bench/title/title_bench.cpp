@@ -18,6 +18,7 @@
 
 #include "engine/script/reporters.h"
 #include "library/core/vesk.h"
+#include "library/core/vesk_frame.h"
 #include "platform/win/win_test.h"
 
 namespace fs = std::filesystem;

@@ -86,13 +86,9 @@ int MsgBox(uint32_t type, const char* caption, const char* format, ...)
 // Takes at most one message; true: one frame may run now; false: the window is gone. While
 // the window is inactive and runWhenInactive is false it keeps taking a message every 50 ms.
 bool MessageLoop(bool runWhenInactive);
-// Paces the frame on the counter (sleep while more than 2 ms remain, then to just before the
-// frame's time, then spin) and keeps the once-a-second statistics.
+// Paces the frame on the counter (sleep while more than 2 ms remain, then spin) and keeps the
+// once-a-second statistics.
 void SyncFrame();
-// Called with the counter at each frame's start, once SyncFrame has paced it (null: none). For
-// benchmarks that time the frame loop itself, whether or not a frame presents a picture.
-using FrameStartWatch = void (*)(int64_t counter, void* context);
-void WatchFrameStarts(FrameStartWatch watch, void* context);
 void ChangeScreenMode();
 // The end request: posts WM_CLOSE to the window.
 void Exit();

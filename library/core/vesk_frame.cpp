@@ -1,7 +1,10 @@
 // Frame pacing on the high-resolution counter and the once-a-second frame statistics.
+#include "library/core/vesk_frame.h"
+
 #include "library/core/vesk.h"
 #include "library/core/vesk_app.h"
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 
 namespace Vesk {
 

@@ -304,9 +304,6 @@ bool QueryPerformanceCounter(int64_t* count);
 bool QueryPerformanceFrequency(int64_t* frequency);
 uint32_t SleepEx(uint32_t milliseconds, bool alertable);  // 0 yields; returns 0
 void Sleep(uint32_t milliseconds);
-// Sleeps until the counter reads at least `counter` (at once if it already does). On the test
-// host's virtual clock it returns at once: time there moves only by reads and SleepEx.
-void SleepUntilCounter(int64_t counter);
 uint32_t timeGetTime();                     // milliseconds since an arbitrary start
 uint32_t timeBeginPeriod(uint32_t period);  // succeeds (0); our sleeps are precise already
 uint32_t timeEndPeriod(uint32_t period);

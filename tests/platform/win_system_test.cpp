@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/win/win.h"
+#include "platform/win/win_clock.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_test.h"
 
