@@ -583,7 +583,7 @@ TEST_F(DshowGraphTest, SeeksToTheStartPlayTheFileFromItsFirstSampleForEveryPass)
     struct Case {
         const char* name;
         uint32_t playedFirst;  // frames heard before the seeks
-        int32_t following;     // passes after the first, told before the seeks
+        int32_t following;     // passes after the first, told before the second seek
     } const cases[] = {
         {"nothing played", 0, 0},
         {"nothing played, a pass to follow", 0, 1},
@@ -601,8 +601,10 @@ TEST_F(DshowGraphTest, SeeksToTheStartPlayTheFileFromItsFirstSampleForEveryPass)
             Pull(c.playedFirst);
             ASSERT_EQ(m.control->Pause(), S_OK);
         }
-        ASSERT_EQ(m.seeking->SetFollowingPasses(c.following), S_OK);
+        // As a sound is played: stopped at the start, then started there with its passes.
+        ASSERT_EQ(m.seeking->SetFollowingPasses(0), S_OK);
         m.Seek(0);
+        ASSERT_EQ(m.seeking->SetFollowingPasses(c.following), S_OK);
         m.Seek(0);
         EXPECT_EQ(m.Position(), 0);
         EXPECT_EQ(m.Duration(), kHalfSecond);
@@ -616,9 +618,8 @@ TEST_F(DshowGraphTest, SeeksToTheStartPlayTheFileFromItsFirstSampleForEveryPass)
         for (uint32_t i = 0; i < 64; ++i) ASSERT_NEAR(out[2 * i], SineAt(i), 1e-6f) << i;
         const uint32_t passes = uint32_t(c.following) + 1;
         EXPECT_NEAR(double(Measure(out, 0.05f).heard), double(passes * kFrames), 2.0);
-        if (passes > 1)
-            for (uint32_t i = 0; i < 64; ++i)
-                ASSERT_NEAR(out[2 * (kFrames + i)], SineAt(i), 1e-6f) << "the second pass " << i;
+        for (uint32_t i = 0; passes > 1 && i < 64; ++i)
+            ASSERT_NEAR(out[2 * (kFrames + i)], SineAt(i), 1e-6f) << "the second pass " << i;
     }
 }
 
