@@ -595,7 +595,9 @@ TEST_F(DshowGraphTest, SeeksToTheStartPlayTheFileFromItsFirstSampleForEveryPass)
         SCOPED_TRACE(c.name);
         Media m;
         ASSERT_EQ(m.Open(wav), S_OK);
-        m.Cue();  // the whole file is queued and its end met
+        // Held where it is, so that Cue waits until the whole file is queued and its end met.
+        ASSERT_EQ(m.control->Pause(), S_OK);
+        m.Cue();
         if (c.playedFirst > 0) {
             ASSERT_EQ(m.control->Run(), S_OK);
             Pull(c.playedFirst);
