@@ -3,6 +3,8 @@
 // (the stream's ring, about a second) and sleeps while it is full; the main thread's calls take
 // the graph's lock only for as long as the thread holds it to decode one chunk. End of stream is
 // queued as EC_COMPLETE and posted to the notify window once the last frame has been played.
+// The thread looks again every few milliseconds only while the mixer moves the stream on (it
+// frees room and plays frames without telling anyone); otherwise it sleeps until a call wakes it.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -176,17 +178,20 @@ class Graph final : public GraphBuilder,
         const uint64_t frame = FramesOf(target);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            stream_->Flush(frame);
-            const bool ok = source_->Seek(frame);
-            ended_ = !ok;
-            if (!ok) stream_->EndOfData();
-            failed_ = waiting_ = false;
+            if (!QueueStartsAt(frame)) {
+                stream_->Flush(frame);
+                const bool ok = source_->Seek(frame);
+                ended_ = !ok;
+                if (!ok) stream_->EndOfData();
+                failed_ = waiting_ = false;
+                decodedTo_ = queuedFrom_ = frame;
+                decodedSinceSeek_ = false;
+                passBase_ = heardBase_ = 0;
+                boundaries_.clear();
+            }
             completeSent_ = false;
-            decodedTo_ = frame;
-            decodedSinceSeek_ = false;
-            passBase_ = heardBase_ = 0;
-            boundaries_.clear();
             ++generation_;
+            ++calls_;
         }
         wake_.notify_all();
         if (video_) video_->Seek(target);
@@ -211,8 +216,12 @@ class Graph final : public GraphBuilder,
     }
     HRESULT SetFollowingPasses(int32_t passes) override {
         if (!stream_) return E_FAIL;
-        std::lock_guard<std::mutex> lock(mutex_);
-        following_ = passes;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            following_ = passes;
+            ++calls_;
+        }
+        wake_.notify_all();
         return S_OK;
     }
 
@@ -288,6 +297,7 @@ class Graph final : public GraphBuilder,
     }
 
     VideoRenderer* Video() { return video_.get(); }
+    uint64_t Turns() const { return turns_.load(); }
 
     // ---- BasicAudio ----
     HRESULT put_Volume(int32_t volume) override {
@@ -357,7 +367,8 @@ class Graph final : public GraphBuilder,
             if (pictures) {
                 const REFERENCE_TIME length = pictures->Duration();
                 video = std::make_unique<VideoRenderer>(
-                    std::move(pictures), [this] { return TimeOf(stream_->Position()); });
+                    std::move(pictures), [this] { return TimeOf(stream_->Position()); },
+                    [this] { PicturesReached(); });
                 VideoRenderer* renderer = video.get();
                 source = PadWithSilence(std::move(source), length,
                                         [renderer](bool* last) { return renderer->Reach(last); });
@@ -406,9 +417,32 @@ class Graph final : public GraphBuilder,
             state_ = next;
             stream_->SetPlaying(next == State_Running);
             ++generation_;
+            ++calls_;
         }
         wake_.notify_all();
         return S_OK;
+    }
+
+    // Whether the queue already holds what a seek to `frame` would decode into it: it was filled
+    // from that frame on in one pass, and none of it has been played. Decoding is the same every
+    // time, so the seek would only cost a decode again (for a seek to the start, the file is
+    // opened again): a sound that is played as soon as it is made, or played again after its
+    // end, seeks to the start first. An end already met decides nothing more unless later
+    // passes would now follow it. Under the lock.
+    bool QueueStartsAt(uint64_t frame) {
+        if (failed_ || frame != queuedFrom_ || !boundaries_.empty() || passBase_ != 0) return false;
+        if (ended_ && (following_ != 0 || !decodedSinceSeek_)) return false;
+        return stream_->Position() == frame;
+    }
+
+    // The movie's pictures reach further: silence that waited for them can be written now.
+    void PicturesReached() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!waiting_) return;
+            ++calls_;
+        }
+        wake_.notify_all();
     }
 
     // Queues an event and says whether the window is to be told; under the lock.
@@ -436,9 +470,21 @@ class Graph final : public GraphBuilder,
         duration_ = length;
     }
 
+    // Whether something the thread must act on can change without a call that wakes it: the
+    // mixer frees room, plays frames and drains the stream of a running graph, until its end has
+    // been told and no later pass is still to be heard. (The pictures a movie's silence waits
+    // for are told by the renderer.) Under the lock.
+    bool MustPoll() const {
+        return state_ == State_Running && !(completeSent_ && boundaries_.empty());
+    }
+
     void DecoderLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
+            ++turns_;
+            // A call made while the lock was let go below is not missed by the wait.
+            const uint64_t calls = calls_;
+            auto called = [this, calls] { return quit_ || calls_ != calls; };
             bool worked = false;
             bool notify = false;
             if (!ended_ && !failed_) {
@@ -517,7 +563,12 @@ class Graph final : public GraphBuilder,
                 win::PostMessage(window, message, 0, instance);
                 lock.lock();
             }
-            if (!worked && !quit_) wake_.wait_for(lock, kIdleWait);
+            if (!worked && !quit_) {
+                if (MustPoll())
+                    wake_.wait_for(lock, kIdleWait, called);
+                else
+                    wake_.wait(lock, called);
+            }
         }
     }
 
@@ -532,6 +583,7 @@ class Graph final : public GraphBuilder,
     win::HWND owner_ = nullptr;
     int32_t style_ = 0;
     std::unique_ptr<VideoRenderer> video_;
+    std::atomic<uint64_t> turns_{0};  // of the decoder loop, for tests
 
     // Shared with the decoder thread, under mutex_.
     std::mutex mutex_;
@@ -540,8 +592,10 @@ class Graph final : public GraphBuilder,
     bool quit_ = false, ended_ = false, failed_ = false, completeSent_ = false;
     bool waiting_ = false;  // the source has nothing yet (see AudioSource::Waiting)
     uint64_t generation_ = 0;
+    uint64_t calls_ = 0;  // the calls that change what the thread does, to wake it
     REFERENCE_TIME stop_ = 0;
-    uint64_t decodedTo_ = 0;  // the frame after the last one decoded
+    uint64_t decodedTo_ = 0;   // the frame after the last one decoded
+    uint64_t queuedFrom_ = 0;  // the frame the last seek (or the opening) left the source at
     bool decodedSinceSeek_ = false;
     // Passes that follow without a gap: how many more to decode, and where in the stream each
     // decoded one starts (the first one not yet heard at the front).
@@ -574,6 +628,10 @@ bool VideoCounts(GraphBuilder* graph, uint64_t* shown, uint64_t* dropped) {
     if (shown) *shown = v->Shown();
     if (dropped) *dropped = v->Dropped();
     return true;
+}
+
+uint64_t DecoderTurns(GraphBuilder* graph) {
+    return graph ? static_cast<Graph*>(graph)->Turns() : 0;
 }
 
 void WaitVideoCued(GraphBuilder* graph) {

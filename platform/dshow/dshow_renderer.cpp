@@ -21,9 +21,10 @@ uint32_t LiveVideoDecoders() {
 }  // namespace test
 
 VideoRenderer::VideoRenderer(std::unique_ptr<VideoSource> source,
-                             std::function<REFERENCE_TIME()> clock)
+                             std::function<REFERENCE_TIME()> clock, std::function<void()> reached)
     : source_(std::move(source)),
       clock_(std::move(clock)),
+      reached_(std::move(reached)),
       duration_(source_->Duration()),
       frameLength_(source_->FrameLength()) {
     width_ = convertW_ = source_->Width();
@@ -94,6 +95,11 @@ void VideoRenderer::DecoderLoop() {
             ended_ = true;  // the end, or a broken file: what was decoded is shown
         }
         if (ended_ || queue_.size() == kRefillAt) wake_.notify_all();
+        if (reached_) {
+            lock.unlock();
+            reached_();
+            lock.lock();
+        }
     }
 }
 

@@ -30,8 +30,11 @@ class VideoRenderer final : public win::PresentOverlay {
     // than once a picture.
     static constexpr size_t kRefillAt = kQueuePictures / 2;
 
-    // `clock` answers the graph's position; it is asked on the main thread only.
-    VideoRenderer(std::unique_ptr<VideoSource> source, std::function<REFERENCE_TIME()> clock);
+    // `clock` answers the graph's position; it is asked on the main thread only. `reached` is
+    // called on the decoder thread, without the renderer's lock, each time Reach has moved on (a
+    // picture queued, or the end known).
+    VideoRenderer(std::unique_ptr<VideoSource> source, std::function<REFERENCE_TIME()> clock,
+                  std::function<void()> reached = {});
     ~VideoRenderer();  // ends the decoder thread and leaves the window
 
     REFERENCE_TIME Duration() const { return duration_; }
@@ -75,6 +78,7 @@ class VideoRenderer final : public win::PresentOverlay {
 
     std::unique_ptr<VideoSource> source_;
     std::function<REFERENCE_TIME()> clock_;
+    std::function<void()> reached_;
     const REFERENCE_TIME duration_, frameLength_;
     std::thread decoder_;
     std::mutex sourceMutex_;  // held while the source decodes or seeks

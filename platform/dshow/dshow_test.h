@@ -13,6 +13,8 @@ uint32_t LiveDecoders();
 uint32_t LiveVideoDecoders();
 // A movie graph's pictures shown and dropped so far; false when the graph renders no video.
 bool VideoCounts(GraphBuilder* graph, uint64_t* shown, uint64_t* dropped);
+// Turns the graph's decoder thread has taken so far, to show when it sleeps.
+uint64_t DecoderTurns(GraphBuilder* graph);
 // Tests: waits until a movie graph's picture queue is full or its file has ended.
 void WaitVideoCued(GraphBuilder* graph);
 // Benchmarks: takes a movie graph's pictures as fast as its decoder thread makes them (the clock

@@ -106,18 +106,23 @@ class Instance final : public OrselInstance {
     }
     void Reserved() override {}
     void Stop() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        buffer_->Stop();
-        buffer_->SetCurrentPosition(0);
-        playing_ = paused_ = running_ = false;
-        endedPasses_ = taken_ = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            buffer_->Stop();
+            buffer_->SetCurrentPosition(0);
+            playing_ = paused_ = running_ = false;
+            endedPasses_ = taken_ = 0;
+        }
+        wake_.notify_all();
     }
     // Holds a playing sound where it is, or resumes a held one there.
     void Pause() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         if (paused_) {
             paused_ = false;
             buffer_->Play(0, 0, dsound::DSBPLAY_LOOPING);
+            lock.unlock();
+            wake_.notify_all();
             return;
         }
         Follow(Heard());
@@ -301,7 +306,14 @@ class Instance final : public OrselInstance {
             const uint64_t before = written_;
             if (running_) Fill(heard, kFillStep);
             cued_.notify_all();
-            if (written_ == before) wake_.wait_for(lock, kIdleWait);
+            if (written_ == before) {
+                // A playing buffer is heard on without telling anyone, so the thread looks again
+                // shortly; a held one does not move until a call changes it (and wakes it).
+                if (paused_)
+                    wake_.wait(lock, [this] { return quit_ || !paused_ || !running_; });
+                else
+                    wake_.wait_for(lock, kIdleWait);
+            }
         }
     }
 

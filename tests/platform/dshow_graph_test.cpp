@@ -571,4 +571,113 @@ TEST_F(DshowGraphTest, AGraphWithoutAFileRefusesAndARunningOneReleasesCleanly) {
     EXPECT_EQ(test::LiveDecoders(), 0u);
 }
 
+// The sine of the test files at frame `at`, as the WAVE file holds it.
+float SineAt(uint32_t at) {
+    return float(std::lround(0.5 * std::sin(2.0 * M_PI * 441.0 * at / 44100) * 32767.0) / 32768.0);
+}
+
+// A seek to the start of a queue nothing has been played from keeps what is queued; one after
+// a part has been played, or one that must now lead into a following pass, decodes again. Either
+// way the file plays from its first sample for as many passes as asked.
+TEST_F(DshowGraphTest, SeeksToTheStartPlayTheFileFromItsFirstSampleForEveryPass) {
+    struct Case {
+        const char* name;
+        uint32_t playedFirst;  // frames heard before the seeks
+        int32_t following;     // passes after the first, told before the second seek
+    } const cases[] = {
+        {"nothing played", 0, 0},
+        {"nothing played, a pass to follow", 0, 1},
+        {"a part played", 4410, 0},
+        {"a part played, a pass to follow", 4410, 1},
+    };
+    const fs::path wav = Make("wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media m;
+        ASSERT_EQ(m.Open(wav), S_OK);
+        // Held where it is, so that Cue waits until the whole file is queued and its end met.
+        ASSERT_EQ(m.control->Pause(), S_OK);
+        m.Cue();
+        if (c.playedFirst > 0) {
+            ASSERT_EQ(m.control->Run(), S_OK);
+            Pull(c.playedFirst);
+            ASSERT_EQ(m.control->Pause(), S_OK);
+        }
+        // As a sound is played: stopped at the start, then started there with its passes.
+        ASSERT_EQ(m.seeking->SetFollowingPasses(0), S_OK);
+        m.Seek(0);
+        ASSERT_EQ(m.seeking->SetFollowingPasses(c.following), S_OK);
+        m.Seek(0);
+        EXPECT_EQ(m.Position(), 0);
+        EXPECT_EQ(m.Duration(), kHalfSecond);
+        ASSERT_EQ(m.control->Run(), S_OK);
+        std::vector<float> out;
+        for (int i = 0; i < 15; ++i) {
+            m.Cue();
+            const std::vector<float> part = Pull(4410);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        for (uint32_t i = 0; i < 64; ++i) ASSERT_NEAR(out[2 * i], SineAt(i), 1e-6f) << i;
+        const uint32_t passes = uint32_t(c.following) + 1;
+        EXPECT_NEAR(double(Measure(out, 0.05f).heard), double(passes * kFrames), 2.0);
+        for (uint32_t i = 0; passes > 1 && i < 64; ++i)
+            ASSERT_NEAR(out[2 * (kFrames + i)], SineAt(i), 1e-6f) << "the second pass " << i;
+    }
+}
+
+// A graph with nothing to do costs no turns of its thread: stopped with its queue full, paused,
+// and played to its end. Each call that gives it work wakes it: a seek refills the queue, a run
+// plays to the end and posts it, a release ends the thread. A missed wake shows as a queue never
+// cued or an end never posted (each waited for up to 10 s).
+TEST_F(DshowGraphTest, AnIdleGraphsThreadSleepsUntilACallGivesItWork) {
+    const win::HWND window = MakeWindow();
+    for (uint32_t frames : {kFrames, 88200u}) {  // the queue holds the whole file; or is full
+        SCOPED_TRACE(frames);
+        const fs::path wav = Write("idle.wav", mf::SineWave(frames, 0.5f));
+        Media m;
+        ASSERT_EQ(m.Open(wav), S_OK);
+        ASSERT_EQ(m.events->SetNotifyWindow(window, 0x402, 0), S_OK);
+        m.Cue();
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "stopped";
+
+        m.Seek(1'000'000);  // Cue: the queue was refilled from there
+        EXPECT_EQ(m.Position(), 1'000'000);
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "stopped after a seek";
+
+        ASSERT_EQ(m.control->Run(), S_OK);
+        m.Cue();
+        Pull(4410);
+        ASSERT_EQ(m.control->Pause(), S_OK);
+        m.Cue();
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "paused";
+
+        ASSERT_EQ(m.control->Run(), S_OK);
+        for (uint32_t pulled = 4410; pulled < frames; pulled += 4410) {
+            m.Cue();
+            Pull(4410);
+        }
+        Pull(4410);
+        win::MSG msg;
+        ASSERT_TRUE(WaitMessage(window, &msg)) << "the end";
+        EXPECT_EQ(msg.message, 0x402u);
+        int32_t code = 0;
+        intptr_t p1 = 0, p2 = 0;
+        EXPECT_EQ(m.events->GetEvent(&code, &p1, &p2, 0), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "at its end";
+
+        // Played again from the start, as a sound's end leads to.
+        ASSERT_EQ(m.control->Stop(), S_OK);
+        m.Seek(0);
+        ASSERT_EQ(m.control->Run(), S_OK);
+        for (uint32_t pulled = 0; pulled <= frames; pulled += 4410) {
+            m.Cue();
+            Pull(4410);
+        }
+        ASSERT_TRUE(WaitMessage(window, &msg)) << "the end of the second play";
+        m.Reset();  // the sleeping thread ends
+        EXPECT_EQ(test::LiveDecoders(), 0u);
+    }
+}
+
 }  // namespace

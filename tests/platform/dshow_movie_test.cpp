@@ -281,6 +281,29 @@ TEST_F(DshowMovieTest, TheEndIsReportedWithOrWithoutSound) {
     }
 }
 
+// A movie placed but not yet run has its pictures and its sound queued (without sound, silence
+// as far as the pictures reach, told by the picture decoder as it goes), and then its decoder
+// thread sleeps until it is run; at its end it sleeps again.
+TEST_F(DshowMovieTest, AStoppedOrEndedMoviesSoundThreadSleeps) {
+    for (bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "with sound" : "without sound");
+        Movie m;
+        ASSERT_EQ(m.Open(MakeAvi(15, sound)), S_OK);
+        m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
+        m.Cue();
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "stopped";
+        m.Run();
+        for (int i = 0; i < 40; ++i) {
+            win::test::AdvanceClock(kTicks / 60);
+            m.Cue();
+            Present();
+        }
+        EXPECT_TRUE(m.WaitComplete());
+        EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "at its end";
+        m.Reset();
+    }
+}
+
 // Movies as common tools export them, each of 30 pictures (one second): whatever length the file
 // declares and however its pictures are stamped (an AVI of H.264 with B-frames has no
 // presentation times, an MPEG-1 elementary stream declares a length guessed from its bit rate,

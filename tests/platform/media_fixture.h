@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dshow/dshow_test.h"
+
 namespace media_fixture {
 
 inline void Put16(std::string& s, uint16_t v) {
@@ -119,5 +121,17 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// Whether a graph's decoder thread sleeps: it takes no turn over 50 ms (one that polls takes one
+// every few). Looked at again until then, for up to 5 s, so that the turns still under way when
+// asked are not counted.
+inline bool DecoderSleeps(dshow::GraphBuilder* graph) {
+    for (int i = 0; i < 100; ++i) {
+        const uint64_t before = dshow::test::DecoderTurns(graph);
+        usleep(50'000);
+        if (dshow::test::DecoderTurns(graph) == before) return true;
+    }
+    return false;
+}
 
 }  // namespace media_fixture

@@ -246,6 +246,32 @@ TEST_F(VeskSoundTest, OggThroughTheSoundLibraryModulePlaysAtItsLengthAndLevel) {
     VeskSound::Release(m);
 }
 
+// A streamed sound held while its buffer is full, then resumed, plays on to its end: its decoder
+// thread, asleep while the buffer does not move, is woken to fill the rest (without it, the
+// buffer would go round the first second again and never end).
+TEST_F(VeskSoundTest, AnOggPausedWithAFullBufferPlaysOnToItsEndWhenResumed) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    const uint32_t frames = 88200;  // two seconds: twice the module's buffer
+    Write("long.ogg", EncodeOgg(frames, 0.5f));
+    const VSOUND s = VeskSound::CreateFromFile("long.ogg", 0, true, false, 1);
+    ASSERT_NE(s, VSOUND_NONE);
+    VeskSound::Play(s, 0);
+    std::vector<float> out = Pull(4410);
+    VeskSound::Pause(s, 0);
+    VeskSound::test::WaitCued();  // the buffer is full: nothing more to do while held
+    VeskSound::Pause(s, 0);
+    for (uint32_t pulled = 4410; pulled < frames + 4410; pulled += 22050) {
+        const std::vector<float> part = Pull(22050);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    uint32_t heard = 0;
+    for (size_t i = 0; i < out.size() / 2; ++i)
+        if (std::fabs(out[2 * i]) > 0.05f) heard = uint32_t(i + 1);
+    EXPECT_NEAR(double(heard), double(frames), 64.0);
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    VeskSound::Release(s);
+}
+
 // The Ogg page checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, starting at 0,
 // over the page with its checksum field zeroed.
 void ResealPage(std::string& ogg, size_t page, size_t length) {
