@@ -381,6 +381,11 @@ struct Rasterizer::Triangle {
     ConstMode rgbMode = kTex, aMode = kTex;
     // Texels of alpha 0 leave their pixels unchanged (source-alpha blend, their alpha kept 0).
     bool clearSkips = false;
+    // Rows whose texels are all see-through are left out before their edges are worked out:
+    // under clearSkips with a target that keeps alpha such a row changes no pixel, and when the
+    // texel row does not change along a pixel row (texel[1].dx is 0) each pixel row reads the
+    // same one or two texel rows wherever it starts.
+    bool skipClearRows = false;
     int64_t texelStepU = 0, texelStepV = 0;  // texel[].dx in 16.16, a pixel's step along a row
 };
 
@@ -595,7 +600,39 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
         }
         t.texelStepU = ToFixed(t.texel[0].dx);
         t.texelStepV = ToFixed(t.texel[1].dx);
+        // Texels beyond the edge of a BORDER axis read the border colour, which must be clear
+        // too for its rows to be left out.
+        const bool borderClear = (smp.border >> 24) == 0;
+        t.skipClearRows = t.clearSkips && s_.targetAlphaOr == 0 && smp.texels && smp.level &&
+                          t.texel[1].dx == 0.0 &&
+                          (smp.addressU != TADDRESS_BORDER || borderClear) &&
+                          (smp.addressV != TADDRESS_BORDER || borderClear);
     }
+}
+
+// Whether every texel that pixel row y samples through the texel-row plane v is see-through:
+// the row of V there for point sampling, and for bilinear the one below it too unless its
+// weight is 0 (the texel rows ShadeSpanTexture reads, at any column, as v does not change along
+// the row); beyond the edge of a BORDER axis the border colour, which skipClearRows has found
+// clear.
+static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify, int x, int y) {
+    const int64_t V = ToFixed(v.At(x, y));
+    const uint32_t filter = minify ? smp.minFilter : smp.magFilter;
+    int64_t iv = V >> 16;
+    int rows = 1;
+    if (filter >= TEXF_LINEAR) {
+        const int64_t tv = V - 0x8000 + 0x80;
+        iv = tv >> 16;
+        if (((tv >> 8) & 255) != 0) rows = 2;
+    }
+    for (int k = 0; k < rows; ++k) {
+        bool outside = false;
+        const int r = Address(iv + k, int(smp.height), smp.addressV, &outside);
+        if (outside) continue;
+        const Surface::RowSpan span = smp.level->VisibleSpan(uint32_t(r));
+        if (span.begin != span.end) return false;
+    }
+    return true;
 }
 
 // Walks the pixels of the triangle at the snapped positions X, Y (positive area).
@@ -615,6 +652,9 @@ void Rasterizer::WalkTriangle(const Triangle& t, const int64_t* X, const int64_t
         e[i].bias = topLeft ? 0 : 1;
     }
     for (int y = yStart; y <= yEnd; ++y) {
+        if (t.skipClearRows &&
+            TexelRowsClear(s_.samplers[0], t.texel[1], t.minify[0], s_.clipLeft, y))
+            continue;
         int64_t lo = s_.clipLeft, hi = s_.clipRight - 1;
         int64_t py256 = int64_t(y) * kSub;
         for (const Edge& ed : e) {

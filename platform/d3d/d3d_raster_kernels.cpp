@@ -19,30 +19,38 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
 }
 
 // The full source-alpha blend of eight pixels, `times` over, BlendOne's bytes in every lane.
+// s * a + d * (255 - a) is at most 255 * 255, so with the source's part and the rounding's 128
+// worked out once, each pass is one multiply, one add and the divide by 255; the pixels stay
+// 16 bits a channel from one pass to the next.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
                                                                              __m256i orMask,
                                                                              int times) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i c257 = _mm256_set1_epi16(257);
     // Copies the alpha byte of each pixel into all four 16-bit lanes of that pixel.
     const __m256i alphaShuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle), ah = _mm256_shuffle_epi8(sh, alphaShuffle);
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle);
+    const __m256i ah = _mm256_shuffle_epi8(sh, alphaShuffle);
+    const __m256i il = _mm256_sub_epi16(c255, al), ih = _mm256_sub_epi16(c255, ah);
+    const __m256i pl = _mm256_add_epi16(_mm256_mullo_epi16(sl, al), c128);
+    const __m256i ph = _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), c128);
+    const __m256i orl = _mm256_unpacklo_epi8(orMask, zero),
+                  orh = _mm256_unpackhi_epi8(orMask, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     for (int k = 0; k < times; ++k) {
-        __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-        __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), al),
-                                      _mm256_sub_epi16(_mm256_slli_epi16(dl, 8), dl));
-        __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), ah),
-                                      _mm256_sub_epi16(_mm256_slli_epi16(dh, 8), dh));
-        // round(t / 255) as in the SSE2 loop, the shifts and add done by one multiply
-        tl = _mm256_mulhi_epu16(_mm256_add_epi16(tl, c128), c257);
-        th = _mm256_mulhi_epu16(_mm256_add_epi16(th, c128), c257);
-        d = _mm256_or_si256(_mm256_packus_epi16(tl, th), orMask);
+        // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
+        // (x * 257) >> 16: the high half of one unsigned multiply
+        dl = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl, il), pl), c257);
+        dh = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh, ih), ph), c257);
+        dl = _mm256_or_si256(dl, orl);
+        dh = _mm256_or_si256(dh, orh);
     }
-    return d;
+    return _mm256_packus_epi16(dl, dh);
 }
 
 __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
@@ -78,6 +86,7 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
     int i = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c255 = _mm_set1_epi16(255);
     const __m128i c257 = _mm_set1_epi16(257);
     const __m128i orMask = _mm_set1_epi32(int32_t(alphaOr));
     const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
@@ -91,23 +100,26 @@ void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t al
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;  // all clear
         __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        for (int k = 0; k < times; ++k) {
-            __m128i r[2];
-            for (int h = 0; h < 2; ++h) {
-                __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
-                __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
-                __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-                // s*a + d*(255-a) = (s-d)*a + 256*d - d; the sum lies in 0..65025, so 16-bit
-                // wrap-around arithmetic gives it exactly with one multiply.
-                __m128i t = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(s16, d16), a16),
-                                          _mm_sub_epi16(_mm_slli_epi16(d16, 8), d16));
+        // As the AVX2 loop: s * a + 128 and 255 - a once, then one multiply and add a pass.
+        __m128i r[2];
+        for (int h = 0; h < 2; ++h) {
+            __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
+            __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
+            __m128i or16 =
+                h == 0 ? _mm_unpacklo_epi8(orMask, zero) : _mm_unpackhi_epi8(orMask, zero);
+            __m128i a16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            __m128i inv = _mm_sub_epi16(c255, a16);
+            // s*a + d*(255-a) lies in 0..65025, so 16-bit arithmetic holds it exactly.
+            __m128i part = _mm_add_epi16(_mm_mullo_epi16(s16, a16), c128);
+            for (int k = 0; k < times; ++k) {
                 // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
                 // (x * 257) >> 16: the high half of one unsigned multiply
-                r[h] = _mm_mulhi_epu16(_mm_add_epi16(t, c128), c257);
+                d16 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d16, inv), part), c257);
+                d16 = _mm_or_si128(d16, or16);
             }
-            d = _mm_or_si128(_mm_packus_epi16(r[0], r[1]), orMask);
+            r[h] = d16;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r[0], r[1]));
     }
     for (; i < n; ++i)
         for (int k = 0; k < times; ++k) dst[i] = BlendOne(src[i], dst[i], alphaOr);

@@ -231,7 +231,7 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
             dst.push_back((v * 3 & 255) << 24 | (v * 11 & 255) << 16 | v << 8 | (255 - v));
         }
     for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable}) {
-        for (int times : {1, 3}) {
+        for (int times : {1, 3, 7}) {
             std::vector<uint32_t> fast = dst;
             kernel(fast.data(), src.data(), int(src.size()), 0, times);
             for (size_t i = 0; i < src.size(); ++i) {
@@ -434,6 +434,118 @@ TEST_F(SeeThroughTest, WritesAfterADrawReachTheNextDraw) {
         ExpectLikeThePerPixelRule(0xFFFFFFFFu, 3.5f);
         ExpectLikeThePerPixelRule(0x80FFFFFFu, -7.5f);
     }
+}
+
+// Rows of a picture whose texels are all see-through are left out of a draw into a target that
+// keeps alpha; the pixels must still be those of the per-pixel stage evaluation (forced by a
+// pass-through second stage), whichever texel rows point or bilinear sampling reads, with the
+// picture repeated, clamped or bordered beyond its lower edge (a border that is not clear must
+// be drawn), placed on whole pixels (exact) or between them (within a unit of rounding).
+TEST_F(RasterTest, SeeThroughRowsLeftOutDrawLikeThePerPixelRule) {
+    constexpr int tw = 40, th = 12;
+    std::vector<uint32_t> pix = GlyphPicture(tw, th);
+    for (int x = 0; x < tw; ++x) pix[size_t(5 * tw + x)] = 0x00FFFFFFu;  // a clear row inside
+    Texture* tex = MakeTexture(tw, th, pix);
+    Texture* rt = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt,
+                                  nullptr),
+              D3D_OK);
+    Surface* rts = nullptr;
+    rt->GetSurfaceLevel(0, &rts);
+    Surface* sys = nullptr;
+    ASSERT_EQ(
+        dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr),
+        D3D_OK);
+    ASSERT_EQ(dev_->SetRenderTarget(0, rts), D3D_OK);
+    dev_->SetTexture(0, tex);
+    dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+    dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+    dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    // A patterned target with alpha, so that a row wrongly left out or wrongly drawn shows.
+    auto fillTarget = [&] {
+        Texture* pattern = nullptr;
+        ASSERT_EQ(
+            dev_->CreateTexture(kW, kH, 1, 0, FMT_A8R8G8B8, POOL_SYSTEMMEM, &pattern, nullptr),
+            D3D_OK);
+        LockedRect lr;
+        ASSERT_EQ(pattern->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] =
+                    uint32_t((x * 7 + y * 13) % 256) << 24 | uint32_t(x * 4) << 16 |
+                    uint32_t(y * 5) << 8 | 0x40u;
+        pattern->UnlockRect(0);
+        ASSERT_EQ(dev_->UpdateTexture(pattern, rt), D3D_OK);
+        pattern->Release();
+    };
+    auto frame = [&] {
+        std::vector<uint32_t> out(kW * kH);
+        EXPECT_EQ(dev_->GetRenderTargetData(rts, sys), D3D_OK);
+        LockedRect lr;
+        EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        sys->UnlockRect();
+        return out;
+    };
+    struct Placement {
+        const char* name;
+        float x, y, h, v1;  // top-left corner, height on the target, v at the bottom
+        bool wholePixels;
+    };
+    const Placement placements[] = {
+        {"whole pixels", 5.5f, 3.5f, th, 1, true},
+        {"whole pixels, twice the picture's height", 5.5f, 3.5f, 2 * th, 2, true},
+        {"half a pixel down", 5.5f, 4.0f, th, 1, false},
+        {"stretched down", 5.5f, 3.5f, 1.75f * th, 1, false},
+        {"cut at the top", 5.5f, -4.5f, th, 1, true},
+    };
+    const uint32_t borders[] = {0x00FFFFFFu, 0xC0204080u};
+    for (uint32_t filter : {TEXF_POINT, TEXF_LINEAR})
+        for (uint32_t address : {TADDRESS_WRAP, TADDRESS_CLAMP, TADDRESS_BORDER})
+            for (uint32_t border : borders)
+                for (const Placement& p : placements)
+                    for (uint32_t diffuse : {0xFFFFFFFFu, 0x80FF8040u}) {
+                        dev_->SetSamplerState(0, SAMP_MAGFILTER, filter);
+                        dev_->SetSamplerState(0, SAMP_MINFILTER, filter);
+                        dev_->SetSamplerState(0, SAMP_ADDRESSU, address);
+                        dev_->SetSamplerState(0, SAMP_ADDRESSV, address);
+                        dev_->SetSamplerState(0, SAMP_BORDERCOLOR, border);
+                        std::vector<uint32_t> out[2];
+                        for (int pass = 0; pass < 2; ++pass) {
+                            dev_->SetTextureStageState(1, TSS_COLOROP,
+                                                       pass ? TOP_SELECTARG1 : TOP_DISABLE);
+                            dev_->SetTextureStageState(1, TSS_COLORARG1, TA_CURRENT);
+                            dev_->SetTextureStageState(1, TSS_ALPHAOP, TOP_SELECTARG1);
+                            dev_->SetTextureStageState(1, TSS_ALPHAARG1, TA_CURRENT);
+                            fillTarget();
+                            Quad(p.x, p.y, tw, p.h, diffuse, 0, 0, 1, p.v1);
+                            out[pass] = frame();
+                        }
+                        const int tolerance = p.wholePixels ? 0 : 1;
+                        for (int i = 0; i < kW * kH; ++i)
+                            for (int ch = 0; ch < 4; ++ch)
+                                ASSERT_LE(std::abs(int(out[0][i] >> (ch * 8) & 255) -
+                                                   int(out[1][i] >> (ch * 8) & 255)),
+                                          tolerance)
+                                    << p.name << " filter " << filter << " address " << address
+                                    << std::hex << " border " << border << " diffuse " << diffuse
+                                    << std::dec << " at " << i % kW << "," << i / kW;
+                    }
+    dev_->SetTextureStageState(1, TSS_COLOROP, TOP_DISABLE);
+    dev_->SetTexture(0, nullptr);
+    Surface* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, 0, &bb);
+    dev_->SetRenderTarget(0, bb);
+    bb->Release();
+    sys->Release();
+    rts->Release();
+    rt->Release();
+    tex->Release();
 }
 
 // A faded picture drawn with bilinear filtering and alpha blending. Placed 1:1 on whole pixels
