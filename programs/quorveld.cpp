@@ -3,9 +3,11 @@
 
 #include "engine/script/system.h"
 #include "library/core/vesk.h"
+#include "platform/win/heap_ahead.h"
 
 int main(int argc, char** argv) {
     win::KeepFreedMemory();
+    win::TouchHeapAhead(win::kEngineHeapAhead);
     try {
         return static_cast<int>(Vesk::Boot(win::GetModuleHandle(nullptr), argc, argv));
     } catch (const std::bad_alloc&) {

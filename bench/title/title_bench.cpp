@@ -19,6 +19,7 @@
 #include "engine/script/reporters.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk_frame.h"
+#include "platform/win/heap_ahead.h"
 #include "platform/win/win_test.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,7 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
 
 int main() {
     win::KeepFreedMemory();  // the heap as the programs set it up
+    win::TouchHeapAhead(win::kEngineHeapAhead);
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

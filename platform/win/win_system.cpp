@@ -12,8 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/win/heap_ahead.h"
 #include "platform/win/win.h"
 #include "platform/win/win_internal.h"
 
@@ -100,6 +104,32 @@ std::string LockFileName(const char* name) {
 void KeepFreedMemory() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+// The blocks are made here, so they come from this thread's heap (the main heap when a program
+// calls it first), and are below the size that would be mapped on its own. The helper writes
+// one byte a page and frees them; freed, they join into free heap that later blocks are cut from.
+void TouchHeapAhead(size_t bytes) {
+    constexpr size_t kBlock = 1 << 20, kPage = 4096;
+    std::vector<char*> blocks;
+    try {
+        blocks.reserve(bytes / kBlock + 1);
+        for (size_t made = 0; made < bytes; made += kBlock) {
+            char* block = static_cast<char*>(std::malloc(kBlock));
+            if (!block) break;
+            blocks.push_back(block);
+        }
+        std::thread([blocks] {
+            for (char* block : blocks)
+                for (size_t at = 0; at < kBlock; at += kPage)
+                    static_cast<volatile char*>(block)[at] = 0;
+            for (char* block : blocks) std::free(block);
+        }).detach();
+        return;
+    } catch (const std::exception&) {
+    }
+    // No thread: the blocks go back untouched, and the program runs as without this.
+    for (char* block : blocks) std::free(block);
 }
 
 uint32_t GetModuleFileName(HINSTANCE, char* buffer, uint32_t size) {
