@@ -523,7 +523,12 @@ HRESULT Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_
         r.top = std::max(r.top, vp.top);
         r.right = std::min(r.right, vp.right);
         r.bottom = std::min(r.bottom, vp.bottom);
-        if (flags & CLEAR_TARGET) {
+        if ((flags & CLEAR_TARGET) && r.left == 0 && r.top == 0 &&
+            r.right >= int32_t(renderTarget_->Width()) &&
+            r.bottom >= int32_t(renderTarget_->Height())) {
+            // The whole target: left to the next use, which may be a draw that covers it all.
+            renderTarget_->FillLater(c);
+        } else if (flags & CLEAR_TARGET) {
             uint32_t* p = renderTarget_->ArgbForWrite();
             uint32_t w = renderTarget_->Width();
             for (int32_t y = r.top; y < r.bottom; ++y)
@@ -709,9 +714,11 @@ HRESULT Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t 
     return D3D_OK;
 }
 
+// The states of a draw call, all but the target's pixels (s->target), which the caller takes
+// once it knows whether the draw overwrites a pending clear.
 void Device::BuildDrawState(DrawState* s) {
     Surface* rt = renderTarget_;
-    s->target = rt->ArgbForWrite();
+    s->target = nullptr;
     s->targetWidth = rt->Width();
     s->targetHeight = rt->Height();
     s->targetAlphaOr = HasNoAlpha(rt->GetFormat()) ? 0xFF000000u : 0;
@@ -907,9 +914,12 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
         d3dx::MatrixMultiply(worldView, world_, view_);
         d3dx::MatrixMultiply(toClip_, worldView, projection_);
     }
+    ProcessVertices(layout, data, stride, first, last);
     DrawState state;
     BuildDrawState(&state);
-    ProcessVertices(layout, data, stride, first, last);
+    if (renderTarget_->FillPending() && OverwritesTarget(state, type, primitiveCount, vertex))
+        renderTarget_->DropFill();
+    TakeTarget(&state);
     uint32_t passes = drawRepeat_;
     int walkTimes = 1;
     if (passes > 1 && RepeatsInOneWalk(state, type, primitiveCount, vertex)) {
@@ -918,11 +928,22 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     }
     for (uint32_t pass = 0; pass < passes; ++pass) {
         // Each further pass is a call of its own: the target may have been read.
-        if (pass > 0) BuildDrawState(&state);
+        if (pass > 0) {
+            BuildDrawState(&state);
+            TakeTarget(&state);
+        }
         raster_.Begin(state, walkTimes);
         EmitPrimitives(type, count, vertex);
     }
     return D3D_OK;
+}
+
+// The target's pixels for a draw. Every pixel a draw writes into a target without alpha gets
+// alpha 255, so a target known to have that alpha everywhere still has it after the draw.
+void Device::TakeTarget(DrawState* s) {
+    s->targetAlphaFull = s->targetAlphaOr != 0 && renderTarget_->AlphaFull();
+    s->target = renderTarget_->ArgbForWrite();
+    if (s->targetAlphaFull) renderTarget_->KeepAlphaFull();
 }
 
 // Whether every pass of a repeated call gives each pixel the same source: no depth test, the
@@ -981,6 +1002,27 @@ bool Device::RepeatsInOneWalk(const DrawState& state, PrimitiveType type, uint32
     return false;
 }
 
+// Whether the call gives every pixel of the target a colour that does not depend on what the
+// target held, so that a clear still pending before it can be left out: a quad drawn as a
+// two-triangle fan whose corners make an axis-aligned rectangle over the whole target, with no
+// clip rectangle smaller than the target and no test or blend that keeps or reads its pixels.
+template <class VertexOf>
+bool Device::OverwritesTarget(const DrawState& state, PrimitiveType type, uint32_t primitives,
+                              VertexOf vertex) const {
+    if (type != PT_TRIANGLEFAN || primitives != 2) return false;
+    if (state.clipLeft != 0 || state.clipTop != 0 ||
+        state.clipRight != int32_t(renderTarget_->Width()) ||
+        state.clipBottom != int32_t(renderTarget_->Height()))
+        return false;
+    const ScreenVertex* q[4];
+    for (uint32_t i = 0; i < 4; ++i) {
+        const Processed& v = processed_[vertex(i) - processedFirst_];
+        if (v.clip != 0) return false;
+        q[i] = &v.screen;
+    }
+    return Rasterizer::FanFillsClip(state, q) && Rasterizer::IgnoresTarget(state, q);
+}
+
 template <class VertexOf>
 void Device::EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex) {
     switch (type) {
@@ -1012,6 +1054,19 @@ void Device::EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex)
             }
             break;
         case PT_TRIANGLEFAN:
+            if (count == 4) {
+                // A quad: the rasteriser may walk its two triangles together.
+                const Processed* p[4];
+                bool inside = true;
+                for (uint32_t i = 0; i < 4; ++i) {
+                    p[i] = &processed_[vertex(i) - processedFirst_];
+                    inside = inside && p[i]->clip == 0;
+                }
+                if (inside) {
+                    raster_.DrawFan(p[0]->screen, p[1]->screen, p[2]->screen, p[3]->screen);
+                    break;
+                }
+            }
             for (uint32_t i = 2; i < count; ++i) EmitTriangle(vertex(0), vertex(i - 1), vertex(i));
             break;
     }

@@ -138,6 +138,7 @@ class Device : public Unknown {
     bool BuildBackBuffer(const PresentParameters& params);
     bool ValidPresentParameters(PresentParameters& params) const;
     void BuildDrawState(DrawState* s);
+    void TakeTarget(DrawState* s);
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
                  uint32_t stride, const IndexBuffer* indices = nullptr, uint32_t startIndex = 0);
     // Vertex processing of the stream's vertices first to last into processed_.
@@ -150,6 +151,9 @@ class Device : public Unknown {
     void EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex);
     template <class VertexOf>
     bool RepeatsInOneWalk(const DrawState& state, PrimitiveType type, uint32_t primitives,
+                          VertexOf vertex) const;
+    template <class VertexOf>
+    bool OverwritesTarget(const DrawState& state, PrimitiveType type, uint32_t primitives,
                           VertexOf vertex) const;
     float* TransformSlot(uint32_t state);
     void SetTargetDefaults();

@@ -359,6 +359,72 @@ uint32_t Rasterizer::Sample(const SamplerSetup& smp, float u, float v, bool mini
     return filter >= TEXF_LINEAR ? SampleBilinearFixed(smp, U, V) : SamplePointFixed(smp, U, V);
 }
 
+// ---- what a draw overwrites ----------------------------------------------------------------
+
+bool Rasterizer::FanFillsClip(const DrawState& s, const ScreenVertex* const q[4]) {
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(q[i]->x) <= kGuard && std::fabs(q[i]->y) <= kGuard)) return false;
+        X[i] = RoundHalfAway(double(q[i]->x) * kSub);
+        Y[i] = RoundHalfAway(double(q[i]->y) * kSub);
+    }
+    if (X[0] == X[2] || Y[0] == Y[2]) return false;
+    const bool corners = (X[1] == X[0] && Y[1] == Y[2] && X[3] == X[2] && Y[3] == Y[0]) ||
+                         (X[1] == X[2] && Y[1] == Y[0] && X[3] == X[0] && Y[3] == Y[2]);
+    if (!corners) return false;
+    // Both triangles turn the same way round, so one culling test stands for both.
+    const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if ((s.cullMode == CULL_CW && area > 0) || (s.cullMode == CULL_CCW && area < 0)) return false;
+    // The fill rule gives the rectangle the pixel centres from its left and top edges on, up to
+    // but not on its right and bottom edges, and each on the diagonal to one of the triangles.
+    const int64_t left = std::min(X[0], X[2]), right = std::max(X[0], X[2]);
+    const int64_t top = std::min(Y[0], Y[2]), bottom = std::max(Y[0], Y[2]);
+    return left <= s.clipLeft * kSub && right > (int64_t(s.clipRight) - 1) * kSub &&
+           top <= s.clipTop * kSub && bottom > (int64_t(s.clipBottom) - 1) * kSub;
+}
+
+bool Rasterizer::IgnoresTarget(const DrawState& s, const ScreenVertex* const q[4]) {
+    if (s.zTest) return false;
+    if (!s.blendEnable ||
+        (s.srcBlend == BLEND_ONE && s.destBlend == BLEND_ZERO && s.blendOp == BLENDOP_ADD))
+        return !s.alphaTest;
+    if (!(s.srcBlend == BLEND_SRCALPHA && s.destBlend == BLEND_INVSRCALPHA &&
+          s.blendOp == BLENDOP_ADD))
+        return false;
+    // An alpha test that an alpha of 255 passes.
+    if (s.alphaTest && s.alphaFunc != CMP_ALWAYS &&
+        !(s.alphaFunc == CMP_GREATER && (s.alphaRef & 255) == 0))
+        return false;
+    // The source-alpha blend of alpha 255 is the source: one stage whose alpha is the texture's,
+    // the diffuse alpha or the product of the two, each opaque.
+    if (s.stageCount != 1) return false;
+    bool diffuseOpaque = true;
+    for (int i = 0; i < 4; ++i)
+        diffuseOpaque = diffuseOpaque && (q[i]->diffuse >> 24) == 255 && q[i]->rhw == q[0]->rhw;
+    const SamplerSetup& smp = s.samplers[0];
+    bool textureOpaque =
+        !smp.texels || smp.alphaOr == 0xFF000000u || (smp.level && smp.level->Opaque());
+    if ((smp.addressU == TADDRESS_BORDER || smp.addressV == TADDRESS_BORDER) &&
+        (smp.border >> 24) != 255)
+        textureOpaque = false;
+    auto opaque = [&](uint32_t arg) {
+        return arg == TA_TEXTURE ? textureOpaque : arg == TA_DIFFUSE && diffuseOpaque;
+    };
+    const StageSetup& st = s.stages[0];
+    switch (st.alphaOp) {
+        case TOP_DISABLE:
+            return diffuseOpaque;
+        case TOP_SELECTARG1:
+            return opaque(st.alphaArg1);
+        case TOP_SELECTARG2:
+            return opaque(st.alphaArg2);
+        case TOP_MODULATE:
+            return opaque(st.alphaArg1) && opaque(st.alphaArg2);
+        default:
+            return false;
+    }
+}
+
 // ---- triangles --------------------------------------------------------------------------
 
 struct Rasterizer::Triangle {
@@ -438,31 +504,134 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         DrawClippedTriangle(v);
         return;
     }
+    Triangle t;
     int64_t X[3], Y[3];
+    if (SetupSnapped(v, &t, X, Y)) WalkTriangle(t, X, Y);
+}
+
+// The snapped positions X, Y of a triangle within the guard band, turned to a positive area, and
+// its setup; false when it is culled or reaches no row.
+bool Rasterizer::SetupSnapped(const ScreenVertex* v[3], Triangle* t, int64_t* X, int64_t* Y) {
     for (int i = 0; i < 3; ++i) {
         X[i] = RoundHalfAway(double(v[i]->x) * kSub);
         Y[i] = RoundHalfAway(double(v[i]->y) * kSub);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     // With y pointing down a positive area is clockwise on screen.
-    if ((s_.cullMode == CULL_CW && area > 0) || (s_.cullMode == CULL_CCW && area < 0)) return;
+    if ((s_.cullMode == CULL_CW && area > 0) || (s_.cullMode == CULL_CCW && area < 0)) return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
     }
-    if (!RowsToWalk(Y, nullptr, nullptr)) return;
+    if (!RowsToWalk(Y, nullptr, nullptr)) return false;
 
     // Attribute planes from the snapped positions.
-    Triangle t;
     double px[3], py[3];
     for (int i = 0; i < 3; ++i) {
         px[i] = double(X[i]) / kSub;
         py[i] = double(Y[i]) / kSub;
     }
-    SetupTriangle(&t, v, px, py);
-    WalkTriangle(t, X, Y);
+    SetupTriangle(t, v, px, py);
+    return true;
+}
+
+// Whether every texel that pixel row y samples through the texel-row plane v is see-through:
+// the row of V there for point sampling, and for bilinear the one below it too unless its
+// weight is 0 (the texel rows ShadeSpanTexture reads, at any column, as v does not change along
+// the row); beyond the edge of a BORDER axis the border colour, which skipClearRows has found
+// clear.
+static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify, int x, int y) {
+    const int64_t V = ToFixed(v.At(x, y));
+    const uint32_t filter = minify ? smp.minFilter : smp.magFilter;
+    int64_t iv = V >> 16;
+    int rows = 1;
+    if (filter >= TEXF_LINEAR) {
+        const int64_t tv = V - 0x8000 + 0x80;
+        iv = tv >> 16;
+        if (((tv >> 8) & 255) != 0) rows = 2;
+    }
+    for (int k = 0; k < rows; ++k) {
+        bool outside = false;
+        const int r = Address(iv + k, int(smp.height), smp.addressV, &outside);
+        if (outside) continue;
+        const Surface::RowSpan span = smp.level->VisibleSpan(uint32_t(r));
+        if (span.begin != span.end) return false;
+    }
+    return true;
+}
+
+// The fan (a, b, c), (a, c, d) of a quad. Where a row of the one triangle ends just where the
+// other's begins, the two parts are shaded and blended as one span, when that gives the same
+// bytes: both triangles on the one-stage path with the same colour, filter and texel steps, the
+// texel coordinates meeting exactly at the join, the target not sampled (a walk row by row
+// interleaves the two triangles' writes), and a blend whose bytes do not depend on where a span
+// is cut (the source-alpha kernels work in groups from a span's start and set the alpha of a
+// target without alpha only in groups they blend, so that blend needs every target alpha 255
+// or a target that keeps alpha).
+void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         const ScreenVertex& d) {
+    bool inGuard = true;
+    for (const ScreenVertex* p : {&a, &b, &c, &d})
+        inGuard = inGuard && std::fabs(p->x) <= kGuard && std::fabs(p->y) <= kGuard;
+    const bool joinable =
+        inGuard && s_.samplers[0].texels != s_.target &&
+        (blender_ != BlendSrcAlpha || s_.targetAlphaOr == 0 || s_.targetAlphaFull);
+    if (!joinable) {
+        DrawTriangle(a, b, c);
+        DrawTriangle(a, c, d);
+        return;
+    }
+    Triangle t[2];
+    int64_t X[2][3], Y[2][3];
+    const ScreenVertex* v0[3] = {&a, &b, &c};
+    const ScreenVertex* v1[3] = {&a, &c, &d};
+    const bool live0 = SetupSnapped(v0, &t[0], X[0], Y[0]);
+    const bool live1 = SetupSnapped(v1, &t[1], X[1], Y[1]);
+    const Triangle &p = t[0], &q = t[1];
+    if (!live0 || !live1 || !p.texPath || !q.texPath || p.rgbMode != q.rgbMode ||
+        p.aMode != q.aMode || p.color0 != q.color0 || p.clearSkips != q.clearSkips ||
+        p.minify[0] != q.minify[0] || p.texelStepU != q.texelStepU ||
+        p.texelStepV != q.texelStepV) {
+        if (live0) WalkTriangle(t[0], X[0], Y[0]);
+        if (live1) WalkTriangle(t[1], X[1], Y[1]);
+        return;
+    }
+    Edge e[2][3];
+    int first[2], last[2];
+    for (int k = 0; k < 2; ++k) {
+        MakeEdges(X[k], Y[k], e[k]);
+        RowsToWalk(Y[k], &first[k], &last[k]);
+    }
+    const bool texels = (p.rgbMode != kDiff || p.aMode != kDiff) && s_.samplers[0].texels;
+    for (int y = std::min(first[0], first[1]); y <= std::max(last[0], last[1]); ++y) {
+        int lo[2], hi[2];
+        bool has[2];
+        for (int k = 0; k < 2; ++k)
+            has[k] = y >= first[k] && y <= last[k] &&
+                     !(t[k].skipClearRows && TexelRowsClear(s_.samplers[0], t[k].texel[1],
+                                                            t[k].minify[0], s_.clipLeft, y)) &&
+                     RowSpan(e[k], y, &lo[k], &hi[k]);
+        if (has[0] && has[1]) {
+            const int l = hi[1] + 1 == lo[0] ? 1 : 0, r = 1 - l;
+            const bool meet = hi[l] + 1 == lo[r] && hi[r] + 1 - lo[l] <= kChunk;
+            bool same = meet;
+            if (meet && texels) {
+                const int64_t steps = lo[r] - lo[l];
+                same = ToFixed(t[l].texel[0].At(lo[l], y)) + steps * p.texelStepU ==
+                           ToFixed(t[r].texel[0].At(lo[r], y)) &&
+                       ToFixed(t[l].texel[1].At(lo[l], y)) + steps * p.texelStepV ==
+                           ToFixed(t[r].texel[1].At(lo[r], y));
+            }
+            if (same) {
+                ShadeSpan(t[l], y, lo[l], hi[r] + 1);
+                continue;
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            if (has[k]) ShadeSpan(t[k], y, lo[k], hi[k] + 1);
+    }
 }
 
 // A triangle with a vertex beyond the guard band, where the fixed-point edges would overflow:
@@ -610,63 +779,50 @@ void Rasterizer::SetupTriangle(Triangle* out, const ScreenVertex* const v[3], co
     }
 }
 
-// Whether every texel that pixel row y samples through the texel-row plane v is see-through:
-// the row of V there for point sampling, and for bilinear the one below it too unless its
-// weight is 0 (the texel rows ShadeSpanTexture reads, at any column, as v does not change along
-// the row); beyond the edge of a BORDER axis the border colour, which skipClearRows has found
-// clear.
-static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify, int x, int y) {
-    const int64_t V = ToFixed(v.At(x, y));
-    const uint32_t filter = minify ? smp.minFilter : smp.magFilter;
-    int64_t iv = V >> 16;
-    int rows = 1;
-    if (filter >= TEXF_LINEAR) {
-        const int64_t tv = V - 0x8000 + 0x80;
-        iv = tv >> 16;
-        if (((tv >> 8) & 255) != 0) rows = 2;
-    }
-    for (int k = 0; k < rows; ++k) {
-        bool outside = false;
-        const int r = Address(iv + k, int(smp.height), smp.addressV, &outside);
-        if (outside) continue;
-        const Surface::RowSpan span = smp.level->VisibleSpan(uint32_t(r));
-        if (span.begin != span.end) return false;
-    }
-    return true;
-}
-
-// Walks the pixels of the triangle at the snapped positions X, Y (positive area).
-void Rasterizer::WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y) {
-    int yStart, yEnd;
-    if (!RowsToWalk(Y, &yStart, &yEnd)) return;
-    // Edges: E(P) = dX (Py - Ya) - dY (Px - Xa) >= 0 inside; pixels exactly on an edge belong
-    // to the triangle only when the edge is a top edge (horizontal, interior below) or a left
-    // edge, so two triangles sharing an edge never both draw a pixel on it.
-    struct Edge {
-        int64_t dX, dY, Xa, Ya, bias;
-    } e[3];
+// Edges: E(P) = dX (Py - Ya) - dY (Px - Xa) >= 0 inside; pixels exactly on an edge belong to the
+// triangle only when the edge is a top edge (horizontal, interior below) or a left edge, so two
+// triangles sharing an edge never both draw a pixel on it.
+void Rasterizer::MakeEdges(const int64_t* X, const int64_t* Y, Edge* e) {
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         e[i] = {X[j] - X[i], Y[j] - Y[i], X[i], Y[i], 0};
         bool topLeft = (e[i].dY == 0 && e[i].dX > 0) || e[i].dY < 0;
         e[i].bias = topLeft ? 0 : 1;
     }
+}
+
+// The pixels lo to hi (inclusive) of row y inside the edges and the clip rectangle; false for
+// none.
+bool Rasterizer::RowSpan(const Edge* e, int y, int* first, int* last) const {
+    int64_t lo = s_.clipLeft, hi = s_.clipRight - 1;
+    int64_t py256 = int64_t(y) * kSub;
+    for (int i = 0; i < 3; ++i) {
+        const Edge& ed = e[i];
+        int64_t K = ed.dX * (py256 - ed.Ya) + ed.dY * ed.Xa;  // E = K - dY * 256 * px
+        if (ed.dY < 0)
+            lo = std::max(lo, CeilDiv(ed.bias - K, -ed.dY * kSub));
+        else if (ed.dY > 0)
+            hi = std::min(hi, FloorDiv(K - ed.bias, ed.dY * kSub));
+        else if (K - ed.bias < 0)
+            hi = lo - 1;
+    }
+    *first = int(lo);
+    *last = int(hi);
+    return lo <= hi;
+}
+
+// Walks the pixels of the triangle at the snapped positions X, Y (positive area).
+void Rasterizer::WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y) {
+    int yStart, yEnd;
+    if (!RowsToWalk(Y, &yStart, &yEnd)) return;
+    Edge e[3];
+    MakeEdges(X, Y, e);
     for (int y = yStart; y <= yEnd; ++y) {
         if (t.skipClearRows &&
             TexelRowsClear(s_.samplers[0], t.texel[1], t.minify[0], s_.clipLeft, y))
             continue;
-        int64_t lo = s_.clipLeft, hi = s_.clipRight - 1;
-        int64_t py256 = int64_t(y) * kSub;
-        for (const Edge& ed : e) {
-            int64_t K = ed.dX * (py256 - ed.Ya) + ed.dY * ed.Xa;  // E = K - dY * 256 * px
-            if (ed.dY < 0)
-                lo = std::max(lo, CeilDiv(ed.bias - K, -ed.dY * kSub));
-            else if (ed.dY > 0)
-                hi = std::min(hi, FloorDiv(K - ed.bias, ed.dY * kSub));
-            else if (K - ed.bias < 0)
-                hi = lo - 1;
-        }
-        if (lo <= hi) ShadeSpan(t, y, int(lo), int(hi) + 1);
+        int lo, hi;
+        if (RowSpan(e, y, &lo, &hi)) ShadeSpan(t, y, lo, hi + 1);
     }
 }
 

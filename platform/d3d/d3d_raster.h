@@ -42,7 +42,8 @@ struct StageSetup {
 struct DrawState {
     uint32_t* target = nullptr;  // ARGB rows of targetWidth pixels
     uint32_t targetWidth = 0, targetHeight = 0;
-    uint32_t targetAlphaOr = 0;  // 0xFF000000 when the target keeps no alpha
+    uint32_t targetAlphaOr = 0;    // 0xFF000000 when the target keeps no alpha
+    bool targetAlphaFull = false;  // every target pixel's alpha is 255 (as far as is known)
     int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;  // viewport, scissor
     bool blendEnable = false;
     uint32_t srcBlend = BLEND_ONE, destBlend = BLEND_ZERO, blendOp = BLENDOP_ADD;
@@ -71,6 +72,9 @@ class Rasterizer {
     // neither the target nor a depth buffer.
     void Begin(const DrawState& state, int times = 1);
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // The two triangles (a, b, c), (a, c, d), as those two calls would draw them.
+    void DrawFan(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                 const ScreenVertex& d);
     void DrawLine(const ScreenVertex& a, const ScreenVertex& b);
     void DrawPoint(const ScreenVertex& a);
 
@@ -83,12 +87,27 @@ class Rasterizer {
     static uint32_t ApplyFog(uint32_t colour, uint32_t fogColour, float f);
     static uint32_t Sample(const SamplerSetup& smp, float u, float v, bool minify);
 
+    // Whether the fan (q0, q1, q2), (q0, q2, q3) covers every pixel of s's clip rectangle: its
+    // snapped corners make an axis-aligned rectangle reaching over the clip rectangle, with q0
+    // and q2 opposite, and the culling keeps it.
+    static bool FanFillsClip(const DrawState& s, const ScreenVertex* const q[4]);
+    // Whether every pixel that a draw in state s of the vertices q covers comes out the same
+    // whatever the target held there: no depth or alpha test can leave it, and the blend gives
+    // the source (a copy, or the source-alpha blend of a source that is opaque everywhere).
+    static bool IgnoresTarget(const DrawState& s, const ScreenVertex* const q[4]);
+
   private:
     using Blender = void (*)(uint32_t* dst, const uint32_t* src, int n, const DrawState& s,
                              int times);
     struct Triangle;  // per-triangle setup (planes, chosen path)
+    struct Edge {
+        int64_t dX, dY, Xa, Ya, bias;
+    };
 
     void DrawClippedTriangle(const ScreenVertex* v[3]);
+    bool SetupSnapped(const ScreenVertex* v[3], Triangle* t, int64_t* X, int64_t* Y);
+    static void MakeEdges(const int64_t* X, const int64_t* Y, Edge* e);
+    bool RowSpan(const Edge* e, int y, int* first, int* last) const;
     void SetupTriangle(Triangle* t, const ScreenVertex* const v[3], const double* px,
                        const double* py);
     void WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y);

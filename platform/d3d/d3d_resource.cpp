@@ -46,6 +46,7 @@ Surface::Surface(uint32_t width, uint32_t height, Format format, Pool pool, uint
         // A surface without alpha reads as opaque black from the start.
         uint32_t* p = reinterpret_cast<uint32_t*>(native_.data());
         std::fill(p, p + size_t(width) * height, 0xFF000000u);
+        alphaFull_ = true;
     } else if (!argb_.empty()) {
         StoredToArgb();
     }
@@ -106,6 +107,8 @@ HRESULT Surface::UnlockRect() {
 
 void Surface::Written(uint32_t top, uint32_t bottom) {
     generation_++;
+    opaque_ = -1;
+    alphaFull_ = false;
     if (top == 0 && bottom >= height_) {
         spans_.clear();
         return;
@@ -122,6 +125,36 @@ Surface::RowSpan Surface::VisibleSpan(uint32_t y) {
         span = lead == w ? RowSpan{0, 0} : RowSpan{lead, w - ClearSuffix(row + lead, w - lead)};
     }
     return span;
+}
+
+void Surface::FillLater(uint32_t c) {
+    if (!argb_.empty() || locked_) {
+        uint32_t* p = ArgbForWrite();
+        std::fill(p, p + size_t(width_) * height_, c);
+        return;
+    }
+    Written(0, height_);
+    fillPending_ = true;
+    fill_ = c;
+    alphaFull_ = (c >> 24) == 255;
+}
+
+void Surface::Settle() {
+    if (!fillPending_) return;
+    fillPending_ = false;
+    uint32_t* p = reinterpret_cast<uint32_t*>(native_.data());
+    std::fill(p, p + size_t(width_) * height_, fill_);
+}
+
+bool Surface::Opaque() {
+    if (opaque_ < 0) {
+        const uint32_t* p = ArgbForRead();
+        const size_t n = size_t(width_) * height_;
+        uint32_t all = 0xFF000000u;
+        for (size_t i = 0; i < n; ++i) all &= p[i];
+        opaque_ = all == 0xFF000000u ? 1 : 0;
+    }
+    return opaque_ == 1;
 }
 
 void Surface::NoteCopyWith(Surface& other) {
@@ -153,6 +186,7 @@ void Surface::SyncFromArgb() {
 }
 
 const uint32_t* Surface::ArgbForRead() {
+    Settle();
     if (argb_.empty()) return reinterpret_cast<const uint32_t*>(native_.data());
     if (argbStale_) {
         StoredToArgb();
@@ -164,6 +198,7 @@ const uint32_t* Surface::ArgbForRead() {
 }
 
 uint32_t* Surface::ArgbForWrite() {
+    Settle();
     Written(0, height_);
     if (argb_.empty()) return reinterpret_cast<uint32_t*>(native_.data());
     ArgbForRead();
@@ -172,11 +207,13 @@ uint32_t* Surface::ArgbForWrite() {
 }
 
 uint8_t* Surface::NativeForRead() {
+    Settle();
     if (nativeStale_) SyncFromArgb();
     return native_.data();
 }
 
 uint8_t* Surface::NativeForWrite() {
+    Settle();
     Written(0, height_);
     return NativeToWrite();
 }

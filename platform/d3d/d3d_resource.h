@@ -68,6 +68,20 @@ class Surface : public Unknown {
     // (a render target read back after its upload, an upload after a read-back).
     void NoteCopyWith(Surface& other);
     bool HoldsTheSameAs(const Surface& other) const;
+    // Every pixel becomes the ARGB colour c, as a fill through ArgbForWrite would make it (a new
+    // generation at once), but the stores wait until the pixels are next read or written, so
+    // that a draw that overwrites all of them can drop the fill (DropFill) and no frame pays for
+    // a clear its opaque background then covers.
+    void FillLater(uint32_t c);
+    bool FillPending() const { return fillPending_; }
+    void DropFill() { fillPending_ = false; }
+    // Whether every texel's alpha is 255, worked out when first asked and kept until a write.
+    bool Opaque();
+    // Known that every pixel's alpha is 255: set by a fill of such a colour and by the surface
+    // without alpha starting out, lost with any write; a draw into a target without alpha, which
+    // sets the alpha of each pixel it writes, keeps it (KeepAlphaFull after its ArgbForWrite).
+    bool AlphaFull() const { return alphaFull_; }
+    void KeepAlphaFull() { alphaFull_ = true; }
 
   protected:
     ~Surface() override;
@@ -85,6 +99,8 @@ class Surface : public Unknown {
     // and the ARGB form is read back from that, so every reader (a lock, Present, sampling, the
     // next draw's blending) sees the one picture the format can hold.
     void SyncFromArgb();
+    // Carries out a pending FillLater.
+    void Settle();
 
     uint32_t width_, height_, bpp_, pitch_;
     Format format_;
@@ -99,6 +115,10 @@ class Surface : public Unknown {
     bool argbStale_ = false;
     bool locked_ = false;
     bool lockable_ = true;
+    bool fillPending_ = false;  // only for 32-bit ARGB formats, which keep no second form
+    uint32_t fill_ = 0;
+    int8_t opaque_ = -1;  // -1: not known since the last write
+    bool alphaFull_ = false;
     uint32_t lockedTop_ = 0, lockedBottom_ = 0;
     uint64_t generation_ = 0;
     std::vector<RowSpan> spans_;  // empty: none known yet; a begin of -1: that row's not known

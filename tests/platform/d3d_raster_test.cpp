@@ -1173,4 +1173,345 @@ TEST_F(RasterTest, RepeatedDrawMatchesSeparateDraws) {
     tex->Release();
 }
 
+// A clear of the whole target is left out when the draw that follows covers every pixel with a
+// colour that does not depend on the target. Each case draws once after a clear whose pixels
+// were made to land first (a one-pixel clear in the same colour after it) and once after the
+// clear alone: the pictures must agree, whether or not the case may leave the clear out. The
+// targets start from a pattern, so a clear wrongly left out shows.
+TEST_F(RasterTest, DrawAfterAWholeClearMatchesTheClearDoneFirst) {
+    constexpr int kTw = kW, kTh = kH;
+    std::vector<uint32_t> opaque(kTw * kTh), holed, pattern(kTw * kTh);
+    for (int i = 0; i < kTw * kTh; ++i) {
+        opaque[i] = 0xFF000000u | uint32_t(i * 0x00030507u & 0xFFFFFF);
+        pattern[i] = uint32_t(i * 0x05030201u);
+    }
+    holed = opaque;
+    holed[7 * kTw + 9] = 0x00123456u;    // one clear texel
+    holed[20 * kTw + 30] = 0x80123456u;  // one half-transparent texel
+    Texture* texOpaque = MakeTexture(kTw, kTh, opaque);
+    Texture* texHoled = MakeTexture(kTw, kTh, holed);
+    Texture* texNoAlpha = MakeTexture(kTw, kTh, holed, FMT_X8R8G8B8);
+
+    struct Case {
+        const char* name;
+        Texture* texture;  // null: the target itself
+        std::function<void()> states;
+        float x[4], y[4];  // the fan's corners
+        uint32_t diffuse = 0xFFFFFFFFu;
+    };
+    const float l = -0.5f, t = -0.5f, r = kW - 0.5f, b = kH - 0.5f;
+    auto none = [] {};
+    auto blend = [this] {
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    };
+    const Case cases[] = {
+        {"opaque texture blended", texOpaque, blend, {l, r, r, l}, {t, t, b, b}},
+        {"copy of a see-through texture", texHoled, none, {l, r, r, l}, {t, t, b, b}},
+        {"see-through texture blended", texHoled, blend, {l, r, r, l}, {t, t, b, b}},
+        {"texture without alpha blended", texNoAlpha, blend, {l, r, r, l}, {t, t, b, b}},
+        {"faded opaque texture", texOpaque, blend, {l, r, r, l}, {t, t, b, b}, 0xC0FFFFFFu},
+        {"corners listed the other way", texOpaque, blend, {l, l, r, r}, {t, b, b, t}},
+        {"corners starting bottom right", texOpaque, blend, {r, l, l, r}, {b, b, t, t}},
+        {"bow tie", texOpaque, blend, {l, r, l, r}, {t, t, b, b}},
+        {"larger than the target", texOpaque, blend, {-9, 90, 90, -9}, {-7, -7, 60, 60}},
+        {"left edge past the first centre", texOpaque, blend, {0.01f, r, r, 0.01f}, {t, t, b, b}},
+        {"left edge snapped onto the first centre",
+         texOpaque,
+         blend,
+         {0.001f, r, r, 0.001f},
+         {t, t, b, b}},
+        {"top edge on the first centre", texOpaque, blend, {l, r, r, l}, {0, 0, b, b}},
+        {"right edge on the last centre",
+         texOpaque,
+         blend,
+         {l, kW - 1.0f, kW - 1.0f, l},
+         {t, t, b, b}},
+        {"bottom edge a subpixel short",
+         texOpaque,
+         blend,
+         {l, r, r, l},
+         {t, t, kH - 1.0f + 1 / 256.0f, kH - 1.0f + 1 / 256.0f}},
+        {"turned a little", texOpaque, blend, {-2, r + 1, r + 2, -1}, {-1, -2, b + 1, b + 2}},
+        {"culled",
+         texOpaque,
+         [&] {
+             blend();
+             dev_->SetRenderState(RS_CULLMODE, CULL_CW);
+         },
+         {l, r, r, l},
+         {t, t, b, b}},
+        {"scissored",
+         texOpaque,
+         [&] {
+             blend();
+             Rect scissor{1, 0, kW, kH};
+             dev_->SetScissorRect(&scissor);
+             dev_->SetRenderState(RS_SCISSORTESTENABLE, 1);
+         },
+         {l, r, r, l},
+         {t, t, b, b}},
+        {"smaller viewport",
+         texOpaque,
+         [&] {
+             blend();
+             Viewport vp{0, 0, kW, kH - 1, 0, 1};
+             dev_->SetViewport(&vp);
+         },
+         {l, r, r, l},
+         {t, t, b, b}},
+        {"alpha test",
+         texOpaque,
+         [&] {
+             dev_->SetRenderState(RS_ALPHATESTENABLE, 1);
+             dev_->SetRenderState(RS_ALPHAFUNC, CMP_LESS);
+             dev_->SetRenderState(RS_ALPHAREF, 0x80);
+         },
+         {l, r, r, l},
+         {t, t, b, b}},
+        {"border beyond the texture",
+         texOpaque,
+         [&] {
+             blend();
+             dev_->SetSamplerState(0, SAMP_ADDRESSU, TADDRESS_BORDER);
+             dev_->SetSamplerState(0, SAMP_BORDERCOLOR, 0x00FF0000u);
+         },
+         {l, 2 * r, 2 * r, l},
+         {t, t, b, b}},
+        {"additive",
+         texOpaque,
+         [&] {
+             dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+             dev_->SetRenderState(RS_SRCBLEND, BLEND_ONE);
+             dev_->SetRenderState(RS_DESTBLEND, BLEND_ONE);
+         },
+         {l, r, r, l},
+         {t, t, b, b}},
+        {"the target sampled", nullptr, blend, {l, r, r, l}, {t, t, b, b}},
+    };
+
+    Texture* targetTex = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                  &targetTex, nullptr),
+              D3D_OK);
+    Surface* textureTarget = nullptr;
+    targetTex->GetSurfaceLevel(0, &textureTarget);
+    Surface* backBuffer = nullptr;
+    dev_->GetBackBuffer(0, 0, 0, &backBuffer);
+    Texture* texPattern = MakeTexture(kW, kH, pattern);
+    LockedRect lr;
+    Surface* sys = nullptr;
+    dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr);
+
+    auto draw = [&](const Case& c, Surface* target, bool landFirst) {
+        dev_->SetRenderTarget(0, target);
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        dev_->SetRenderState(RS_ALPHATESTENABLE, 0);
+        dev_->SetRenderState(RS_SCISSORTESTENABLE, 0);
+        dev_->SetRenderState(RS_CULLMODE, CULL_NONE);
+        dev_->SetSamplerState(0, SAMP_ADDRESSU, TADDRESS_WRAP);
+        dev_->SetTexture(0, nullptr);
+        dev_->SetTexture(0, texPattern);
+        dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        Quad(l, t, kW, kH, 0xFFFFFFFFu);
+        const uint32_t colour = 0x40806020u;
+        dev_->Clear(0, nullptr, CLEAR_TARGET, colour, 1.0f, 0);
+        if (landFirst) {
+            Rect one{0, 0, 1, 1};
+            dev_->Clear(1, &one, CLEAR_TARGET, colour, 1.0f, 0);
+        }
+        dev_->SetTexture(0, c.texture ? c.texture : targetTex);
+        dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+        c.states();
+        Vertex2D v[4] = {};
+        for (int i = 0; i < 4; ++i)  // the texture follows the position: 1:1 where it can be
+            v[i] = {c.x[i], c.y[i], 0, 1, c.diffuse, {{(c.x[i] - l) / kW, (c.y[i] - t) / kH}}};
+        EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+        Viewport full{0, 0, kW, kH, 0, 1};
+        dev_->SetViewport(&full);
+        std::vector<uint32_t> out(kW * kH);
+        if (target == backBuffer) {
+            EXPECT_EQ(backBuffer->LockRect(&lr, nullptr, 0), D3D_OK);
+        } else {
+            EXPECT_EQ(dev_->GetRenderTargetData(target, sys), D3D_OK);
+            EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+        }
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        (target == backBuffer ? backBuffer : sys)->UnlockRect();
+        return out;
+    };
+    for (const Case& c : cases)
+        for (Surface* target : {backBuffer, textureTarget}) {
+            if (!c.texture && target == backBuffer) continue;
+            const std::vector<uint32_t> first = draw(c, target, true),
+                                        later = draw(c, target, false);
+            for (int i = 0; i < kW * kH; ++i)
+                ASSERT_EQ(later[i], first[i])
+                    << c.name << (target == backBuffer ? " back buffer" : " texture") << " at "
+                    << i % kW << "," << i / kW;
+        }
+    dev_->SetRenderTarget(0, backBuffer);
+    dev_->SetTexture(0, nullptr);
+    for (Unknown* u : std::initializer_list<Unknown*>{sys, backBuffer, textureTarget, targetTex,
+                                                      texPattern, texNoAlpha, texHoled, texOpaque})
+        u->Release();
+}
+
+// A quad drawn as a fan may be walked as one span a row where its two triangles meet; each case
+// draws the fan and the same two triangles as a list (walked one after the other) over the same
+// start and compares the pictures. The texture has clear and part-clear texels next to opaque
+// ones, and targets start with alpha bytes other than 255, where the blend's grouping shows.
+TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
+    constexpr int kTw = 37, kTh = 23;
+    std::vector<uint32_t> texels(kTw * kTh), start(kW * kH);
+    for (int y = 0; y < kTh; ++y)
+        for (int x = 0; x < kTw; ++x) {
+            uint32_t a = (x * 7 + y * 3) % 11 < 4 ? 0 : (x + y) % 5 == 0 ? 0x60 : 0xFF;
+            texels[y * kTw + x] = a << 24 | uint32_t((x * 0x0B0503 + y * 0x010307) & 0xFFFFFF);
+        }
+    for (int i = 0; i < kW * kH; ++i) start[i] = uint32_t(i * 0x01050309u + 0x11);
+    Texture* tex = MakeTexture(kTw, kTh, texels);
+    Texture* targetTex = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                  &targetTex, nullptr),
+              D3D_OK);
+    Texture* startTex = MakeTexture(kW, kH, start);
+    Surface* textureTarget = nullptr;
+    targetTex->GetSurfaceLevel(0, &textureTarget);
+    Surface* backBuffer = nullptr;
+    dev_->GetBackBuffer(0, 0, 0, &backBuffer);
+    Surface* sys = nullptr;
+    dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr);
+
+    struct Case {
+        const char* name;
+        float x, y, w, h;  // the quad, turned by `turn` radians about its centre
+        float turn = 0;
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        uint32_t diffuse = 0xFFFFFFFFu;
+        uint32_t filter = TEXF_POINT;
+        bool scissor = false;
+        bool sampleTarget = false;
+    };
+    const float tw = kTw, th = kTh;
+    const Case cases[] = {
+        {"1:1", 3 - 0.5f, 2 - 0.5f, tw, th},
+        {"1:1 bilinear", 3 - 0.5f, 2 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0xFFFFFFFFu, TEXF_LINEAR},
+        {"1:1 faded", 20 - 0.5f, 9 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0xC8FFFFFFu},
+        {"1:1 tinted and faded", 20 - 0.5f, 9 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0x80FF8040u},
+        {"subpixel offset", 3.3f, 2.7f, tw, th},
+        {"subpixel offset bilinear", 3.3f, 2.7f, tw, th, 0, 0, 0, 1, 1, 0xFFFFFFFFu, TEXF_LINEAR},
+        {"quarter subpixels", 5.25f, 1.75f, tw, th, 0, 0, 0, 1, 1, 0xC8FFFFFFu},
+        {"scaled up", 1.5f, 0.5f, tw * 1.5f, th * 1.7f},
+        {"scaled up bilinear", 1.5f, 0.5f, tw * 1.5f, th * 1.7f, 0, 0, 0, 1, 1, 0xFFFFFFFFu,
+         TEXF_LINEAR},
+        {"scaled down", 4.5f, 3.5f, tw * 0.6f, th * 0.7f},
+        {"mirrored", 3 - 0.5f, 2 - 0.5f, tw, th, 0, 1, 0, 0, 1},
+        {"part of the texture, wrapping", 0.5f, 0.5f, 50, 40, 0, 0.3f, 0.2f, 1.9f, 2.1f},
+        {"turned", 10, 6, tw, th, 0.3f},
+        {"turned a quarter", 10, 6, tw, th, 1.5707964f},
+        {"half off the target", -17.5f, 30.5f, tw, th},
+        {"off the right and bottom", 40.25f, 33.5f, tw, th, 0, 0, 0, 1, 1, 0xC8FFFFFFu},
+        {"scissored", 3 - 0.5f, 2 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0xFFFFFFFFu, TEXF_POINT, true},
+        {"the target sampled", 3 - 0.5f, 2 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0xC8FFFFFFu, TEXF_POINT,
+         false, true},
+        {"thin", 3 - 0.5f, 2 - 0.5f, tw, 1},
+        {"tall and narrow", 3 - 0.5f, 2 - 0.5f, 2, 40},
+    };
+    // Starts: the back buffer cleared (every alpha 255), the back buffer written through a lock
+    // (alpha bytes of all sorts) and the texture target drawn into.
+    enum Start { kCleared, kLocked, kTexture };
+    auto draw = [&](const Case& c, Start from, bool asFan) {
+        Surface* target = from == kTexture ? textureTarget : backBuffer;
+        dev_->SetRenderTarget(0, target);
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        dev_->SetRenderState(RS_SCISSORTESTENABLE, 0);
+        dev_->SetSamplerState(0, SAMP_MAGFILTER, TEXF_POINT);
+        dev_->SetSamplerState(0, SAMP_MINFILTER, TEXF_POINT);
+        dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        LockedRect lr;
+        if (from == kCleared) {
+            dev_->Clear(0, nullptr, CLEAR_TARGET, 0x00203040u, 1.0f, 0);
+        } else if (from == kLocked) {
+            EXPECT_EQ(backBuffer->LockRect(&lr, nullptr, 0), D3D_OK);
+            for (int y = 0; y < kH; ++y)
+                std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &start[y * kW], kW * 4);
+            backBuffer->UnlockRect();
+        } else {
+            dev_->SetTexture(0, startTex);
+            Quad(-0.5f, -0.5f, kW, kH, 0xFFFFFFFFu);
+        }
+        dev_->SetTexture(0, c.sampleTarget ? targetTex : tex);
+        dev_->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+        dev_->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+        dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+        dev_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+        dev_->SetSamplerState(0, SAMP_MAGFILTER, c.filter);
+        dev_->SetSamplerState(0, SAMP_MINFILTER, c.filter);
+        dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        if (c.scissor) {
+            Rect scissor{5, 4, 29, 20};
+            dev_->SetScissorRect(&scissor);
+            dev_->SetRenderState(RS_SCISSORTESTENABLE, 1);
+        }
+        const float px[4] = {0, c.w, c.w, 0}, py[4] = {0, 0, c.h, c.h};
+        const float pu[4] = {c.u0, c.u1, c.u1, c.u0}, pv[4] = {c.v0, c.v0, c.v1, c.v1};
+        const float cs = std::cos(c.turn), sn = std::sin(c.turn);
+        Vertex2D v[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const float dx = px[i] - c.w / 2, dy = py[i] - c.h / 2;
+            v[i] = {c.x + c.w / 2 + dx * cs - dy * sn,
+                    c.y + c.h / 2 + dx * sn + dy * cs,
+                    0,
+                    1,
+                    c.diffuse,
+                    {{pu[i], pv[i]}}};
+        }
+        if (asFan) {
+            EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+        } else {
+            const Vertex2D list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+            EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 2, list, sizeof(Vertex2D)), D3D_OK);
+        }
+        std::vector<uint32_t> out(kW * kH);
+        if (target == backBuffer) {
+            EXPECT_EQ(backBuffer->LockRect(&lr, nullptr, 0), D3D_OK);
+        } else {
+            EXPECT_EQ(dev_->GetRenderTargetData(target, sys), D3D_OK);
+            EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+        }
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        (target == backBuffer ? backBuffer : sys)->UnlockRect();
+        return out;
+    };
+    for (const Case& c : cases)
+        for (Start from : {kCleared, kLocked, kTexture}) {
+            if (c.sampleTarget && from != kTexture) continue;
+            const std::vector<uint32_t> two = draw(c, from, false), fan = draw(c, from, true);
+            for (int i = 0; i < kW * kH; ++i)
+                ASSERT_EQ(fan[i], two[i])
+                    << c.name << " from " << from << " at " << i % kW << "," << i / kW;
+        }
+    dev_->SetRenderTarget(0, backBuffer);
+    dev_->SetTexture(0, nullptr);
+    for (Unknown* u :
+         std::initializer_list<Unknown*>{sys, backBuffer, textureTarget, startTex, targetTex, tex})
+        u->Release();
+}
+
 }  // namespace d3dtest
