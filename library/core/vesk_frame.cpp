@@ -8,19 +8,19 @@
 
 namespace Vesk {
 
-// How close to a frame's start the pacer stops sleeping and spins: above the usual wake-up
-// lateness of an absolute sleep on an idle core (tens of microseconds), so the spin, and not
-// the scheduler, decides when the frame starts.
-constexpr int64_t kSpinMicros = 400;
+// How close to a frame's start the pacer stops sleeping and spins: the least the whole-
+// millisecond sleep alone leaves (1 to 2 ms), so a late wake-up hurts no more than it did with
+// that sleep, while the spin no longer takes the fraction of a millisecond on top.
+constexpr int64_t kSpinMicros = 1000;
 
 // Kept outside the application record, which each boot starts afresh.
-FrameStartWatch g_frameStartWatch = nullptr;
-void* g_frameStartContext = nullptr;
+static FrameStartWatch g_frameStartWatch = nullptr;
+static void* g_frameStartContext = nullptr;
 
 // Sleeps only while more than 2 ms remain, and then 1 ms less than the rest; then sleeps again
 // to within kSpinMicros of the frame's time, and spins on the counter for the remainder, so
-// frames start within the counter's resolution of their time while the spin costs a fraction
-// of a millisecond. A frame that ran long starts the next one at once.
+// frames start within the counter's resolution of their time and the spin takes 1 ms a frame
+// rather than 1 to 2. A frame that ran long starts the next one at once.
 void SyncFrame() {
     Application& app = App();
     int64_t start = GetCounter();
