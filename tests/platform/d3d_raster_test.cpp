@@ -1300,7 +1300,6 @@ TEST_F(RasterTest, DrawAfterAWholeClearMatchesTheClearDoneFirst) {
     Surface* backBuffer = nullptr;
     dev_->GetBackBuffer(0, 0, 0, &backBuffer);
     Texture* texPattern = MakeTexture(kW, kH, pattern);
-    LockedRect lr;
     Surface* sys = nullptr;
     dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr);
 
@@ -1337,17 +1336,7 @@ TEST_F(RasterTest, DrawAfterAWholeClearMatchesTheClearDoneFirst) {
         EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
         Viewport full{0, 0, kW, kH, 0, 1};
         dev_->SetViewport(&full);
-        std::vector<uint32_t> out(kW * kH);
-        if (target == backBuffer) {
-            EXPECT_EQ(backBuffer->LockRect(&lr, nullptr, 0), D3D_OK);
-        } else {
-            EXPECT_EQ(dev_->GetRenderTargetData(target, sys), D3D_OK);
-            EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
-        }
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
-        (target == backBuffer ? backBuffer : sys)->UnlockRect();
-        return out;
+        return TargetPixels(target, sys);
     };
     for (const Case& c : cases)
         for (Surface* target : {backBuffer, textureTarget}) {
@@ -1487,17 +1476,7 @@ TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
             const Vertex2D list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
             EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 2, list, sizeof(Vertex2D)), D3D_OK);
         }
-        std::vector<uint32_t> out(kW * kH);
-        if (target == backBuffer) {
-            EXPECT_EQ(backBuffer->LockRect(&lr, nullptr, 0), D3D_OK);
-        } else {
-            EXPECT_EQ(dev_->GetRenderTargetData(target, sys), D3D_OK);
-            EXPECT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
-        }
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
-        (target == backBuffer ? backBuffer : sys)->UnlockRect();
-        return out;
+        return TargetPixels(target, sys);
     };
     for (const Case& c : cases)
         for (Start from : {kCleared, kLocked, kTexture}) {

@@ -62,6 +62,24 @@ class DeviceTest : public ::testing::Test {
         bb->Release();
         return v;
     }
+    // The kW x kH pixels of a target: the back buffer through a lock, a render target through a
+    // copy into `sys`, a system-memory surface of the same size.
+    std::vector<uint32_t> TargetPixels(Surface* target, Surface* sys) {
+        Surface* bb = nullptr;
+        dev_->GetBackBuffer(0, 0, 0, &bb);
+        Surface* read = target == bb ? target : sys;
+        bb->Release();
+        if (read == sys) {
+            EXPECT_EQ(dev_->GetRenderTargetData(target, sys), D3D_OK);
+        }
+        LockedRect lr;
+        EXPECT_EQ(read->LockRect(&lr, nullptr, 0), D3D_OK);
+        std::vector<uint32_t> out(kW * kH);
+        for (int y = 0; y < kH; ++y)
+            std::memcpy(&out[y * kW], static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, kW * 4);
+        read->UnlockRect();
+        return out;
+    }
     // A quad (x, y, w, h) as a two-triangle fan with texture coordinates in texture units.
     void Quad(float x, float y, float w, float h, uint32_t colour, float u0 = 0, float v0 = 0,
               float u1 = 1, float v1 = 1) {

@@ -257,7 +257,10 @@ TEST_F(DshowMovieTest, SeekAndPauseHoldThePicture) {
 }
 
 // The end: the last picture stays and the graph reports the end once; a movie without sound
-// runs on silence as long as its pictures.
+// runs on silence as long as its pictures. A movie placed but not yet run has its pictures and
+// its sound queued (without sound, silence as far as the pictures reach, told by the picture
+// decoder as it goes), and then its decoder thread sleeps until it is run; at its end it sleeps
+// again.
 TEST_F(DshowMovieTest, TheEndIsReportedWithOrWithoutSound) {
     for (bool sound : {true, false}) {
         SCOPED_TRACE(sound ? "with sound" : "without sound");
@@ -266,29 +269,6 @@ TEST_F(DshowMovieTest, TheEndIsReportedWithOrWithoutSound) {
         REFERENCE_TIME length = 0;
         ASSERT_EQ(m.seeking->GetDuration(&length), S_OK);
         EXPECT_NEAR(double(length), 5'000'000.0, 100'000.0);
-        m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
-        m.Cue();
-        m.Run();
-        for (int i = 0; i < 40; ++i) {
-            win::test::AdvanceClock(kTicks / 60);
-            m.Cue();
-            Present();
-        }
-        EXPECT_TRUE(m.WaitComplete());
-        EXPECT_EQ(mv::FrameOf(At(Present(), 5, 5)), 14);
-        m.Reset();
-        EXPECT_EQ(test::LiveVideoDecoders(), 0u);
-    }
-}
-
-// A movie placed but not yet run has its pictures and its sound queued (without sound, silence
-// as far as the pictures reach, told by the picture decoder as it goes), and then its decoder
-// thread sleeps until it is run; at its end it sleeps again.
-TEST_F(DshowMovieTest, AStoppedOrEndedMoviesSoundThreadSleeps) {
-    for (bool sound : {true, false}) {
-        SCOPED_TRACE(sound ? "with sound" : "without sound");
-        Movie m;
-        ASSERT_EQ(m.Open(MakeAvi(15, sound)), S_OK);
         m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
         m.Cue();
         EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "stopped";
@@ -300,7 +280,9 @@ TEST_F(DshowMovieTest, AStoppedOrEndedMoviesSoundThreadSleeps) {
         }
         EXPECT_TRUE(m.WaitComplete());
         EXPECT_TRUE(mf::DecoderSleeps(m.graph)) << "at its end";
+        EXPECT_EQ(mv::FrameOf(At(Present(), 5, 5)), 14);
         m.Reset();
+        EXPECT_EQ(test::LiveVideoDecoders(), 0u);
     }
 }
 
