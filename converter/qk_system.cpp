@@ -325,8 +325,8 @@ bool GetFullPath(std::string* full, const std::string& name) {
 
 // Registers a script and reads it whole: comments removed, cut into words by the development
 // engine's own reader, which reads on after a syntax error so that each is reported in its
-// place. A file the reader refuses as a whole (a comment or the last command left open) fails
-// the search with its error.
+// place, the end of a file inside a command too. Only a block comment left open, which the
+// reader never sees, fails the search with its error.
 bool AddScript(const std::string& found) {
     QKState& s = State();
     std::string full;
@@ -341,8 +341,8 @@ bool AddScript(const std::string& found) {
         ReportError(kWrongName, full.c_str());
         return true;
     }
-    if (!file.DeleteComment() || ScriptReader(file, &it->second.tokens, true) != kScriptReadOk)
-        return false;
+    if (!file.DeleteComment()) return false;
+    if (ScriptReader(file, &it->second.tokens, true) != kScriptReadOk) return false;
     it->second.readable = true;
     return true;
 }

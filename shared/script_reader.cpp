@@ -67,8 +67,8 @@ const char kConverterEndOfText[] =
 // A syntax error inside the text refuses the whole script, unless the caller reads on: then the
 // broken command's tokens give way to one group holding a failed token, whose text is the
 // message and whose line is the error's, and reading goes on from where the error was found, so
-// that every error of the file can be reported in its place. A text that ends inside a command
-// is refused in both modes.
+// that every error of the file can be reported in its place; so is a text that ends inside a
+// command, which the engine refuses.
 uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
     enum { kNone, kComma, kSemicolon, kOther } last = kNone;
     bool after_comma_in_command = false;
@@ -93,16 +93,28 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
         last = kSemicolon;
         return true;
     };
-    auto end_of_text = [&](const char* own_message) {
-        ReportFileReadError(file, "%s", read_on ? kConverterEndOfText : own_message);
-        return kScriptReadError;
+    // A text that ends inside a command or a quoted string. The engine refuses the script; the
+    // converter marks the unfinished command as broken at the text's last line, so that the error
+    // is reported in its place, after the file's other errors, and the next file is compiled.
+    auto end_of_text = [&](const char* own_message, uint8_t refused) -> uint8_t {
+        if (read_on) {
+            broken(kConverterEndOfText);
+            return kScriptReadOk;
+        }
+        ReportFileReadError(file, "%s", own_message);
+        return refused;
     };
     std::string piece, source, contents;
     // An editor's UTF-8 byte-order mark: the text after it is not Shift-JIS either, and the mark
-    // would otherwise begin the first command's name.
+    // would otherwise begin the first command's name. The converter reports it as the file's one
+    // error and goes on with the next file.
     if (std::string_view(file.GetContent()).substr(file.GetPosition()).starts_with(kUtf8Bom)) {
-        ReportFileReadError(file,
-                            "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n");
+        const char message[] = "スクリプトが Shift-JIS ではありません (UTF-8 の BOM があります)\n";
+        if (read_on) {
+            broken(message);
+            return kScriptReadOk;
+        }
+        ReportFileReadError(file, "%s", message);
         return kScriptReadError;
     }
     for (;;) {
@@ -143,7 +155,7 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
                 file.GetChar(&quote);
                 file.ReadTextField(kTokenWidth, std::string_view(&quote, 1), &piece);
                 char close;
-                if (!file.PeekChar(&close)) return end_of_text(kEndInString);
+                if (!file.PeekChar(&close)) return end_of_text(kEndInString, kScriptReadError);
                 // Longer than the field: refused rather than cut. A zero byte would end the
                 // text wherever it is used; it is refused here as it is outside quotes, on its
                 // own line.
@@ -155,7 +167,7 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
                     // The rest of the string is passed over, so that its bytes are not read as
                     // commands.
                     file.ReadTextField(UINT32_MAX, std::string_view(&quote, 1), &piece);
-                    if (!file.GetChar(&close)) return end_of_text(kEndInString);
+                    if (!file.GetChar(&close)) return end_of_text(kEndInString, kScriptReadError);
                     complete = false;
                     break;
                 }
@@ -167,7 +179,7 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
                 if (file.SkipSpace() != 0) {
                     // A zero byte after the text is refused below, as anywhere outside quotes.
                     if (file.GetPosition() < text.size()) break;
-                    return end_of_text(kEndInString);
+                    return end_of_text(kEndInString, kScriptReadError);
                 }
                 char after;
                 file.PeekChar(&after);
@@ -215,11 +227,10 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
         }
     }
     if (last != kSemicolon) {
-        ReportFileReadError(file, "%s",
-                            read_on ? kConverterEndOfText
-                                    : "読み込み中にファイルの終端が見つかりました\nスクリプトの最"
-                                      "後が;または:で終わっていない可能性があります\n");
-        return kScriptReadNoEnd;
+        return end_of_text(
+            "読み込み中にファイルの終端が見つかりました\nスクリプトの最"
+            "後が;または:で終わっていない可能性があります\n",
+            kScriptReadNoEnd);
     }
     return kScriptReadOk;
 }

@@ -14,5 +14,6 @@ enum : uint8_t { kScriptReadOk = 0, kScriptReadError = 1, kScriptReadNoEnd = 255
 // error with the file's name and line. 0 success, 1 error, 255 a text that does not end with
 // ";". With `read_on` (the converter) a syntax error inside the text does not refuse it: the
 // broken command is one group holding a kTypeFailed token, whose text is the message and whose
-// line is the error's, and the text after the error is read as usual.
+// line is the error's, and the text after the error is read as usual; a text that ends inside a
+// command or a string, or that is not Shift-JIS, ends with such a group and reads as 0.
 uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on = false);

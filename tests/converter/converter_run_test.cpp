@@ -319,34 +319,61 @@ TEST_F(Project, TheDevelopmentEnginesLogIsNoScript) {
     EXPECT_TRUE(Succeeded()) << out_;
 }
 
-// A script that cannot be read to its end fails the search where it was found: its error with
-// its file and line, the search's failure, and no object file at all, not even the packs.
-TEST_F(Project, AScriptLeftOpenAtItsEndFailsTheSearch) {
+// A block comment left open fails the search where it was found: its error with its file and
+// line, the search's failure, and no object file at all, not even the packs.
+TEST_F(Project, AnOpenBlockCommentFailsTheSearch) {
+    Write("main.txt", "create_window;\nend;\n");
+    Write("other.txt", "text a;\n/* open\n");
+    Write("a.png", "x");
+    Run({});
+    EXPECT_NE(out_.find("エラー : " + Full("other.txt") + " 2 行目 コメントの終端が見つかりませんでした\n"),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("内部エラー : main(1) ファイル検索に失敗\n"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("コンバート 開始"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+    EXPECT_FALSE(Exists("script.qvo"));
+    EXPECT_FALSE(Exists("image.qvo"));
+}
+
+// A file that ends inside a command (no ";" after its last one, or a text left open) is that
+// file's error at its last line, reported when the file is compiled, after its other errors; the
+// other files are compiled and their errors counted too, the script object is not written and
+// the packs are.
+TEST_F(Project, AFileEndingInsideACommandIsItsOwnErrorAndTheOthersAreCompiled) {
     const struct {
         const char* text;
         const char* error;
     } cases[] = {
-        {"text a;\n/* open\n", "2 行目 コメントの終端が見つかりませんでした\n"},
-        {"text a;\ntext b",
+        {"layer 1;\ntext b",
          "2 行目 読み込み中にファイルの終端が見つかりました\nコマンドの最後に;がないか、"
          "endコマンドがない可能性があります\n; もしくは文字列終端(\", ')がない可能性があります\n"},
-        {"text a;\ntext \"b;\n",
+        {"layer 1;\ntext \"b;\n",
          "3 行目 読み込み中にファイルの終端が見つかりました\nコマンドの最後に;がないか、"},
     };
     for (const auto& c : cases) {
-        Write("main.txt", "create_window;\nend;\n");
+        Write("main.txt", "create_window;\nlayer 2;\nend;\n");
         Write("other.txt", c.text);
+        Write("zz.txt", "layer 3;\n");
         Write("a.png", "x");
         Run({});
-        EXPECT_NE(out_.find("エラー : " + Full("other.txt") + " " + c.error), std::string::npos)
-            << c.text << "\n"
-            << out_;
-        EXPECT_NE(out_.find("内部エラー : main(1) ファイル検索に失敗\n"), std::string::npos)
-            << out_;
-        EXPECT_EQ(out_.find("コンバート 開始"), std::string::npos) << out_;
-        EXPECT_NE(out_.find("結果 : 失敗"), std::string::npos);
+        const std::string count_error = " 行目 コマンドパラメータの指定数が間違っています\n";
+        const std::string errors[] = {
+            Full("main.txt") + " 2" + count_error,
+            Full("other.txt") + " 1" + count_error,
+            Full("other.txt") + " " + c.error,
+            Full("zz.txt") + " 1" + count_error,
+        };
+        size_t at = 0;
+        for (const std::string& e : errors) {
+            const size_t found = out_.find("エラー : " + e, at);
+            EXPECT_NE(found, std::string::npos) << c.text << "\n" << e << "\n" << out_;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(out_.find("ファイル検索に失敗"), std::string::npos) << out_;
+        EXPECT_NE(out_.find("結果 : 失敗 / エラー 4件"), std::string::npos) << out_;
         EXPECT_FALSE(Exists("script.qvo"));
-        EXPECT_FALSE(Exists("image.qvo"));
+        EXPECT_TRUE(Exists("image.qvo"));
     }
 }
 

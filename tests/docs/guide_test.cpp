@@ -3,7 +3,7 @@
 // main.txt. The player presses DOWN and ENTER now and then (pages wait for ENTER, a choice is
 // pointed with DOWN and taken with ENTER) and SPACE for the key functions. A title without a
 // "```log NAME" block must end without an error or a warning; with one, each of its lines must
-// stand in the log, "(folder)" being the title's folder.
+// stand in the log, "(folder)\" being the title's folder with its separator.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -154,7 +154,7 @@ TEST_F(Guide, EveryScriptRuns) {
         ASSERT_TRUE(QVPath::ToEnginePath(dir_, &folder));
         for (std::string line : ex.logLines) {
             line = Cp932(line);
-            for (size_t at; (at = line.find("(folder)/")) != std::string::npos;)
+            for (size_t at; (at = line.find("(folder)\\")) != std::string::npos;)
                 line.replace(at, 9, folder + "\\");
             EXPECT_NE(log_.find(line), std::string::npos) << line << "\n---\n" << log_;
         }
