@@ -1,4 +1,5 @@
-// Runs every script of the author's guide as a whole title on the test host. A script block is
+// Runs every script of the author's guide and of the command reference as a whole title on the
+// test host. A script block is
 // fenced as "```qv NAME FILE"; the files of one NAME make one title, whose first block is its
 // main.txt. The player presses DOWN and ENTER now and then (pages wait for ENTER, a choice is
 // pointed with DOWN and taken with ENTER) and SPACE for the key functions. A title without a
@@ -25,8 +26,8 @@ struct Example {
     std::vector<std::string> logLines;                       // UTF-8
 };
 
-std::map<std::string, Example> ReadGuide() {
-    std::ifstream in(QV_GUIDE);
+std::map<std::string, Example> ReadDocument(const char* path) {
+    std::ifstream in(path);
     std::map<std::string, Example> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -124,9 +125,12 @@ class Guide : public Title {
     std::vector<std::string> made_;
 };
 
-TEST_F(Guide, EveryScriptRuns) {
-    const std::map<std::string, Example> examples = ReadGuide();
-    ASSERT_FALSE(examples.empty()) << "no script found in " << QV_GUIDE;
+// Each document's scripts, named as in the document.
+class Documents : public Guide, public testing::WithParamInterface<const char*> {};
+
+TEST_P(Documents, EveryScriptRuns) {
+    const std::map<std::string, Example> examples = ReadDocument(GetParam());
+    ASSERT_FALSE(examples.empty()) << "no script found in " << GetParam();
     MakeMedia();
     for (const auto& [name, ex] : examples) {
         SCOPED_TRACE(name);
@@ -160,5 +164,7 @@ TEST_F(Guide, EveryScriptRuns) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Docs, Documents, testing::Values(QV_GUIDE, QV_COMMANDS));
 
 }  // namespace
