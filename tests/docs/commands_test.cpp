@@ -1,5 +1,6 @@
 // The command reference, docs/commands.md, against the command table: every keyword has exactly
-// one entry, and the parameter counts an entry names are counts the table accepts.
+// one entry, the parameter counts an entry names are counts the table accepts, and each command
+// stands in the section that the guide's list of commands by subject names for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 
 struct Entry {
     std::string counts;  // as written, e.g. "2, 3 or 5", "1 or more", "none"
+    std::string section;  // the "## " heading above it
     int line = 0;
 };
 
@@ -23,10 +25,40 @@ std::map<std::string, std::vector<Entry>> ReadEntries() {
     std::ifstream in(QV_COMMANDS);
     std::map<std::string, std::vector<Entry>> out;
     const std::regex head(R"(^- \*\*`([a-z_0-9]+)`\*\* \(([^)]*)\))");
-    std::string line;
+    std::string line, section;
     for (int n = 1; std::getline(in, line); ++n) {
         std::smatch m;
-        if (std::regex_search(line, m, head)) out[m[1]].push_back({m[2], n});
+        if (line.rfind("## ", 0) == 0) section = line.substr(3);
+        if (std::regex_search(line, m, head)) out[m[1]].push_back({m[2], section, n});
+    }
+    return out;
+}
+
+bool IsKeyword(const std::string& name) {
+    for (QVCommandId id = 0; id < kCommandCount; ++id)
+        if (name == kCommandTable[id].name) return true;
+    return false;
+}
+
+// The guide's list of commands by subject: each command with the subject ("**Subject**") under
+// which the guide first names it.
+std::map<std::string, std::string> ReadGuideSubjects() {
+    std::ifstream in(QV_GUIDE);
+    std::map<std::string, std::string> out;
+    const std::regex subject(R"(^\*\*(.+)\*\*$)"), name(R"(`([a-z_0-9]+)`)");
+    std::string line, current;
+    bool inList = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) inList = line == "## The commands by subject";
+        std::smatch m;
+        if (!inList) continue;
+        if (std::regex_match(line, m, subject)) {
+            current = m[1];
+            continue;
+        }
+        if (current.empty()) continue;
+        for (std::sregex_iterator i(line.begin(), line.end(), name), e; i != e; ++i)
+            if (IsKeyword((*i)[1])) out.emplace((*i)[1], current);
     }
     return out;
 }
@@ -76,11 +108,18 @@ TEST(CommandReference, NamesEveryKeywordOnce) {
         }
         EXPECT_EQ(it->second.size(), 1u) << name << " has " << it->second.size() << " entries";
     }
-    for (const auto& [name, list] : entries) {
-        bool known = false;
-        for (QVCommandId id = 0; id < kCommandCount && !known; ++id)
-            known = name == kCommandTable[id].name;
-        EXPECT_TRUE(known) << "line " << list[0].line << ": " << name << " is no command";
+    for (const auto& [name, list] : entries)
+        EXPECT_TRUE(IsKeyword(name)) << "line " << list[0].line << ": " << name << " is no command";
+}
+
+TEST(CommandReference, GroupedAsTheGuide) {
+    const auto entries = ReadEntries();
+    const auto subjects = ReadGuideSubjects();
+    ASSERT_GT(subjects.size(), 400u) << "the guide's list of commands was not found";
+    for (const auto& [name, subject] : subjects) {
+        auto it = entries.find(name);
+        if (it == entries.end()) continue;  // reported above
+        EXPECT_EQ(it->second[0].section, subject) << name << " at line " << it->second[0].line;
     }
 }
 
