@@ -15,7 +15,7 @@
 namespace {
 
 struct Entry {
-    std::string counts;  // as written, e.g. "2, 3 or 5", "1 or more", "none"
+    std::string counts;   // as written, e.g. "2, 3 or 5", "1 or more", "none"
     std::string section;  // the "## " heading above it
     int line = 0;
 };
