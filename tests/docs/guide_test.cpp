@@ -1,10 +1,9 @@
 // Runs every script of the author's guide and of the command reference as a whole title on the
-// test host. A script block is
-// fenced as "```qv NAME FILE"; the files of one NAME make one title, whose first block is its
-// main.txt. The player presses DOWN and ENTER now and then (pages wait for ENTER, a choice is
-// pointed with DOWN and taken with ENTER) and SPACE for the key functions. A title without a
-// "```log NAME" block must end without an error or a warning; with one, each of its lines must
-// stand in the log, "(folder)" being the title's folder.
+// test host. A script block is fenced as "```qv NAME FILE"; the files of one NAME make one title,
+// whose first block is its main.txt. The player presses DOWN and ENTER now and then (pages wait
+// for ENTER, a choice is pointed with DOWN and taken with ENTER) and SPACE for the key functions.
+// A title without a "```log NAME" block must end without an error or a warning; with one, each of
+// its lines must stand in the log, "(folder)" being the title's folder.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -165,6 +164,12 @@ TEST_P(Documents, EveryScriptRuns) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Docs, Documents, testing::Values(QV_GUIDE, QV_COMMANDS));
+// Named after the document's file: Docs/Documents.EveryScriptRuns/guide, .../commands.
+INSTANTIATE_TEST_SUITE_P(Docs, Documents, testing::Values(QV_GUIDE, QV_COMMANDS),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(name.rfind('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
