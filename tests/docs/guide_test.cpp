@@ -1,9 +1,9 @@
-// Runs every script of the author's guide as a whole title on the test host. A script block is
-// fenced as "```qv NAME FILE"; the files of one NAME make one title, whose first block is its
-// main.txt. The player presses DOWN and ENTER now and then (pages wait for ENTER, a choice is
-// pointed with DOWN and taken with ENTER) and SPACE for the key functions. A title without a
-// "```log NAME" block must end without an error or a warning; with one, each of its lines must
-// stand in the log, "(folder)\" being the title's folder with its separator.
+// Runs every script of the author's guide and of the command reference as a whole title on the
+// test host. A script block is fenced as "```qv NAME FILE"; the files of one NAME make one title,
+// whose first block is its main.txt. The player presses DOWN and ENTER now and then (pages wait
+// for ENTER, a choice is pointed with DOWN and taken with ENTER) and SPACE for the key functions.
+// A title without a "```log NAME" block must end without an error or a warning; with one, each of
+// its lines must stand in the log, "(folder)\" being the title's folder with its separator.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,8 +25,8 @@ struct Example {
     std::vector<std::string> logLines;                       // UTF-8
 };
 
-std::map<std::string, Example> ReadGuide() {
-    std::ifstream in(QV_GUIDE);
+std::map<std::string, Example> ReadDocument(const char* path) {
+    std::ifstream in(path);
     std::map<std::string, Example> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -124,9 +124,12 @@ class Guide : public Title {
     std::vector<std::string> made_;
 };
 
-TEST_F(Guide, EveryScriptRuns) {
-    const std::map<std::string, Example> examples = ReadGuide();
-    ASSERT_FALSE(examples.empty()) << "no script found in " << QV_GUIDE;
+// Each document's scripts, named as in the document.
+class Documents : public Guide, public testing::WithParamInterface<const char*> {};
+
+TEST_P(Documents, EveryScriptRuns) {
+    const std::map<std::string, Example> examples = ReadDocument(GetParam());
+    ASSERT_FALSE(examples.empty()) << "no script found in " << GetParam();
     MakeMedia();
     for (const auto& [name, ex] : examples) {
         SCOPED_TRACE(name);
@@ -160,5 +163,13 @@ TEST_F(Guide, EveryScriptRuns) {
         }
     }
 }
+
+// Named after the document's file: Docs/Documents.EveryScriptRuns/guide, .../commands.
+INSTANTIATE_TEST_SUITE_P(Docs, Documents, testing::Values(QV_GUIDE, QV_COMMANDS),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(name.rfind('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
