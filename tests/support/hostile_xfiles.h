@@ -3,6 +3,8 @@
 // many ways, one mesh referenced by many frames, and a valid file padded with spaces.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/xfile_writer.h"
@@ -19,12 +21,15 @@ inline void PutInts(std::string* out, std::initializer_list<uint32_t> values) {
     Put32(out, uint32_t(values.size()));
     for (uint32_t v : values) Put32(out, v);
 }
+inline void PutFloat(std::string* out, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    Put32(out, bits);
+}
 inline void PutFloats(std::string* out, uint32_t count, float value) {
     Put16(out, 7);
     Put32(out, count);
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    for (uint32_t i = 0; i < count; ++i) Put32(out, bits);
+    for (uint32_t i = 0; i < count; ++i) PutFloat(out, value);
 }
 inline void Open(std::string* out, const std::string& type, const std::string& name = "") {
     PutName(out, type);
@@ -66,11 +71,7 @@ inline std::string SkinOnSplitVertex(uint32_t entries, uint32_t faces) {
     PutInts(&out, {3});
     Put16(&out, 7);
     Put32(&out, 9);
-    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Put32(&out, bits);
-    }
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) PutFloat(&out, f);
     Put16(&out, 6);
     Put32(&out, 1 + faces * 4);
     Put32(&out, faces);
@@ -99,12 +100,7 @@ inline std::string SkinOnSplitVertex(uint32_t entries, uint32_t faces) {
     PutFloats(&out, entries, 1.0f);
     Put16(&out, 7);
     Put32(&out, 16);
-    for (int i = 0; i < 16; ++i) {
-        const float f = i % 5 == 0 ? 1.0f : 0.0f;
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Put32(&out, bits);
-    }
+    for (int i = 0; i < 16; ++i) PutFloat(&out, i % 5 == 0 ? 1.0f : 0.0f);  // identity
     Close(&out);
     Close(&out);
     Close(&out);
