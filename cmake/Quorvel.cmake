@@ -47,7 +47,10 @@ if(QV_SANITIZE)
   endif()
 endif()
 if(QV_FUZZ)
-  target_compile_options(qv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  # Every sanitizer report ends the run as a crash: left to recover, UBSan prints its report and
+  # the run goes on to pass.
+  target_compile_options(qv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=all)
   target_link_options(qv_options INTERFACE -fsanitize=address,undefined)
 endif()
 find_package(Threads REQUIRED)

@@ -15,8 +15,9 @@ namespace {
 void DecodeAsFile(const uint8_t* head, size_t headSize, const uint8_t* data, size_t size) {
     void* buffer = Vesk::MemAlloc(headSize + size + 1);
     if (buffer == nullptr) return;
-    std::memcpy(buffer, head, headSize);
-    std::memcpy(static_cast<uint8_t*>(buffer) + headSize, data, size);
+    // memcpy takes no null pointer, even for no bytes: the bare form has no head.
+    if (headSize) std::memcpy(buffer, head, headSize);
+    if (size) std::memcpy(static_cast<uint8_t*>(buffer) + headSize, data, size);
     uint32_t n = static_cast<uint32_t>(headSize + size);
     VeskFile::Decode(&buffer, &n);
     Vesk::MemFree(buffer);

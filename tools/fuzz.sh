@@ -58,10 +58,15 @@ for t in "${targets[@]}"; do
   private_tmp="$(mktemp -d "$tmp_base/qv_fuzz_tmp_$t.XXXXXX")"
   before="$(tmp_leftovers)"
   echo "== $t (${seconds}s)"
+  # A report fails the run even where a check could recover: the targets are built not to
+  # recover, the runtime is told to halt, and the log is read for any report that got through.
   if ! (cd "$build" && TMPDIR="$private_tmp" LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+          UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+          ASAN_OPTIONS="halt_on_error=1" \
           "$build/obj/fuzz/$t" -max_total_time="$seconds" \
           -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
-          "${options[@]}" "${inputs[@]}" 2>"$build/$t.log"); then
+          "${options[@]}" "${inputs[@]}" 2>"$build/$t.log") ||
+     grep -qE 'runtime error:|^SUMMARY: [A-Za-z]+Sanitizer|^==[0-9]+==ERROR: ' "$build/$t.log"; then
     tail -n 60 "$build/$t.log"
     echo "$t failed"
     status=1

@@ -59,6 +59,23 @@ CModelLoader::~CModelLoader() {
     sets_.Reset();
 }
 
+CModelLoader::MeshRead::~MeshRead() {
+    if (skin) skin->Release();
+    if (mesh) mesh->Release();
+}
+
+const CModelLoader::MeshRead& CModelLoader::ReadMesh(const d3dx::XFileData& data, MeshRead* own) {
+    MeshRead* read = own;
+    if (data.IsReferenced()) {
+        auto [it, added] = reads_.try_emplace(&data);
+        if (!added) return it->second;
+        read = &it->second;
+    }
+    read->result = d3dx::LoadSkinMeshFromXof(data, d3dx::D3DXMESH_SYSTEMMEM, &read->materials,
+                                             &read->skin, &read->mesh);
+    return *read;
+}
+
 CFrame* CModelLoader::NewFrame() {
     CFrame* frame = frameCount_ < kMaxFrames ? new (std::nothrow) CFrame : nullptr;
     if (!frame) {
@@ -130,6 +147,7 @@ bool CModelLoader::LoadFromMemory(const void* data, size_t size, uint16_t major,
     }
     frameCount_ = meshCount_ = vertexCount_ = 0;
     LoadObjects(*objects);
+    reads_.clear();
     // A file without frames or meshes gives a model without a root frame: nothing to walk.
     if (model_->GetRootFrame()) {
         model_->Dump();
@@ -226,39 +244,48 @@ bool CModelLoader::LoadMesh(const d3dx::XFileData& data, CFrame* parent) {
     ++meshCount_;
     Vesk::LogBlue("<--- メッシュのロード [ %s ]", name);
     Vesk::LogLineBreak();
-    std::vector<d3dx::XMaterial> materials;
-    d3dx::SkinInfo* skin = nullptr;
-    d3dx::Mesh* source = nullptr;
-    d3d::HRESULT hr =
-        d3dx::LoadSkinMeshFromXof(data, d3dx::D3DXMESH_SYSTEMMEM, &materials, &skin, &source);
-    if (d3d::Failed(hr)) {
-        Vesk::LogRed("メッシュのロードに失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+    MeshRead own;
+    const MeshRead& read = ReadMesh(data, &own);
+    if (d3d::Failed(read.result)) {
+        Vesk::LogRed("メッシュのロードに失敗 [ %s ]", Vesk3D::GetErrorText(read.result));
         Vesk::LogLineBreak();
         return true;
     }
+    const uint32_t vertices = read.mesh->GetNumVertices();
     CBaseMesh* mesh = nullptr;
-    if (vertexCount_ + uint64_t(source->GetNumVertices()) > kMaxVertices) {
+    if (vertexCount_ + uint64_t(vertices) > kMaxVertices) {
         LogAllocationFailure();
-    } else if (skin->GetNumBones() > kMaxBones) {
+    } else if (read.skin->GetNumBones() > kMaxBones) {
         Vesk::LogRed("１つのメッシュに使えるボーン数は %d までです", int(kMaxBones));
         Vesk::LogLineBreak();
-    } else if (skin->GetNumBones() > 0) {
+    } else if (read.skin->GetNumBones() > 0) {
         mesh = new (std::nothrow) CBoneMesh(major_, minor_);
     } else {
         mesh = new (std::nothrow) CMesh(major_, minor_);
     }
-    if (mesh) {
-        vertexCount_ += source->GetNumVertices();
-        mesh->SetName(name);
-        if (LoadMaterials(mesh, materials) && mesh->Create(source, skin)) {
-            parent->SetMesh(mesh);
-            Vesk::LogGreen("Complete --->");
-            Vesk::LogLineBreak();
-        } else {
-            mesh->Release();
-        }
+    if (!mesh) return true;
+    // Building a mesh optimises its source in place: a reading kept for other frames is built
+    // from a copy.
+    d3dx::Mesh* source = read.mesh;
+    if (&read == &own) {
+        source->AddRef();
+    } else if (d3d::HRESULT hr =
+                   read.mesh->CloneMeshFVF(read.mesh->GetOptions(), read.mesh->GetFVF(), &source);
+               d3d::Failed(hr)) {
+        Vesk::LogRed("メッシュのコンバートに失敗 [ %s ]", Vesk3D::GetErrorText(hr));
+        Vesk::LogLineBreak();
+        mesh->Release();
+        return true;
     }
-    skin->Release();
+    vertexCount_ += vertices;
+    mesh->SetName(name);
+    if (LoadMaterials(mesh, read.materials) && mesh->Create(source, read.skin)) {
+        parent->SetMesh(mesh);
+        Vesk::LogGreen("Complete --->");
+        Vesk::LogLineBreak();
+    } else {
+        mesh->Release();
+    }
     source->Release();
     return true;
 }

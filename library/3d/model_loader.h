@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "library/core/base_list.h"
@@ -54,8 +55,23 @@ class CModelLoader : public CBaseObject {
     virtual void LinkBones();
 
   private:
+    // A mesh object as read, with what the reading gave (released with the record).
+    struct MeshRead {
+        d3d::HRESULT result = d3d::D3D_OK;
+        std::vector<d3dx::XMaterial> materials;
+        d3dx::SkinInfo* skin = nullptr;
+        d3dx::Mesh* mesh = nullptr;
+        MeshRead() = default;
+        MeshRead(const MeshRead&) = delete;
+        MeshRead& operator=(const MeshRead&) = delete;
+        ~MeshRead();
+    };
+
     // A new frame counted against the bound, or null (reported) past it.
     CFrame* NewFrame();
+    // Reads a mesh object into *own and returns it; an object that a reference names is read
+    // at its first meeting only, into a reading kept for every frame that holds it.
+    const MeshRead& ReadMesh(const d3dx::XFileData& data, MeshRead* own);
 
     uint16_t major_ = 0, minor_ = 0;
     CModel* model_ = nullptr;
@@ -63,4 +79,5 @@ class CModelLoader : public CBaseObject {
     uint32_t frameCount_ = 0;
     uint32_t meshCount_ = 0;
     uint32_t vertexCount_ = 0;
+    std::unordered_map<const d3dx::XFileData*, MeshRead> reads_;  // referenced meshes read
 };

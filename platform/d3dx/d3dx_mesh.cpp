@@ -191,6 +191,7 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
                                                    std::vector<BoneCombination>* combinations,
                                                    Mesh** out) const {
     if (paletteSize == 0) return d3d::D3DERR_INVALIDCALL;
+    // By file vertex: the copies of a split vertex share its list.
     const uint32_t vertexCount = mesh.GetNumVertices();
     std::vector<std::vector<Influence>> influences(vertexCount);
     for (uint32_t b = 0; b < skin_.bones.size(); ++b) {
@@ -200,6 +201,11 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
                 influences[bone.vertices[i]].push_back({b, bone.weights[i]});
         }
     }
+    static const std::vector<Influence> kNone;
+    auto listOf = [&](uint32_t vertex) -> const std::vector<Influence>& {
+        const uint32_t from = skin_.WeightsOf(vertex);
+        return from < vertexCount ? influences[from] : kNone;
+    };
     uint32_t most = 0;
     for (auto& list : influences) {
         std::stable_sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) {
@@ -255,7 +261,7 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
         auto missing = [&] {
             std::vector<uint32_t> extra;
             for (int k = 0; k < 3; ++k)
-                for (const Influence& in : influences[corners[k]])
+                for (const Influence& in : listOf(corners[k]))
                     if (!slots.count(in.bone) &&
                         std::find(extra.begin(), extra.end(), in.bone) == extra.end())
                         extra.push_back(in.bone);
@@ -280,7 +286,7 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
                 MeshVertex v = sorted->vertices[corners[k]];
                 std::memset(v.weights, 0, sizeof v.weights);
                 std::memset(v.indices, 0, sizeof v.indices);
-                const auto& list = influences[corners[k]];
+                const auto& list = listOf(corners[k]);
                 for (size_t i = 0; i < list.size(); ++i) {
                     if (i < 3) v.weights[i] = list[i].weight;
                     v.indices[i] = uint8_t(slots[list[i].bone]);
@@ -302,6 +308,7 @@ d3d::HRESULT SkinInfo::ConvertToIndexedBlendedMesh(const Mesh& mesh, uint32_t pa
 
 d3d::HRESULT LoadSkinMeshFromXof(const XFileData& data, uint32_t options,
                                  std::vector<XMaterial>* materials, SkinInfo** skin, Mesh** mesh) {
+    ++GetTestHooks().meshReads;
     XMesh read;
     std::vector<XMaterial> readMaterials;
     XSkinInfo readSkin;

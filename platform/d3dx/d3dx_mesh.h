@@ -24,9 +24,6 @@ inline constexpr uint32_t FVF_LASTBETA_UBYTE4 = 0x1000;
 inline constexpr uint32_t FVF_MESH = 0x152;           // XYZ, normal, diffuse, one coordinate
 inline constexpr uint32_t FVF_BLENDED_MESH = 0x115C;  // the same with the weights and indices
 
-// Meshes use 16-bit indices: no more vertices than that.
-inline constexpr uint32_t kMaxMeshVertices = 65535;
-
 // One vertex with every field a format may carry; fields the format lacks stay zero.
 struct MeshVertex {
     float position[3];

@@ -1,5 +1,5 @@
 // Test seams of the D3DX stand-in: make chosen X-file, mesh and attribute-table calls fail as
-// they can on a machine short of memory. Only tests call these.
+// they can on a machine short of memory, and count the mesh readings. Only tests call these.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,7 @@ struct TestHooks {
     std::function<bool(uint32_t fvf)> failClone;
     bool failLockVertexBuffer = false;  // LockVertexBuffer answers D3DERR_INVALIDCALL
     bool failLockIndexBuffer = false;   // LockIndexBuffer answers D3DERR_INVALIDCALL
+    uint32_t meshReads = 0;             // LoadSkinMeshFromXof calls so far
 };
 
 TestHooks& GetTestHooks();

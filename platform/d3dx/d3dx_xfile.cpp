@@ -727,6 +727,7 @@ class XFileParser {
             Fail(typeToken, "a data object of an unknown template", D3DXFERR_BADTYPE);
             return nullptr;
         }
+        if (!Count(typeToken)) return nullptr;
         auto object = std::make_unique<XFileData>();
         object->type_ = tmpl->guid;
         object->templateName_ = tmpl->name;
@@ -752,6 +753,7 @@ class XFileParser {
             XFileData::Child child;
             if (c.kind == kOBrace) {
                 // A reference: { name } or { name <guid> } or { <guid> }.
+                if (!Count(c)) return nullptr;
                 auto stub = std::make_unique<XFileData>();
                 stub->reference_ = true;
                 Token r = Next();
@@ -774,6 +776,14 @@ class XFileParser {
             }
             object->children_.push_back(std::move(child));
         }
+    }
+
+    // One more object read (a reference's stub included): a file of more objects than
+    // kMaxObjects is refused as soon as the one past the limit is met, before the tree grows.
+    bool Count(const Token& at) {
+        if (++objectCount_ <= XFile::kMaxObjects) return true;
+        Fail(at, "more data objects than the reader takes", D3DXFERR_BADOBJECT);
+        return false;
     }
 
     // The members of one template, packed into the object's data.
@@ -917,7 +927,7 @@ class XFileParser {
     // loaders walk it, references followed: a cycle, a walk deeper than the nesting limit or one
     // that meets more objects than kMaxExpandedObjects refuses the file.
     bool Resolve() {
-        std::unordered_map<std::string, const XFileData*> named;
+        std::unordered_map<std::string, XFileData*> named;
         std::vector<XFileData*> stack;
         for (auto& o : out_->objects_) stack.push_back(o.get());
         std::vector<XFileData::Child*> references;
@@ -935,7 +945,10 @@ class XFileParser {
         }
         for (XFileData::Child* c : references) {
             auto it = named.find(c->object->name_);
-            if (it != named.end()) c->target = it->second;
+            if (it != named.end()) {
+                c->target = it->second;
+                it->second->referenced_ = true;
+            }
         }
         uint64_t total = 0;
         for (auto& o : out_->objects_) {
@@ -1008,6 +1021,7 @@ class XFileParser {
     bool doubles_ = false;
     XFileEnumObject* out_ = nullptr;
     uint64_t budget_;
+    uint32_t objectCount_ = 0;  // data objects read so far
     d3d::HRESULT status_ = d3d::D3D_OK;
     std::string error_;
     // The binary list being read.

@@ -103,6 +103,8 @@ class XFileData {
     const std::string& GetTemplateName() const { return templateName_; }
     const std::string& GetName() const { return name_; }
     bool IsReference() const { return reference_; }
+    // Whether a reference elsewhere in the file names this object (so a walk may meet it again).
+    bool IsReferenced() const { return referenced_; }
     // The packed members.
     const uint8_t* Lock(size_t* size) const {
         *size = data_.size();
@@ -122,6 +124,7 @@ class XFileData {
     std::string templateName_;
     std::string name_;
     bool reference_ = false;
+    bool referenced_ = false;
     std::vector<uint8_t> data_;
     std::vector<std::string> strings_;
     struct Child {
@@ -150,8 +153,11 @@ class XFile {
   public:
     // Limits that keep a hostile file from exhausting the machine.
     static constexpr uint32_t kMaxDepth = 256;                 // nesting of objects and templates
+    static constexpr uint32_t kMaxObjects = 1u << 18;          // objects a file holds, as read
     static constexpr uint64_t kMaxExpandedObjects = 1u << 20;  // objects met following references
-    static constexpr uint32_t kMaxInflatedSize = 256u << 20;   // a compressed file, inflated
+    // A compressed file, inflated: the inflated bytes and the tree read from them stay well
+    // within the memory a file may cost.
+    static constexpr uint32_t kMaxInflatedSize = 32u << 20;
 
     XFile();
     // Registers the templates of an X file's bytes (its data objects are ignored). A template of

@@ -40,21 +40,32 @@ class Cursor {
 
 constexpr d3d::HRESULT kBad = d3d::D3DXERR_INVALIDDATA;
 
-// nIndices; indices[nIndices], the corners of one polygon.
-bool ReadFace(Cursor* c, std::vector<uint32_t>* corners) {
-    uint32_t n;
-    if (!c->U32(&n) || !c->Holds(n, 4)) return false;
-    corners->resize(n);
-    for (uint32_t& i : *corners) c->U32(&i);
-    return true;
-}
+// The polygons of a mesh or of its normals: every polygon's corners in one array, polygon f
+// holding corners [start[f], start[f + 1]), so that a polygon costs what the file gives it.
+struct Faces {
+    std::vector<uint32_t> corners;
+    std::vector<uint32_t> start{0};
+    size_t size() const { return start.size() - 1; }
+    uint32_t Count(size_t f) const { return start[f + 1] - start[f]; }
+    uint32_t Corner(size_t f, size_t i) const { return corners[start[f] + i]; }
+};
 
-bool ReadFaces(Cursor* c, std::vector<std::vector<uint32_t>>* faces) {
+// nFaces; faces[nFaces], each nIndices; indices[nIndices], the corners of one polygon.
+bool ReadFaces(Cursor* c, Faces* faces) {
     uint32_t n;
     if (!c->U32(&n) || !c->Holds(n, 4)) return false;
-    faces->resize(n);
-    for (auto& face : *faces) {
-        if (!ReadFace(c, &face)) return false;
+    faces->corners.clear();
+    faces->start.assign(1, 0);
+    faces->start.reserve(size_t(n) + 1);
+    for (uint32_t f = 0; f < n; ++f) {
+        uint32_t count;
+        if (!c->U32(&count) || !c->Holds(count, 4)) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t corner = 0;
+            c->U32(&corner);
+            faces->corners.push_back(corner);
+        }
+        faces->start.push_back(uint32_t(faces->corners.size()));
     }
     return true;
 }
@@ -83,14 +94,17 @@ bool ReadMaterial(const XFileData& object, XMaterial* out) {
 }  // namespace
 
 uint32_t XSkinInfo::MaxVertexInfluences(uint32_t vertexCount) const {
-    std::vector<uint32_t> counts(vertexCount, 0);
-    uint32_t most = 0;
+    std::vector<uint32_t> counts(vertexCount, 0);  // by file vertex
     for (const XBone& bone : bones) {
         for (size_t i = 0; i < bone.vertices.size(); ++i) {
-            if (bone.vertices[i] < vertexCount && bone.weights[i] != 0.0f) {
-                most = std::max(most, ++counts[bone.vertices[i]]);
-            }
+            if (bone.vertices[i] < vertexCount && bone.weights[i] != 0.0f)
+                ++counts[bone.vertices[i]];
         }
+    }
+    uint32_t most = 0;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        const uint32_t from = WeightsOf(v);
+        if (from < vertexCount) most = std::max(most, counts[from]);
     }
     return most;
 }
@@ -105,20 +119,22 @@ d3d::HRESULT LoadSkinMeshFromXof(const XFileData& mesh, XMesh* out,
     Cursor c(mesh);
     uint32_t vertexCount;
     if (!c.U32(&vertexCount) || !c.Holds(vertexCount, 12)) return kBad;
+    // No mesh holds more vertices: refused before any is read.
+    if (vertexCount > kMaxMeshVertices) return d3d::D3DERR_INVALIDCALL;
     std::vector<XMeshVertex> fileVertices(vertexCount);
     for (XMeshVertex& v : fileVertices) c.Floats(v.position, 3);
-    std::vector<std::vector<uint32_t>> faces;
+    Faces faces;
     if (!ReadFaces(&c, &faces)) return kBad;
-    for (const auto& face : faces) {
-        if (face.size() < 3) return kBad;
-        for (uint32_t i : face) {
-            if (i >= vertexCount) return kBad;
-        }
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (faces.Count(f) < 3) return kBad;
+    }
+    for (uint32_t i : faces.corners) {
+        if (i >= vertexCount) return kBad;
     }
 
     // The children: normals, texture coordinates, colours, materials, skin weights.
     std::vector<float> normals;
-    std::vector<std::vector<uint32_t>> normalFaces;
+    Faces normalFaces;
     std::vector<uint32_t> faceMaterials;
     for (size_t k = 0; k < mesh.GetChildren(); ++k) {
         const XFileData& child = *mesh.GetChild(k);
@@ -129,14 +145,11 @@ d3d::HRESULT LoadSkinMeshFromXof(const XFileData& mesh, XMesh* out,
             normals.resize(size_t(n) * 3);
             d.Floats(normals.data(), normals.size());
             if (!ReadFaces(&d, &normalFaces)) return kBad;
-            bool fits = normalFaces.size() == faces.size();
-            for (size_t f = 0; fits && f < faces.size(); ++f) {
-                fits = normalFaces[f].size() == faces[f].size();
-                for (uint32_t i : normalFaces[f]) fits = fits && i < n;
-            }
+            bool fits = normalFaces.start == faces.start;
+            for (uint32_t i : normalFaces.corners) fits = fits && i < n;
             if (!fits) {
                 normals.clear();
-                normalFaces.clear();
+                normalFaces = Faces();
             }
         } else if (child.GetType() == TID_D3DRMMeshTextureCoords) {
             uint32_t n;
@@ -201,9 +214,9 @@ d3d::HRESULT LoadSkinMeshFromXof(const XFileData& mesh, XMesh* out,
     std::vector<int64_t> firstNormal(out->hasNormals ? vertexCount : 0, -1);
     std::unordered_map<uint64_t, uint32_t> copies;
     auto corner = [&](size_t f, size_t i) -> uint32_t {
-        const uint32_t v = faces[f][i];
+        const uint32_t v = faces.Corner(f, i);
         if (!out->hasNormals) return v;
-        const uint32_t n = normalFaces[f][i];
+        const uint32_t n = normalFaces.Corner(f, i);
         auto setNormal = [&](uint32_t at) {
             std::memcpy(out->vertices[at].normal, &normals[size_t(n) * 3], 12);
         };
@@ -231,29 +244,18 @@ d3d::HRESULT LoadSkinMeshFromXof(const XFileData& mesh, XMesh* out,
             return kBad;
         }
         const uint32_t first = corner(f, 0);
-        for (size_t i = 1; i + 1 < faces[f].size(); ++i) {
+        for (size_t i = 1; i + 1 < faces.Count(f); ++i) {
             out->indices.push_back(first);
             out->indices.push_back(corner(f, i));
             out->indices.push_back(corner(f, i + 1));
             out->attributes.push_back(material);
         }
+        // The copies may not carry the mesh past what a mesh holds either.
+        if (out->vertices.size() > kMaxMeshVertices) return d3d::D3DERR_INVALIDCALL;
     }
 
-    // The skin follows the copies.
-    if (!skin->bones.empty() && out->vertices.size() > vertexCount) {
-        std::vector<std::vector<uint32_t>> copiesOf(vertexCount);
-        for (uint32_t i = vertexCount; i < out->vertices.size(); ++i)
-            copiesOf[out->source[i]].push_back(i);
-        for (XBone& bone : skin->bones) {
-            const size_t n = bone.vertices.size();
-            for (size_t i = 0; i < n; ++i) {
-                for (uint32_t copy : copiesOf[bone.vertices[i]]) {
-                    bone.vertices.push_back(copy);
-                    bone.weights.push_back(bone.weights[i]);
-                }
-            }
-        }
-    }
+    // The copies move with their file vertices' weights.
+    if (!skin->bones.empty() && out->vertices.size() > vertexCount) skin->source = out->source;
     return d3d::D3D_OK;
 }
 

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/d3dx/d3dx_mesh.h"
 #include "platform/d3dx/d3dx_xmesh.h"
+#include "tests/support/hostile_xfiles.h"
 #include "tests/support/xfile_writer.h"
 
 namespace {
@@ -425,6 +427,95 @@ TEST(XFileReader, BadMeshIndicesFailTheMesh) {
         EXPECT_EQ(d3dx::LoadSkinMeshFromXof(*objects->GetChild(0), &out, &materials, &skin),
                   d3d::D3DXERR_INVALIDDATA);
     }
+}
+
+// Files that hold, or inflate to, more than the reader keeps are refused for what they hold,
+// where it lies, before the tree grows with them: a flood of objects at the first object past
+// the limit, a compressed file padded past the inflate limit at its stated size.
+TEST(XFileReader, FloodsAreRefusedForWhatTheyHold) {
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        d3d::HRESULT result;
+        std::string error;
+    } cases[] = {
+        {"objects", hostile::FrameFlood(XFile::kMaxObjects + 1), d3dx::D3DXFERR_BADOBJECT,
+         "more data objects than the reader takes at byte " +
+             std::to_string(17 + 7 * size_t(XFile::kMaxObjects)) + " of the inflated file"},
+        {"inflated size", hostile::TrailingSpaces(XFile::kMaxInflatedSize), d3dx::D3DXFERR_BADFILE,
+         "a compressed file larger than the reader takes at byte 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XFile file;
+        d3d::HRESULT hr;
+        EXPECT_FALSE(Load(c.bytes, &file, &hr));
+        EXPECT_EQ(hr, c.result);
+        EXPECT_EQ(file.GetLastError(), c.error);
+    }
+    // At the limit the objects are all there.
+    XFile file;
+    auto objects = Load(hostile::FrameFlood(XFile::kMaxObjects), &file);
+    ASSERT_TRUE(objects) << file.GetLastError();
+    EXPECT_EQ(objects->GetChildren(), XFile::kMaxObjects);
+}
+
+// A mesh of more vertices than a mesh holds is refused at its count, before a vertex is read;
+// at the limit it reads.
+TEST(XFileReader, AMeshPastTheVertexLimitIsRefusedAtItsCount) {
+    for (const uint32_t vertices : {d3dx::kMaxMeshVertices, d3dx::kMaxMeshVertices + 1}) {
+        SCOPED_TRACE(vertices);
+        XFile file;
+        auto objects = Load(hostile::VertexFlood(vertices, false), &file);
+        ASSERT_TRUE(objects) << file.GetLastError();
+        d3dx::XMesh mesh;
+        std::vector<d3dx::XMaterial> materials;
+        d3dx::XSkinInfo skin;
+        const d3d::HRESULT hr =
+            d3dx::LoadSkinMeshFromXof(*objects->GetChild(0), &mesh, &materials, &skin);
+        EXPECT_EQ(hr, vertices > d3dx::kMaxMeshVertices ? d3d::D3DERR_INVALIDCALL : d3d::D3D_OK);
+        EXPECT_EQ(mesh.vertices.size(), vertices > d3dx::kMaxMeshVertices ? 0u : vertices);
+    }
+}
+
+// A vertex split once a face keeps its skin weights once: the bone lists the file's entries as
+// the file gives them, however many copies there are, and every copy still moves with them
+// (corner 0 of every triangle is a copy of vertex 0, which the bone alone moves).
+TEST(XFileReader, SkinWeightsAreNotCopiedWithSplitVertices) {
+    const uint32_t kEntries = 3, kFaces = 4;
+    XFile file;
+    auto objects = Load(hostile::SkinOnSplitVertex(kEntries, kFaces), &file);
+    ASSERT_TRUE(objects) << file.GetLastError();
+    const XFileData& data = *ChildOfType(*objects->GetChild(0), d3dx::TID_D3DRMMesh);
+    d3dx::XMesh read;
+    std::vector<d3dx::XMaterial> materials;
+    d3dx::XSkinInfo skin;
+    ASSERT_EQ(d3dx::LoadSkinMeshFromXof(data, &read, &materials, &skin), d3d::D3D_OK);
+    EXPECT_EQ(read.vertices.size(), 3u * kFaces);
+    ASSERT_EQ(skin.GetNumBones(), 1u);
+    EXPECT_EQ(skin.bones[0].vertices.size(), kEntries);
+    EXPECT_EQ(skin.source, read.source);
+
+    d3dx::SkinInfo* info = nullptr;
+    d3dx::Mesh* mesh = nullptr;
+    ASSERT_EQ(d3dx::LoadSkinMeshFromXof(data, d3dx::D3DXMESH_SYSTEMMEM, &materials, &info, &mesh),
+              d3d::D3D_OK);
+    uint32_t influences = 0;
+    std::vector<d3dx::BoneCombination> combinations;
+    d3dx::Mesh* blended = nullptr;
+    ASSERT_EQ(info->ConvertToIndexedBlendedMesh(*mesh, 4, &influences, &combinations, &blended),
+              d3d::D3D_OK);
+    EXPECT_EQ(influences, kEntries);
+    ASSERT_EQ(blended->GetNumFaces(), kFaces);
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const d3dx::MeshVertex& v = blended->vertices[blended->indices[f * 3 + k]];
+            EXPECT_EQ(v.weights[0], k == 0 ? 1.0f : 0.0f) << "face " << f << " corner " << k;
+        }
+    }
+    blended->Release();
+    mesh->Release();
+    info->Release();
 }
 
 }  // namespace

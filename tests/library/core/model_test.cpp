@@ -33,6 +33,7 @@
 #include "platform/d3dx/d3dx_save.h"
 #include "platform/d3dx/d3dx_test_hooks.h"
 #include "tests/library/core/depth_fixture.h"
+#include "tests/support/hostile_xfiles.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xfile_writer.h"
 
@@ -391,6 +392,23 @@ TEST_F(ModelTest, HostileFilesFailCleanly) {
         }
     }
     EXPECT_EQ(manager_->GetCount(), 0);
+}
+
+// A mesh that many frames hold by reference is read once: every frame gets a mesh of its own
+// built from that one reading.
+TEST_F(ModelTest, AMeshHeldByReferenceIsReadOnce) {
+    const uint32_t kFrames = 5;
+    d3dx::GetTestHooks().meshReads = 0;
+    CModel* model = Load(hostile::SharedMesh(2, kFrames));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(d3dx::GetTestHooks().meshReads, 1u);
+    EXPECT_EQ(model->GetFrameCount(), kFrames + 1);
+    ASSERT_EQ(model->GetMeshCount(), kFrames + 1);
+    for (uint32_t i = 0; i < model->GetMeshCount(); ++i) {
+        EXPECT_STREQ(model->GetMeshTable()[i]->GetName(), "Shared");
+        EXPECT_EQ(model->GetMeshTable()[i]->GetVertexBuffer()->GetCount(), 6u);
+    }
+    model->Release();
 }
 
 // From a file: the model is named after the file's path and the textures its materials name
