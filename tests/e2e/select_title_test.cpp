@@ -407,7 +407,7 @@ const char kTick[] =
 
 // The choice's jump, and a call started by the 500 ms event "c" or by the key A around it. The
 // event "d" ends the title at 3 s: by then "c" has fired 6 times, the key once; a call lost
-// leaves the count short, a call that returns to the top fails at the second line.
+// leaves the count short, a call that returns to the top fails at `time_event`.
 std::string ChoiceTitle(bool byKey, Body body) {
     // "stop" may be called while "tick"'s script is current.
     std::string s = "value ticks, done\nfunction_declaration \"stop\", \"main.txt\"\n";
