@@ -282,6 +282,10 @@ std::vector<QVParameter>& QVParameterList::Own() {
 QVCommandId QVCommand::ReadCommand() {
     auto& r = R();
     if (!r.waitReady) return kCmdDone;
+    if (r.searchFailed) {
+        r.searchFailed = false;
+        return kCmdError;
+    }
     // The name is read apart from the parameters: it is removed from the line unless it turns
     // out to be part of the line's expression or text.
     const QVReadLine* line = ReadNamedLine();
@@ -323,6 +327,22 @@ QVCommandId QVCommand::ReadCommand() {
     if (id == kCmdEnd) return kCmdEnd;
     if (InSkippedState()) return kCmdSkipped;
     return result;
+}
+
+// A widget's jump (a selection list's choice) happens in the frame's update, frames before the
+// reader's next turn, and a call started in between (a time event, a key, a menu) must find the
+// script at its label, not a search half begun. The search's lines are all skipped ones, so
+// running them now changes nothing but when the bookkeeping happens. A failure (the label
+// missing, a broken block line) has been reported; the reader stops at its next turn, where it
+// would have met the failure itself.
+void QVCommand::RunLabelSearch() {
+    auto& r = R();
+    while (r.labelSearch && r.waitReady) {
+        if (ReadCommand() == kCmdError) {
+            r.searchFailed = true;
+            return;
+        }
+    }
 }
 
 #endif  // QV_RELEASE: the release engine's reader reads compiled commands (engine/release)
@@ -503,4 +523,5 @@ void QVCommand::ResetReader() {
     r.loops.clear();
     ClearSearchLabel();
     r.searchFunction.clear();
+    r.searchFailed = false;
 }

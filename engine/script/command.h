@@ -67,6 +67,7 @@ struct QVReaderState {
     bool labelSearch = false;
     std::string searchLabel;
     std::string searchFunction;  // empty while no script function is sought
+    bool searchFailed = false;   // a search run outside the reader failed; it stops at its turn
 };
 
 // The command reader's class: the current command's parameters and their access, reading and
@@ -155,6 +156,11 @@ class QVCommand {
     // Drops the innermost loop position; with goBack the current script returns to that loop's
     // line. False when no loop is open.
     static bool PopLoop(bool goBack);
+#ifndef QV_RELEASE
+    // Runs the label search that a jump outside the reader started through to its label, as the
+    // reader's next turn would; the first line after the label is left to the reader.
+    static void RunLabelSearch();
+#endif
 
     // Call frames of script functions: the caller's script, position, stacks and sought name.
     static void PushCallFrame();

@@ -10,6 +10,10 @@ bool Goto(uint32_t index);
 // Moves the current script to its first line, empties the block and loop stacks and searches
 // for the label `name`; the lines up to it are passed over.
 bool GotoLabel(const std::string& name);
+// A jump made outside the reader (a selection list's choice): GotoLabel, and the label found at
+// once, as the release engine's compiled jump finds it, so that no call can start between the
+// jump and its search.
+bool GotoLabelNow(const std::string& name);
 // Evaluates parameter 0 as a condition: a number is true when not 0, a text when not empty. A
 // failed evaluation reports the syntax error and gives false.
 bool CheckIf(bool& out);

@@ -120,6 +120,14 @@ bool GotoLabel(const std::string& name) {
 #endif
 }
 
+bool GotoLabelNow(const std::string& name) {
+    if (!GotoLabel(name)) return false;
+#ifndef QV_RELEASE
+    QVCommand::RunLabelSearch();
+#endif
+    return true;
+}
+
 bool CheckIf(bool& out) {
     static QVElement e;  // kept from line to line so that its texts keep their storage
     if (!QVFuncSet::GetValueElement(nullptr, e, "CheckIf(1)", 0)) return false;

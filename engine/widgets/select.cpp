@@ -120,6 +120,7 @@ void QVSelect::Clear() {
     hasTarget = false;
     result = -1;
     delivered = false;
+    held = -1;
     for (uint32_t& s : state) s = 0;
 }
 
@@ -277,6 +278,8 @@ bool QVSelect::Execute(bool& finished) {
             case 4: {
                 if (cancel)
                     result = -1;
+                else if (held >= 0)
+                    result = held;
                 else if (b && (b->state & kSwOn))
                     result = static_cast<int32_t>(i);
                 else
@@ -298,7 +301,7 @@ bool QVSelect::Execute(bool& finished) {
                 if (!delivered) {
                     delivered = true;
                     if (!hasTarget) {
-                        if (!cancel && result >= 0 && !GotoLabel(items[result].label)) {
+                        if (!cancel && result >= 0 && !GotoLabelNow(items[result].label)) {
                             ReportInternalError("QVSelect::Execute(1) 移動実行に失敗\n");
                             return false;
                         }
@@ -321,6 +324,18 @@ bool QVSelect::Execute(bool& finished) {
         }
     }
     return true;
+}
+
+void QVSelect::NotePress() {
+    if (held >= 0) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (state[i] != 4) return;
+        const QVSwitch* b = SearchButton(items[i].button);
+        if (b && (b->state & kSwOn)) {
+            held = static_cast<int32_t>(i);
+            return;
+        }
+    }
 }
 
 void QVSelect::Release() {
@@ -561,6 +576,7 @@ bool QVSelectMgr::Start() {
 
 bool QVSelectMgr::Execute(bool& mayRead) {
     Data& d = Flags();
+    if (d.list && !d.active) d.list->NotePress();
     if (!d.list || !d.active) {
         mayRead = true;
         return true;

@@ -11,6 +11,7 @@
 //   2      wait for appear     the pictures still move or fade          3 when still
 //   3      all shown           every choice in 3: the buttons go valid   4 (all at once)
 //   4      choosing            a cancel, or this button on: the result  5 (all at once)
+//                              (or on in a frame a call held the list)
 //   5      disappear delay     as 0                                     6
 //   6      disappear           move to the end place, fade out          7
 //   7      wait for disappear  as 2, then the button goes invalid       8
@@ -106,6 +107,7 @@ class QVSelect {
     uint32_t state[10] = {};
     int32_t result = -1;
     bool delivered = false;
+    int32_t held = -1;  // the choice whose button went on while a call held the list, or -1
 
     // Builds the list; false after the failing part's own message.
     bool Set(const QVSelectInputs& in);
@@ -115,6 +117,9 @@ class QVSelect {
     // One frame; `finished` is set when the list has ended and released what it made. False
     // only when the jump to the chosen label cannot start.
     bool Execute(bool& finished);
+    // A frame in which a call holds the list: a choice whose button goes on is kept for the
+    // list's next step, so that a press made meanwhile is not lost.
+    void NotePress();
     // Deletes every object the list made.
     void Release();
     void Clear();

@@ -1,7 +1,8 @@
 // Selection lists in whole titles, with keys and the mouse of the test host pressed at given
 // frames: the choice taken by key and by click, the jump or the stored position, the frame the
 // script goes on, the motion in, a vertical list, a cancel, and what the list leaves behind
-// (nothing: the log ends without leftover lines).
+// (nothing: the log ends without leftover lines); calls of a time event or a key around the
+// choice, at every frame of the event's period.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +14,10 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 28, kDown = 208;
+constexpr uint8_t kEnter = 28, kDown = 208, kA = 30;
+// The frames of a 500 ms event at 60 frames a second, and the first frame of the decide keys
+// pressed over one period (the list is in and pointed by then).
+constexpr int64_t kPeriod = 30, kFirstPress = 40;
 
 class SelectTitle : public Title {
   protected:
@@ -390,6 +394,118 @@ TEST_F(SelectTitle, TheTakenChoiceFadesOut) {
     EXPECT_GE(p >> 16, 100u) << std::hex << p;
     EXPECT_LT(p >> 16, 255u) << std::hex << p;
     EXPECT_EQ(p & 0xFFFFu, 0u) << std::hex << p;
+}
+
+// Where the called function's body lies: after the label's lines, between the select and the
+// label (a search from the top meets it first), or in a script of its own.
+enum class Body { kAfterLabel, kBeforeLabel, kOtherFile };
+
+const char kTick[] =
+    "function tick\n"
+    "ticks = ticks + 1\n"
+    "function_end\n";
+
+// The choice's jump, and a call started by the 500 ms event "c" or by the key A around it. The
+// event "d" ends the title at 3 s: by then "c" has fired 6 times, the key once; a call lost
+// leaves the count short, a call that returns to the top fails at `time_event`.
+std::string ChoiceTitle(bool byKey, Body body) {
+    // "stop" may be called while "tick"'s script is current.
+    std::string s = "value ticks, done\nfunction_declaration \"stop\", \"main.txt\"\n";
+    if (body == Body::kOtherFile) s += "function_declaration \"tick\", \"call_tick.txt\"\n";
+    s += "create_window\n";
+    if (byKey) {
+        s += "key_group \"k\", \"KEY_A\"\n"
+             "key_set_function \"k\", \"tick\", now_push\n"
+             "time_event \"c\", \"d\"\n";
+    } else {
+        s += "time_event \"c\", \"d\"\n"
+             "time_event_set \"c\", \"tick\", 500\n";
+    }
+    s += "time_event_set \"d\", \"stop\", 3000\n"
+         "time_event_start \"c\", \"d\"\n"
+         "select_font_size 20\n"
+         "select \"A\", \"a\"\n"
+         "end\n";
+    if (body == Body::kBeforeLabel) s += kTick;
+    s += "a:\n"
+         "debug_message \"at a\\n\"\n"
+         "loop done == 0\n"
+         "loop_end\n";
+    s += byKey ? "calc 1 / (ticks == 1)\nkey_group_release \"k\"\n" : "calc 1 / (ticks == 6)\n";
+    if (body == Body::kOtherFile) s += "script_release \"call_tick.txt\"\n";
+    s += "time_event_release \"c\", \"d\"\n"
+         "variable_release ticks, done\n"
+         "end\n";
+    if (body == Body::kAfterLabel) s += kTick;
+    s += "function stop\n"
+         "time_event_all_stop\n"
+         "done = 1\n"
+         "function_end\n";
+    return s;
+}
+
+// The decide key at each frame of the event's period, so that the jump meets the event's call
+// at every distance, before it and after it; with the key form, the decide key stays and the
+// key A comes at each of those frames after it, the jump's frame and the two after among them.
+TEST_F(SelectTitle, ACallAroundAChoiceFindsTheScriptAtItsLabel) {
+    for (bool byKey : {false, true}) {
+        for (Body body : {Body::kAfterLabel, Body::kBeforeLabel, Body::kOtherFile}) {
+            if (body == Body::kOtherFile) WriteScript(dir_, "call_tick.txt", kTick);
+            const std::string title = ChoiceTitle(byKey, body);
+            for (int64_t k = 0; k < kPeriod; ++k) {
+                const uint32_t code = RunWith(title, [=] {
+                    Press(20, kDown);
+                    Press(byKey ? kFirstPress : kFirstPress + k, kEnter);
+                    if (byKey) Press(kFirstPress + k, kA);
+                });
+                EXPECT_EQ(code, 0u) << byKey << " " << int(body) << " " << k;
+                EXPECT_EQ(log_, Only("at a\n")) << byKey << " " << int(body) << " " << k;
+            }
+        }
+    }
+}
+
+// The event's call holds the list for the frames its body runs; a decide key pressed in one of
+// them takes the choice when the list goes on, at whichever frame of the period it comes.
+TEST_F(SelectTitle, ADecidePressWhileACallHoldsTheListIsKept) {
+    const std::string title =
+        "value n, ticks\n"
+        "create_window\n"
+        "time_event \"c\"\n"
+        "time_event_set \"c\", \"tick\", 500\n"
+        "time_event_start \"c\"\n"
+        "select_font_size 20\n"
+        "var_select \"A\", n\n"
+        "calc 1 / (n == 1)\n"
+        "debug_message \"chosen\\n\"\n"
+        "time_event_release \"c\"\n"
+        "variable_release n, ticks\n"
+        "end\n" +
+        std::string(kTick);
+    for (int64_t k = 0; k < kPeriod; ++k) {
+        const uint32_t code = RunWith(title, [=] {
+            Press(20, kDown);
+            Press(kFirstPress + k, kEnter);
+        });
+        EXPECT_EQ(code, 0u) << k;
+        EXPECT_EQ(log_, Only("chosen\n")) << k;
+    }
+}
+
+// A choice whose label is missing stops the title with the reader's own report of the label,
+// as when the reader sought it, and no report of a failed jump.
+TEST_F(SelectTitle, AChoiceOfAMissingLabelStopsAtTheReader) {
+    const uint32_t code = RunWith(
+        "create_window\n"
+        "select \"A\", \"nowhere\"\n"
+        "end\n",
+        [] {
+            Press(20, kDown);
+            Press(kFirstPress, kEnter);
+        });
+    EXPECT_EQ(code, 1u);
+    EXPECT_NE(log_.find("ラベル \"nowhere\" が見つかりませんでした"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("QVSelect::Execute"), std::string::npos) << log_;
 }
 
 }  // namespace

@@ -14,15 +14,19 @@ inline std::string ProgramDir() {
     return p.substr(0, p.rfind('/'));
 }
 
-// Writes `script` as the folder's main.txt (the literal is Shift-JIS already; each line gets its
-// ";"); false when it cannot be written.
-inline bool WriteMain(const std::string& dir, const std::string& script) {
-    std::ofstream out(dir + "/main.txt", std::ios::binary);
+// Writes `script` as the folder's script `name` (the literal is Shift-JIS already; each line
+// gets its ";"); false when it cannot be written.
+inline bool WriteScript(const std::string& dir, const std::string& name,
+                        const std::string& script) {
+    std::ofstream out(dir + "/" + name, std::ios::binary);
     for (char c : script) {
         if (c == '\n') out << ';';
         out << c;
     }
     return bool(out.flush());
+}
+inline bool WriteMain(const std::string& dir, const std::string& script) {
+    return WriteScript(dir, "main.txt", script);
 }
 
 inline std::string ReadAll(const std::string& path) {
