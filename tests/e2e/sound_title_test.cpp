@@ -1,6 +1,7 @@
 // Sounds in a whole title: the voice exists from the start of the main phase, music and an
 // effect play on the null device as the virtual clock runs, reset and the end release every
-// sound, and a sound the script leaves defined is reported by name at the end.
+// sound, a sound the script leaves defined is reported by name at the end, and the end message
+// of a play that reaches the window only after the next play leaves that play alone.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +39,34 @@ class SoundTitle : public Title {
     // As Run, for a title that never ends by itself: the window is closed at a frame.
     void RunUntilClosed(const std::string& script, int64_t closeAtFrame) {
         Run(script, [closeAtFrame] { PostAtFrame(closeAtFrame, win::WM_CLOSE, 0, 0); });
+    }
+    // The value of the title's number variable `name`; -1 before it exists.
+    static double NumberVariable(const char* name) {
+        QVVariable* v = nullptr;
+        return QVVariable::Search(name, &v) && v->IsNumber() ? *v->value->number : -1;
+    }
+
+    // Holds the first end message of a media graph back from the window until the title's `k` is 2,
+    // then posts it again: the schedule in which the decoder thread's end of a play reaches the
+    // window only after the next play. Looked at in each frame's pump, before a message is taken;
+    // once `k` is 1 the decoder's end is waited for (the sound has ended by then), so that it is
+    // never posted too late to be held.
+    static void HoldTheEndUntilTheReplay(std::shared_ptr<win::MSG> held) {
+        win::test::RunAt(win::test::ClockNow() + kFrameTicks, [held] {
+            const uint32_t end = VeskMedia::kGraphEventMessage;
+            if (!held->message) {
+                for (int i = 0; i < 10000; ++i) {
+                    if (win::PeekMessage(held.get(), nullptr, end, end, win::PM_REMOVE)) break;
+                    if (NumberVariable("k") < 1) break;
+                    usleep(1000);
+                }
+            }
+            if (held->message && NumberVariable("k") == 2) {
+                win::PostMessage(held->window, held->message, held->wParam, held->lParam);
+                return;
+            }
+            HoldTheEndUntilTheReplay(held);
+        });
     }
     std::vector<std::string> files_;
 };
@@ -92,36 +121,7 @@ TEST_F(SoundTitle, ResetReleasesTheSoundsAndDefinesTheVoiceAgain) {
     EXPECT_EQ(dsound::test::LiveBuffers(), 0u);
 }
 
-// The value of the title's number variable `name`; -1 before it exists.
-double NumberVariable(const char* name) {
-    QVVariable* v = nullptr;
-    return QVVariable::Search(name, &v) && v->IsNumber() ? *v->value->number : -1;
-}
-
-// Holds the first end message of a media graph back from the window until the title's `k` is 2,
-// then posts it again: the schedule in which the decoder thread's end of a play reaches the
-// window only after the next play. Looked at in each frame's pump, before a message is taken;
-// once `k` is 1 the decoder's end is waited for (the sound has ended by then), so that it is
-// never posted too late to be held.
-void HoldTheEndUntilTheReplay(std::shared_ptr<win::MSG> held) {
-    win::test::RunAt(win::test::ClockNow() + 10'000'000 / 60, [held] {
-        const uint32_t end = VeskMedia::kGraphEventMessage;
-        if (!held->message) {
-            for (int i = 0; i < 10000; ++i) {
-                if (win::PeekMessage(held.get(), nullptr, end, end, win::PM_REMOVE)) break;
-                if (NumberVariable("k") < 1) break;
-                usleep(1000);
-            }
-        }
-        if (held->message && NumberVariable("k") == 2) {
-            win::PostMessage(held->window, held->message, held->wParam, held->lParam);
-            return;
-        }
-        HoldTheEndUntilTheReplay(held);
-    });
-}
-
-// The title: a sound played to its end, then a position of 0 and a play again, whose end
+// A sound played to its end, then a position of 0 and a play again, whose end
 // message of the first play reaches the window only after that play. It must not end it: at 300
 // ms the sound plays at 300 ms, and sound_stop stops it. Then a position set between sound_stop
 // and sound_play: the play starts from the beginning all the same.

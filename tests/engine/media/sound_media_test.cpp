@@ -118,8 +118,8 @@ TEST_F(MediaSoundRun, AnEndMessageTakenAfterAStopReplayOrSeekLeavesTheNewPlayAlo
         Fresh();
         win::MSG m;
         while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
-        ASSERT_TRUE(Run(std::string("sound \"w\", \"sine.wav\"\nsound_play \"w\", ") + c.loops +
-                        "\n"))
+        ASSERT_TRUE(
+            Run(std::string("sound \"w\", \"sine.wav\"\nsound_play \"w\", ") + c.loops + "\n"))
             << Log();
         Cued("w");
         Frames(16);
