@@ -146,6 +146,8 @@ class MediaSeeking : public Unknown {
 class MediaEventEx : public Unknown {
   public:
     // The oldest queued event; E_ABORT when none arrives within `timeoutMs` (0: do not wait).
+    // Ends not yet taken are withdrawn by what leaves them behind: a stop withdraws every
+    // EC_COMPLETE, a seek the end of the stream (an end of a pass heard before it stays).
     virtual HRESULT GetEvent(int32_t* code, intptr_t* param1, intptr_t* param2,
                              int32_t timeoutMs) = 0;
     virtual HRESULT FreeEventParams(int32_t code, intptr_t param1, intptr_t param2) = 0;

@@ -176,10 +176,19 @@ class Graph final : public GraphBuilder,
         }
         target = std::clamp(target, REFERENCE_TIME(0), duration);
         const uint64_t frame = FramesOf(target);
+        win::HWND window = nullptr;
+        uint32_t message = 0;
+        intptr_t instance = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!QueueStartsAt(frame)) {
-                stream_->Flush(frame);
+                // The ends of passes heard up to here are told even if the thread has not yet
+                // seen them: a loop counts every pass.
+                if (PassesHeard(stream_->Flush(frame), true)) {
+                    window = notifyWindow_;
+                    message = notifyMessage_;
+                    instance = notifyInstance_;
+                }
                 const bool ok = source_->Seek(frame);
                 ended_ = !ok;
                 if (!ok) stream_->EndOfData();
@@ -189,11 +198,14 @@ class Graph final : public GraphBuilder,
                 passBase_ = heardBase_ = 0;
                 boundaries_.clear();
             }
+            // The data no longer ends where an end of the stream not yet read was met.
+            WithdrawEnds(false);
             completeSent_ = false;
             ++generation_;
             ++calls_;
         }
         wake_.notify_all();
+        if (window) win::PostMessage(window, message, 0, instance);
         if (video_) video_->Seek(target);
         return S_OK;
     }
@@ -413,9 +425,15 @@ class Graph final : public GraphBuilder,
         if (!stream_) return VFW_E_WRONG_STATE;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (next == State_Stopped) completeSent_ = false;
             state_ = next;
             stream_->SetPlaying(next == State_Running);
+            if (next == State_Stopped) {
+                // A stop ends the passes heard so far and takes back every end not yet read,
+                // so that none of them ends what is played after it.
+                completeSent_ = false;
+                PassesHeard(stream_->Position(), false);
+                WithdrawEnds(true);
+            }
             ++generation_;
             ++calls_;
         }
@@ -450,6 +468,27 @@ class Graph final : public GraphBuilder,
         events_.push_back(Event{code, param1, param2});
         eventSignal_.notify_all();
         return notifyWindow_ != nullptr;
+    }
+
+    // Moves past the passes heard by `played` (the stream's position): each one's end is queued
+    // when `tell`, else it is dropped. Whether the window is to be told; under the lock.
+    bool PassesHeard(uint64_t played, bool tell) {
+        bool notify = false;
+        while (!boundaries_.empty() && played >= boundaries_.front()) {
+            heardBase_ = boundaries_.front();
+            boundaries_.pop_front();
+            if (tell) notify = QueueEvent(EC_COMPLETE, S_OK, 1) || notify;
+        }
+        return notify;
+    }
+
+    // Takes back the ends still in the queue: every one (`passes`), or the end of the stream
+    // alone. An end is read on the main thread up to a frame after the thread queued it; by then
+    // a stop, seek or new play may have left it behind. Under the lock.
+    void WithdrawEnds(bool passes) {
+        std::erase_if(events_, [passes](const Event& e) {
+            return e.code == EC_COMPLETE && (passes || e.param2 == 0);
+        });
     }
 
     // A file's declared length is an estimate for some formats (an MP3 counts its encoder's
@@ -526,14 +565,7 @@ class Graph final : public GraphBuilder,
                         cuedSignal_.notify_all();
                 }
             }
-            if (!boundaries_.empty()) {
-                const uint64_t played = stream_->Position();
-                while (!boundaries_.empty() && played >= boundaries_.front()) {
-                    heardBase_ = boundaries_.front();
-                    boundaries_.pop_front();
-                    notify = QueueEvent(EC_COMPLETE, S_OK, 1) || notify;
-                }
-            }
+            if (!boundaries_.empty()) notify = PassesHeard(stream_->Position(), true) || notify;
             if (state_ == State_Running) {
                 // On the null device nothing else may look at the clock while a title only
                 // waits for the end; the drained test moves the stream on.

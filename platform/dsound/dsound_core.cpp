@@ -832,22 +832,27 @@ class StreamImpl final : public Stream {
 
     void SetPlaying(bool playing) override {
         AdvanceByClock();
-        std::lock_guard<SpinLock> g(M().lock);
-        playing_ = playing;
+        {
+            std::lock_guard<SpinLock> g(M().lock);
+            playing_ = playing;
+        }
+        if (!playing) WaitForMix();
     }
-    void Flush(uint64_t position) override {
+    uint64_t Flush(uint64_t position) override {
         AdvanceByClock();
         {
             std::lock_guard<SpinLock> g(M().lock);
             flushing_ = true;
         }
         WaitForMix();
+        const uint64_t reached = Reached();
         readPos_.store(0, std::memory_order_release);
         written_.store(0, std::memory_order_release);
         ended_.store(false, std::memory_order_release);
         base_.store(position, std::memory_order_release);
         std::lock_guard<SpinLock> g(M().lock);
         flushing_ = false;
+        return reached;
     }
     bool SetRate(double rate) override {
         if (!(rate > 0.0) || rate > kMaxRate) return false;
@@ -871,10 +876,7 @@ class StreamImpl final : public Stream {
 
     uint64_t Position() override {
         AdvanceByClock();
-        uint64_t read = readPos_.load(std::memory_order_acquire) >> 32;
-        if (ended_.load(std::memory_order_acquire))
-            read = std::min(read, written_.load(std::memory_order_acquire));
-        return base_.load(std::memory_order_acquire) + read;
+        return Reached();
     }
     bool Drained() override {
         AdvanceByClock();
@@ -955,6 +957,15 @@ class StreamImpl final : public Stream {
 
   private:
     ~StreamImpl() override { delete[] ring_; }
+
+    // The position the mixer has played the stream to (what has been written, at the most, once
+    // the data has ended).
+    uint64_t Reached() const {
+        uint64_t read = readPos_.load(std::memory_order_acquire) >> 32;
+        if (ended_.load(std::memory_order_acquire))
+            read = std::min(read, written_.load(std::memory_order_acquire));
+        return base_.load(std::memory_order_acquire) + read;
+    }
 
     void UpdateGains() {
         const float g = Attenuation(volume_);

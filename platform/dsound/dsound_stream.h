@@ -27,10 +27,13 @@ class Stream {
     virtual void EndOfData() = 0;
 
     // ---- control ----
+    // Stopping waits for a mix that may still be playing the stream: once it returns nothing more
+    // of it is heard and its position stays where the last mix left it.
     virtual void SetPlaying(bool playing) = 0;
-    // Empties the ring and sets the position. The caller keeps the producer from writing
+    // Empties the ring and sets the position; returns the position the stream had got to (as
+    // Position() would have read just before). The caller keeps the producer from writing
     // meanwhile.
-    virtual void Flush(uint64_t positionFrames) = 0;
+    virtual uint64_t Flush(uint64_t positionFrames) = 0;
     // Frames of the stream played per output frame (1 = as recorded); 0 < rate <= kMaxRate.
     virtual bool SetRate(double rate) = 0;
     virtual void SetVolume(int32_t hundredths) = 0;  // -10000 .. 0

@@ -387,6 +387,60 @@ TEST_F(DshowGraphTest, EndOfStreamIsPostedToTheNotifyWindow) {
     }
 }
 
+// The thread queues an end as soon as it is heard, the main thread reads it up to a frame later:
+// a stop or a seek in between takes back the ends it leaves behind, whether the thread queued
+// them before the call or would only see them after it. A stop takes back every end; a seek the
+// end of the stream (the data goes on from the new place), while the end of a pass heard before
+// it is told, once.
+TEST_F(DshowGraphTest, AStopOrASeekTakesBackTheEndsItLeavesBehind) {
+    struct Case {
+        const char* name;
+        int32_t following;  // passes after the first
+        bool stop;          // else a seek while running
+        int told;           // pass ends read after the call
+    } const cases[] = {
+        {"the end of the stream, then a stop", 0, true, 0},
+        {"the end of the stream, then a seek", 0, false, 0},
+        {"the end of a pass, then a stop", 1, true, 0},
+        {"the end of a pass, then a seek", 1, false, 1},
+    };
+    const win::HWND window = MakeWindow();
+    const fs::path wav = Make("wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media m;
+        ASSERT_EQ(m.Open(wav), S_OK);
+        ASSERT_EQ(m.events->SetNotifyWindow(window, 0x402, 0), S_OK);
+        ASSERT_EQ(m.seeking->SetFollowingPasses(c.following), S_OK);
+        ASSERT_EQ(m.control->Run(), S_OK);
+        m.Cue();
+        Pull(kFrames + 100);
+        win::MSG msg;
+        // The end of the stream is waited for until it is queued; the end of a pass is left to
+        // the thread, which may or may not have seen it by the call.
+        if (c.following == 0) {
+            ASSERT_TRUE(WaitMessage(window, &msg));
+        }
+        if (c.stop) {
+            ASSERT_EQ(m.control->Stop(), S_OK);
+            m.Seek(0);  // as a sound is stopped; the thread has had its turn once this is cued
+        } else {
+            m.Seek(500'000);
+        }
+        int told = 0;
+        int32_t code = 0;
+        intptr_t p1 = 0, p2 = 0;
+        while (m.events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            EXPECT_EQ(code, EC_COMPLETE);
+            EXPECT_EQ(p2, 1) << "only the end of a pass";
+            ++told;
+        }
+        EXPECT_EQ(told, c.told);
+        while (win::PeekMessage(&msg, window, 0, 0, win::PM_REMOVE)) {
+        }
+    }
+}
+
 // What Debian's ffmpeg decodes a file to: mono float at the output rate, converted with the same
 // converter settings as ours, so that what we play can be held against it sample by sample.
 std::vector<float> DecoderOutput(const fs::path& file) {

@@ -94,6 +94,51 @@ TEST_F(MediaSoundRun, PositionSpeedVolumeAndPanReachTheGraph) {
     EXPECT_NEAR(right, Gain(50.0f), 0.02);
 }
 
+// The end message of a pass reaches the window from the decoder thread at any moment, and the
+// pump takes it up to a frame later: here it waits in the queue while the script stops, seeks and
+// plays again, and is taken only then. It belongs to the pass that was left behind, so the new
+// play goes on: "play", heard from its start, its position what was heard, and silent once it
+// is stopped. Each row is one order of commands (with the loop, the message is the end of the
+// first pass while the second already plays).
+TEST_F(MediaSoundRun, AnEndMessageTakenAfterAStopReplayOrSeekLeavesTheNewPlayAlone) {
+    struct Case {
+        const char* loops;   // of the first play
+        const char* before;  // run while the end message waits in the queue
+        const char* after;   // run once it has been taken
+    } cases[] = {
+        {"1", "sound_play \"w\"\n", ""},
+        {"1", "sound_set_position \"w\", 0\nsound_play \"w\"\n", ""},
+        {"1", "sound_stop \"w\"\nsound_play \"w\"\n", ""},
+        {"0", "sound_stop \"w\"\nsound_play \"w\"\n", ""},
+        {"0", "sound_stop \"w\"\n", "sound_play \"w\"\n"},
+        {"0", "sound_set_position \"w\", 0\nsound_stop \"w\"\n", "sound_play \"w\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loops) + " | " + c.before + " | " + c.after);
+        Fresh();
+        win::MSG m;
+        while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&m);
+        ASSERT_TRUE(
+            Run(std::string("sound \"w\", \"sine.wav\"\nsound_play \"w\", ") + c.loops + "\n"))
+            << Log();
+        Cued("w");
+        Frames(16);
+        ASSERT_TRUE(WaitGraphEvent()) << "the end of the first pass is posted";
+        ASSERT_TRUE(Run(c.before)) << Log();
+        ASSERT_TRUE(DispatchGraphEvent());
+        ASSERT_TRUE(Run(c.after)) << Log();
+        Cued("w");
+        Frames(6);
+        EXPECT_EQ(State("w"), "play");
+        ASSERT_TRUE(Run("sound_get_position \"w\", n\n"));
+        EXPECT_NEAR(Number("n"), 100.0, 1.0);
+        EXPECT_NEAR(Level().first, 1.0, 0.05) << "the new play is heard";
+        ASSERT_TRUE(Run("sound_stop \"w\"\n"));
+        EXPECT_NEAR(Level().first, 0.0, 1e-6) << "and is silent once stopped";
+        EXPECT_EQ(State("w"), "stop");
+    }
+}
+
 // Each ending of the media route makes a graph; a file the graph cannot play fails the load
 // with its message, and the sound stays defined without a length.
 TEST_F(MediaSoundRun, EachMediaEndingMakesAGraph) {

@@ -110,6 +110,17 @@ class SoundRun : public ScriptRun {
         }
         return false;
     }
+    // Waits (up to 10 s) until a media graph's end message is in the queue, and leaves it there.
+    static bool WaitGraphEvent() {
+        win::MSG m;
+        for (int i = 0; i < 10000; ++i) {
+            if (win::PeekMessage(&m, nullptr, VeskMedia::kGraphEventMessage,
+                                 VeskMedia::kGraphEventMessage, win::PM_NOREMOVE))
+                return true;
+            usleep(1000);
+        }
+        return false;
+    }
     // Waits until the media graph of sound `name` has decoded ahead what it can.
     static void Cued(const char* name) { VeskMedia::test::WaitCued(Sound(name).media); }
 
