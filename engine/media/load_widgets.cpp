@@ -14,7 +14,6 @@
 #include "engine/media/sound.h"
 #include "engine/script/command.h"
 #include "engine/script/system.h"
-#include "engine/script/variable.h"
 #include "engine/widgets/bar.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
@@ -25,6 +24,7 @@
 #include "shared/qv_file.h"
 
 using QVSaveLoad::Fields;
+using QVSaveLoad::kGone;
 using QVSaveLoad::LoadFailed;
 using QVSaveLoad::LoadIndex;
 using QVSaveLoad::LoadQVImage;
@@ -456,11 +456,12 @@ bool LoadRunningList(QVFile& file, QVSelectMgr::Data& d, const LoadIndex& index)
             return LoadFailed("QVSaveLoad::Load(15-16) 選択肢データ 1 のロードに失敗\n");
         auto b = index.buttons.find(button);
         auto t = index.texts.find(text);
-        if (b == index.buttons.end() || t == index.texts.end())
+        if ((button != uint32_t(kGone) && b == index.buttons.end()) ||
+            (text != uint32_t(kGone) && t == index.texts.end()))
             return LoadFailed(
                 "QVSaveLoad::Load(15-18) 選択肢に含まれるオブジェクトに不明な ID があった\n");
-        item.button = b->second.first;
-        item.textObject = t->second;
+        if (b != index.buttons.end()) item.button = b->second.first;
+        if (t != index.texts.end()) item.textObject = t->second;
         list->items.push_back(std::move(item));
     }
     for (uint32_t& state : list->state)
@@ -470,11 +471,11 @@ bool LoadRunningList(QVFile& file, QVSelectMgr::Data& d, const LoadIndex& index)
     if (!LoadString(file, target) || !Fields(file, "%i%c", &list->result, &list->cancel))
         return LoadFailed("QVSaveLoad::Load(15-22) 選択肢データ 2 のロードに失敗\n");
     list->cancel &= 1;
+    // The variable is looked up when the choice is delivered, as in the list that was saved: one
+    // that a function released while the list waited is not needed here either.
     if (!target.empty()) {
-        QVVariable* variable = nullptr;
-        if (!QVVariable::Search(target, &variable))
+        if (!QVSelectTarget::FromSpelled(target, list->target))
             return LoadFailed("QVSaveLoad::Load(15-24) 選択肢結果格納用変数名に誤りがある\n");
-        list->target.name = target;
         list->hasTarget = true;
     }
     d.list = std::move(list);
@@ -513,10 +514,10 @@ struct MenuRecord {
 };
 
 // The tree is read whole before anything is made of it; nesting deeper than any menu the
-// engine can make fails.
+// engine can make fails (`depth` is 0 at top level).
 bool LoadMenuData(QVFile& file, MenuRecord& m, int depth) {
     uint32_t count = 0;
-    if (depth > 64 || !LoadString(file, m.name) ||
+    if (depth >= QVMenuMgr::kMaxDepth || !LoadString(file, m.name) ||
         !Fields(file, "%i%i%i%i", &m.mask, &m.type, &m.state, &m.id) ||
         !LoadString(file, m.caption) || !LoadString(file, m.function) ||
         !Fields(file, "%i%i%c", &m.shortcut, &m.position, &m.registered))
@@ -563,15 +564,6 @@ bool MakeMenu(QVMenuBar* bar, QVMenu* parent, uint32_t position, const MenuRecor
         if (!MakeMenu(bar, item, k, m.sub[k]))
             return LoadFailed("QVSaveLoad::LoadSubMenu(12) サブメニューのロードに失敗\n");
     return true;
-}
-
-bool MakeSystemCopy(QVMenuBar*& bar) {
-    // The copy names its items with the unique-name counter, which the stream has restored.
-    uint32_t counter = QVSystem::State().nameCounter;
-    bool ok = CopySystemMenu();
-    QVSystem::State().nameCounter = counter;
-    bar = QVMenuMgr::SearchBar(QVMenuMgr::kSystemCopy);
-    return ok && bar;
 }
 
 // One bar: its items and radio groups.
@@ -653,17 +645,13 @@ bool QVSaveLoad::LoadMenus(QVFile& file) {
         QVMenuMgr::Show(flags & 0x2);
     }
     // The saved copy becomes the window's system menu again, with the items the title added.
-    // A title that cleared its menus saved no copy; the window's own is copied again, as at
-    // start-up.
-    QVMenuBar* copy = QVMenuMgr::SearchBar(QVMenuMgr::kSystemCopy);
-    bool ok = false;
-    if (copy) {
+    // A title that cleared its menus saved no copy, and comes back without one: the window
+    // keeps its default system menu, which the release before the load gave back.
+    if (QVMenuBar* copy = QVMenuMgr::SearchBar(QVMenuMgr::kSystemCopy)) {
         QVMenuMgr::RebindSystemMenu(copy);
-        ok = QVMenuItem::SetSystemMenu(copy);
-    } else {
-        ok = MakeSystemCopy(copy);
+        if (!QVMenuItem::SetSystemMenu(copy))
+            return LoadFailed("QVSaveLoad::Load(21-40) システムメニューの設定に失敗\n");
     }
-    if (!ok) return LoadFailed("QVSaveLoad::Load(21-40) システムメニューの設定に失敗\n");
     QVMenuMgr::SetNextId(counter);
     return true;
 }

@@ -64,6 +64,9 @@ struct FontRecord {
     uint32_t color = 0;
 };
 
+// The id a running selection's choice is saved with for a button or text that is gone.
+inline constexpr int32_t kGone = -1;
+
 // Where each section of a stream begins: its number and the stream offset, in stream order.
 using SectionStarts = std::vector<std::pair<int, size_t>>;
 

@@ -260,20 +260,36 @@ bool SaveMotion(QVFile& file, const QVSelectMotion& m) {
     return file.Write("%i%i%i", m.delay, m.move, m.fade);
 }
 
+// The save index of a choice's button or text, or kGone when a function released it while the
+// list waited (the list goes on without it, and so does the loaded one); false when the object
+// exists and the index has it not.
+template <typename Object>
+bool ChoicePart(const std::unordered_map<const Object*, int32_t>& ids, const Object* object,
+                int32_t& out) {
+    if (!object) {
+        out = QVSaveLoad::kGone;
+        return true;
+    }
+    auto it = ids.find(object);
+    if (it == ids.end()) return false;
+    out = it->second;
+    return true;
+}
+
 bool SaveRunningList(QVFile& file, const QVSelect& list, const SaveIndex& index) {
     if (!file.Write("%c", 1))
         return SaveFailed("QVSaveLoad::Save(15-12) 選択肢実体フラグのセーブに失敗\n");
     if (!file.Write("%i", static_cast<int32_t>(list.items.size())))
         return SaveFailed("QVSaveLoad::Save(15-14) 選択肢数のセーブに失敗\n");
     for (const QVSelectItem& item : list.items) {
-        auto button = index.buttons.find(SearchButton(item.button));
-        auto text = index.texts.find(QVText::Search(item.textObject));
-        if (button == index.buttons.end() || text == index.texts.end())
+        int32_t button = 0, text = 0;
+        if (!ChoicePart<QVSwitch>(index.buttons, SearchButton(item.button), button) ||
+            !ChoicePart<QVTextLayer>(index.texts, QVText::Search(item.textObject), text))
             return SaveFailed(
                 "QVSaveLoad::Save(15-16) 選択肢ボタンまたはテキストに不明な ID "
                 "が設定されている\n");
         if (!SaveString(file, item.text) || !SaveString(file, item.label) ||
-            !file.Write("%i%i%f%f", button->second, text->second, item.offsetX, item.offsetY) ||
+            !file.Write("%i%i%f%f", button, text, item.offsetX, item.offsetY) ||
             !SaveQVImage(file, item.selected) || !SaveQVImage(file, item.notSelected) ||
             !SaveVESKRECT(file, item.start) || !SaveVESKRECT(file, item.shown) ||
             !SaveVESKRECT(file, item.end) || !SaveMotion(file, item.appear) ||
@@ -283,7 +299,8 @@ bool SaveRunningList(QVFile& file, const QVSelect& list, const SaveIndex& index)
     for (uint32_t state : list.state)
         if (!file.Write("%i", state))
             return SaveFailed("QVSaveLoad::Save(15-20) 処理実行シーケンスのセーブに失敗\n");
-    if (!SaveString(file, list.target.name) || !file.Write("%i%c", list.result, list.cancel))
+    if (!SaveString(file, list.hasTarget ? list.target.Spelled() : std::string()) ||
+        !file.Write("%i%c", list.result, list.cancel))
         return SaveFailed("QVSaveLoad::Save(15-22) 選択肢データ 2 のセーブに失敗\n");
     return true;
 }

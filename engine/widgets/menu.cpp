@@ -78,6 +78,22 @@ void Renumber(std::vector<QVMenu*>& list) {
     for (size_t i = 0; i < list.size(); ++i) list[i]->position = uint32_t(i);
 }
 
+// The item's level: 1 at top level, one more under each parent.
+int LevelOf(const QVMenu* item) {
+    int level = 1;
+    for (const QVMenu* p = item->parentItem; p; p = p->parentItem) ++level;
+    return level;
+}
+
+// False, with the message under `tag`, when a sub-menu of `parent` would be deeper than a bar's
+// menus may go.
+bool RoomUnder(const QVMenu* parent, const char* tag) {
+    if (LevelOf(parent) < QVMenuMgr::kMaxDepth) return true;
+    ReportErrorAt(tag, "メニューは %i 階層までです。これより深いサブメニューは作れません\n",
+                  QVMenuMgr::kMaxDepth);
+    return false;
+}
+
 uint32_t Clamp(uint32_t position, size_t count) {
     if (position <= count) return position;
     ReportWarning(kBeyondEnd, int(position), int(count));
@@ -345,7 +361,7 @@ bool SetSystemMenuSub(QVMenu* parent, win::HMENU menu, int depth) {
 
 bool PlaceInSystemMenu(QVMenu* item, win::HMENU menu, uint32_t position, bool present,
                        const char* insertTag, const char* subTag, const char* gotTag, int depth) {
-    if (depth > 64) return false;
+    if (depth >= QVMenuMgr::kMaxDepth) return false;
     item->parent = menu;
     // The sub-menu the item held went with the menu it was built in.
     win::MENUITEMINFO info = item->info;
@@ -485,6 +501,7 @@ bool QVMenuItem::SetSub(QVMenuBar*, QVMenu* item, QVMenu* parent, const std::str
                               "未登録のメニューを登録先に指定することはできません\n");
         return false;
     }
+    if (!RoomUnder(parent, "QVMenu::SetSub(7)")) return false;
     position = Clamp(position, parent->sub.size());
     if (item->registered) {
         ReportErrorAt("QVMenu::SetSub(2)", "登録済みのメニューを新しく登録することはできません\n");
@@ -547,6 +564,7 @@ bool QVMenuItem::SetSeparatorSub(QVMenuBar* bar, QVMenu* parent, uint32_t positi
                               "未登録のメニューを登録先に指定することはできません\n");
         return false;
     }
+    if (!RoomUnder(parent, "QVMenu::SetSeparator(7)")) return false;
     position = Clamp(position, parent->sub.size());
     if (!EnsureSub(parent, "QVMenu::SetSeparator(4) メニューの挿入に失敗\n")) return false;
     QVMenu* item = NewSeparator(bar, parent->info.subMenu, position);
@@ -677,7 +695,7 @@ bool DeleteChildren(QVMenuBar* bar, QVMenu* item, int depth) {
 // Removes a registered item with its sub-menu: from the Windows menu, the order lists, the
 // radio groups and the bar's records.
 bool DeleteItem(QVMenuBar* bar, QVMenu* item, const DeleteTags& tags, int depth) {
-    if (depth > 64) return false;
+    if (depth >= QVMenuMgr::kMaxDepth) return false;
     if (!DeleteChildren(bar, item, depth)) {
         ReportInternalError(tags.children);
         return false;

@@ -37,6 +37,10 @@ struct QVMenuBar {
 namespace QVMenuMgr {
 
 inline constexpr const char* kSystemCopy = "#sys_menu_cpy";
+// The most levels of menus a bar holds: its own items are the first, each sub-menu adds one.
+// Inserting, saving, loading and deleting all keep to it, so every menu a script can build
+// saves, loads back and is released.
+inline constexpr int kMaxDepth = 64;
 
 // Start of the main phase: no main bar, next command id 4096, menu bar shown.
 void Reset();

@@ -2,6 +2,7 @@
 // buttons, its frame-by-frame run, and its release.
 #include "engine/widgets/select.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/display/text.h"
@@ -12,6 +13,7 @@
 #include "engine/script/variable.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
+#include "shared/text_utils.h"
 
 namespace {
 
@@ -110,6 +112,38 @@ QVVariable* Resolve(const QVSelectTarget& target) {
 }
 
 }  // namespace
+
+// [SECTION] the result variable
+
+std::string QVSelectTarget::Spelled() const {
+    std::string text = name;
+    for (int32_t s : subscripts) text += "@" + std::to_string(s);
+    return text;
+}
+
+bool QVSelectTarget::FromSpelled(const std::string& text, QVSelectTarget& out) {
+    // The name ends at the first "@" that is a character of its own, not a kanji's second byte.
+    size_t at = 0;
+    while (at < text.size() && text[at] != '@')
+        at += IsSjisLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size() ? 2 : 1;
+    QVSelectTarget target;
+    target.name = text.substr(0, at);
+    if (target.name.empty()) return false;
+    // Then each subscript: "@" and a number from 1.
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('@', at + 1), text.size());
+        const std::string digits = text.substr(at + 1, end - at - 1);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const int32_t subscript = std::stoi(digits);
+        if (subscript < 1) return false;
+        target.subscripts.push_back(subscript);
+        at = end;
+    }
+    out = std::move(target);
+    return true;
+}
 
 // [SECTION] the list
 

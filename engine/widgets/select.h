@@ -81,6 +81,11 @@ struct QVSelectItem {
 struct QVSelectTarget {
     std::string name;
     std::vector<int32_t> subscripts;
+
+    // The target as a script names it ("v", "v@2@3"), the form a save keeps; and back, false
+    // when the text is not such a name.
+    std::string Spelled() const;
+    static bool FromSpelled(const std::string& text, QVSelectTarget& out);
 };
 
 struct QVSelectInputs {

@@ -55,8 +55,10 @@ HMENU Make(bool bar) {
     return reinterpret_cast<HMENU>(id);
 }
 
-// The item by position, or by command id searched depth first through the sub-menus (as
-// Windows does); `owner` is the menu that holds it.
+// The item by position, or by command id searched through the sub-menus (as Windows does);
+// `owner` is the menu that holds it. The menu's own items are looked at before any sub-menu, so
+// an item addressed in the menu that holds it is found without walking the sub-menus before it
+// (command ids are unique, so the order finds the same item).
 Item* Locate(HMENU menu, uint32_t item, bool byPosition, HMENU* owner = nullptr, int depth = 0) {
     Menu* m = Find(menu);
     if (!m || depth > 64) return nullptr;
@@ -65,14 +67,14 @@ Item* Locate(HMENU menu, uint32_t item, bool byPosition, HMENU* owner = nullptr,
         if (owner) *owner = menu;
         return &m->items[item];
     }
-    for (Item& it : m->items) {
+    for (Item& it : m->items)
         if (it.id == item && !(it.type & MFT_SEPARATOR)) {
             if (owner) *owner = menu;
             return &it;
         }
+    for (Item& it : m->items)
         if (it.sub)
             if (Item* found = Locate(it.sub, item, false, owner, depth + 1)) return found;
-    }
     return nullptr;
 }
 

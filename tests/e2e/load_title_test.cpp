@@ -647,3 +647,137 @@ TEST_F(LoadTitle, ALayerNamedByTwoTextsOrTwiceByOneFails) {
 }
 
 }  // namespace
+
+// [SECTION] states that load back as they were saved
+
+namespace {
+
+// A save taken, loaded and taken again on the lines that follow `state`: "a.dat" before the
+// load, "b.dat" after it.
+std::string SaveLoadSave(const std::string& state, const std::string& rest = "end\n") {
+    return "global_value loaded\ncreate_window\n" + state +
+           "save \"a.dat\"\n"
+           "if loaded == 0\n"
+           "loaded = 1\n"
+           "load \"a.dat\"\n"
+           "endif\n"
+           "save \"b.dat\"\n" +
+           rest;
+}
+
+// Menus cleared, the system menu's copy with them: the load leaves the state without a copy
+// (no bar "#sys_menu_cpy" for a script to use), so the save after it is the same.
+TEST_F(LoadTitle, ClearedMenusComeBackWithoutACopyOfTheSystemMenu) {
+    const uint32_t code = Run(SaveLoadSave("clear_menu\n",
+                                           "menu \"#sys_menu_cpy\", \"x\"\n"
+                                           "end\n"));
+    ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+    EXPECT_EQ(log_.find("QVSaveLoad::Load"), std::string::npos) << log_;
+    EXPECT_NE(code, 0u);
+    EXPECT_NE(log_.find("メニューバー \"#sys_menu_cpy\" は未定義です"), std::string::npos) << log_;
+}
+
+// A save taken while a var_select waits, from a function that has released what the list
+// refers to (its result variable, the choices' buttons or texts): the list goes on without it,
+// and so it does after a load. Cancelled afterwards, the list ends and the script goes on.
+TEST_F(LoadTitle, AWaitingListWhosePartsWereReleasedLoadsBack) {
+    for (const char* release : {"variable_release v\n", "clear_button\n", "clear_text\n",
+                                "variable_release v\nclear_button\nclear_text\n"}) {
+        SCOPED_TRACE(release);
+        Run(std::string("global_value loaded\n"
+                        "value v\n"
+                        "create_window\n"
+                        "time_event \"ev\"\n"
+                        "time_event_set \"ev\", \"at_choice\", 100\n"
+                        "time_event_start \"ev\"\n"
+                        "var_select \"one\", \"two\", v\n"
+                        "debug_message \"after the list\\n\"\n"
+                        "end\n"
+                        "function at_choice\n"
+                        "time_event_stop \"ev\"\n") +
+            release +
+            "save \"a.dat\"\n"
+            "if loaded == 0\n"
+            "loaded = 1\n"
+            "load \"a.dat\"\n"
+            "endif\n"
+            "save \"b.dat\"\n"
+            "select_cancel\n"
+            "function_end\n");
+        EXPECT_TRUE(Clean()) << log_;
+        EXPECT_NE(log_.find("after the list"), std::string::npos) << log_;
+        ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+    }
+}
+
+// A var_select whose result goes to an array element keeps the element across a save and a
+// load: the cancelled list writes 0 there, not into the array.
+TEST_F(LoadTitle, AListsResultElementComesBack) {
+    Run("global_value loaded\n"
+        "value v@3\n"
+        "create_window\n"
+        "v@2 = 5\n"
+        "time_event \"ev\"\n"
+        "time_event_set \"ev\", \"at_choice\", 100\n"
+        "time_event_start \"ev\"\n"
+        "var_select \"one\", \"two\", v@2\n"
+        "if v@2 == 0\n"
+        "debug_message \"the element took the result\\n\"\n"
+        "endif\n"
+        "end\n"
+        "function at_choice\n"
+        "time_event_stop \"ev\"\n"
+        "save \"a.dat\"\n"
+        "if loaded == 0\n"
+        "loaded = 1\n"
+        "load \"a.dat\"\n"
+        "endif\n"
+        "save \"b.dat\"\n"
+        "select_cancel\n"
+        "function_end\n");
+    EXPECT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("the element took the result"), std::string::npos) << log_;
+    ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+}
+
+// Sub-menus as deep as a bar's menus may go (64 levels) save, load back the same and are
+// released with their top item; one level more is refused when it is made, with its message.
+TEST_F(LoadTitle, MenusAsDeepAsAllowedLoadBackAndOneLevelMoreIsRefused) {
+    // The same chain in two bars: one is released, the other made deeper.
+    const std::string chains =
+        "value i, j\n"
+        "string a, b\n"
+        "menu_popup_bar \"p\", \"q\"\n"
+        "menu \"p\", \"m0\"\n"
+        "menu \"q\", \"m0\"\n"
+        "menu_set \"p\", \"m0\", \"M\", 1\n"
+        "menu_set \"q\", \"m0\", \"M\", 1\n"
+        "stop_command_execute\n"
+        "loop i < 63\n"
+        "j = i\n"
+        "i = i + 1\n"
+        "text_string \"m%v\", j, a\n"
+        "text_string \"m%v\", i, b\n"
+        "menu \"p\", b\n"
+        "menu \"q\", b\n"
+        "menu_sub_set \"p\", a, b, \"M\", 1\n"
+        "menu_sub_set \"q\", a, b, \"M\", 1\n"
+        "loop_end\n"
+        "start_command_execute\n";
+    const uint32_t code = Run(SaveLoadSave(chains,
+                                           "menu_release \"p\", \"m0\"\n"
+                                           "debug_message \"released\\n\"\n"
+                                           "menu \"q\", \"deep\"\n"
+                                           "menu_sub_set \"q\", \"m63\", \"deep\", \"D\", 1\n"
+                                           "debug_message \"made too deep\\n\"\n"
+                                           "end\n"));
+    EXPECT_NE(code, 0u);
+    ExpectSameState(Stream("a.dat"), Stream("b.dat"));
+    EXPECT_NE(log_.find("released"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("made too deep"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("QVSaveLoad::Load"), std::string::npos) << log_;
+    EXPECT_EQ(log_.find("QVMenu::Delete"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("メニューは 64 階層までです"), std::string::npos) << log_;
+}
+
+}  // namespace

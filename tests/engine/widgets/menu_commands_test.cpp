@@ -229,6 +229,37 @@ TEST_F(MenuCommands, EachWayOfDeletingNamesItsOwnFailure) {
     }
 }
 
+// A bar's menus go 64 levels deep: an item or a separator under the 64th level is refused with
+// its message, and the item there gets no sub-menu.
+TEST_F(MenuCommands, SubMenusStopAtTheDepthLimit) {
+    std::string lines =
+        "menu_popup_bar \"p\"\n"
+        "menu \"p\", \"m0\", \"deep\"\n"
+        "menu_set \"p\", \"m0\", \"M\", 1\n";
+    for (int n = 1; n < QVMenuMgr::kMaxDepth; ++n) {
+        const std::string parent = "\"m" + std::to_string(n - 1) + "\"";
+        const std::string item = "\"m" + std::to_string(n) + "\"";
+        lines += "menu \"p\", " + item + "\nmenu_sub_set \"p\", " + parent + ", " + item +
+                 ", \"M\", 1\n";
+    }
+    for (const char* line : {"menu_sub_set \"p\", \"m63\", \"deep\", \"D\", 1",
+                             "menu_separator_sub_set \"p\", \"m63\", 1"}) {
+        SCOPED_TRACE(line);
+        QVMenuMgr::ReleaseAll(false);
+        QVMenuMgr::Reset();
+        ASSERT_TRUE(CopySystemMenu());
+        Load(lines + line + "\nend\n");
+        RunLines(lines);
+        const size_t before = Log().size();
+        EXPECT_EQ(QVCommand::ReadCommand(), kCmdError);
+        const std::string logged = Log().substr(before);
+        EXPECT_NE(logged.find("メニューは 64 階層までです。これより深いサブメニューは作れません"),
+                  std::string::npos)
+            << logged;
+        EXPECT_FALSE(Item("p", "m63")->hasSub);
+    }
+}
+
 // Full screen: over the menu or the caption the bar is drawn (flag set), elsewhere hidden;
 // the top rows up to the show limit draw it too. In window mode nothing changes.
 TEST_F(MenuCommands, FullScreenRule) {
