@@ -1,6 +1,7 @@
 // The window core: window classes, windows and their procedures, the message queue, the
 // default window procedure and the input functions that the back ends feed. Everything here
 // runs on the main thread except PostMessage, cross-thread SendMessage and the quit watchdog.
+#include <pthread.h>
 #include <semaphore.h>
 #include <time.h>
 
@@ -103,7 +104,7 @@ std::mutex& OverdueLock() {
 }
 void (*g_overdueEnd)() = nullptr;  // under OverdueLock
 
-void Watchdog() {
+void* Watchdog(void*) {
     while (sem_wait(&g_overdueSignal) != 0) {
     }
     timespec grace{0, kQuitGraceNs};
@@ -111,6 +112,7 @@ void Watchdog() {
     }
     std::lock_guard<std::mutex> hold(OverdueLock());
     if (g_overdueEnd) g_overdueEnd();
+    return nullptr;
 }
 
 std::string Lower(const char* s) {
@@ -710,14 +712,21 @@ void SetQuitOverdue(void (*end)()) {
     }
     if (!end || g_watchdogStarted) return;
     sem_init(&g_overdueSignal, 0, 0);
-    // The watchdog starts with the quit signals blocked, so that they reach the main thread.
+    // The watchdog starts with the quit signals blocked, so that they reach the main thread, and
+    // with a small stack, so that it takes next to nothing of a data limit. Without it a quit
+    // signal is answered as before, when the loop comes round.
     sigset_t quit, before;
     sigemptyset(&quit);
     for (int sig : kQuitSignals) sigaddset(&quit, sig);
     pthread_sigmask(SIG_BLOCK, &quit, &before);
-    std::thread(Watchdog).detach();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, Watchdog, nullptr) == 0) g_watchdogStarted = 1;
+    pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    g_watchdogStarted = 1;
 }
 
 // ---- core functions for the back ends and the test host ----
