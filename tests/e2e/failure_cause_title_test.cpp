@@ -108,7 +108,7 @@ TEST_F(FailureCause, PicturesMadeFromASizeKeepTheFileLimit) {
         {"create_window\nlayer \"a\", 0, 30000, 30000\nend\n", "30000 x 30000"},
         {"create_window\nlayer \"a\", 0, 16385, 1\nend\n", "16385 x 1"},
         {"create_window\nlayer \"a\", 0, 8193, 8193\nend\n", "8193 x 8193"},
-        {"create_window\nlayer \"a\", 0, 16384, 16\nlayer_show \"a\", 0, 0\nend\n", nullptr},
+        {"create_window\nlayer \"a\", 0, 16384, 16\nlayer_show \"a\", \"left\"\nend\n", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
