@@ -20,6 +20,12 @@ int16_t HighWordSigned(uint64_t v) {
     return static_cast<int16_t>((v >> 16) & 0xFFFF);
 }
 
+// The run ends as the loop decided: a quit signal from here on waits for that end, with its
+// log, instead of the watchdog's (win::SetQuitOverdue), which is for a loop that cannot answer.
+void BeginEnd() {
+    win::SetQuitOverdue(nullptr);
+}
+
 // The run ends on an error: the shell is told so, and where to look (the log is closed by now).
 void EndOnError() {
     Vesk::EndedOnError(ErrorEndLine());
@@ -40,6 +46,7 @@ bool Vesk::PreMain() {
         // A quit signal ends the phase like `end` (there is no window to close yet).
         QVCommandId r = win::QuitSignalled() ? kCmdEnd : QVCommand::ReadCommand();
         if (r == kCmdError || r == kCmdEnd) {
+            BeginEnd();
             SystemShutdown(true);
             QVDebugLog::Close(QVSystem::State().systemLog);
             if (r == kCmdError) EndOnError();
@@ -74,6 +81,7 @@ bool Vesk::UserInit() {
 // start; a closed window ends it without one.
 void Vesk::Main(int, char**) {
     if (!Vesk::Start()) {
+        BeginEnd();
         SystemShutdown(true);
         QVDebugLog::Close(QVSystem::State().systemLog);
         EndOnError();
@@ -109,6 +117,7 @@ void Vesk::Main(int, char**) {
             break;
         }
     }
+    BeginEnd();
     WriteBanner("Main Script End!!");
     SystemShutdown(true);
     // A failed restart after reset has closed (and written) the log already.

@@ -181,7 +181,7 @@ bool ReadCmdGetFPS() {
     if (!ParamCountIs(1, "ReadCmdGetFPS(2)")) return false;
     QVVariable* v;
     if (!GetNumberVariable("ReadCmdGetFPS(1)", 0, v)) return false;
-    *v->value->number = Vesk::GetFPS();
+    *v->Number() = Vesk::GetFPS();
     return true;
 }
 
@@ -229,8 +229,8 @@ bool ReadCmdGetWindowPosition() {
     if (!GetNumberVariable("ReadCmdGetWindowPosition(2)", 1, vy)) return false;
     int32_t x, y, right, bottom;
     QVSystem::GetWindowPosition(x, y, right, bottom);
-    *vx->value->number = x;
-    *vy->value->number = y;
+    *vx->Number() = x;
+    *vy->Number() = y;
     return true;
 }
 

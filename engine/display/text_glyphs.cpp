@@ -2,6 +2,7 @@
 // column layouts.
 #include "engine/display/text_glyphs.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/script/reporters.h"
@@ -35,7 +36,16 @@ int32_t GlyphPowerOfTwo(float v) {
 }
 
 QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uint32_t& use,
-                     int32_t side, VFONTSPRITE sprite, QVGlyphKind kind) {
+                     uint64_t& pagePixels, int32_t side, VFONTSPRITE sprite, QVGlyphKind kind) {
+    pagePixels += std::max<uint64_t>(uint64_t(side) * uint64_t(side), kMinGlyphPixels);
+    if (pagePixels > kMaxPageGlyphPixels) {
+        ReportErrorAt(
+            "MakeGlyph(1)",
+            "テキストが長すぎるか文字が大きすぎるため描画できません (1 ページの文字の画像は"
+            "合わせて %i 画素まで)\n",
+            static_cast<int32_t>(kMaxPageGlyphPixels));
+        return nullptr;
+    }
     if (use >= pool.size()) pool.push_back(new QVTexture);
     QVTexture* t = pool[use++];
     const bool made = !t->image || t->textureWidth != side || t->textureHeight != side;

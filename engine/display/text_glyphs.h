@@ -38,9 +38,14 @@ struct QVGlyphTags {
 };
 
 // The next texture of a pool, made (again) at side x side when it has none or another size,
-// cleared, with the sprite's queued glyph rendered into it; null (reported) on failure.
+// cleared, with the sprite's queued glyph rendered into it; null (reported) on failure. Every
+// character of a page holds a texture of its own, so the page's glyphs are held to
+// kMaxPageGlyphPixels in all (`pagePixels` counts them, each at least kMinGlyphPixels for the
+// records besides its pixels): a text past it is refused, not laid out until memory runs out.
 QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uint32_t& use,
-                     int32_t side, VFONTSPRITE sprite, QVGlyphKind kind);
+                     uint64_t& pagePixels, int32_t side, VFONTSPRITE sprite, QVGlyphKind kind);
+inline constexpr uint64_t kMaxPageGlyphPixels = uint64_t(16) << 20;
+inline constexpr uint64_t kMinGlyphPixels = 1024;
 
 // One run of a layout: its two font sprites and whether its scene has begun.
 struct QVLayoutRun {

@@ -41,6 +41,9 @@ bool QVTextLayer::Create(const std::string& name, int32_t depth, bool makeLayers
         int32_t w, h, fullW, fullH;
         InitialPictureSize(&w, &h);
         FullPictureSize(&fullW, &fullH);
+        // The pictures grow to their full size as characters cover them.
+        if (!QVTextureOps::SizeAllowed(static_cast<uint32_t>(fullW), static_cast<uint32_t>(fullH)))
+            return false;
         auto d = static_cast<uint32_t>(depth);
         for (auto [handle, layerName] :
              {std::pair{&mainLayer, name}, std::pair{&shadowLayer, name + "_sh"}}) {
@@ -112,6 +115,7 @@ void QVTextLayer::Release() {
         pool->clear();
     }
     glyphPoolUse = rubyPoolUse = 0;
+    pagePixels = 0;
     chars.clear();
     rubyEntries.clear();
     blocks.clear();

@@ -168,6 +168,7 @@ class QVTextLayer {
     uint32_t rubyColor = 0xFF000000u;
     std::vector<QVTexture*> glyphPool, rubyPool;
     uint32_t glyphPoolUse = 0, rubyPoolUse = 0;
+    uint64_t pagePixels = 0;  // of the glyph textures the page has taken from both pools
     std::vector<QVTextChar> chars;
     std::vector<QVRubyEntry> rubyEntries;
     std::vector<QVTextBlock> blocks;

@@ -171,6 +171,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         extentY = fontSize;
         lineOrigin = penX;
         glyphPoolUse = rubyPoolUse = 0;
+        pagePixels = 0;
         chars.clear();
         rubyEntries.clear();
         blocks.clear();
@@ -249,13 +250,13 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                                      block.angles[0], block.angles[1], block.angles[2]);
         int32_t side = GlyphSide(std::max(m.Total(), spriteSize));
         QVTexture* glyph =
-            MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
+            MakeGlyph(kTags, glyphPool, glyphPoolUse, pagePixels, side, run.mainSprite, kMainGlyph);
         if (!glyph) return run.Fail();
         StartWipe(*glyph, penX - shift, penY, side, color);
         QVTexture* shadowGlyph = nullptr;
         if (shadow) {
-            shadowGlyph =
-                MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
+            shadowGlyph = MakeGlyph(kTags, glyphPool, glyphPoolUse, pagePixels, side,
+                                    run.mainSprite, kShadowGlyph);
             if (!shadowGlyph) return run.Fail();
             StartWipe(*shadowGlyph, block.shadowX, block.shadowY, side, shadowColor);
         }
@@ -297,14 +298,14 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
             VeskFontSprite2D::DrawString(run.rubySprite, rc.c_str(), 0, 0, 32767.0f, 0xFFFFFFFFu, 0,
                                          0, 0);
             int32_t side = GlyphSide(std::max(m.Total(), size));
-            QVTexture* rg =
-                MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
+            QVTexture* rg = MakeGlyph(kTags, rubyPool, rubyPoolUse, pagePixels, side,
+                                      run.rubySprite, kRubyGlyph);
             if (!rg) return run.Fail();
             StartWipe(*rg, 0, 0, side, rubyColor);
             QVTexture* rs = nullptr;
             if (rubyShadow) {
-                rs =
-                    MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
+                rs = MakeGlyph(kTags, rubyPool, rubyPoolUse, pagePixels, side, run.rubySprite,
+                               kRubyShadowGlyph);
                 if (!rs) return run.Fail();
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }

@@ -236,6 +236,7 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         extentX = fs;
         extentY = 0;
         glyphPoolUse = rubyPoolUse = 0;
+        pagePixels = 0;
         chars.clear();
         rubyEntries.clear();
         blocks.clear();
@@ -336,13 +337,13 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                                      block.angles[1], (block.angles[2] + pl.angle) & 0xFFFFu);
         int32_t side = turned ? Side(total, spriteSize, pl) : Side(spriteSize, total, pl);
         QVTexture* glyph =
-            MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kMainGlyph);
+            MakeGlyph(kTags, glyphPool, glyphPoolUse, pagePixels, side, run.mainSprite, kMainGlyph);
         if (!glyph) return run.Fail();
         StartWipe(*glyph, penX, penY, side, color);
         QVTexture* shadowGlyph = nullptr;
         if (shadow) {
-            shadowGlyph =
-                MakeGlyph(kTags, glyphPool, glyphPoolUse, side, run.mainSprite, kShadowGlyph);
+            shadowGlyph = MakeGlyph(kTags, glyphPool, glyphPoolUse, pagePixels, side,
+                                    run.mainSprite, kShadowGlyph);
             if (!shadowGlyph) return run.Fail();
             StartWipe(*shadowGlyph, block.shadowX, block.shadowY, side, shadowColor);
         }
@@ -403,14 +404,14 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
             VeskFontSprite2D::DrawString(run.rubySprite, rc.c_str(), std::trunc(pl.dx),
                                          std::trunc(pl.dy), 32767.0f, 0xFFFFFFFFu, 0, 0, pl.angle);
             int32_t side = 2 * GlyphPowerOfTwo(std::max(total, size));
-            QVTexture* rg =
-                MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyGlyph);
+            QVTexture* rg = MakeGlyph(kTags, rubyPool, rubyPoolUse, pagePixels, side,
+                                      run.rubySprite, kRubyGlyph);
             if (!rg) return run.Fail();
             StartWipe(*rg, 0, 0, side, rubyColor);
             QVTexture* rs = nullptr;
             if (rubyShadow) {
-                rs =
-                    MakeGlyph(kTags, rubyPool, rubyPoolUse, side, run.rubySprite, kRubyShadowGlyph);
+                rs = MakeGlyph(kTags, rubyPool, rubyPoolUse, pagePixels, side, run.rubySprite,
+                               kRubyShadowGlyph);
                 if (!rs) return run.Fail();
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }

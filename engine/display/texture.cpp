@@ -15,6 +15,8 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "library/core/vesk3d.h"
+#include "platform/d3dx/d3dx_load.h"
+#include "platform/file/failure_cause.h"
 
 namespace {
 
@@ -125,6 +127,13 @@ bool QVTextureOps::CopyVTEXTURE(VTEXTURE src, VTEXTURE dst, const QVPixelRect& s
     return true;
 }
 
+bool QVTextureOps::SizeAllowed(uint64_t width, uint64_t height) {
+    PlatformFile::ForgetFailureCause();  // the refusal's own words, not an older cause
+    if (d3dx::ImageSizeAcceptable(width, height)) return true;
+    ReportErrorAt("QVTextureOps::SizeAllowed(1)", "%s\n", PlatformFile::TakeFailureCause().c_str());
+    return false;
+}
+
 // [SECTION] creation and copies
 
 bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t width, int32_t height,
@@ -132,6 +141,9 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
     if (!file) {
         fileName = "?";
         if (width != 0 && height != 0) {
+            if (!QVTextureOps::SizeAllowed(static_cast<uint32_t>(width),
+                                           static_cast<uint32_t>(height)))
+                return false;
             image = VeskTexture::CreateRenderTarget(static_cast<uint32_t>(width),
                                                     static_cast<uint32_t>(height), kEngineFormat);
             if (!image) {
@@ -201,6 +213,8 @@ bool QVTexture::CopyFromVTEXTURE(VTEXTURE source, int32_t texW, int32_t texH, in
         ReportInternalError("QVTexture::CopyFromVTEXTURE(2) テクスチャの作成に失敗\n");
         return false;
     }
+    if (!QVTextureOps::SizeAllowed(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)))
+        return false;
     VTEXTURE made =
         VeskTexture::Create(static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), kEngineFormat);
     if (!made) {

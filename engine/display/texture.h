@@ -265,5 +265,8 @@ void CopyPixels(void* dst, int32_t dstPitch, const void* src, int32_t srcPitch, 
                 int32_t y, int32_t w, int32_t h);
 bool CopyVTEXTURE(VTEXTURE src, VTEXTURE dst, const QVPixelRect& srcRect, int32_t x, int32_t y,
                   int32_t w, int32_t h);
+// A picture made from a size is held to the limit of a picture file: past it the error says so
+// in the same words, and false.
+bool SizeAllowed(uint64_t width, uint64_t height);
 
 }  // namespace QVTextureOps

@@ -174,22 +174,23 @@ namespace {
 // array's elements in order, nested arrays depth first (the writer's order).
 bool LoadVariableList(QVFile& file, QVVariable& variable, bool number) {
     if (variable.IsArray()) {
-        for (auto& element : *variable.array)
-            if (!LoadVariableList(file, *element, number)) return false;
+        for (uint32_t i = 0; i < variable.GetArraySize(); ++i)
+            if (!LoadVariableList(file, variable.Element(i), number)) return false;
         return true;
     }
-    QVVariableValue* v = variable.value;
     if (number) {
         double value = 0.0;
         if (!QVSaveLoad::Fields(file, "%d", &value))
             return LoadFailed("QVSaveLoad::LoadVariableList(2) 変数の値のロードに失敗\n");
-        if (v && v->number) *v->number = value;
+        if (double* n = variable.Number()) *n = value;
         return true;
     }
     std::string text;
     if (!QVSaveLoad::LoadString(file, text))
         return LoadFailed("QVSaveLoad::LoadVariableList(4) 変数の文字列のロードに失敗\n");
-    if (v && v->text) *v->text = std::move(text);
+    // An empty text is what a new element holds already: nothing is made for it.
+    if (variable.IsText() && (!text.empty() || !variable.GetText().empty()))
+        *variable.Text() = std::move(text);
     return true;
 }
 

@@ -137,20 +137,17 @@ namespace {
 // an array's elements in order, nested arrays depth first.
 bool SaveVariableList(QVFile& file, const QVVariable& variable, bool number) {
     if (variable.IsArray()) {
-        for (const auto& element : *variable.array)
-            if (!SaveVariableList(file, *element, number)) return false;
+        for (uint32_t i = 0; i < variable.GetArraySize(); ++i)
+            if (!SaveVariableList(file, variable.Element(i), number)) return false;
         return true;
     }
-    const QVVariableValue* v = variable.value;
     if (number) {
-        double value = v && v->number ? *v->number : 0.0;
-        if (!file.Write("%d", value))
+        if (!file.Write("%d", variable.GetNumber()))
             return QVSaveLoad::SaveFailed(
                 "QVSaveLoad::SaveVariableList(2) 変数の値のセーブに失敗\n");
         return true;
     }
-    static const std::string kEmpty;
-    if (!QVSaveLoad::SaveString(file, v && v->text ? *v->text : kEmpty))
+    if (!QVSaveLoad::SaveString(file, variable.GetText()))
         return QVSaveLoad::SaveFailed(
             "QVSaveLoad::SaveVariableList(4) 変数の文字列のセーブに失敗\n");
     return true;
@@ -180,8 +177,7 @@ bool QVSaveLoad::SaveVariableData(QVFile& file, const std::string& name,
     if (!file.Write("%c", number ? 1 : 0))
         return SaveFailed("QVSaveLoad::SaveVariableData(6) 変数タイプのセーブに失敗\n");
     std::vector<uint32_t> chain;
-    for (const QVVariable* v = &variable; v && v->IsArray();
-         v = v->array->empty() ? nullptr : v->array->front().get())
+    for (const QVVariable* v = &variable; v->IsArray(); v = &v->Element(0))
         chain.push_back(v->GetArraySize());
     chain.push_back(0);
     if (!file.Write("%i", static_cast<int32_t>(chain.size())))

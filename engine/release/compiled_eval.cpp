@@ -119,7 +119,7 @@ bool NumbersOnly(const QVParameter& p, QVReadParameter& read) {
             bool number;
             if (type & kTypeIdentifier) {
                 number = read.variables[i] && read.variables[i]->IsNumber();
-                if (number) step.variable = read.variables[i]->value->number.get();
+                if (number) step.variable = read.variables[i]->Number();
             } else if (type & kTypeText) {
                 number = false;
             } else if (type & kTypeNumber) {

@@ -64,7 +64,7 @@ void SetText(QVCalcValue& v, std::string text, double number) {
 }
 
 void LoadText(QVCalcValue& v) {
-    v.text = *v.variable->value->text;
+    v.text = v.variable->GetText();
     v.hasText = true;
     v.number = TextNumber(v.text);
 }
@@ -72,7 +72,7 @@ void LoadText(QVCalcValue& v) {
 // Reads the variable's value as it is now into the operand.
 inline void LoadVariable(QVCalcValue& v) {
     if (VarIsNumeric(v.variable)) {
-        v.number = *v.variable->value->number;
+        v.number = *v.variable->Number();
         v.hasText = false;
     } else {
         LoadText(v);
@@ -134,7 +134,7 @@ bool CalcOperation(OperatorCode op, std::vector<QVCalcValue>& stack) {
         if (op == OperatorCode::kAssign) {
             // The result is the variable as it was before the store.
             if (VarIsNumeric(l.variable))
-                *l.variable->value->number = r.number;
+                *l.variable->Number() = r.number;
             else
                 QVVariable::SetString(l.variable, CalcText(r));
         } else {
@@ -296,7 +296,7 @@ class Evaluator {
                 ReportError("文法が間違っています\n");
                 return false;
             }
-            SetNumber(stack_.emplace_back(), sign * *v->value->number);
+            SetNumber(stack_.emplace_back(), sign * *v->Number());
             Trace(e.text);
         } else {
             SetNumber(stack_.emplace_back(), sign * e.number);
@@ -386,13 +386,13 @@ bool ReplayNumbers(const std::vector<QVEvalStep>& steps, const QVElement* base,
         switch (step.kind) {
             case QVEvalStep::kOperand:
                 if (QVVariable* v = read.variables[step.at])
-                    stack.push_back({*v->value->number, v->value->number.get()});
+                    stack.push_back({*v->Number(), v->Number()});
                 else
                     stack.push_back({base[step.at].number, nullptr});
                 break;
             case QVEvalStep::kSignedOperand:
                 if (QVVariable* v = read.variables[step.at])
-                    stack.push_back({sign * *v->value->number, nullptr});
+                    stack.push_back({sign * *v->Number(), nullptr});
                 else
                     stack.push_back({sign * base[step.at].number, nullptr});
                 break;

@@ -109,7 +109,7 @@ bool ReadCmdFunctionValParam() {
         if (!variable->IsNumber()) return;
         double v = arg.number;
         if (!(arg.type & kTypeNumber) && !ParseNumber(arg.text.c_str(), &v)) v = 0.0;
-        *variable->value->number = v;
+        *variable->Number() = v;
     });
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/file/file_replace.h"
 #include "platform/text/text_cp932.h"
@@ -34,6 +35,13 @@ struct DebugLog {
 DebugLog& Log() {
     static DebugLog log;
     return log;
+}
+
+// Taken around each change of the log, which the watchdog thread may close while the main
+// thread reports (EndAfterOverdueQuit). Never destroyed, so that it holds while the process ends.
+std::recursive_mutex& LogLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 std::string& Written() {
@@ -97,6 +105,7 @@ void Put(const std::string& bytes) {
 // The formatted message goes in as one argument, so the path and the message are never read as
 // formats again. Room for the notice is always kept below the limit.
 bool Append(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     if (!Log().open || Limit().full) return false;
     static const uint64_t notice = Crlf(kLogFullNotice).size();
     const uint64_t room = Limit().limit > notice ? Limit().limit - notice : 0;
@@ -239,6 +248,7 @@ void WriteBanner(const char* words) {
 namespace QVDebugLog {
 
 bool Open() {
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     (void)kFileReporterInstalled;
     DebugLog& log = Log();
     log.file.Abandon();
@@ -254,6 +264,7 @@ bool Open() {
 // A log that cannot reach the disk is said on standard error, the one place left to say it;
 // the log is closed all the same.
 bool Close(bool write) {
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     DebugLog& log = Log();
     if (!log.open) return true;
     Written().clear();

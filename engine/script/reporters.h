@@ -59,6 +59,8 @@ namespace QVDebugLog {
 bool Open();
 // Closes the log, writing it to disk only when `write` (the system-log flag) is set. A write
 // that fails is said in one line on standard error (the log is closed all the same) and false.
+// Any thread may close it: a close under way on another thread is waited for, and a closed log
+// is left as it is.
 bool Close(bool write);
 // The log's largest size on disk (4 GiB less one byte unless set): a message that would pass it
 // is refused, and the first refused one leaves a notice instead. Tests set a smaller limit.

@@ -115,6 +115,17 @@ std::string ErrorEndLine() {
     return line + "エラーで終了しました。" + log + " を見てください";
 }
 
+void EndAfterOverdueQuit() {
+#ifndef QV_RELEASE
+    // The log's own lock keeps the main thread's reports out while it is written; nothing else
+    // of the engine's state is touched, since the main thread is still using it. (The release
+    // engine's error log is written only for a run that ended on an error.)
+    QVDebugLog::Close(QVSystem::State().systemLog);
+#endif
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 void EndAfterAllocationFailure() {
     // Whatever else fails now, the process must still end without aborting.
     try {

@@ -59,47 +59,103 @@ void ReleaseTable(QVVariableTable& table, bool report) {
     QVNameEpoch::Changed();
 }
 
-// The element count of the sizes, or 0 when one is 0 or the product or the depth passes its
-// limit.
+// The element count of the sizes, or 0 when one is 0 or the product, the records of all levels
+// or the depth passes its limit.
 uint64_t ElementCount(const uint32_t* sizes, size_t count) {
     if (count > kMaxArrayDimensions) return 0;
-    uint64_t total = 1;
+    uint64_t total = 1, records = 0;
     for (size_t k = 0; k < count; ++k) {
         if (sizes[k] == 0) return 0;
         total *= sizes[k];
-        if (total > kMaxArrayElements) return 0;
+        records += total;
+        if (total > kMaxArrayElements || records > kMaxArrayRecords) return 0;
     }
     return total;
 }
 
-bool Build(QVVariable* v, bool numeric, const uint32_t* sizes, size_t count) {
-    if (count == 0) {
-        v->holder = std::make_unique<QVVariableValue>();
-        if (numeric) {
-            v->holder->number = std::make_unique<double>(0.0);
-        } else {
-            v->holder->text = std::make_unique<std::string>();
-        }
-        v->value = v->holder.get();
-        return true;
-    }
-    v->array = std::make_unique<std::vector<std::unique_ptr<QVVariable>>>();
-    v->array->reserve(sizes[0]);
-    for (uint32_t k = 0; k < sizes[0]; ++k) {
-        auto element = std::make_unique<QVVariable>();
-        Build(element.get(), numeric, sizes + 1, count - 1);
-        v->array->push_back(std::move(element));
-    }
-    v->value = v->array->front()->value;
-    return true;
-}
-
 }  // namespace
 
+static_assert(sizeof(QVVariable) == 16, "an element of a number array is one record");
+
+QVVariable::~QVVariable() {
+    Clear();
+}
+
+void QVVariable::Clear() {
+    if (kind_ == Kind::kText) delete slot_.text;
+    // The whole block: the first level's lists, then each deeper level's, then the scalars.
+    if (kind_ == Kind::kOwnedArray) delete[] slot_.elements;
+    slot_.number = 0.0;
+    size_ = 0;
+    kind_ = Kind::kNumber;
+}
+
+const QVVariable& QVVariable::First() const {
+    const QVVariable* v = this;
+    while (v->IsArray()) v = &v->slot_.elements[0];
+    return *v;
+}
+
+double* QVVariable::Number() {
+    QVVariable& first = const_cast<QVVariable&>(First());
+    return first.kind_ == Kind::kNumber ? &first.slot_.number : nullptr;
+}
+
+std::string* QVVariable::Text() {
+    QVVariable& first = const_cast<QVVariable&>(First());
+    if (first.kind_ != Kind::kText) return nullptr;
+    if (!first.slot_.text) first.slot_.text = new std::string();
+    return first.slot_.text;
+}
+
+double QVVariable::GetNumber() const {
+    const QVVariable& first = First();
+    return first.kind_ == Kind::kNumber ? first.slot_.number : 0.0;
+}
+
+const std::string& QVVariable::GetText() const {
+    static const std::string kEmpty;
+    const QVVariable& first = First();
+    return first.kind_ == Kind::kText && first.slot_.text ? *first.slot_.text : kEmpty;
+}
+
+// The levels are laid out one after another in a single block: level k's lists point at their
+// first element in level k + 1, so building and freeing take one pass and no recursion.
 bool BuildArrayVariable(QVVariable* variable, bool numeric, const uint32_t* sizes, size_t count) {
     if (count > 0 && ElementCount(sizes, count) == 0) return false;
     QVNameEpoch::Changed();  // the variable may have changed its type
-    return Build(variable, numeric, sizes, count);
+    using Kind = QVVariable::Kind;
+    variable->Clear();
+    const Kind scalar = numeric ? Kind::kNumber : Kind::kText;
+    if (count == 0) {
+        variable->kind_ = scalar;
+        return true;
+    }
+    uint64_t records = 0, width = 1;
+    for (size_t k = 0; k < count; ++k) records += width *= sizes[k];
+    QVVariable* block = new QVVariable[records];
+    variable->kind_ = Kind::kOwnedArray;
+    variable->size_ = sizes[0];
+    variable->slot_.elements = block;
+    QVVariable* level = block;  // the current level's records
+    width = sizes[0];           // and their number
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 1 == count && numeric) break;  // made as numbers of 0
+        QVVariable* next = level + width;
+        for (uint64_t i = 0; i < width; ++i) {
+            QVVariable& r = level[i];
+            if (k + 1 < count) {
+                r.kind_ = Kind::kArray;
+                r.size_ = sizes[k + 1];
+                r.slot_.elements = next + i * sizes[k + 1];
+            } else {
+                r.kind_ = scalar;
+            }
+        }
+        if (k + 1 < count) width *= sizes[k + 1];
+        level = next;
+    }
+    return true;
 }
 
 bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable** out, bool numeric,
@@ -190,7 +246,7 @@ bool QVVariable::SearchArray(QVVariable* array, int32_t index, QVVariable** out)
             index, size);
         return false;
     }
-    *out = (*array->array)[static_cast<size_t>(index - 1)].get();
+    *out = &array->Element(static_cast<uint32_t>(index - 1));
     return true;
 }
 
@@ -235,15 +291,15 @@ const std::string* QVVariable::GetName(const QVVariable* variable) {
 }
 
 void QVVariable::SetString(QVVariable* variable, const std::string& text) {
-    if (variable && variable->value && variable->value->text) *variable->value->text = text;
+    if (variable && variable->IsText()) *variable->Text() = text;
 }
 
 void QVVariable::SetValue(QVVariable* variable, const std::string& text, double number) {
-    if (variable == nullptr || variable->value == nullptr) return;
-    if (variable->value->text) {
-        *variable->value->text = text;
-    } else if (variable->value->number) {
-        *variable->value->number = number;
+    if (variable == nullptr) return;
+    if (variable->IsText()) {
+        *variable->Text() = text;
+    } else {
+        *variable->Number() = number;
     }
 }
 

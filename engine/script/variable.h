@@ -8,30 +8,41 @@
 #include <string>
 #include <vector>
 
-// The value holder of a scalar: exactly one of the two is set.
-struct QVVariableValue {
-    std::unique_ptr<double> number;
-    std::unique_ptr<std::string> text;
-};
-
 class QVVariable;
 // Name (Shift-JIS, compared byte by byte) -> variable; the table owns its variables.
 using QVVariableTable = std::map<std::string, std::unique_ptr<QVVariable>>;
 using QVArraySizes = std::vector<uint32_t>;
 
+// A variable is 16 bytes: a number, the text it owns (none until one is set: an empty text),
+// or an array's elements. The elements of every level of an array lie in one block that the
+// array named in its table owns, so an element of a number array costs its 16 bytes and the
+// lists of the levels above it, and an element of a text array its text besides.
 class QVVariable {
   public:
-    // A scalar's holder is its own; an array's is its first scalar's, so an array named
-    // without subscripts reads and writes its first element.
-    QVVariableValue* value = nullptr;
-    // Elements numbered from 1 (index 0 here); null for a scalar.
-    std::unique_ptr<std::vector<std::unique_ptr<QVVariable>>> array;
-    // A scalar's own value holder; empty for an array.
-    std::unique_ptr<QVVariableValue> holder;
+    QVVariable() = default;  // a number, 0
+    ~QVVariable();
+    QVVariable(const QVVariable&) = delete;
+    QVVariable& operator=(const QVVariable&) = delete;
 
-    bool IsNumber() const { return value != nullptr && value->number != nullptr; }
-    bool IsArray() const { return array != nullptr; }
-    uint32_t GetArraySize() const { return array ? static_cast<uint32_t>(array->size()) : 0; }
+    // The type is that of the variable's first scalar: an array named without subscripts
+    // reads and writes its first element, recursively.
+    bool IsNumber() const { return First().kind_ == Kind::kNumber; }
+    bool IsText() const { return First().kind_ == Kind::kText; }
+    bool IsArray() const { return kind_ == Kind::kArray || kind_ == Kind::kOwnedArray; }
+    uint32_t GetArraySize() const { return IsArray() ? size_ : 0; }
+    // The number of a number variable (its first scalar's); null for a text variable. It
+    // stays where it is as long as the variable lives.
+    double* Number();
+    // The text of a text variable (its first scalar's), made empty on first use; null for a
+    // number variable.
+    std::string* Text();
+    // The number and the text as a script reads them, without making anything: 0 for a text
+    // variable, empty for a number or an unset text.
+    double GetNumber() const;
+    const std::string& GetText() const;
+    // Element `index` (from 0) of an array; the index is the caller's to check.
+    QVVariable& Element(uint32_t index) { return slot_.elements[index]; }
+    const QVVariable& Element(uint32_t index) const { return slot_.elements[index]; }
 
     // Creators (sizes: the array's dimensions, none for a scalar); false after an internal error
     // when the array cannot be built or the name is taken in that table.
@@ -89,16 +100,35 @@ class QVVariable {
     static void ReleaseLocalAll();
     // Frees the current local table; none is current.
     static void FreeLocalTable();
+
+  private:
+    friend bool BuildArrayVariable(QVVariable*, bool, const uint32_t*, size_t);
+    // An owned array is the one named in a table: its elements begin the block of all levels.
+    enum class Kind : uint8_t { kNumber, kText, kArray, kOwnedArray };
+    const QVVariable& First() const;
+    void Clear();
+
+    union Slot {
+        double number;
+        std::string* text;     // null: the empty text
+        QVVariable* elements;  // size_ of them
+    } slot_{0.0};
+    uint32_t size_ = 0;
+    Kind kind_ = Kind::kNumber;
 };
 
 // Builds a variable (an array when sizes are given) and inserts it into the table.
 bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable** out, bool numeric,
                     const QVArraySizes* sizes = nullptr);
 // Makes `variable` a scalar of the type, or an array of sizes[0] elements each built with the
-// remaining sizes. False for a size of 0, more than kMaxArrayElements elements in all or more
-// than kMaxArrayDimensions dimensions.
+// remaining sizes. False for a size of 0, more than kMaxArrayElements elements in all, more than
+// kMaxArrayRecords lists and elements over all levels or more than kMaxArrayDimensions
+// dimensions.
 bool BuildArrayVariable(QVVariable* variable, bool numeric, const uint32_t* sizes, size_t count);
 constexpr uint64_t kMaxArrayElements = 1u << 24;
-// Arrays are built and freed recursively, one level a dimension; a compiled parameter holds at
-// most 255 elements, so no title that the converter accepts comes near this.
+// Sizes of 1 add a level of lists without adding elements: the lists and elements of all levels
+// together are held to twice that bound (512 MiB at 16 bytes each), whatever the shape.
+constexpr uint64_t kMaxArrayRecords = 2 * kMaxArrayElements;
+// A compiled parameter holds at most 255 elements, so no title that the converter accepts comes
+// near this.
 constexpr size_t kMaxArrayDimensions = 255;

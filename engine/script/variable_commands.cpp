@@ -209,7 +209,7 @@ bool ReadCmdToInteger() {
         ReportWarning("\"%s\" 数値型変数にのみ使用可能なコマンドです\n", "to_integer");
         return true;
     }
-    double v = *target->value->number;
+    double v = *target->Number();
     QVVariable::SetValue(target, std::string(), TruncToInt32(v));
     return true;
 }

@@ -135,7 +135,7 @@ bool ReadCmdBarGetValue() {
                       name.c_str());
         return false;
     }
-    *v->value->number = bar->value;
+    *v->Number() = bar->value;
     return true;
 }
 

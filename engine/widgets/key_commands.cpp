@@ -335,7 +335,7 @@ bool GetMousePos(int axis, const char* tag, const char* countTag) {
     QVVariable* v;
     if (!QVFuncSet::GetVariableElement(nullptr, tag, v, 0)) return false;
     // A text variable is left as it is.
-    if (v->IsNumber()) *v->value->number = MouseCoordinate(axis);
+    if (v->IsNumber()) *v->Number() = MouseCoordinate(axis);
     return true;
 }
 

@@ -106,7 +106,7 @@ QVVariable* Resolve(const QVSelectTarget& target) {
     if (!QVVariable::Search(target.name, &v)) return nullptr;
     for (int32_t s : target.subscripts) {
         if (!v->IsArray() || s < 1 || static_cast<uint32_t>(s) > v->GetArraySize()) return nullptr;
-        v = (*v->array)[static_cast<size_t>(s - 1)].get();
+        v = &v->Element(static_cast<uint32_t>(s - 1));
     }
     return v;
 }
@@ -339,7 +339,7 @@ bool QVSelect::Execute(bool& finished) {
                             ReportInternalError("QVSelect::Execute(1) 移動実行に失敗\n");
                             return false;
                         }
-                    } else if (QVVariable* v = Resolve(target); v && v->value) {
+                    } else if (QVVariable* v = Resolve(target)) {
                         const int32_t chosen = cancel ? 0 : result + 1;
                         if (v->IsNumber() && !v->IsArray())
                             QVVariable::SetValue(v, std::string(), chosen);

@@ -54,7 +54,7 @@ bool ReadCmdQVTime(TimeField field) {
             value = local.tm_sec;
             break;
     }
-    *v->value->number = value;
+    *v->Number() = value;
     return true;
 }
 

@@ -200,6 +200,10 @@ void RefuseDamage(const char* format, const char* reason) {
 
 }  // namespace decode
 
+bool ImageSizeAcceptable(uint64_t width, uint64_t height) {
+    return decode::SizeAcceptable(width, height);
+}
+
 HRESULT GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* info) {
     if (!data || !size || !info) return D3DERR_INVALIDCALL;
     ImageInfo found;

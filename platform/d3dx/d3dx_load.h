@@ -39,6 +39,10 @@ inline constexpr uint32_t FILTER_SRGB_OUT = 0x400000;
 inline constexpr uint32_t FILTER_SRGB = 0x600000;
 inline constexpr uint32_t DEFAULT = 0xFFFFFFFFu;  // as a filter: triangle with dithering
 
+// The largest picture, from a file or made from a size: false past it (or for a side of 0),
+// with the cause kept (failure_cause.h) in the words a picture file's refusal has.
+bool ImageSizeAcceptable(uint64_t width, uint64_t height);
+
 // Reads the header of an image file in memory. D3DXERR_INVALIDDATA for bytes that are no
 // image file we read (or a damaged one); D3DERR_INVALIDCALL for null arguments.
 d3d::HRESULT GetImageInfoFromFileInMemory(const void* data, uint32_t size, ImageInfo* info);

@@ -504,5 +504,11 @@ const char* BackendName();
 void InstallQuitSignals();
 // True once such a signal arrived.
 bool QuitSignalled();
+// A run that has not ended half a second after the first such signal (a command or a frame
+// that takes longer, which nothing can interrupt) is ended by `end`, called on a thread of its
+// own while the main thread goes on: it writes what must reach the disk and ends the process.
+// Null takes it back (the engine does so as it begins its own end); a call under way is waited
+// for. Only the programs set it, so the signals a test host simulates end nothing.
+void SetQuitOverdue(void (*end)());
 
 }  // namespace win

@@ -1,6 +1,8 @@
 // The window core: window classes, windows and their procedures, the message queue, the
 // default window procedure and the input functions that the back ends feed. Everything here
-// runs on the main thread except PostMessage and cross-thread SendMessage.
+// runs on the main thread except PostMessage, cross-thread SendMessage and the quit watchdog.
+#include <pthread.h>
+#include <semaphore.h>
 #include <time.h>
 
 #include <algorithm>
@@ -89,6 +91,29 @@ Core& C() {
 
 volatile std::sig_atomic_t g_quitSignal = 0;   // the first quit signal's number, 0 before
 volatile std::sig_atomic_t g_quitSeconds = 0;  // when it came (CLOCK_MONOTONIC seconds)
+
+// The end of a run that has not answered its quit signal in time (SetQuitOverdue). The handler
+// posts the semaphore, the one thing here it may do; the watchdog thread waits on it. Neither
+// the lock nor the semaphore is ever destroyed, so the watchdog may run while the process ends.
+constexpr long kQuitGraceNs = 500'000'000;
+sem_t g_overdueSignal;
+volatile std::sig_atomic_t g_watchdogStarted = 0;
+std::mutex& OverdueLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+void (*g_overdueEnd)() = nullptr;  // under OverdueLock
+
+void* Watchdog(void*) {
+    while (sem_wait(&g_overdueSignal) != 0) {
+    }
+    timespec grace{0, kQuitGraceNs};
+    while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> hold(OverdueLock());
+    if (g_overdueEnd) g_overdueEnd();
+    return nullptr;
+}
 
 std::string Lower(const char* s) {
     std::string out = s ? s : "";
@@ -179,6 +204,7 @@ void OnSignal(int sig) {
     if (g_quitSignal == 0) {
         g_quitSeconds = static_cast<std::sig_atomic_t>(now.tv_sec);
         g_quitSignal = sig;
+        if (g_watchdogStarted) sem_post(&g_overdueSignal);
     } else if (now.tv_sec - g_quitSeconds >= kForceQuitSeconds) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
@@ -677,6 +703,30 @@ void InstallQuitSignals() {
 
 bool QuitSignalled() {
     return g_quitSignal != 0;
+}
+
+void SetQuitOverdue(void (*end)()) {
+    {
+        std::lock_guard<std::mutex> hold(OverdueLock());
+        g_overdueEnd = end;
+    }
+    if (!end || g_watchdogStarted) return;
+    sem_init(&g_overdueSignal, 0, 0);
+    // The watchdog starts with the quit signals blocked, so that they reach the main thread, and
+    // with a small stack, so that it takes next to nothing of a data limit. Without it a quit
+    // signal is answered as before, when the loop comes round.
+    sigset_t quit, before;
+    sigemptyset(&quit);
+    for (int sig : kQuitSignals) sigaddset(&quit, sig);
+    pthread_sigmask(SIG_BLOCK, &quit, &before);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, Watchdog, nullptr) == 0) g_watchdogStarted = 1;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // ---- core functions for the back ends and the test host ----

@@ -98,4 +98,27 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
         << log_;
 }
 
+// A layer made from a size is held to the limit of a picture file, in the same words; one within
+// it is made and shown.
+TEST_F(FailureCause, PicturesMadeFromASizeKeepTheFileLimit) {
+    const struct {
+        const char* script;
+        const char* size;  // as refused; null: made
+    } cases[] = {
+        {"create_window\nlayer \"a\", 0, 30000, 30000\nend\n", "30000 x 30000"},
+        {"create_window\nlayer \"a\", 0, 16385, 1\nend\n", "16385 x 1"},
+        {"create_window\nlayer \"a\", 0, 8193, 8193\nend\n", "8193 x 8193"},
+        {"create_window\nlayer \"a\", 0, 16384, 16\nlayer_show \"a\", \"left\"\nend\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Run(c.script);
+        const std::string refused =
+            std::string("画像の大きさ ") + (c.size ? c.size : "") +
+            " が上限 (一辺 16384 画素、合わせて 67108864 画素) を超えています";
+        EXPECT_EQ(log_.find(refused) != std::string::npos, c.size != nullptr) << log_;
+        EXPECT_EQ(log_.find("エラー") != std::string::npos, c.size != nullptr) << log_;
+    }
+}
+
 }  // namespace

@@ -37,16 +37,14 @@ inline void Spill(const fs::path& path, const std::string& bytes) {
 // One variable (arrays element by element, from 1) as a line of text.
 inline void DumpVariable(const std::string& name, const QVVariable& v, std::string& out) {
     if (v.IsArray()) {
-        for (size_t i = 0; i < v.array->size(); ++i)
-            DumpVariable(name + "@" + std::to_string(i + 1), *(*v.array)[i], out);
+        for (uint32_t i = 0; i < v.GetArraySize(); ++i)
+            DumpVariable(name + "@" + std::to_string(i + 1), v.Element(i), out);
         return;
     }
     char number[64] = "";
-    if (v.IsNumber()) std::snprintf(number, sizeof number, "%.17g", *v.value->number);
-    out += name +
-           (v.IsNumber() ? std::string(" = ") + number
-                         : " = \"" + (v.value && v.value->text ? *v.value->text : "") + "\"") +
-           "\n";
+    if (v.IsNumber()) std::snprintf(number, sizeof number, "%.17g", v.GetNumber());
+    out +=
+        name + (v.IsNumber() ? std::string(" = ") + number : " = \"" + v.GetText() + "\"") + "\n";
 }
 
 // Every normal and global variable, in name order.

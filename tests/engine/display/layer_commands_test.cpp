@@ -23,7 +23,7 @@ class LayerCommands : public CommandTest {
     double V() {
         QVVariable* v = nullptr;
         EXPECT_TRUE(QVVariable::Search("v", &v));
-        return v && v->IsNumber() ? *v->value->number : NAN;
+        return v && v->IsNumber() ? *v->Number() : NAN;
     }
     // Runs `line` and reads v back.
     double Get(const std::string& line) {

@@ -216,7 +216,7 @@ TEST_F(TextLayerCommands, EndPositionAndAngle) {
     QVVariable* ex = nullptr;
     ASSERT_TRUE(QVVariable::Search("ex", &ex));
     ASSERT_TRUE(ex->IsNumber());
-    EXPECT_EQ(*ex->value->number, t.endX);
+    EXPECT_EQ(*ex->Number(), t.endX);
     EXPECT_EQ(t.endX, 10.0f);
     EXPECT_NE(t.angles[2], 0u);
 }

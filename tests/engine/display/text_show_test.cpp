@@ -1,5 +1,6 @@
 // A text from the command to the screen with the fake glyph source: the text command's options
 // and log, the typewriter over laid-out glyphs and the composed layer in the back buffer.
+#include "engine/display/text_glyphs.h"
 #include "engine/script/variable.h"
 #include "tests/engine/display/text_fixture.h"
 
@@ -245,7 +246,7 @@ TEST_F(TextShow, TextLayersAreWholePicturesHoldingWhatTheyShow) {
         ASSERT_EQ(One(read.line), kCmdDone) << read.line << Log();
         QVVariable* v = nullptr;
         ASSERT_TRUE(QVVariable::Search("v", &v));
-        EXPECT_EQ(*v->value->number, read.want) << read.line;
+        EXPECT_EQ(*v->Number(), read.want) << read.line;
     }
 
     // Moved with its whole size, the page moves and keeps its size.
@@ -345,6 +346,21 @@ TEST_F(TextShow, TextLongerThanTheLayer) {
     EXPECT_GT(text_->chars.back().glyph->position.y, 400.0f);
     EXPECT_EQ(text_->composedCount, 206u);
     EXPECT_TRUE(White(Frame(), 5, 5));
+}
+
+// Every character of a page holds a glyph texture of its own, so a page is held to a bound on
+// them: a text past it is refused with the reason before it takes more, however small its
+// glyphs, and the next page is laid out as usual.
+TEST_F(TextShow, PageGlyphsAreBounded) {
+    FontSize(8);
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += "あ";
+    EXPECT_FALSE(text_->SetText(body, 2, 0, 1));
+    EXPECT_NE(Log().find("テキストが長すぎるか文字が大きすぎるため描画できません"), std::string::npos)
+        << Log();
+    EXPECT_LE(text_->glyphPool.size(), kMaxPageGlyphPixels / kMinGlyphPixels);
+    ASSERT_TRUE(text_->SetText("あい", 2, 0, 1)) << Log();
+    EXPECT_EQ(text_->chars.size(), 2u);
 }
 
 }  // namespace

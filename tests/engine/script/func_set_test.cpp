@@ -56,7 +56,7 @@ TEST_F(Getters, VariableReferences) {
     std::string name;
     ASSERT_TRUE(QVFuncSet::GetVariableElement(&name, "T(1)", v, 0));
     EXPECT_EQ(name, "a");
-    EXPECT_EQ(*v->value->number, 9);
+    EXPECT_EQ(*v->Number(), 9);
     EXPECT_FALSE(QVFuncSet::GetVariableElement(nullptr, "T(2)", v, 1));
     EXPECT_TRUE(Logged(Error(
         4, "配列のサイズを超えるまたは 0 以下の添え字は指定できません(指定数 : 3, 最大数 : 2)\n")));
@@ -69,7 +69,7 @@ TEST_F(Getters, VariableReferences) {
     EXPECT_TRUE(Logged("配列として定義されていない変数に対しては配列のように指定できません\n"));
     // Fewer subscripts than dimensions reach an inner array.
     ASSERT_TRUE(QVFuncSet::GetVariableElement(nullptr, "T(6)", v, 5));
-    EXPECT_EQ(*v->value->number, 0);
+    EXPECT_EQ(*v->Number(), 0);
 }
 
 TEST_F(Getters, DefinitionsNeedAtSigns) {

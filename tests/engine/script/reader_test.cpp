@@ -159,7 +159,7 @@ TEST_F(Reader, VariablesNamedLikeKeywords) {
         << Log();
     QVVariable* v;
     ASSERT_TRUE(QVVariable::Search("layer", &v));
-    EXPECT_EQ(*v->value->number, 2);
+    EXPECT_EQ(*v->Number(), 2);
 }
 
 // The key wait: the first entry whose group reaches its state, bits 4 and 5 aside, ends it;

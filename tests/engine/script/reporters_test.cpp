@@ -2,15 +2,20 @@
 #include "engine/script/reporters.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "engine/script/system.h"
+#include "platform/win/win.h"
 #include "shared/qv_file.h"
+#include "tests/support/patience.h"
 
 namespace {
 
@@ -180,6 +185,35 @@ TEST_F(ReportersTest, UnwritableLogIsSaidOnStandardError) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(QVDebugLog::IsOpen());
     ASSERT_TRUE(QVDebugLog::Open());
+}
+
+// A quit signal that arrives while a command runs on and on ends the run all the same, soon after,
+// with the log written as far as it goes: a child process stands in for the engine, its endless
+// wait for the long command.
+TEST_F(ReportersTest, QuitSignalEndsARunStuckInACommand) {
+    WriteLog("before the long command\n");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        win::InstallQuitSignals();
+        win::SetQuitOverdue(EndAfterOverdueQuit);
+        kill(getpid(), SIGTERM);
+        for (;;) pause();
+    }
+    int status = 0;
+    bool ended = false;
+    for (programs::Patience patience; !ended && patience.Left(); usleep(10'000))
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the run did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in("DebugLog.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before the long command\r\n");
 }
 
 }  // namespace

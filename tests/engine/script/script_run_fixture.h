@@ -100,12 +100,12 @@ class ScriptRun : public ::testing::Test {
     double Number(const char* name) {
         QVVariable* v = nullptr;
         EXPECT_TRUE(QVVariable::Search(name, &v)) << name;
-        return v ? *v->value->number : -1;
+        return v ? *v->Number() : -1;
     }
     std::string Text(const char* name) {
         QVVariable* v = nullptr;
         EXPECT_TRUE(QVVariable::Search(name, &v)) << name;
-        return v ? *v->value->text : "?";
+        return v ? v->GetText() : "?";
     }
 
     // The log as written so far, with its line ends as LF.

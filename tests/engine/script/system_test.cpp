@@ -13,7 +13,7 @@ class SystemObject : public ScriptRun {
   protected:
     double Number(const char* name) {
         QVVariable* v = nullptr;
-        return QVVariable::Search(name, &v) ? *v->value->number : -1;
+        return QVVariable::Search(name, &v) ? *v->Number() : -1;
     }
 };
 

@@ -3,9 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "engine/script/reporters.h"
 
+// The bytes asked of operator new while counting is on: what an array costs, measured the same
+// way whatever the heap held before.
 namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<uint64_t> g_asked{0};
+}  // namespace
+
+void* operator new(size_t n) {
+    if (g_counting) g_asked += n;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The bytes that `make` asks for.
+template <class Make>
+uint64_t Asked(Make make) {
+    g_asked = 0;
+    g_counting = true;
+    make();
+    g_counting = false;
+    return g_asked;
+}
 
 class VariableTest : public ::testing::Test {
   protected:
@@ -27,13 +60,13 @@ TEST_F(VariableTest, ScalarsStartEmptyAndTakeValues) {
     ASSERT_TRUE(QVVariable::CreateNormalValue(&n, "n"));
     ASSERT_TRUE(QVVariable::CreateNormalString(&s, "s"));
     EXPECT_TRUE(n->IsNumber());
-    EXPECT_EQ(*n->value->number, 0.0);
-    EXPECT_EQ(*s->value->text, "");
+    EXPECT_EQ(*n->Number(), 0.0);
+    EXPECT_EQ(s->GetText(), "");
     QVVariable::SetValue(n, "x", 2.5);
     QVVariable::SetValue(s, "x", 2.5);
     QVVariable::SetString(n, "y");  // a number variable is left unchanged
-    EXPECT_EQ(*n->value->number, 2.5);
-    EXPECT_EQ(*s->value->text, "x");
+    EXPECT_EQ(*n->Number(), 2.5);
+    EXPECT_EQ(s->GetText(), "x");
     EXPECT_FALSE(QVVariable::CreateNormalValue(nullptr, "n"));  // taken in that table
     EXPECT_EQ(QVDebugLog::GetText(), "内部エラー : CreateVariable(4) 変数の挿入に失敗\r\n");
 }
@@ -46,11 +79,12 @@ TEST_F(VariableTest, ArraysShareTheirFirstScalar) {
     QVVariable *row = nullptr, *cell = nullptr, *first = nullptr;
     ASSERT_TRUE(QVVariable::SearchArray(a, 2, &row));
     ASSERT_TRUE(QVVariable::SearchArray(row, 3, &cell));
-    EXPECT_EQ(*cell->value->number, 0.0);
+    EXPECT_EQ(*cell->Number(), 0.0);
     ASSERT_TRUE(QVVariable::SearchArray(a, 1, &row));
     ASSERT_TRUE(QVVariable::SearchArray(row, 1, &first));
     QVVariable::SetValue(a, "", 9);  // a alone is a@1@1
-    EXPECT_EQ(*first->value->number, 9);
+    EXPECT_EQ(*first->Number(), 9);
+    EXPECT_EQ(*a->Number(), 9);
     EXPECT_TRUE(a->IsNumber());
 
     QVVariable* out = nullptr;
@@ -76,6 +110,57 @@ TEST_F(VariableTest, ArraysShareTheirFirstScalar) {
     EXPECT_FALSE(QVVariable::Search("z", &out));
     QVArraySizes deepest(kMaxArrayDimensions, 1);
     EXPECT_TRUE(QVVariable::CreateNormalString(&out, "d", &deepest));
+}
+
+// An element of a number array costs at most 32 bytes, of a text array its text and a small
+// header, whatever the shape; the elements still read and write one by one.
+TEST_F(VariableTest, ArrayElementsAreCompact) {
+    const struct {
+        QVArraySizes sizes;
+        bool numeric;
+    } cases[] = {
+        {{1000000}, true},
+        {{1000, 1000}, true},
+        {{500000, 2}, true},
+        {{1000000}, false},
+        {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, true},
+    };
+    for (const auto& c : cases) {
+        uint64_t elements = 1;
+        for (uint32_t n : c.sizes) elements *= n;
+        SCOPED_TRACE(elements);
+        QVVariable* a = nullptr;
+        const uint64_t asked = Asked([&] {
+            ASSERT_TRUE(c.numeric ? QVVariable::CreateNormalValue(&a, "a", &c.sizes)
+                                  : QVVariable::CreateNormalString(&a, "a", &c.sizes));
+        });
+        EXPECT_LE(asked, 32 * elements + 1024);
+        // The last element of each level, set and read back through its path.
+        QVVariable* last = a;
+        for (uint32_t n : c.sizes) ASSERT_TRUE(QVVariable::SearchArray(last, int32_t(n), &last));
+        QVVariable::SetValue(last, std::string(100, 'x'), 7);
+        if (c.numeric) {
+            EXPECT_EQ(*last->Number(), 7);
+            EXPECT_EQ(a->GetNumber(), 0);
+        } else {
+            EXPECT_EQ(last->GetText(), std::string(100, 'x'));
+            EXPECT_EQ(a->GetText(), "");
+        }
+        ASSERT_TRUE(QVVariable::Delete("a"));
+    }
+    // A text costs itself and its string, not a record a character.
+    QVVariable* s = nullptr;
+    const QVArraySizes sizes{1000};
+    ASSERT_TRUE(QVVariable::CreateNormalString(&s, "s", &sizes));
+    const std::string text(40, 'y');
+    const uint64_t asked = Asked([&] {
+        for (int32_t i = 1; i <= 1000; ++i) {
+            QVVariable* e = nullptr;
+            ASSERT_TRUE(QVVariable::SearchArray(s, i, &e));
+            QVVariable::SetString(e, text);
+        }
+    });
+    EXPECT_LE(asked, 1000u * (41 + sizeof(std::string)));
 }
 
 TEST_F(VariableTest, LookupOrderAndLocalTables) {
