@@ -16,8 +16,9 @@ int NoteIoError(Display*) {
     core::OnDisplayLost();
     return 0;
 }
-// The display's exit handler, whose default exits too. Once it returns, every later call on
-// the display fails at once without waiting on the server, and the core calls none.
+// The display's exit handler, whose default exits too. Once it returns, the call under way
+// fails and returns; from the next message on the core leaves SDL's video alone (some of its
+// calls, its clean-up at exit among them, would wait for the dead server for ever).
 void StayAfterIoError(Display*, void*) {}
 
 }  // namespace
