@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,8 +102,7 @@ Intervals Measure(const Stamps& s) {
 }
 
 // The title's files beside the benchmark, main.txt with `prefix` before its first line.
-std::vector<fs::path> LayOut(const fs::path& here, const std::string& prefix) {
-    std::vector<fs::path> made;
+void LayOut(const fs::path& here, const std::string& prefix) {
     for (const auto& e : fs::directory_iterator(QV_TITLE_DIR)) {
         const std::string name = e.path().filename().string();
         if (!e.is_regular_file() || name == "QuorvelD" || name.rfind("test_", 0) == 0) continue;
@@ -115,13 +115,19 @@ std::vector<fs::path> LayOut(const fs::path& here, const std::string& prefix) {
         } else {
             fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
         }
-        made.push_back(to);
     }
-    return made;
+}
+
+// What lies beside the benchmark now.
+std::set<fs::path> Entries(const fs::path& here) {
+    std::set<fs::path> names;
+    for (const auto& e : fs::directory_iterator(here)) names.insert(e.path());
+    return names;
 }
 
 Play PlayTitle(const fs::path& here, const std::string& prefix) {
-    std::vector<fs::path> made = LayOut(here, prefix);
+    const std::set<fs::path> before = Entries(here);
+    LayOut(here, prefix);
     win::test::Reset();  // headless, real clock
     win::test::RecordPresentTimes();
     // The line the script had reached at each frame start and each present, to say what a long
@@ -156,8 +162,11 @@ Play PlayTitle(const fs::path& here, const std::string& prefix) {
     presents.at = win::test::PresentTimes();
     p.starts = Measure(starts);
     p.presents = Measure(presents);
-    for (const fs::path& f : made) fs::remove(f);
-    for (const char* left : {"DebugLog.txt"}) fs::remove(here / left);
+    // Whatever the play left beside the benchmark goes (the title's files, its log, saves and
+    // screenshots); what was there before stays, such as the sound module that the release
+    // benchmark's build put into this folder and runs with.
+    for (const fs::path& f : Entries(here))
+        if (!before.count(f)) fs::remove_all(f);
     return p;
 }
 

@@ -78,7 +78,7 @@ bool Vesk::UserInit() {
 //
 // The run ends on an error when the engine stops it other than for the title's `end` or a quit
 // signal (a failed command, a failed frame step, a failed restart or rebuild), or when it cannot
-// start; a closed window ends it without one.
+// start, or when the display under its window went away; a closed window ends it without one.
 void Vesk::Main(int, char**) {
     if (!Vesk::Start()) {
         BeginEnd();
@@ -102,6 +102,14 @@ void Vesk::Main(int, char**) {
             if (status != 0) break;
             QVSystem::ExeScript();
             QVSystem::Draw();
+        }
+        if (win::DisplayLost()) {
+            // The display server went away under the window: an end on an error, whatever the
+            // script was doing.
+            ReportInternalErrorAt("Vesk::Main(2)",
+                                  "ウィンドウを表示していたディスプレイとの接続が切れました\n");
+            failed = true;
+            break;
         }
         if (status != 1) {
             failed = status == 2 && !QVSystem::State().endCommand && !win::QuitSignalled();
@@ -134,8 +142,9 @@ bool Vesk::MessageProc(uint32_t message, win::WPARAM wParam, win::LPARAM lParam)
             s.taskbarCreatedMessage = win::RegisterWindowMessage("TaskbarCreated");
             return true;
         case win::WM_CLOSE:
-            // The script may keep the window open on its close key, but not against a signal.
-            return win::QuitSignalled() || QVInput::CheckCloseKey();
+            // The script may keep the window open on its close key, but not against a signal or
+            // a display that has gone.
+            return win::QuitSignalled() || win::DisplayLost() || QVInput::CheckCloseKey();
         case win::WM_SETCURSOR:
             QVMenuMgr::OnSetCursor(LowWord(static_cast<uint64_t>(lParam)));
             return true;

@@ -4,11 +4,13 @@
 
 namespace win {
 
-// Has a thread of its own write once to `bytes` of new heap and free it again, so that later
-// blocks the program makes there find pages the process has had before: the first write to a
-// page fresh from the system costs a fault (on a virtual machine often many times more), which
-// an engine's main thread would otherwise pay in the middle of a frame for each picture larger
-// than any before. Returns at once; the heap keeps the pages (KeepFreedMemory, called first).
+// Makes `bytes` of new heap and frees it at once, then has a thread of its own fault its pages
+// in, so that later blocks the program makes there find pages the process has had before: the
+// first write to a page fresh from the system costs a fault (on a virtual machine often many
+// times more), which an engine's main thread would otherwise pay in the middle of a frame for
+// each picture larger than any before. Returns at once; the heap keeps the pages
+// (KeepFreedMemory, called first), and the process's exit waits for the thread, so what the
+// process holds at its peak does not depend on when the thread ran.
 void TouchHeapAhead(size_t bytes);
 
 // What the engines touch ahead: about what a title's pictures of the window's size come to.

@@ -293,6 +293,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, uint32_t type)
 // private to this user: $XDG_RUNTIME_DIR, else "quorvel" in the cache folder ($XDG_CACHE_HOME,
 // else ~/.cache), made with mode 0700. The folder must be a real directory of this user that
 // nobody else may write to. Null when no such folder can be had or the file cannot be made.
+// The handle that holds the lock removes the file when it is closed, so a run leaves none.
 HANDLE CreateMutex(void* attributes, bool initialOwner, const char* name);
 // Timeout 0 only: WAIT_OBJECT_0 when this handle holds the lock (taken now or before),
 // WAIT_TIMEOUT when another handle or process holds it.
@@ -510,5 +511,10 @@ bool QuitSignalled();
 // Null takes it back (the engine does so as it begins its own end); a call under way is waited
 // for. Only the programs set it, so the signals a test host simulates end nothing.
 void SetQuitOverdue(void (*end)());
+// True once the display server that showed the windows went away (the X server ended). The
+// run goes on without a display: PeekMessage carries the windows on in the headless back end
+// and turns the loss into WM_CLOSE for the main window, once, so the engine ends the run with
+// its log written instead of the process dying inside the display library.
+bool DisplayLost();
 
 }  // namespace win

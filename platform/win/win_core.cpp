@@ -76,7 +76,11 @@ struct Core {
     bool keyPressed[256] = {};
     bool quitPending = false;
     int quitCode = 0;
-    bool quitSignalDelivered = false;  // the quit signal's WM_CLOSE has been posted
+    bool quitSignalDelivered = false;   // the quit signal's WM_CLOSE has been posted
+    bool displayLostDelivered = false;  // the display's loss has been acted on
+    // The back end of a display that went away: never called again, nor destroyed, since its
+    // clean-up would talk to the display. Only the test host's reset deletes it.
+    Backend* lostBackend = nullptr;
     // Shared with other threads.
     std::mutex lock;
     std::deque<MSG> posted;
@@ -91,6 +95,7 @@ Core& C() {
 
 volatile std::sig_atomic_t g_quitSignal = 0;   // the first quit signal's number, 0 before
 volatile std::sig_atomic_t g_quitSeconds = 0;  // when it came (CLOCK_MONOTONIC seconds)
+std::atomic<bool> g_displayLost{false};
 
 // The end of a run that has not answered its quit signal in time (SetQuitOverdue). The handler
 // posts the semaphore, the one thing here it may do; the watchdog thread waits on it. Neither
@@ -436,6 +441,15 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, 
     // A decoder thread that could not allocate ends the run here, on the main thread.
     if (TakeThreadAllocationFailure()) throw std::bad_alloc();
     Core& c = C();
+    if (g_displayLost && !c.displayLostDelivered) {
+        // Nothing may reach the display's library any more: the windows go on as records in
+        // the headless back end (what it keeps of them is all they need), and the main window
+        // is closed as if by its close button.
+        c.displayLostDelivered = true;
+        c.lostBackend = c.backend.release();
+        c.backend.reset(CreateHeadlessBackend());
+        if (core::MainWindow()) core::OnCloseRequest(core::MainWindow());
+    }
     if (g_quitSignal && !c.quitSignalDelivered && core::MainWindow()) {
         c.quitSignalDelivered = true;
         core::OnCloseRequest(core::MainWindow());
@@ -729,6 +743,10 @@ void SetQuitOverdue(void (*end)()) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+bool DisplayLost() {
+    return g_displayLost;
+}
+
 // ---- core functions for the back ends and the test host ----
 
 namespace core {
@@ -827,6 +845,10 @@ void SignalArrived(int signalNumber) {
     OnSignal(signalNumber);
 }
 
+void OnDisplayLost() {
+    g_displayLost = true;
+}
+
 void SetMenuStrip(HWND window, bool shown) {
     WindowRecord* w = Find(window);
     if (!w) return;
@@ -901,6 +923,10 @@ void ResetCore() {
     c.mainThread = std::this_thread::get_id();
     g_quitSignal = 0;
     c.quitSignalDelivered = false;
+    g_displayLost = false;
+    c.displayLostDelivered = false;
+    delete c.lostBackend;
+    c.lostBackend = nullptr;
     std::lock_guard<std::mutex> guard(c.lock);
     c.posted.clear();
     c.sent.clear();

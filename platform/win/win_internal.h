@@ -34,6 +34,8 @@ void OnText(HWND window, const char* utf8);
 void OnChar(HWND window, uint8_t code);
 // What the quit-signal handler does (the test host calls it directly).
 void SignalArrived(int signalNumber);
+// The display server went away (any thread may say so; the test host calls it directly).
+void OnDisplayLost();
 
 // Shift-JIS (CP932) and UTF-8; characters that do not convert are dropped.
 std::string Cp932ToUtf8(const std::string& text);

@@ -5,9 +5,11 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,12 @@ namespace {
 struct LockHandle {
     int fd = -1;
     bool held = false;
+    std::string path;
 };
+
+int OpenLockFile(const std::string& path) {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
 
 // Copies `text` with its terminator when it fits; the length, or 0.
 uint32_t CopyOut(const std::string& text, char* buffer, uint32_t size) {
@@ -107,29 +114,48 @@ void KeepFreedMemory() {
 }
 
 // The blocks are made here, so they come from this thread's heap (the main heap when a program
-// calls it first), and are below the size that would be mapped on its own. The helper writes
-// one byte a page and frees them; freed, they join into free heap that later blocks are cut from.
+// calls it first), and are below the size that would be mapped on its own. They are freed at
+// once, before the program makes any block of its own, so they join into free heap that later
+// blocks are cut from, and the program's blocks never lie beyond them; the helper then has the
+// kernel fault in those pages without writing to them, so it cannot disturb a block the program
+// has meanwhile made there. Whenever the helper runs, the process ends up with the same pages:
+// its peak memory does not depend on how soon the helper ran, and the helper is waited for when
+// the process exits. Kernels without MADV_POPULATE_WRITE (before 5.14) touch nothing ahead.
 void TouchHeapAhead(size_t bytes) {
-    constexpr size_t kBlock = 1 << 20, kPage = 4096;
-    std::vector<char*> blocks;
+    constexpr size_t kBlock = 1 << 20;
+    static struct Helper {
+        std::thread thread;
+        ~Helper() {
+            if (thread.joinable()) thread.join();
+        }
+    } helper;
+    if (helper.thread.joinable()) helper.thread.join();  // an earlier call's
     try {
+        std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+        ranges.reserve(bytes / kBlock + 1);
+        std::vector<char*> blocks;
         blocks.reserve(bytes / kBlock + 1);
         for (size_t made = 0; made < bytes; made += kBlock) {
             char* block = static_cast<char*>(std::malloc(kBlock));
             if (!block) break;
             blocks.push_back(block);
         }
-        std::thread([blocks] {
-            for (char* block : blocks)
-                for (size_t at = 0; at < kBlock; at += kPage)
-                    static_cast<volatile char*>(block)[at] = 0;
-            for (char* block : blocks) std::free(block);
-        }).detach();
-        return;
+        const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+        for (char* block : blocks) {
+            const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
+            const uintptr_t to = (uintptr_t(block) + kBlock) & ~(page - 1);
+            if (from < to) ranges.emplace_back(from, to);
+            std::free(block);
+        }
+        helper.thread = std::thread([ranges = std::move(ranges)] {
+            for (const auto& [from, to] : ranges)
+                if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 &&
+                    errno == EINVAL)
+                    return;
+        });
     } catch (const std::exception&) {
+        // No thread: nothing is touched ahead, and the program runs as without this.
     }
-    // No thread: the blocks go back untouched, and the program runs as without this.
-    for (char* block : blocks) std::free(block);
 }
 
 uint32_t GetModuleFileName(HINSTANCE, char* buffer, uint32_t size) {
@@ -164,27 +190,43 @@ HANDLE CreateMutex(void*, bool initialOwner, const char* name) {
     std::string dir = RuntimeDirectory();
     if (dir.empty()) return nullptr;
     std::string path = dir + "/" + LockFileName(name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OpenLockFile(path);
     if (fd < 0) return nullptr;
-    auto* lock = new LockHandle{fd, false};
+    auto* lock = new LockHandle{fd, false, path};
     if (initialOwner) WaitForSingleObject(lock, 0);
     return lock;
 }
 
+// The holder removes the lock file when it lets go (CloseHandle), so a lock taken may be on a
+// file that is gone from the folder, or was replaced there by a newer one that another handle
+// may hold: a lock counts only on the file that has the name now, and is tried again on that.
 uint32_t WaitForSingleObject(HANDLE handle, uint32_t) {
     auto* lock = static_cast<LockHandle*>(handle);
     if (!lock) return WAIT_FAILED;
     if (lock->held) return WAIT_OBJECT_0;
-    if (flock(lock->fd, LOCK_EX | LOCK_NB) == 0) {
-        lock->held = true;
-        return WAIT_OBJECT_0;
+    for (int tries = 0; tries < 8; ++tries) {
+        if (flock(lock->fd, LOCK_EX | LOCK_NB) != 0) return WAIT_TIMEOUT;
+        struct stat locked, named;
+        if (fstat(lock->fd, &locked) == 0 && lstat(lock->path.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            lock->held = true;
+            return WAIT_OBJECT_0;
+        }
+        const int fd = OpenLockFile(lock->path);
+        if (fd < 0) break;
+        close(lock->fd);
+        lock->fd = fd;
     }
+    flock(lock->fd, LOCK_UN);
     return WAIT_TIMEOUT;
 }
 
+// A held lock's file is removed before the lock is let go, so nothing of the run is left in the
+// folder, and no one can take the lock on it in between (they retry on the name).
 bool CloseHandle(HANDLE handle) {
     auto* lock = static_cast<LockHandle*>(handle);
     if (!lock) return false;
+    if (lock->held) unlink(lock->path.c_str());
     close(lock->fd);  // releases the lock with the file
     delete lock;
     return true;

@@ -189,6 +189,10 @@ void Signal(int signalNumber) {
     core::SignalArrived(signalNumber);
 }
 
+void DisplayGone() {
+    core::OnDisplayLost();
+}
+
 void AnswerMessageBoxes(int answer) {
     H().answer = answer;
 }

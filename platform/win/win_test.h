@@ -53,6 +53,8 @@ void TypeText(const char* utf8);
 void SysCommand(uint32_t command);
 // Raises the signal handler's effect (SIGINT or SIGTERM) as if the signal arrived.
 void Signal(int signalNumber);
+// The display server goes away, as the SDL back end notes it from Xlib (win::DisplayLost).
+void DisplayGone();
 
 // A key (virtual-key code) goes down or up, as the keyboard gives it to the window.
 void Key(uint32_t virtualKey, bool down);

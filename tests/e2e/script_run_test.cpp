@@ -223,6 +223,30 @@ TEST_F(Title, ARunThatEndsOnAnErrorSaysSoOnStandardError) {
     }
 }
 
+// The display server going away under the window (the X server ended) ends the run on an error
+// at the next frame, whatever the script waits for: its cause in the log, the error line on
+// standard error, exit code 1.
+TEST_F(Title, ADisplayThatGoesAwayEndsTheRunOnAnError) {
+#ifdef QV_RELEASE
+    const std::string told = "QuorvelR: エラーで終了しました。Error.dmp を見てください\n";
+#else
+    const std::string told = "QuorvelD: エラーで終了しました。DebugLog.txt を見てください\n";
+#endif
+    testing::internal::CaptureStderr();
+    const uint32_t code =
+        Run("create_window\nwait 600000\nend\n", [] { At(30, win::test::DisplayGone); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1u);
+    std::string line;
+    ASSERT_TRUE(PlatformText::Cp932ToTerminal(told, &line));
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_NE(log_.find("内部エラー : "), std::string::npos) << log_;
+    EXPECT_NE(log_.find("ウィンドウを表示していたディスプレイとの接続が切れました"),
+              std::string::npos)
+        << log_;
+    EXPECT_LT(frames_, 40);
+}
+
 // system_log_off drops the log at the end.
 TEST_F(Title, SystemLogOffWritesNoLog) {
     Run("system_log_off\ncreate_window\nend\n");

@@ -12,10 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/win/heap_ahead.h"
 #include "platform/win/win.h"
 #include "platform/win/win_clock.h"
 #include "platform/win/win_internal.h"
 #include "platform/win/win_test.h"
+#include "tests/support/live_heap.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ TEST_F(WinSystemTest, LockNameCannotLeaveTheFolder) {
 }
 
 // Where the lock file goes: a folder that only this user can own. Another user must not be
-// able to take or block the folder first, as one could with a fixed name under /tmp.
+// able to take or block the folder first, as one could with a fixed name under /tmp. The holder
+// removes its file when it lets go.
 TEST_F(WinSystemTest, LockFolderIsPrivateToTheUser) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "qv_lockdir_XXXXXX").string();
@@ -148,6 +151,9 @@ TEST_F(WinSystemTest, LockFolderIsPrivateToTheUser) {
             struct stat st {};
             EXPECT_EQ(lstat(folder.c_str(), &st), 0) << c.what;
             EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+            win::CloseHandle(lock);
+            lock = nullptr;
+            EXPECT_FALSE(fs::exists(folder / (name + ".lock"))) << c.what << ": left behind";
         }
         if (lock) win::CloseHandle(lock);
     }
@@ -216,6 +222,15 @@ TEST_F(WinSystemTest, MetricsAndBackend) {
                   win::GetSystemMetrics(win::SM_CXBORDER),
               6);
     EXPECT_EQ(win::GetSystemMetrics(999), 0);
+}
+
+// The heap touched ahead is free again by the time the call returns, before its thread runs:
+// the program's next blocks are cut from it, not made beyond it while the thread still holds it,
+// which made a process's peak memory depend on how soon the thread ran.
+TEST_F(WinSystemTest, HeapTouchedAheadIsFreeWhenTheCallReturns) {
+    const size_t before = LiveHeapBytes();
+    win::TouchHeapAhead(size_t{16} << 20);
+    EXPECT_LT(LiveHeapBytes(), before + (size_t{1} << 20));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // QuorvelD in a real SDL window on an X server of the test's own (Xvfb): the window's title and
 // size as X sees them, a frame's pixels read back from the window, the threads that SDL and the
 // GL driver start running unpinned, a close from the window manager ending the engine with 0,
-// full screen and back, and the multi-boot box.
+// full screen and back, the multi-boot box, and the X server going away under a running title.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -441,6 +441,61 @@ std::vector<uint32_t> Picture(Display* x, Window w, int& width, int& height) {
         for (int px = 0; px < width; ++px) out.push_back(XGetPixel(image, px, py) & 0xFFFFFF);
     XDestroyImage(image);
     return out;
+}
+
+// The X server ending under a running title (killed, as a crash would end it): the run ends on
+// an error with its log on disk, the cause in the log and the error line on standard error,
+// not through Xlib's own end of the process ("XIO: fatal IO error", no log).
+TEST(RealWindow, AnXServerThatGoesAwayEndsTheRunWithItsLog) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server(xvfb);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+    Write(dir / "main.txt",
+          "window_title \"lost\";\n"
+          "window_size 320, 240;\n"
+          "create_window;\n"
+          "screen_clear_color 255, 128, 0;\n"
+          "wait 600000;\n"
+          "end;\n");
+    pid_t pid =
+        Spawn(program, dir,
+              Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
+                           NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
+              scratch.path() / "err.txt");
+    ASSERT_GT(pid, 0);
+    const bool shown = WaitForPixel(x, "lost", 160, 120, 0xFF8000) != 0;
+    XCloseDisplay(x);  // this connection would end the test program with the server
+    server.Kill();
+    int status = 0;
+    pid_t ended = 0;
+    for (Patience patience; ended == 0 && patience.Left(); usleep(10'000))
+        ended = waitpid(pid, &status, WNOHANG);
+    if (ended != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const std::string err = Read(scratch.path() / "err.txt");
+    ASSERT_TRUE(shown) << err;
+    ASSERT_EQ(ended, pid) << "the run did not end without its display";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
+    EXPECT_NE(err.find(U8(u8"QuorvelD: エラーで終了しました。DebugLog.txt を見てください")),
+              std::string::npos)
+        << err;
+    const std::string log = Read(dir / "DebugLog.txt");
+    EXPECT_NE(log.find("ウィンドウを表示していたディスプレイとの接続が切れました"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Main Script End!!"), std::string::npos) << log;
 }
 
 // The second copy's multi-boot box on a real X server: a window of its own showing the message

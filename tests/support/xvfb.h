@@ -52,15 +52,20 @@ class Xvfb {
         close(fds[0]);
         if (!number.empty()) display_ = ":" + number;
     }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Xvfb() { Stop(SIGTERM); }
+    // Ends the server at once, as a crash would, while its clients still run.
+    void Kill() { Stop(SIGKILL); }
     const std::string& display() const { return display_; }
 
   private:
+    void Stop(int signal) {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };

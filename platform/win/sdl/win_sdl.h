@@ -61,6 +61,9 @@ class SdlBackend : public Backend {
     static uint32_t VirtualKey(SDL_Keycode key);
 
   private:
+    // Has the loss of the window's X display noted for the core (win::DisplayLost) instead of
+    // ending the process; nothing for other video drivers.
+    static void WatchDisplay(SDL_Window* window);
     // From SDL window pixels to client coordinates (they differ while full screen stretches).
     void ToClient(HWND handle, int& x, int& y);
     std::map<uint32_t, HWND> byId_;  // SDL window id -> our handle

@@ -193,7 +193,7 @@ bool SdlBackend::NextMenuInput(BackendWindow& w, const MenuView& view, MenuInput
     for (;;) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 100)) {
-            if (QuitSignalled()) return false;
+            if (QuitSignalled() || DisplayLost()) return false;
             continue;
         }
         switch (e.type) {

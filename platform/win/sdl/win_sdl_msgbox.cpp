@@ -164,7 +164,7 @@ int SdlBackend::MessageBox(BackendWindow* owner, const char* textUtf8, const cha
     show();
     std::vector<SDL_Event> later;
     int answer = 0, pressed = -1;
-    while (answer == 0 && !QuitSignalled()) {
+    while (answer == 0 && !QuitSignalled() && !DisplayLost()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 100)) continue;
         const int count = int(picture.buttons.size());
@@ -202,6 +202,7 @@ int SdlBackend::MessageBox(BackendWindow* owner, const char* textUtf8, const cha
             later.push_back(e);
         }
     }
+    if (DisplayLost()) return -1;  // the box's clean-up would talk to the display
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

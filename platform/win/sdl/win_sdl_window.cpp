@@ -91,6 +91,7 @@ bool SdlBackend::CreateWindow(BackendWindow& w, const char* titleUtf8) {
                              w.clientHeight > 0 ? w.clientHeight : 1, flags);
     });
     if (!window) return false;
+    WatchDisplay(window);
     auto* rec = new SdlWindow;
     rec->window = window;
     w.data = rec;

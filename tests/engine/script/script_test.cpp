@@ -2,7 +2,6 @@
 #include "engine/script/script.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,25 +9,11 @@
 #include <fstream>
 
 #include "engine/script/reporters.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// From the sanitizer runtime: the allocator replaces malloc's own accounting.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "tests/support/live_heap.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bytes the program holds on the heap now.
-size_t LiveHeapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    struct mallinfo2 m = ::mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
 
 class ScriptTest : public ::testing::Test {
   protected:
