@@ -123,6 +123,7 @@ bool QVKeyGroup::HasFunction() const {
 void QVKeyGroup::Update(const uint8_t* down) {
     if (dpushCounter > 0) --dpushCounter;
     if (lockCounter > 0) --lockCounter;
+    const uint8_t pressByMouse = pressedByMouse;
     pressedByMouse = 0;
     if (state & kKeyHeld) return;
 
@@ -157,6 +158,13 @@ void QVKeyGroup::Update(const uint8_t* down) {
         if (down[code] && !IsScrollKey(code)) byWheel = false;
 
     uint8_t before = state;
+    // A press whose keys are up again one frame later (a tap shorter than a frame, which the
+    // input reads down once) reads on as a press held for two frames, so that readers waiting
+    // for push see every tap, once. Wheel notches come one a frame and stay one frame each.
+    if (!isDown && (before & kKeyPush) && (before & kKeyChanged) && !pressedByWheel) {
+        isDown = true;
+        byMouse = pressByMouse;
+    }
     if (isDown) {
         if (lockCounter != 0) {
             state = kKeyPull | kKeyLocked;
