@@ -845,6 +845,8 @@ void OnKey(HWND window, uint32_t vk, bool down) {
     bool sys =
         c.keyDown[VK_MENU] || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F1 + 9;
     uint32_t message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    // Before there is a window no message carries the key: it is held as it is from the start.
+    if (!window && !MainWindow()) SetKeyState(c.keyDownQueued, vk, down);
     PostToMain(message, vk, down ? 1 : LPARAM(0xC0000001), window);
 }
 

@@ -220,7 +220,7 @@ TEST_F(ButtonTitle, TappedClicksPressAButtonOnceEach) {
         While("i < 200", "") +
         "calc 1 / (n == 3)\n"
         "button_release \"b\"\n"
-        "variable_release i\n"
+        "variable_release n, i\n"
         "end\n"
         "function pressed\nn = n + 1\nfunction_end\n";
     RunWith(script, [] {
