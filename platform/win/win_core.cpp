@@ -69,7 +69,7 @@ struct Core {
     int cursorCount = 0;
     POINT cursor;
     bool buttonDown[3] = {false, false, false};
-    bool keyDown[256] = {};       // the keyboard now (GetAsyncKeyState)
+    bool keyDown[256] = {};        // the keyboard now (GetAsyncKeyState)
     bool keyDownQueued[256] = {};  // as of the last key message taken from the queue (GetKeyState)
     bool buttonPressed[3] = {false, false, false};  // went down since the last asynchronous read
     bool keyPressed[256] = {};

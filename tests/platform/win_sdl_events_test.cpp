@@ -365,7 +365,10 @@ TEST_F(SdlEvents, TappedChordsFireTheirShortcutAndMenusEveryTime) {
          win::SC_MOVE},
         // Alt still held when F is handled: Enter typed before the menu's loop began.
         {"Alt held, F, Enter",
-         {{SDLK_LALT, true}, {SDLK_f, true}, {SDLK_f, false}, {SDLK_RETURN, true},
+         {{SDLK_LALT, true},
+          {SDLK_f, true},
+          {SDLK_f, false},
+          {SDLK_RETURN, true},
           {SDLK_RETURN, false}},
          win::WM_COMMAND,
          11},
