@@ -85,6 +85,12 @@ bool IsScrollKey(uint8_t code) {
     return code == kKeyScrollFront || code == kKeyScrollBack;
 }
 
+// Keys that are held for a time: the keyboard's and the mouse buttons (not the wheel's notches
+// nor the window's pseudo-keys, which are events of one update each).
+bool IsHeldKey(uint8_t code) {
+    return code < kKeyMouseLeft || IsMouseButton(code);
+}
+
 bool IsKeywordState(uint8_t state) {
     return state == kKeyPull || state == kKeyNowPull || state == kKeyPush || state == kKeyNowPush ||
            state == kKeyDPush;
@@ -123,6 +129,7 @@ bool QVKeyGroup::HasFunction() const {
 void QVKeyGroup::Update(const uint8_t* down) {
     if (dpushCounter > 0) --dpushCounter;
     if (lockCounter > 0) --lockCounter;
+    const uint8_t pressByMouse = pressedByMouse;
     pressedByMouse = 0;
     if (state & kKeyHeld) return;
 
@@ -157,6 +164,15 @@ void QVKeyGroup::Update(const uint8_t* down) {
         if (down[code] && !IsScrollKey(code)) byWheel = false;
 
     uint8_t before = state;
+    // A press whose keys are up again one frame later (a tap shorter than a frame, which the
+    // input reads down once) reads on as a press held for two frames, so that readers waiting
+    // for push see every tap, once. Wheel notches and the window's pseudo-keys are one update
+    // each and stay so.
+    if (!isDown && (before & kKeyPush) && (before & kKeyChanged) && !pressedByWheel &&
+        std::any_of(keys.begin(), keys.end(), IsHeldKey)) {
+        isDown = true;
+        byMouse = pressByMouse;
+    }
     if (isDown) {
         if (lockCounter != 0) {
             state = kKeyPull | kKeyLocked;

@@ -67,6 +67,8 @@ inline bool KeyStateMatches(uint8_t state, uint8_t wanted) {
 //   5      up     9              1 pull        pending off once its counter has run out
 //   6      down   1              10 or 14      14 while pending (within about D frames)
 //
+//   a tap (keys down in one frame only):  10 now_push, then 2 push with the keys already up,
+//   then 9 now_pull, as a press held for two frames reads; a wheel notch reads 10, then 9.
 //   with L > 0, key held:  0x2a (now_push + lock) in its first frame, then 0x21 (pull + lock,
 //   pushes locked out) until L frames have passed, then 0x2a again, and so on.
 //   released at any time:  9 now_pull at once, lock counter := 0.

@@ -71,7 +71,8 @@ struct Core {
     int cursorCount = 0;
     POINT cursor;
     bool buttonDown[3] = {false, false, false};
-    bool keyDown[256] = {};
+    bool keyDown[256] = {};        // the keyboard now (GetAsyncKeyState)
+    bool keyDownQueued[256] = {};  // as of the last key message taken from the queue (GetKeyState)
     bool buttonPressed[3] = {false, false, false};  // went down since the last asynchronous read
     bool keyPressed[256] = {};
     bool quitPending = false;
@@ -229,6 +230,27 @@ WPARAM ButtonKeys() {
 void PostToMain(uint32_t message, WPARAM wParam, LPARAM lParam, HWND window = nullptr) {
     HWND target = window ? window : core::MainWindow();
     if (target) PostMessage(target, message, wParam, lParam);
+}
+
+// One key of a key-state table, with the either-side key that the left and right ones make.
+void SetKeyState(bool (&table)[256], uint32_t vk, bool down) {
+    if (vk == 0 || vk > 255) return;
+    table[vk] = down;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) table[VK_CONTROL] = down;
+    if (vk == VK_LMENU || vk == VK_RMENU) table[VK_MENU] = down;
+    if (vk == 0xA0 || vk == 0xA1) table[VK_SHIFT] = down;
+}
+
+bool IsKeyMessage(uint32_t message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+           message == WM_SYSKEYUP;
+}
+
+// A key message leaves the queue: GetKeyState moves on to the moment its key changed.
+void TakeKeyMessage(const MSG& msg) {
+    if (IsKeyMessage(msg.message))
+        SetKeyState(C().keyDownQueued, uint32_t(msg.wParam),
+                    msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN);
 }
 
 // SC_KEYMENU: ' ' opens the system menu under the window's top-left corner; 0 the menu bar
@@ -477,7 +499,10 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, 
             if (window && it->window != window) continue;
             if (!anyRange && (it->message < filterMin || it->message > filterMax)) continue;
             *msg = *it;
-            if (remove & PM_REMOVE) c.posted.erase(it);
+            if (remove & PM_REMOVE) {
+                c.posted.erase(it);
+                TakeKeyMessage(*msg);
+            }
             return true;
         }
     }
@@ -577,11 +602,13 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
         case WM_SYSKEYDOWN:
             // Alt+Space opens the system menu, F10 the menu bar, Alt and a letter or digit the
             // bar's menu marked with it (passed on as the character typed, in lower case).
-            if (wParam == VK_SPACE && C().keyDown[VK_MENU])
+            // Alt counts as it stood when this key went down: a chord tapped within a frame is
+            // all up by the time its messages are handled.
+            if (wParam == VK_SPACE && (GetKeyState(VK_MENU) & 0x8000))
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             else if (wParam == VK_F1 + 9)
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
-            else if (IsMnemonicKey(wParam) && C().keyDown[VK_MENU])
+            else if (IsMnemonicKey(wParam) && (GetKeyState(VK_MENU) & 0x8000))
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(std::tolower(int(wParam))));
             return 0;
         case WM_NCLBUTTONDOWN:
@@ -639,18 +666,22 @@ int ButtonOfKey(int vk) {
 }
 }  // namespace
 
+// Keys as the queue has delivered them: a message's handler sees the modifiers that were held
+// when its key went down, however long ago the keyboard let them go (a shortcut tapped faster
+// than the one message a frame). Mouse buttons as they are now.
 int16_t GetKeyState(int vk) {
     int button = ButtonOfKey(vk);
     if (button >= 0) return C().buttonDown[button] ? int16_t(0x8000) : int16_t(0);
     if (vk < 0 || vk > 255) return 0;
-    return C().keyDown[vk] ? int16_t(0x8000) : int16_t(0);
+    return C().keyDownQueued[vk] ? int16_t(0x8000) : int16_t(0);
 }
 
 int16_t GetAsyncKeyState(int vk) {
     int button = ButtonOfKey(vk);
     if (button < 0 && (vk < 0 || vk > 255)) return 0;
     bool& pressed = button >= 0 ? C().buttonPressed[button] : C().keyPressed[vk];
-    int16_t result = int16_t(GetKeyState(vk) | (pressed ? 1 : 0));
+    bool down = button >= 0 ? C().buttonDown[button] : C().keyDown[vk];
+    int16_t result = int16_t((down ? 0x8000 : 0) | (pressed ? 1 : 0));
     pressed = false;
     return result;
 }
@@ -867,14 +898,10 @@ int MenuStripHeight(HWND window) {
     return w ? w->view.menuStrip : 0;
 }
 
+// A menu's loop takes the key's message itself: the key is as it is now for both readers.
 void NoteKey(uint32_t vk, bool down) {
-    if (vk == 0 || vk > 255) return;
-    Core& c = C();
-    auto set = [&](uint32_t key) { c.keyDown[key] = down; };
-    set(vk);
-    if (vk == VK_LCONTROL || vk == VK_RCONTROL) set(VK_CONTROL);
-    if (vk == VK_LMENU || vk == VK_RMENU) set(VK_MENU);
-    if (vk == 0xA0 || vk == 0xA1) set(VK_SHIFT);
+    SetKeyState(C().keyDown, vk, down);
+    SetKeyState(C().keyDownQueued, vk, down);
 }
 
 void NoteButton(int button, bool down) {
@@ -885,12 +912,37 @@ void NoteButton(int button, bool down) {
 void OnKey(HWND window, uint32_t vk, bool down) {
     if (vk == 0 || vk > 255) return;
     Core& c = C();
-    NoteKey(vk, down);
+    SetKeyState(c.keyDown, vk, down);
     if (down) c.keyPressed[vk] = true;
     bool sys =
         c.keyDown[VK_MENU] || vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU || vk == VK_F1 + 9;
     uint32_t message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    // Before there is a window no message carries the key: it is held as it is from the start.
+    if (!window && !MainWindow()) SetKeyState(c.keyDownQueued, vk, down);
     PostToMain(message, vk, down ? 1 : LPARAM(0xC0000001), window);
+}
+
+// Keys that reached the queue before a menu's loop began are the menu's, as on the desktop,
+// where the loop reads the same queue: a key typed right after the one that opened the menu
+// would otherwise go to the window once the menu is over. Releases met on the way only move the
+// key state on. False when no key press for the window waits.
+bool TakeQueuedMenuKey(HWND owner, MenuInput& out) {
+    Core& c = C();
+    std::lock_guard<std::mutex> guard(c.lock);
+    for (auto it = c.posted.begin(); it != c.posted.end();) {
+        const MSG m = *it;
+        if ((m.window && m.window != owner) || !IsKeyMessage(m.message)) {
+            ++it;
+            continue;
+        }
+        it = c.posted.erase(it);
+        TakeKeyMessage(m);
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            out = MenuInput{MenuInput::Key, uint32_t(m.wParam), 0, 0};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -915,6 +967,7 @@ void ResetCore() {
     c.cursor = POINT{};
     std::fill(std::begin(c.buttonDown), std::end(c.buttonDown), false);
     std::fill(std::begin(c.keyDown), std::end(c.keyDown), false);
+    std::fill(std::begin(c.keyDownQueued), std::end(c.keyDownQueued), false);
     std::fill(std::begin(c.buttonPressed), std::end(c.buttonPressed), false);
     std::fill(std::begin(c.keyPressed), std::end(c.keyPressed), false);
     ResetMenus();

@@ -62,10 +62,11 @@ void ResetMenus();
 void SetMenuStrip(HWND window, bool shown);
 // The strip's height above the client area (0 without a menu bar).
 int MenuStripHeight(HWND window);
-// A key went down or up (virtual key): the state for GetKeyState, then WM_KEYDOWN / WM_KEYUP
-// (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held, and for Alt and F10 themselves).
+// A key went down or up (virtual key): the state for GetAsyncKeyState, then WM_KEYDOWN /
+// WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held, and for Alt and F10 themselves), which
+// moves GetKeyState's state on when it is taken from the queue.
 void OnKey(HWND window, uint32_t virtualKey, bool down);
-// The state for GetKeyState alone, without a message: a menu's own loop takes the keys and
+// The key state alone (both readers), without a message: a menu's own loop takes the keys and
 // buttons it consumes through these, so that a release inside the loop is not lost (a held Alt,
 // a button that reads pressed after the menu); a press taken by the menu is no press for
 // GetAsyncKeyState.
@@ -87,6 +88,9 @@ MenuLevel LayOutBar(HWND owner, HMENU menu);
 // first `strip` rows are the strip and whose remaining rows are the client area.
 void DrawMenus(HWND owner, const MenuView* view, uint32_t* argb, int width, int height, int strip);
 int MenuTextWidth(const std::string& text);
+// The first key press posted to the owner and not yet taken, for a menu's loop that has just
+// begun (key releases before it are taken as well); false when none waits.
+bool TakeQueuedMenuKey(HWND owner, MenuInput& out);
 // The next input of a modal menu loop queued by the test host; false when none is left. The
 // host's picture hook sees the view first.
 bool TakeTestMenuInput(const MenuView& view, MenuInput& out);

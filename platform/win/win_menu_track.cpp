@@ -315,10 +315,12 @@ uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
         if (opener->kind != MenuInput::Key) t.Press();
         if (t.Handle(*opener, chosen)) return chosen;
     }
-    // Inputs are taken until the loop ends; a back end with none left cancels the menu.
+    // Inputs are taken until the loop ends, keys already queued for the window first; a back end
+    // with none left cancels the menu.
     for (;;) {
         MenuInput in;
-        if (!ActiveBackend().NextMenuInput(*w, t.View(), in)) return 0;
+        if (!TakeQueuedMenuKey(owner, in) && !ActiveBackend().NextMenuInput(*w, t.View(), in))
+            return 0;
         if (t.Handle(in, chosen)) return chosen;
     }
 }

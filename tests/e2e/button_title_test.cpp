@@ -208,6 +208,33 @@ TEST_F(ButtonTitle, LatchButtonSecondPressTurnsItOff) {
     }
 }
 
+// Clicks let go before the frame that reads them press a button whose key waits for push, once
+// each, as a click held longer does.
+TEST_F(ButtonTitle, TappedClicksPressAButtonOnceEach) {
+    std::string script =
+        "value n, i\ncreate_window\n"
+        "rect_button \"b\", moment, 100, 100, 40, 20\n"
+        "key_group \"ml\", \"MOUSE_LEFT\"\n"
+        "button_set_onoff_key \"b\", \"ml\", push\n"
+        "button_set_func \"b\", \"pressed\", now_on\n" +
+        While("i < 200", "") +
+        "calc 1 / (n == 3)\n"
+        "button_release \"b\"\n"
+        "variable_release n, i\n"
+        "end\n"
+        "function pressed\nn = n + 1\nfunction_end\n";
+    RunWith(script, [] {
+        At(10, [] { win::test::MouseMove(110, 110); });
+        for (int64_t frame : {20, 60, 100})
+            At(frame, [] {
+                win::test::MouseButton(0, true, 110, 110);
+                win::test::MouseButton(0, false, 110, 110);
+            });
+        At(3000, [] { win::test::UserClose(); });  // the end, should the title hang
+    });
+    EXPECT_EQ(log_, MainRun("スクリプトの実行を終了します\n"));
+}
+
 // A knob dragged past the window's right edge keeps dragging: the value is the maximum out
 // there, follows the mouse back in, and the drag ends (its function once) only at the release.
 TEST_F(ButtonTitle, DragGoesOnPastTheWindowEdge) {

@@ -138,6 +138,42 @@ TEST_F(InputTitle, KeyWaitEndsOnItsKey) {
     EXPECT_LT(frames_, 70);
 }
 
+// Taps: keys and clicks let go before the frame that reads them. Each still reads push for one
+// frame, so key waits for push end on it and push functions start once a tap.
+TEST_F(InputTitle, TapsEndWaitsForPushAndStartPushFunctionsOnce) {
+    RunWith(
+        "value n, p, q\n"
+        "create_window\n"
+        "key_group \"click\", \"MOUSE_LEFT\"\n"
+        "key_set_function \"KEY_SPACE\", \"pushed\", push\n"
+        "key_set_function \"click\", \"clicked\", push\n"
+        "set_wait_key \"KEY_SPACE\", push, \"click\", push\n"
+        "loop n < 4\n"
+        "key_wait\n"
+        "n = n + 1\n"
+        "loop_end\n"
+        "calc 1 / (p == 2 && q == 2)\n"
+        "end\n"
+        "function pushed\np = p + 1\nfunction_end\n"
+        "function clicked\nq = q + 1\nfunction_end\n",
+        [this] {
+            for (int64_t frame : {30, 70})
+                At(frame, [] {
+                    dinput::test::SetKey(57, true);  // KEY_SPACE
+                    dinput::test::SetKey(57, false);
+                });
+            for (int64_t frame : {50, 90})
+                At(frame, [] {
+                    win::test::MouseButton(0, true, 10, 10);
+                    win::test::MouseButton(0, false, 10, 10);
+                });
+            PostAtFrame(600, win::WM_CLOSE, 0, 0);  // the end, should a wait hang
+        });
+    EXPECT_TRUE(Clean()) << log_;
+    EXPECT_TRUE(Ended()) << log_;
+    EXPECT_LT(frames_, 120);
+}
+
 // A key function that names no script function stops the title with the search's error.
 TEST_F(InputTitle, AFunctionThatDoesNotExist) {
     RunWith(

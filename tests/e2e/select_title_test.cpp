@@ -88,6 +88,34 @@ TEST_F(SelectTitle, KeysChooseAndTheListJumps) {
     EXPECT_EQ(afterEnter, 8 + kDebugMessageFrames);
 }
 
+// Keys and clicks let go before the frame that reads them choose as held ones do, a click even
+// in the frame the pointer arrives on the choice.
+TEST_F(SelectTitle, TapsChooseToo) {
+    auto tapKey = [](int64_t frame, uint8_t code) {
+        At(frame, [code] {
+            dinput::test::SetKey(code, true);
+            dinput::test::SetKey(code, false);
+        });
+    };
+    auto tapClick = [](int64_t frame, int y, bool moveFirst) {
+        if (moveFirst) At(frame - 4, [y] { win::test::MouseMove(320, y); });
+        At(frame, [y] {
+            win::test::MouseButton(0, true, 320, y);
+            win::test::MouseButton(0, false, 320, y);
+        });
+    };
+    RunWith(kTwoChoices, [&] {
+        tapKey(20, kDown);
+        tapKey(30, kDown);
+        tapKey(40, kEnter);
+    });
+    EXPECT_EQ(log_, Only("no\n")) << "keys";
+    for (bool moveFirst : {true, false}) {
+        RunWith(kTwoChoices, [&] { tapClick(40, 255, moveFirst); });
+        EXPECT_EQ(log_, Only("no\n")) << (moveFirst ? "pointer resting" : "pointer arriving");
+    }
+}
+
 // A click on the second strip stores 2 in a number variable; the list is gone afterwards, and
 // a second list in the same title works the same way, now with a text variable.
 TEST_F(SelectTitle, ClickStoresThePosition) {

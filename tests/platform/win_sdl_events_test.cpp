@@ -1,8 +1,8 @@
 // The SDL event layer on an X server of the test's own: real SDL events (pushed into SDL's queue,
 // or made by moving the X pointer) go through the SDL back end into the window core. Keys and
 // buttons let go while a menu's own loop runs, a release over the drawn menu strip, a click
-// shorter than a frame, a burst of wheel notches, and the pointer leaving the window; where a
-// picture stands in a window of another shape.
+// shorter than a frame, a burst of wheel notches, chords tapped within one pump, and the pointer
+// leaving the window; where a picture stands in a window of another shape.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -297,6 +297,98 @@ TEST_F(SdlEvents, AKeyTappedWithinOnePumpIsReadOnce) {
     dinput::ReleaseDevice(kb);
     dinput::Release();
     dinput::test::Reset();
+}
+
+// Chords tapped faster than the window takes its messages, every key down and up again within
+// one pump: the shortcut fires and the menus open as if each key were held, each sequence once
+// and again each time it is repeated. A key typed while the menu is still opening goes to the
+// menu. Escape and Alt let go come after every menu that opens, so a menu that missed its keys
+// closes instead of waiting.
+TEST_F(SdlEvents, TappedChordsFireTheirShortcutAndMenusEveryTime) {
+    win::HMENU bar = win::CreateMenu(), file = win::CreatePopupMenu();
+    ASSERT_TRUE(AddItem(file, 11, "&Count"));
+    win::MENUITEMINFO info;
+    info.mask = win::MIIM_ID | win::MIIM_STRING | win::MIIM_SUBMENU;
+    info.id = 10;
+    std::string caption = "&File";
+    info.typeData = caption.data();
+    info.subMenu = file;
+    ASSERT_TRUE(win::InsertMenuItemA(bar, 0, true, &info));
+    ASSERT_TRUE(win::SetMenu(window_, bar));
+    const win::ACCEL ctrlQ{win::FVIRTKEY | win::FCONTROL, 'Q', 21};
+    win::HACCEL accel = win::CreateAcceleratorTableA(&ctrlQ, 1);
+    ASSERT_NE(accel, nullptr);
+    g_hook = [&](const win::MSG& m) {
+        if (m.message != win::WM_SYSKEYDOWN || (m.wParam != 'F' && m.wParam != win::VK_SPACE))
+            return;
+        Key(SDLK_ESCAPE, true);
+        Key(SDLK_ESCAPE, false);
+        Key(SDLK_LALT, false);
+    };
+    auto pump = [&] {
+        win::MSG m;
+        while (win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE))
+            if (!win::TranslateAccelerator(window_, accel, &m)) win::DispatchMessage(&m);
+    };
+    struct Stroke {
+        SDL_Keycode key;
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stroke> strokes;
+        uint32_t message;
+        win::WPARAM id;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q",
+         {{SDLK_LCTRL, true}, {SDLK_q, true}, {SDLK_q, false}, {SDLK_LCTRL, false}},
+         win::WM_COMMAND,
+         21},
+        {"Alt+F, Enter",
+         {{SDLK_LALT, true},
+          {SDLK_f, true},
+          {SDLK_f, false},
+          {SDLK_LALT, false},
+          {SDLK_RETURN, true},
+          {SDLK_RETURN, false}},
+         win::WM_COMMAND,
+         11},
+        {"Alt+Space, M",
+         {{SDLK_LALT, true},
+          {SDLK_SPACE, true},
+          {SDLK_SPACE, false},
+          {SDLK_LALT, false},
+          {SDLK_m, true},
+          {SDLK_m, false}},
+         win::WM_SYSCOMMAND,
+         win::SC_MOVE},
+        // Alt still held when F is handled: Enter typed before the menu's loop began.
+        {"Alt held, F, Enter",
+         {{SDLK_LALT, true},
+          {SDLK_f, true},
+          {SDLK_f, false},
+          {SDLK_RETURN, true},
+          {SDLK_RETURN, false}},
+         win::WM_COMMAND,
+         11},
+    };
+    for (const Case& c : cases) {
+        g_seen.clear();
+        for (int round = 0; round < 3; ++round) {
+            for (const Stroke& k : c.strokes) Key(k.key, k.down);
+            pump();
+        }
+        int answered = 0;
+        for (const win::MSG& m : g_seen)
+            answered += m.message == c.message && (m.wParam & 0xFFFF) == c.id;
+        EXPECT_EQ(answered, 3) << c.name;
+        for (int vk : {int(win::VK_MENU), int(win::VK_CONTROL), int('F'), int(win::VK_RETURN)})
+            EXPECT_EQ(win::GetKeyState(vk), 0) << c.name << ": key " << vk << " held";
+    }
+    win::SetMenu(window_, nullptr);
+    win::DestroyAcceleratorTable(accel);
+    win::DestroyMenu(bar);
 }
 
 // The X pointer moved into the window and then out of it: the cursor follows it out instead of

@@ -64,14 +64,18 @@ class Scratch {
     fs::path path_;
 };
 
-// QuorvelD copied (hard-linked when it can be) into `dir`, which is made.
-inline fs::path CopyQuorvelD(const fs::path& dir) {
+// A built program copied (hard-linked when it can be) into `dir`, which is made, as `name`.
+inline fs::path CopyProgram(const fs::path& program, const fs::path& dir, const char* name) {
     fs::create_directories(dir);
-    fs::path copy = dir / "QuorvelD";
+    fs::path copy = dir / name;
     std::error_code ec;
-    fs::create_hard_link(QV_QUORVELD, copy, ec);
-    if (ec) fs::copy_file(QV_QUORVELD, copy, fs::copy_options::overwrite_existing);
+    fs::create_hard_link(program, copy, ec);
+    if (ec) fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     return copy;
+}
+
+inline fs::path CopyQuorvelD(const fs::path& dir) {
+    return CopyProgram(QV_QUORVELD, dir, "QuorvelD");
 }
 
 // Starts `program` in the folder `cwd` with `env`, standard error into `errFile`.

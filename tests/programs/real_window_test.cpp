@@ -23,43 +23,6 @@
 namespace {
 
 using namespace programs;
-// The window's pixel at (px, py) as 0xRRGGBB, read from the screen.
-uint32_t PixelAt(Display* x, Window w, int px, int py) {
-    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xFFFFFFFF;
-    unsigned long p = XGetPixel(image, 0, 0);
-    auto channel = [&](unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) mask >>= 1, ++shift;
-        return uint32_t(((p >> shift) & mask) * 255 / (mask ? mask : 1));
-    };
-    uint32_t rgb = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
-                   channel(image->blue_mask);
-    XDestroyImage(image);
-    return rgb;
-}
-
-// The window with the title once its pixel at (px, py) shows the colour, or 0 after the wait.
-// It is looked up again each time: SDL may replace the first X window by another of the same
-// title when it makes the window's renderer.
-Window WaitForPixel(Display* x, const std::string& title, int px, int py, uint32_t colour) {
-    for (Patience patience; patience.Left(); usleep(20'000)) {
-        Window w = FindWindow(x, title);
-        if (w && PixelAt(x, w, px, py) == colour) return w;
-    }
-    return 0;
-}
-
-// libdbus, which SDL uses under X, keeps global state until a shutdown that SDL does not call,
-// and a sanitizer build's leak check would report it at the end. Its blocks cannot be told apart
-// by a suppression (libdbus has no frame pointers for the fast unwinder, and the full unwinder
-// makes the engine far too slow), so the real-window runs check no leaks; the headless runs of
-// the engine still do.
-std::string NoLeakCheck() {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-}
-
 std::string AllowedProcessors(const fs::path& status) {
     std::ifstream in(status);
     std::string line;

@@ -31,11 +31,17 @@ struct Frames {
 const Frames kFrames[] = {
     {"press hold release", 0, 0, 0, {"", "A", "A", "A", "", "", ""}, {1, 10, 2, 2, 9, 1, 1}},
     // D = 0: only a press in the very frame after the release frame is a double push.
-    {"double push at once", 0, 0, 0, {"A", "", "A", "A", ""}, {10, 9, 14, 2, 9}},
-    {"no double push later", 0, 0, 0, {"A", "", "", "A"}, {10, 9, 1, 10}},
+    {"double push at once", 0, 0, 0, {"A", "A", "", "A", "A", ""}, {10, 2, 9, 14, 2, 9}},
+    {"no double push later", 0, 0, 0, {"A", "A", "", "", "A"}, {10, 2, 9, 1, 10}},
     // D = 3: a press within three frames of the release frame.
-    {"double push within", 0, 0, 3, {"A", "", "", "", "A", ""}, {10, 9, 1, 1, 14, 9}},
-    {"double push outside", 0, 0, 3, {"A", "", "", "", "", "A"}, {10, 9, 1, 1, 1, 10}},
+    {"double push within", 0, 0, 3, {"A", "A", "", "", "", "A", ""}, {10, 2, 9, 1, 1, 14, 2}},
+    {"double push outside", 0, 0, 3, {"A", "A", "", "", "", "", "A"}, {10, 2, 9, 1, 1, 1, 10}},
+    // A tap, down in one frame only, reads as a press held for two: push is seen once.
+    {"tap", 0, 0, 0, {"", "A", "", "", ""}, {1, 10, 2, 9, 1}},
+    {"taps at once, a double push", 0, 0, 0, {"A", "", "", "A", "", ""}, {10, 2, 9, 14, 2, 9}},
+    {"tap of all keys", 1, 0, 0, {"AB", "", ""}, {10, 2, 9}},
+    {"tap under a lock", 0, 3, 0, {"A", "", "", "", "A"}, {0x2a, 0x21, 9, 1, 0x2a}},
+    {"tap under lock 1", 0, 1, 0, {"A", "", ""}, {0x2a, 0x22, 9}},
     {"any key of two", 0, 0, 0, {"A", "AB", "B", "", "B"}, {10, 2, 2, 9, 14}},
     {"all keys of two", 1, 0, 0, {"A", "AB", "AB", "B", ""}, {1, 10, 2, 9, 1}},
     // L = 3: a push every third frame while held, locked out in between; a release at once.
@@ -90,6 +96,28 @@ TEST(KeyGroup, HoldFreezesAndFreeGoesOn) {
     EXPECT_EQ(g.state, kKeyPull);
 
     EXPECT_FALSE(g.SetHold(0x22));
+}
+
+// Wheel notches are one frame down and one up each: every notch is a press of its own, never
+// stretched over the next. A click let go at once still marks its push as the mouse's.
+TEST(KeyGroup, WheelNotchesStaySingleAndTappedClicksStayTheMouses) {
+    uint8_t down[256] = {};
+    QVKeyGroup w;
+    w.AddKey(kKeyScrollFront);
+    const int states[] = {10, 9, 10, 9, 1};
+    for (int f = 0; f < 5; ++f) {
+        down[kKeyScrollFront] = f < 4 && f % 2 == 0;
+        w.Update(down);
+        EXPECT_EQ(w.state, states[f]) << "frame " << f;
+    }
+    QVKeyGroup m;
+    m.AddKey(kKeyMouseLeft);
+    down[kKeyMouseLeft] = 1;
+    m.Update(down);
+    down[kKeyMouseLeft] = 0;
+    m.Update(down);
+    EXPECT_EQ(m.state, kKeyPush);
+    EXPECT_EQ(m.pressedByMouse, 1);
 }
 
 // A group whose keys are all gone never reads down; the mouse buttons mark the press.

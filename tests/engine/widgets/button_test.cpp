@@ -99,6 +99,7 @@ TEST_F(Buttons, StateMachineOverMouseAndKeys) {
         {0, 0, {kEnter}, kNone, 1, 4, 3, 3, 1, 2, 1, 4},                 // not pointed
         {15, 15, {}, kNone, 3, 6, 3, 3, 1, 2, 1, 5},                     //
         {15, 15, {kKeyMouseLeft}, kInvalid, 8, 8, 3, 3, 1, 2, 1, 5},     // invalid: nothing
+        {15, 15, {}, kInvalid, 8, 8, 3, 3, 1, 2, 1, 5},                  // the tap's push too
         {15, 15, {}, kValid, 3, 6, 3, 3, 1, 2, 1, 6},                    //
         {15, 15, {kKeyMouseLeft}, kLock, 3, 6, 3, 3, 1, 2, 1, 6},        // locked
         {15, 15, {kKeyMouseLeft}, kNone, 0x24, 0x21, 4, 3, 1, 2, 2, 6},  // one check only
@@ -203,8 +204,12 @@ TEST_F(Buttons, GroupMovedThroughWithKeys) {
     };
     int frame = 0;
     for (const auto& r : rows) {
-        // A press right after a release would be a double push, not a now_push.
-        if (r.keys.size() != 0) Frame(r.x, 5, {});
+        // A press right after a release would be a double push, not a now_push (the row before
+        // a press is the last press's push, its release comes a frame later).
+        if (r.keys.size() != 0) {
+            Frame(r.x, 5, {});
+            Frame(r.x, 5, {});
+        }
         Frame(r.x, 5, r.keys);
         SCOPED_TRACE("frame " + std::to_string(frame++));
         EXPECT_EQ(g->pointer, r.pointer);
@@ -221,6 +226,7 @@ TEST_F(Buttons, GroupMovedThroughWithKeys) {
         Frame(100, 5, {kUp});
         Frame(100, 5, {});
         Frame(100, 5, {});
+        Frame(100, 5, {});
     }
     EXPECT_EQ(g->pointer, 0);
     EXPECT_EQ(State("a"), 3);
@@ -234,8 +240,10 @@ TEST_F(Buttons, CursorKeysPassOverADisabledMember) {
     RunLines(setup);
     QVButtonGroup* g = SearchButtonGroup("g");
     ASSERT_NE(g, nullptr);
-    // Two frames up first: a press right after a release would be a double push.
+    // Three frames up first: the last press reads push in the first and is let go in the
+    // second, and a press right after a release would be a double push.
     auto press = [&](uint8_t key) {
+        Frame(100, 5, {});
         Frame(100, 5, {});
         Frame(100, 5, {});
         Frame(100, 5, {key});
