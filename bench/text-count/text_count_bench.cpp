@@ -53,7 +53,7 @@ int main() {
         double n = 0;
         QVVariable* v = nullptr;
         if (r != kCmdDone || GetReportFlags().error_seen || !QVVariable::Search("n", &v) ||
-            !v->IsNumber() || (n = *v->value->number) != c.count) {
+            !v->IsNumber() || (n = v->GetNumber()) != c.count) {
             std::fprintf(stderr, "%s: the count did not come out right (%.0f)\n%s", c.what, n,
                          QVDebugLog::GetText().c_str());
             status = 1;

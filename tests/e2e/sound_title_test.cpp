@@ -43,7 +43,7 @@ class SoundTitle : public Title {
     // The value of the title's number variable `name`; -1 before it exists.
     static double NumberVariable(const char* name) {
         QVVariable* v = nullptr;
-        return QVVariable::Search(name, &v) && v->IsNumber() ? *v->value->number : -1;
+        return QVVariable::Search(name, &v) && v->IsNumber() ? v->GetNumber() : -1;
     }
 
     // Holds the first end message of a media graph back from the window until the title's `k` is 2,
