@@ -326,7 +326,8 @@ TEST_F(Project, AnOpenBlockCommentFailsTheSearch) {
     Write("other.txt", "text a;\n/* open\n");
     Write("a.png", "x");
     Run({});
-    EXPECT_NE(out_.find("エラー : " + Full("other.txt") + " 2 行目 コメントの終端が見つかりませんでした\n"),
+    EXPECT_NE(out_.find("エラー : " + Full("other.txt") +
+                        " 2 行目 コメントの終端が見つかりませんでした\n"),
               std::string::npos)
         << out_;
     EXPECT_NE(out_.find("内部エラー : main(1) ファイル検索に失敗\n"), std::string::npos) << out_;

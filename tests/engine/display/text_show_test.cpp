@@ -356,7 +356,8 @@ TEST_F(TextShow, PageGlyphsAreBounded) {
     std::string body;
     for (int i = 0; i < 20000; ++i) body += "あ";
     EXPECT_FALSE(text_->SetText(body, 2, 0, 1));
-    EXPECT_NE(Log().find("テキストが長すぎるか文字が大きすぎるため描画できません"), std::string::npos)
+    EXPECT_NE(Log().find("テキストが長すぎるか文字が大きすぎるため描画できません"),
+              std::string::npos)
         << Log();
     EXPECT_LE(text_->glyphPool.size(), kMaxPageGlyphPixels / kMinGlyphPixels);
     ASSERT_TRUE(text_->SetText("あい", 2, 0, 1)) << Log();
