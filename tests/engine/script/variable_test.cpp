@@ -16,6 +16,10 @@ std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_asked{0};
 }  // namespace
 
+// The compiler sees a free of what the inlined operator new returned and cannot tell that the
+// two are this pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     if (g_counting) g_asked += n;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -27,6 +31,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
