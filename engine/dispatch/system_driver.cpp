@@ -233,6 +233,9 @@ void QVSystem::ExeScript() {
     if (!QVInput::ExeFunction()) return stop();
     MovePointerImage();
 
+    // A command that runs on, or commands back to back without end, read no messages: the
+    // window's close then ends the run from the watchdog, unless the script keeps it.
+    win::SetCloseKeptByScript(QVInput::CloseKeptByScript());
     QVCommandId r = kCmdDone;
     if (textGate && keyGate && effectGate && selectGate) {
         do {

@@ -64,14 +64,15 @@ void UpdateMouseKeys(QVInput::Data& d) {
 }
 
 // Close and minimise: a group on the pseudo-key with any function keeps the window as it is.
+bool KeptByScript(uint8_t code) {
+    for (const auto& [name, group] : T())
+        if (group->HasKey(code) && group->HasFunction()) return true;
+    return false;
+}
 bool HoldWindowKey(uint8_t code, bool& pending) {
-    for (const auto& [name, group] : T()) {
-        if (group->HasKey(code) && group->HasFunction()) {
-            pending = true;
-            return false;
-        }
-    }
-    return true;
+    if (!KeptByScript(code)) return true;
+    pending = true;
+    return false;
 }
 
 }  // namespace
@@ -202,6 +203,10 @@ bool QVInput::ExeFunction() {
 
 bool QVInput::CheckCloseKey() {
     return HoldWindowKey(kKeyWinClose, State().close);
+}
+
+bool QVInput::CloseKeptByScript() {
+    return KeptByScript(kKeyWinClose);
 }
 
 bool QVInput::CheckMinimizeKey() {

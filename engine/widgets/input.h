@@ -27,6 +27,8 @@ bool ExeFunction();
 // WM_CLOSE: false (the close is swallowed) when a key group holding WIN_CLOSE has a function;
 // that group then reads the key down in the next update.
 bool CheckCloseKey();
+// True while such a group would swallow a close; changes nothing.
+bool CloseKeptByScript();
 // SC_MINIMIZE: the same for WIN_MINIMIZE.
 bool CheckMinimizeKey();
 // Releases every key group (each taken out of every key set first); with `final` the key-state

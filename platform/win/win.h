@@ -511,6 +511,12 @@ bool QuitSignalled();
 // Null takes it back (the engine does so as it begins its own end); a call under way is waited
 // for. Only the programs set it, so the signals a test host simulates end nothing.
 void SetQuitOverdue(void (*end)());
+// The window's close button answers the same way while nothing reads the window's messages: a
+// close request that has waited unread for half a second (the title is stuck in a command, or
+// runs commands back to back without end) ends the run through that `end` too, unless the
+// script keeps the window open on its close key. The engine says which, once a frame; a title
+// that holds the close is left to take it when its command returns.
+void SetCloseKeptByScript(bool kept);
 // True once the display server that showed the windows went away (the X server ended). The
 // run goes on without a display: PeekMessage carries the windows on in the headless back end
 // and turns the loss into WM_CLOSE for the main window, once, so the engine ends the run with

@@ -110,11 +110,56 @@ std::mutex& OverdueLock() {
 }
 void (*g_overdueEnd)() = nullptr;  // under OverdueLock
 
-void* Watchdog(void*) {
-    while (sem_wait(&g_overdueSignal) != 0) {
+// What the watchdog sees of the window's close (SetPendingCloseProbe, SetCloseKeptByScript).
+std::mutex& ProbeLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+core::PendingCloseProbe g_closeProbe = nullptr;  // under ProbeLock
+void* g_closeProbeContext = nullptr;             // under ProbeLock
+std::atomic<bool> g_closeKept{false};
+
+// The watchdog looks for an unread close four times a second; a request still unread at three
+// looks in a row has waited half a second, while a frame that answers reads it within one.
+constexpr long kCloseLookNs = 250'000'000;
+constexpr int kCloseLooks = 3;
+
+// True once the same close request has been seen waiting unread at kCloseLooks looks in a row.
+bool CloseLeftUnread(unsigned long& last, int& seen) {
+    unsigned long request = 0;
+    bool waiting = false;
+    if (!g_displayLost && !g_closeKept) {
+        std::lock_guard<std::mutex> hold(ProbeLock());
+        waiting = g_closeProbe && g_closeProbe(g_closeProbeContext, &request);
     }
-    timespec grace{0, kQuitGraceNs};
-    while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
+    if (!waiting) {
+        seen = 0;
+        return false;
+    }
+    seen = seen > 0 && request == last ? seen + 1 : 1;
+    last = request;
+    return seen >= kCloseLooks;
+}
+
+void* Watchdog(void*) {
+    unsigned long lastClose = 0;
+    int closeSeen = 0;
+    for (;;) {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += kCloseLookNs;
+        if (until.tv_nsec >= 1'000'000'000) {
+            until.tv_nsec -= 1'000'000'000;
+            ++until.tv_sec;
+        }
+        if (sem_clockwait(&g_overdueSignal, CLOCK_MONOTONIC, &until) == 0) {
+            // A quit signal: the loop has half a second to answer it.
+            timespec grace{0, kQuitGraceNs};
+            while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (errno == ETIMEDOUT && CloseLeftUnread(lastClose, closeSeen)) break;
     }
     std::lock_guard<std::mutex> hold(OverdueLock());
     if (g_overdueEnd) g_overdueEnd();
@@ -774,6 +819,10 @@ void SetQuitOverdue(void (*end)()) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+void SetCloseKeptByScript(bool kept) {
+    g_closeKept.store(kept, std::memory_order_relaxed);
+}
+
 bool DisplayLost() {
     return g_displayLost;
 }
@@ -878,6 +927,12 @@ void SignalArrived(int signalNumber) {
 
 void OnDisplayLost() {
     g_displayLost = true;
+}
+
+void SetPendingCloseProbe(PendingCloseProbe probe, void* context) {
+    std::lock_guard<std::mutex> hold(ProbeLock());
+    g_closeProbe = probe;
+    g_closeProbeContext = context;
 }
 
 void SetMenuStrip(HWND window, bool shown) {

@@ -36,6 +36,13 @@ void OnChar(HWND window, uint8_t code);
 void SignalArrived(int signalNumber);
 // The display server went away (any thread may say so; the test host calls it directly).
 void OnDisplayLost();
+// How the watchdog thread sees, while the main thread reads no messages, a close request that
+// waits unread at the display: `probe` answers whether one is there and gives a number that
+// tells one request from the next; it is called on the watchdog's thread, never after it has
+// been taken back (null), which waits for a call under way. A back end that cannot look from
+// another thread sets none.
+using PendingCloseProbe = bool (*)(void* context, unsigned long* request);
+void SetPendingCloseProbe(PendingCloseProbe probe, void* context);
 
 // Shift-JIS (CP932) and UTF-8; characters that do not convert are dropped.
 std::string Cp932ToUtf8(const std::string& text);

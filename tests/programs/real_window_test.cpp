@@ -1,7 +1,8 @@
 // QuorvelD in a real SDL window on an X server of the test's own (Xvfb): the window's title and
 // size as X sees them, a frame's pixels read back from the window, the threads that SDL and the
-// GL driver start running unpinned, a close from the window manager ending the engine with 0,
-// full screen and back, the multi-boot box, and the X server going away under a running title.
+// GL driver start running unpinned, a close from the window manager ending the engine with 0
+// (also while the title reads no messages), full screen and back, the multi-boot box, and the X
+// server going away under a running title.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -404,6 +405,95 @@ std::vector<uint32_t> Picture(Display* x, Window w, int& width, int& height) {
         for (int px = 0; px < width; ++px) out.push_back(XGetPixel(image, px, py) & 0xFFFFFF);
     XDestroyImage(image);
     return out;
+}
+
+// The close button while the title reads no messages (commands back to back without end): the
+// run ends with 0 and its log as far as it went, as for a quit signal; a script that keeps the
+// window open on its close key is left to take the close when it comes round.
+TEST(RealWindow, TheCloseEndsARunThatReadsNoMessages) {
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const struct {
+        const char* what;
+        const char* closeKey;  // lines before the endless commands
+        bool ends;
+    } kCases[] = {
+        {"no close key", "", true},
+        {"a close key with a function",
+         "key_group \"close\", \"WIN_CLOSE\";\n"
+         "key_set_function \"close\", \"closing\", now_push;\n",
+         false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Xvfb server(xvfb);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        Display* x = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(x, nullptr);
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        Scratch scratch;
+        ASSERT_FALSE(scratch.path().empty());
+        fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
+        Write(dir / "main.txt", std::string("window_title \"stuck\";\n"
+                                            "window_size 320, 240;\n"
+                                            "create_window;\n") +
+                                    c.closeKey +
+                                    "screen_clear_color 255, 128, 0;\n"
+                                    "wait 100;\n"
+                                    "debug_message \"before the endless loop\\n\";\n"
+                                    "screen_clear_color 0, 0, 255;\n"
+                                    "stop_command_execute;\n"
+                                    "loop 1;\n"
+                                    "loop_end;\n"
+                                    "end;\n"
+                                    "function closing;\n"
+                                    "function_end;\n");
+        pid_t pid =
+            Spawn(program, dir,
+                  Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
+                               NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
+                  scratch.path() / "err.txt");
+        ASSERT_GT(pid, 0);
+        // The endless loop starts in the frame after the blue one.
+        const Window w = WaitForPixel(x, "stuck", 160, 120, 0x0000FF);
+        usleep(100'000);
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = w;
+        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        const bool sent = w && XSendEvent(x, w, False, NoEventMask, &close);
+        XFlush(x);
+        int status = 0;
+        pid_t ended = 0;
+        if (c.ends) {
+            for (Patience patience; sent && ended == 0 && patience.Left(); usleep(10'000))
+                ended = waitpid(pid, &status, WNOHANG);
+        } else {
+            // Kept: still running well after the half second the close may wait unread.
+            usleep(2'000'000);
+            ended = waitpid(pid, &status, WNOHANG);
+        }
+        if (ended != pid) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        XCloseDisplay(x);
+        const std::string err = Read(scratch.path() / "err.txt");
+        ASSERT_NE(w, 0u) << err;
+        ASSERT_TRUE(sent);
+        if (!c.ends) {
+            EXPECT_EQ(ended, 0) << "the close kept by the script ended the run";
+            continue;
+        }
+        ASSERT_EQ(ended, pid) << "the close did not end the run: " << err;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_NE(Read(dir / "DebugLog.txt").find("before the endless loop"), std::string::npos);
+    }
 }
 
 // The X server ending under a running title (killed, as a crash would end it): the run ends on

@@ -63,7 +63,10 @@ class SdlBackend : public Backend {
   private:
     // Has the loss of the window's X display noted for the core (win::DisplayLost) instead of
     // ending the process; nothing for other video drivers.
+    // Also lets the core's watchdog look for the first window's close request while the main
+    // thread reads no events; UnwatchClose (null: whichever window) takes that back.
     static void WatchDisplay(SDL_Window* window);
+    static void UnwatchClose(SDL_Window* window);
     // From SDL window pixels to client coordinates (they differ while full screen stretches).
     void ToClient(HWND handle, int& x, int& y);
     std::map<uint32_t, HWND> byId_;  // SDL window id -> our handle

@@ -78,6 +78,7 @@ Backend* CreateSdlBackend() {
 }
 
 SdlBackend::~SdlBackend() {
+    UnwatchClose(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
@@ -105,6 +106,7 @@ void SdlBackend::DestroyWindow(BackendWindow& w) {
     byId_.erase(SDL_GetWindowID(rec->window));
     if (rec->texture) SDL_DestroyTexture(rec->texture);
     if (rec->renderer) SDL_DestroyRenderer(rec->renderer);
+    UnwatchClose(rec->window);
     SDL_DestroyWindow(rec->window);
     delete rec;
     w.data = nullptr;
