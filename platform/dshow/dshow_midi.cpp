@@ -186,12 +186,45 @@ void Quiet() {
 
 bool g_pinPresets = true;  // tests: false plays as without pinning, to compare the two
 
+// The synthesizer of the MIDI source released last, kept with its pinned instruments until the
+// next source is released and takes its place: a title that stops one piece and starts another,
+// or the same one again, finds the instruments they share in FluidSynth's sample cache (which
+// every synthesizer of the process reads through) instead of reading them from the sound font
+// again. The kept one is never played; it only holds the samples. It lives to the end of the
+// process (never destroyed, so that a source released late in the exit still finds it).
+class KeptSynth {
+  public:
+    static KeptSynth& Get() {
+        static KeptSynth* kept = new KeptSynth;
+        return *kept;
+    }
+    // Keeps this synthesizer and deletes the one kept before.
+    void Replace(fluid_settings_t* settings, fluid_synth_t* synth) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::swap(settings, settings_);
+        std::swap(synth, synth_);
+        lock.unlock();
+        Delete(settings, synth);
+    }
+    static void Delete(fluid_settings_t* settings, fluid_synth_t* synth) {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+
+  private:
+    std::mutex mutex_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+};
+
 class MidiSource final : public AudioSource {
   public:
     ~MidiSource() override {
         if (player_) delete_fluid_player(player_);
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (pin_ && synth_)
+            KeptSynth::Get().Replace(settings_, synth_);
+        else
+            KeptSynth::Delete(settings_, synth_);
     }
 
     HRESULT Open(const MediaInput& input) {
@@ -320,7 +353,7 @@ class MidiSource final : public AudioSource {
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
     uint64_t totalFrames_ = 0, rendered_ = 0;
-    bool pin_ = true;
+    bool pin_ = false;                     // set once the font is loaded
     std::vector<fluid_preset_t*> pinned_;  // the presets pinned, owned by the sound font
 };
 
