@@ -129,9 +129,9 @@ bool SwitchingCase() {
                                    {{0, bar * bars}, {0, bar * 8}, {bar * 32, bar * 8}}, &out);
 }
 
-// Runs `run` in a child process, with or without the pinning: its wall time and peak resident
-// memory (MB); false when it failed.
-bool Run(bool (*run)(), bool pin, double* seconds, double* megabytes) {
+// Runs `run` in a child process, with or without the pinning: its wall time, processor time
+// (user and system) and peak resident memory (MB); false when it failed.
+bool Run(bool (*run)(), bool pin, double* seconds, double* cpu, double* megabytes) {
     const double t = Now();
     const pid_t child = fork();
     if (child < 0) return false;
@@ -144,25 +144,29 @@ bool Run(bool (*run)(), bool pin, double* seconds, double* megabytes) {
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
     *seconds = Now() - t;
+    *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     *megabytes = double(usage.ru_maxrss) / 1024.0;
     return true;
 }
 
 // Best of three runs each way, alternating.
 bool Measure(const char* what, bool (*run)()) {
-    double best[2] = {1e30, 1e30}, memory[2] = {0, 0};
+    double best[2] = {1e30, 1e30}, cpu[2] = {1e30, 1e30}, memory[2] = {0, 0};
     for (int round = 0; round < 3; ++round) {
         for (int pin = 0; pin < 2; ++pin) {
-            double s = 0, mb = 0;
-            if (!Run(run, pin != 0, &s, &mb)) {
+            double s = 0, c = 0, mb = 0;
+            if (!Run(run, pin != 0, &s, &c, &mb)) {
                 std::fprintf(stderr, "%s failed\n", what);
                 return false;
             }
             best[pin] = std::min(best[pin], s);
+            cpu[pin] = std::min(cpu[pin], c);
             memory[pin] = std::max(memory[pin], mb);
         }
     }
     std::printf("figure %s: %.2f s (%.2f s unpinned; goal < 2 s)\n", what, best[1], best[0]);
+    std::printf("figure %s, processor time: %.2f s (%.2f s unpinned)\n", what, cpu[1], cpu[0]);
     std::printf("figure %s, peak memory: %.0f MB (%.0f MB unpinned; goal < 256 MB)\n", what,
                 memory[1], memory[0]);
     std::printf("ratio %s vs unpinned: %.3f (goal <= 1)\n", what, best[1] / best[0]);
