@@ -2,6 +2,8 @@
 // that Debian installs. The file is read here first, to refuse a broken one before FluidSynth
 // sees it and to know its length and where each time lies (the tempo map). FluidSynth runs
 // without a thread or an audio driver of its own: the player follows the rendered samples.
+// Each instrument a file selects is kept loaded while its source lives (and a little longer: see
+// KeptSynth), so that switches, seeks and replays never read it from the sound font again.
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
@@ -318,9 +320,9 @@ class MidiSource final : public AudioSource {
     // selects it and dropped when no channel holds it any more, so a file that switches a channel
     // between two instruments, or is seeked or replayed (each start resets every channel), would
     // read the same samples again and again in the decoder thread. Every preset a channel selects
-    // is therefore pinned as soon as it is selected, and stays loaded until the synthesizer is
-    // deleted with the source: each instrument the file uses is read once. Pinning keeps the
-    // samples and nothing else, so what is heard does not change.
+    // is therefore pinned as soon as it is selected, and stays loaded as long as the synthesizer
+    // (see KeptSynth): each instrument the file uses is read once. Pinning keeps the samples and
+    // nothing else, so what is heard does not change.
     static int Deliver(void* data, fluid_midi_event_t* event) {
         auto* self = static_cast<MidiSource*>(data);
         const int result = fluid_synth_handle_midi_event(self->synth_, event);

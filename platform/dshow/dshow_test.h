@@ -32,7 +32,8 @@ void HideSoundFonts(bool hide);
 // the tick at its middle; false when the source would refuse it.
 bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick);
 // Tests: with `pin` false, MIDI sources opened from now on let FluidSynth drop an instrument's
-// samples once no channel holds it, and read them again when a channel selects it once more.
+// samples once no channel holds it, and read them again when a channel selects it once more;
+// their synthesizers are deleted with them, not kept.
 void PinMidiPresets(bool pin);
 // The sound font samples FluidSynth has dropped from memory (its own debug reports), counted
 // from the first call.
