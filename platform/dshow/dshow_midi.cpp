@@ -2,10 +2,13 @@
 // that Debian installs. The file is read here first, to refuse a broken one before FluidSynth
 // sees it and to know its length and where each time lies (the tempo map). FluidSynth runs
 // without a thread or an audio driver of its own: the player follows the rendered samples.
+// Each instrument a file selects is kept loaded while its source lives (and a little longer: see
+// KeptSynth), so that switches, seeks and replays never read it from the sound font again.
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -183,12 +186,47 @@ void Quiet() {
     });
 }
 
+bool g_pinPresets = true;  // tests: false plays as without pinning, to compare the two
+
+// The synthesizer of the MIDI source released last, kept with its pinned instruments until the
+// next source is released and takes its place: a title that stops one piece and starts another,
+// or the same one again, finds the instruments they share in FluidSynth's sample cache (which
+// every synthesizer of the process reads through) instead of reading them from the sound font
+// again. The kept one is never played; it only holds the samples. It lives to the end of the
+// process (never destroyed, so that a source released late in the exit still finds it).
+class KeptSynth {
+  public:
+    static KeptSynth& Get() {
+        static KeptSynth* kept = new KeptSynth;
+        return *kept;
+    }
+    // Keeps this synthesizer and deletes the one kept before.
+    void Replace(fluid_settings_t* settings, fluid_synth_t* synth) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::swap(settings, settings_);
+        std::swap(synth, synth_);
+        lock.unlock();
+        Delete(settings, synth);
+    }
+    static void Delete(fluid_settings_t* settings, fluid_synth_t* synth) {
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+
+  private:
+    std::mutex mutex_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+};
+
 class MidiSource final : public AudioSource {
   public:
     ~MidiSource() override {
         if (player_) delete_fluid_player(player_);
-        if (synth_) delete_fluid_synth(synth_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (pin_ && synth_)
+            KeptSynth::Get().Replace(settings_, synth_);
+        else
+            KeptSynth::Delete(settings_, synth_);
     }
 
     HRESULT Open(const MediaInput& input) {
@@ -230,6 +268,10 @@ class MidiSource final : public AudioSource {
                                           " を読み込めません");
             return VFW_E_CANNOT_RENDER;
         }
+        // Loading the font selected the first instruments on every channel: pinned before the
+        // reset below would drop them.
+        pin_ = g_pinPresets;
+        PinSelected(-1);
         if (!StartAt(0)) return VFW_E_INVALID_FILE_FORMAT;
         return S_OK;
     }
@@ -262,13 +304,49 @@ class MidiSource final : public AudioSource {
         }
         fluid_synth_all_sounds_off(synth_, -1);
         fluid_synth_system_reset(synth_);
+        PinSelected(-1);
         player_ = new_fluid_player(synth_);
         if (!player_) return false;
+        if (pin_ && fluid_player_set_playback_callback(player_, Deliver, this) != FLUID_OK)
+            return false;
         if (fluid_player_add_mem(player_, file_.data(), file_.size()) != FLUID_OK) return false;
         if (fluid_player_play(player_) != FLUID_OK) return false;
         if (frame > 0) fluid_player_seek(player_, int(map_.Tick(double(frame) / kRate)));
         rendered_ = frame;
         return true;
+    }
+
+    // With dynamic sample loading a preset's samples are read from the sound font when a channel
+    // selects it and dropped when no channel holds it any more, so a file that switches a channel
+    // between two instruments, or is seeked or replayed (each start resets every channel), would
+    // read the same samples again and again in the decoder thread. Every preset a channel selects
+    // is therefore pinned as soon as it is selected, and stays loaded as long as the synthesizer
+    // (see KeptSynth): each instrument the file uses is read once. Pinning keeps the samples and
+    // nothing else, so what is heard does not change.
+    static int Deliver(void* data, fluid_midi_event_t* event) {
+        auto* self = static_cast<MidiSource*>(data);
+        const int result = fluid_synth_handle_midi_event(self->synth_, event);
+        const int type = fluid_midi_event_get_type(event);
+        if (type == 0xC0)  // a program change
+            self->PinSelected(fluid_midi_event_get_channel(event));
+        else if (type == 0xF0)  // a system exclusive message may reset or retype channels
+            self->PinSelected(-1);
+        return result;
+    }
+
+    // Pins the presets that `channel` (every channel when -1) has selected, if not yet pinned.
+    void PinSelected(int channel) {
+        if (!pin_) return;
+        const int first = channel < 0 ? 0 : channel;
+        const int last = channel < 0 ? fluid_synth_count_midi_channels(synth_) - 1 : channel;
+        for (int c = first; c <= last; ++c) {
+            fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, c);
+            if (!preset || std::find(pinned_.begin(), pinned_.end(), preset) != pinned_.end())
+                continue;
+            pinned_.push_back(preset);
+            fluid_synth_pin_preset(synth_, fluid_sfont_get_id(fluid_preset_get_sfont(preset)),
+                                   fluid_preset_get_banknum(preset), fluid_preset_get_num(preset));
+        }
     }
 
     std::vector<uint8_t> file_;
@@ -277,6 +355,8 @@ class MidiSource final : public AudioSource {
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
     uint64_t totalFrames_ = 0, rendered_ = 0;
+    bool pin_ = false;                     // set once the font is loaded
+    std::vector<fluid_preset_t*> pinned_;  // the presets pinned, owned by the sound font
 };
 
 }  // namespace
@@ -317,6 +397,50 @@ bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t*
     if (!ReadLength(file, &map, &frames)) return false;
     *length = REFERENCE_TIME(__int128(frames) * 10'000'000 / kRate);
     *middleTick = map.Tick(double(frames / 2) / kRate);
+    return true;
+}
+
+void PinMidiPresets(bool pin) {
+    g_pinPresets = pin;
+}
+
+namespace {
+std::atomic<uint64_t> g_samplesDropped{0};
+void CountDrops(int, const char* message, void*) {
+    if (std::strncmp(message, "Unloading sample", 16) == 0) ++g_samplesDropped;
+}
+}  // namespace
+
+uint64_t MidiSamplesDropped() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Quiet();
+        fluid_set_log_function(FLUID_DBG, CountDrops, nullptr);
+    });
+    return g_samplesDropped;
+}
+
+bool RenderMidi(const void* data, size_t size, const std::vector<MidiPiece>& pieces,
+                std::vector<float>* out) {
+    MediaInput input;
+    input.block = static_cast<const uint8_t*>(data);
+    input.size = size;
+    input.ending = "mid";
+    HRESULT hr = S_OK;
+    auto source = OpenMidiSource(input, &hr);
+    if (!source) return false;
+    for (const MidiPiece& piece : pieces) {
+        if (!source->Seek(piece.from)) return false;
+        const size_t at = out->size();
+        out->resize(at + size_t(piece.frames) * 2);
+        for (uint32_t done = 0; done < piece.frames;) {
+            const int32_t n =
+                source->Read(out->data() + at + size_t(done) * 2, piece.frames - done);
+            if (n < 0) return false;
+            if (n == 0) break;
+            done += uint32_t(n);
+        }
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/dshow/dshow.h"
 
@@ -30,5 +31,21 @@ void HideSoundFonts(bool hide);
 // A Standard MIDI File read as the MIDI source reads it, without a synthesizer: its length and
 // the tick at its middle; false when the source would refuse it.
 bool MidiLength(const void* data, size_t size, REFERENCE_TIME* length, uint64_t* middleTick);
+// Tests: with `pin` false, MIDI sources opened from now on let FluidSynth drop an instrument's
+// samples once no channel holds it, and read them again when a channel selects it once more;
+// their synthesizers are deleted with them, not kept.
+void PinMidiPresets(bool pin);
+// The sound font samples FluidSynth has dropped from memory (its own debug reports), counted
+// from the first call.
+uint64_t MidiSamplesDropped();
+// A Standard MIDI File rendered by the MIDI source from memory: for each piece, a seek to frame
+// `from` and `frames` frames read, appended to `out` (interleaved stereo); false when the source
+// refuses the file or a read fails.
+struct MidiPiece {
+    uint64_t from;
+    uint32_t frames;
+};
+bool RenderMidi(const void* data, size_t size, const std::vector<MidiPiece>& pieces,
+                std::vector<float>* out);
 
 }  // namespace dshow::test
