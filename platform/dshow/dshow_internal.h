@@ -64,14 +64,32 @@ using PicturesReach = std::function<REFERENCE_TIME(bool* last)>;
 std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
                                             REFERENCE_TIME length, PicturesReach pictures);
 
+// Memory for pictures. Each first touch of a 4 KiB page is a fault, and on a virtual machine a
+// fault costs as much as converting several kilobytes; a queue of large pictures is many
+// thousands of pages for every movie. A picture of a megabyte or more therefore gets whole 2 MiB
+// pages of its own, asked for as transparent huge pages (a few faults for the picture; where the
+// system gives none, it is plain pages as before), and what a movie gives back is kept, up to a
+// bound, for the next movie's pictures. Smaller ones come from the heap. Null when the memory
+// cannot be had.
+void* AllocatePicture(size_t bytes);
+void FreePicture(void* p, size_t bytes);
+
 // Picture memory whose new elements are left uninitialised: the conversion writes every one,
 // and clearing a fresh buffer first would be a second pass over memory not yet touched.
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
+struct PictureAllocator {
+    using value_type = T;
+    PictureAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
+    PictureAllocator(const PictureAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        void* p = AllocatePicture(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) noexcept { FreePicture(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -80,13 +98,17 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    template <class U>
+    bool operator==(const PictureAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // One decoded picture: rows packed, `time` from the start of the file.
 struct VideoFrame {
     REFERENCE_TIME time = 0;
     int width = 0, height = 0;
-    std::vector<uint32_t, UninitializedAllocator<uint32_t>> pixels;
+    std::vector<uint32_t, PictureAllocator<uint32_t>> pixels;
 };
 
 class VideoSource {

@@ -2,7 +2,10 @@
 // picture due at the graph's clock in the video window's rectangle.
 #include "platform/dshow/dshow_renderer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dshow/dshow_test.h"
@@ -12,7 +15,92 @@ namespace dshow {
 
 namespace {
 std::atomic<uint32_t> liveVideoDecoders{0};
+
+inline constexpr size_t kHugePage = size_t(2) << 20;
+// From this size a picture is given huge pages: the unused end of the last one is never larger
+// than the picture itself.
+inline constexpr size_t kHugeFrom = kHugePage / 2;
+
+// Picture memory a movie gave back is kept, up to this much, for the next movie: fresh memory
+// from the system is cleared page by page on first touch, which on a virtual machine costs more
+// than decoding those pictures. Blocks of the same rounded size are reused as they are.
+inline constexpr size_t kReserveBytes = size_t(32) << 20;
+
+size_t HugeSize(size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+struct Reserve {
+    std::mutex mutex;
+    std::vector<std::pair<void*, size_t>> blocks;  // address and mapped size
+    size_t bytes = 0;
+};
+
+// Never destroyed: pictures may outlive statics. Room for every block it can hold is made at
+// once, so giving a block back never allocates.
+Reserve& PictureReserve() {
+    static Reserve* reserve = [] {
+        auto* r = new Reserve;
+        r->blocks.reserve(kReserveBytes / kHugePage);
+        return r;
+    }();
+    return *reserve;
+}
+
+// The mapping is made one huge page longer and trimmed to a boundary on both sides: a huge page
+// must start on one.
+void* MapHuge(size_t size) {
+    void* map =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t at = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (at > start) munmap(map, at - start);
+    if (const size_t tail = kHugePage - (at - start))
+        munmap(reinterpret_cast<void*>(at + size), tail);
+    void* p = reinterpret_cast<void*>(at);
+    madvise(p, size, MADV_HUGEPAGE);  // advice: plain pages where the system has none to give
+    return p;
+}
+
 }  // namespace
+
+void* AllocatePicture(size_t bytes) {
+    if (bytes < kHugeFrom) return std::malloc(bytes ? bytes : 1);
+    if (bytes > size_t(-1) / 2) return nullptr;
+    const size_t size = HugeSize(bytes);
+    {
+        Reserve& r = PictureReserve();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (size_t i = r.blocks.size(); i-- > 0;) {
+            if (r.blocks[i].second != size) continue;
+            void* p = r.blocks[i].first;
+            r.blocks.erase(r.blocks.begin() + ptrdiff_t(i));
+            r.bytes -= size;
+            return p;
+        }
+    }
+    return MapHuge(size);
+}
+
+void FreePicture(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kHugeFrom) {
+        std::free(p);
+        return;
+    }
+    const size_t size = HugeSize(bytes);
+    {
+        Reserve& r = PictureReserve();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.bytes + size <= kReserveBytes) {
+            r.blocks.emplace_back(p, size);
+            r.bytes += size;
+            return;
+        }
+    }
+    munmap(p, size);
+}
 
 namespace test {
 uint32_t LiveVideoDecoders() {
