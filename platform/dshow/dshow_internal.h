@@ -45,9 +45,18 @@ class AudioSource {
     virtual bool Waiting() const { return false; }
 };
 
+// A file opened and read as far as its streams are known, by a source that found nothing of its
+// own in it: a movie without sound is then not opened and read again for its pictures.
+class OpenedInput {
+  public:
+    virtual ~OpenedInput() = default;
+};
+
 // Null with `result` set when the file is missing, unreadable or holds nothing playable; a
-// source that comes back has decoded its first samples.
-std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result);
+// source that comes back has decoded its first samples. A file without sound (VFW_E_CANNOT_RENDER)
+// is handed to `unsounded`, when given, as it was opened.
+std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result,
+                                              std::unique_ptr<OpenedInput>* unsounded = nullptr);
 std::unique_ptr<AudioSource> OpenMidiSource(const MediaInput& input, HRESULT* result);
 // A Standard MIDI File by its first bytes.
 bool IsMidiFile(const MediaInput& input);
@@ -127,7 +136,9 @@ class VideoSource {
 };
 
 // Null with `result` set when the file has no picture stream or it cannot be decoded; a source
-// that comes back has decoded its first picture.
-std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result);
+// that comes back has decoded its first picture. `opened`, when given, is the same input as the
+// sound source left it, used instead of opening it again.
+std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result,
+                                             std::unique_ptr<OpenedInput> opened = nullptr);
 
 }  // namespace dshow
