@@ -12,6 +12,12 @@
 // time also counts the waits for a free processor, which a graph that hands its work to a
 // thread of its own meets more often than a loop on the main thread, whereas processor time still
 // charges the graph for every thread it runs (decoder, sound, mixer). Wall times are shown too.
+// The whole process runs on one processor, both sides alike: on a busy machine a thread started
+// for each pass lands wherever there is room, next to other programs and their caches, and its
+// processor time swells with that from pass to pass; on one processor the graph's threads take
+// turns (its main thread only waits while the decoder thread works) and each pass of either side
+// meets the same machine.
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -135,7 +141,23 @@ bool Bench(const char* name, const std::string& path) {
 
 }  // namespace
 
-int main() {
+// The process is started again on the processor it is on: the platform layer reads the
+// processors its threads may use when it is loaded, so the mask must be there before.
+void PinToOneProcessor(char** argv) {
+    if (getenv("QV_BENCH_MOVIES_PINNED")) return;
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (cpu < 0) return;
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return;
+    setenv("QV_BENCH_MOVIES_PINNED", "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "movie bench: not started again on one processor; unpinned\n");
+}
+
+int main(int, char** argv) {
+    PinToOneProcessor(argv);
     // The null sound output: a real one's start (an audio server looked for, and waited on) is
     // no part of decoding pictures, and the anchor opens none.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -150,8 +172,9 @@ int main() {
     if (getloadavg(load, 1) == 1) std::printf("figure load average at the start: %.2f\n", load[0]);
     std::printf(
         "measured: %d pairs of passes, the graph's and ffmpeg alone's back to back, after %d "
-        "warm-up passes of each; the ratio is the best processor time of each (every thread of "
-        "the process); a pass is the whole file from opening to closing it, one decoder thread "
+        "warm-up passes of each, the process on one processor; the ratio is the best processor "
+        "time of each (every thread of the process); a pass is the whole file from opening to "
+        "closing it, one decoder thread "
         "each, 640x480 0xAARRGGBB pictures, the null sound output\n",
         kPairs, kWarmUp);
     ok = ok && Bench("mpeg1", mpg) && Bench("h264", mp4);
