@@ -3,8 +3,10 @@
 // the same time, and still so when a block given back is handed out again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/dshow_internal.h"
