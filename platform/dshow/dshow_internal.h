@@ -75,10 +75,9 @@ std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
 
 // Memory for pictures. Each first touch of a 4 KiB page is a fault, and on a virtual machine a
 // fault costs as much as converting several kilobytes; a queue of large pictures is many
-// thousands of pages for every movie. A picture of a megabyte or more therefore gets whole 2 MiB
-// pages of its own, asked for as transparent huge pages (a few faults for the picture; where the
-// system gives none, it is plain pages as before), and what a movie gives back is kept, up to a
-// bound, for the next movie's pictures. Smaller ones come from the heap. Null when the memory
+// thousands of pages for every movie. A picture of a megabyte or more therefore gets a mapping
+// of its own in whole 2 MiB blocks, and what a movie gives back is kept, up to a bound, for the
+// next movie's pictures, already touched. Smaller ones come from the heap. Null when the memory
 // cannot be had.
 void* AllocatePicture(size_t bytes);
 void FreePicture(void* p, size_t bytes);

@@ -16,18 +16,18 @@ namespace dshow {
 namespace {
 std::atomic<uint32_t> liveVideoDecoders{0};
 
-inline constexpr size_t kHugePage = size_t(2) << 20;
-// From this size a picture is given huge pages: the unused end of the last one is never larger
-// than the picture itself.
-inline constexpr size_t kHugeFrom = kHugePage / 2;
+// Pictures of a megabyte or more are mapped on their own, in whole 2 MiB blocks, so that blocks
+// given back fit the next movie's pictures of about the same size.
+inline constexpr size_t kBlock = size_t(2) << 20;
+inline constexpr size_t kMappedFrom = kBlock / 2;
 
 // Picture memory a movie gave back is kept, up to this much, for the next movie: fresh memory
 // from the system is cleared page by page on first touch, which on a virtual machine costs more
 // than decoding those pictures. Blocks of the same rounded size are reused as they are.
 inline constexpr size_t kReserveBytes = size_t(32) << 20;
 
-size_t HugeSize(size_t bytes) {
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+size_t BlockSize(size_t bytes) {
+    return (bytes + kBlock - 1) / kBlock * kBlock;
 }
 
 struct Reserve {
@@ -41,34 +41,23 @@ struct Reserve {
 Reserve& PictureReserve() {
     static Reserve* reserve = [] {
         auto* r = new Reserve;
-        r->blocks.reserve(kReserveBytes / kHugePage);
+        r->blocks.reserve(kReserveBytes / kBlock);
         return r;
     }();
     return *reserve;
 }
 
-// The mapping is made one huge page longer and trimmed to a boundary on both sides: a huge page
-// must start on one.
-void* MapHuge(size_t size) {
-    void* map =
-        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(map);
-    const uintptr_t at = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    if (at > start) munmap(map, at - start);
-    if (const size_t tail = kHugePage - (at - start))
-        munmap(reinterpret_cast<void*>(at + size), tail);
-    void* p = reinterpret_cast<void*>(at);
-    madvise(p, size, MADV_HUGEPAGE);  // advice: plain pages where the system has none to give
-    return p;
+void* Map(size_t size) {
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return map == MAP_FAILED ? nullptr : map;
 }
 
 }  // namespace
 
 void* AllocatePicture(size_t bytes) {
-    if (bytes < kHugeFrom) return std::malloc(bytes ? bytes : 1);
+    if (bytes < kMappedFrom) return std::malloc(bytes ? bytes : 1);
     if (bytes > size_t(-1) / 2) return nullptr;
-    const size_t size = HugeSize(bytes);
+    const size_t size = BlockSize(bytes);
     {
         Reserve& r = PictureReserve();
         std::lock_guard<std::mutex> lock(r.mutex);
@@ -80,16 +69,16 @@ void* AllocatePicture(size_t bytes) {
             return p;
         }
     }
-    return MapHuge(size);
+    return Map(size);
 }
 
 void FreePicture(void* p, size_t bytes) {
     if (!p) return;
-    if (bytes < kHugeFrom) {
+    if (bytes < kMappedFrom) {
         std::free(p);
         return;
     }
-    const size_t size = HugeSize(bytes);
+    const size_t size = BlockSize(bytes);
     {
         Reserve& r = PictureReserve();
         std::lock_guard<std::mutex> lock(r.mutex);

@@ -1,6 +1,6 @@
 // The memory movie pictures are converted into: whole and writable to its last byte at every
-// size (below the huge-page size, at it, and across it), apart from any other block alive at
-// the same time, and still so when a block given back is handed out again.
+// size (below the size mapped on its own, at it, and across a 2 MiB block), apart from any other
+// block alive at the same time, and still so when a block given back is handed out again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +34,9 @@ TEST(DshowPictureMemory, BlocksAreWholeApartAndReusable) {
     const size_t sizes[] = {
         4,                   // the smallest picture
         640 * 4,             // one row
-        kMiB - 4,            // just below the huge-page path
+        kMiB - 4,            // just below the mapped path
         kMiB,                // the first size on it
-        640 * 480 * 4,       // a 640x480 picture: part of one huge page
+        640 * 480 * 4,       // a 640x480 picture: part of one block
         2 * kMiB,            // exactly one
         2 * kMiB + 4,        // one and a little
         1280 * 720 * 4 + 4,  // several, the last barely used
