@@ -16,6 +16,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/dshow_ffmpeg_input.h"
@@ -39,7 +40,10 @@ class FfmpegSource final : public AudioSource {
         HRESULT hr = CheckInput(input_);
         if (Failed(hr)) return hr;
         hr = OpenStreams();
-        if (Failed(hr)) return hr;
+        if (Failed(hr)) {
+            if (hr == VFW_E_CANNOT_RENDER) unsounded_ = std::exchange(format_, nullptr);
+            return hr;
+        }
         // The first samples must come out, or the file is not playable.
         while (Pending() == 0 && !ended_) {
             if (!DecodeMore()) return VFW_E_INVALID_FILE_FORMAT;
@@ -51,9 +55,12 @@ class FfmpegSource final : public AudioSource {
 
     REFERENCE_TIME Duration() const override { return duration_; }
     bool HasVideo() const override { return hasVideo_; }
+    // After an Open that found no sound: the demuxer as it was left, the caller's to close.
+    AVFormatContext* TakeUnsounded() { return std::exchange(unsounded_, nullptr); }
 
   private:
     void Close() {
+        CloseFormat(&unsounded_);
         swr_free(&swr_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
@@ -264,6 +271,7 @@ class FfmpegSource final : public AudioSource {
 
     MediaInput input_;
     AVFormatContext* format_ = nullptr;
+    AVFormatContext* unsounded_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -283,12 +291,23 @@ class FfmpegSource final : public AudioSource {
 
 }  // namespace
 
-std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result) {
+std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result,
+                                              std::unique_ptr<OpenedInput>* unsounded) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto source = std::make_unique<FfmpegSource>();
     *result = source->Open(input);
-    if (Failed(*result)) return nullptr;
+    if (Failed(*result)) {
+        AVFormatContext* format = source->TakeUnsounded();
+        if (format && unsounded) {
+            auto opened = std::make_unique<OpenedFormat>();
+            opened->format = format;
+            *unsounded = std::move(opened);
+        } else {
+            CloseFormat(&format);
+        }
+        return nullptr;
+    }
     return source;
 }
 

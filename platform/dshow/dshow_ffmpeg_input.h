@@ -15,4 +15,10 @@ bool OpenFormat(const MediaInput& input, AVFormatContext** format);
 // Closes what OpenFormat opened, its I/O context with it; null afterwards.
 void CloseFormat(AVFormatContext** format);
 
+// A demuxer after OpenFormat and avformat_find_stream_info, passed from one source to another.
+struct OpenedFormat final : OpenedInput {
+    AVFormatContext* format = nullptr;
+    ~OpenedFormat() override { CloseFormat(&format); }
+};
+
 }  // namespace dshow

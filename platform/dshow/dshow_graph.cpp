@@ -367,14 +367,16 @@ class Graph final : public GraphBuilder,
         if (stream_) return VFW_E_WRONG_STATE;
         HRESULT hr = S_OK;
         const bool midi = IsMidiFile(input);
+        std::unique_ptr<OpenedInput> unsounded;
         std::unique_ptr<AudioSource> source =
-            midi ? OpenMidiSource(input, &hr) : OpenFfmpegSource(input, &hr);
+            midi ? OpenMidiSource(input, &hr) : OpenFfmpegSource(input, &hr, &unsounded);
         // A file with pictures also gets a video renderer; its sound, padded with silence to the
         // pictures' end (or silence alone), stays the clock.
         std::unique_ptr<VideoRenderer> video;
         if (!midi && (source ? source->HasVideo() : hr == VFW_E_CANNOT_RENDER)) {
             HRESULT videoResult = S_OK;
-            std::unique_ptr<VideoSource> pictures = OpenVideoSource(input, &videoResult);
+            std::unique_ptr<VideoSource> pictures =
+                OpenVideoSource(input, &videoResult, std::move(unsounded));
             if (!pictures && !source) return videoResult;
             if (pictures) {
                 const REFERENCE_TIME length = pictures->Duration();

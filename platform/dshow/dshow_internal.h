@@ -45,9 +45,18 @@ class AudioSource {
     virtual bool Waiting() const { return false; }
 };
 
+// A file opened and read as far as its streams are known, by a source that found nothing of its
+// own in it: a movie without sound is then not opened and read again for its pictures.
+class OpenedInput {
+  public:
+    virtual ~OpenedInput() = default;
+};
+
 // Null with `result` set when the file is missing, unreadable or holds nothing playable; a
-// source that comes back has decoded its first samples.
-std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result);
+// source that comes back has decoded its first samples. A file without sound (VFW_E_CANNOT_RENDER)
+// is handed to `unsounded`, when given, as it was opened.
+std::unique_ptr<AudioSource> OpenFfmpegSource(const MediaInput& input, HRESULT* result,
+                                              std::unique_ptr<OpenedInput>* unsounded = nullptr);
 std::unique_ptr<AudioSource> OpenMidiSource(const MediaInput& input, HRESULT* result);
 // A Standard MIDI File by its first bytes.
 bool IsMidiFile(const MediaInput& input);
@@ -64,14 +73,31 @@ using PicturesReach = std::function<REFERENCE_TIME(bool* last)>;
 std::unique_ptr<AudioSource> PadWithSilence(std::unique_ptr<AudioSource> inner,
                                             REFERENCE_TIME length, PicturesReach pictures);
 
+// Memory for pictures. Each first touch of a 4 KiB page is a fault, and on a virtual machine a
+// fault costs as much as converting several kilobytes; a queue of large pictures is many
+// thousands of pages for every movie. A picture of a megabyte or more therefore gets a mapping
+// of its own in whole 2 MiB blocks, and what a movie gives back is kept, up to a bound, for the
+// next movie's pictures, already touched. Smaller ones come from the heap. Null when the memory
+// cannot be had.
+void* AllocatePicture(size_t bytes);
+void FreePicture(void* p, size_t bytes);
+
 // Picture memory whose new elements are left uninitialised: the conversion writes every one,
 // and clearing a fresh buffer first would be a second pass over memory not yet touched.
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
+struct PictureAllocator {
+    using value_type = T;
+    PictureAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
+    PictureAllocator(const PictureAllocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        void* p = AllocatePicture(n * sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) noexcept { FreePicture(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -80,13 +106,17 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    template <class U>
+    bool operator==(const PictureAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // One decoded picture: rows packed, `time` from the start of the file.
 struct VideoFrame {
     REFERENCE_TIME time = 0;
     int width = 0, height = 0;
-    std::vector<uint32_t, UninitializedAllocator<uint32_t>> pixels;
+    std::vector<uint32_t, PictureAllocator<uint32_t>> pixels;
 };
 
 class VideoSource {
@@ -105,7 +135,9 @@ class VideoSource {
 };
 
 // Null with `result` set when the file has no picture stream or it cannot be decoded; a source
-// that comes back has decoded its first picture.
-std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result);
+// that comes back has decoded its first picture. `opened`, when given, is the same input as the
+// sound source left it, used instead of opening it again.
+std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result,
+                                             std::unique_ptr<OpenedInput> opened = nullptr);
 
 }  // namespace dshow

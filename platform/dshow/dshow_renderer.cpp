@@ -2,7 +2,10 @@
 // picture due at the graph's clock in the video window's rectangle.
 #include "platform/dshow/dshow_renderer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dshow/dshow_test.h"
@@ -12,7 +15,81 @@ namespace dshow {
 
 namespace {
 std::atomic<uint32_t> liveVideoDecoders{0};
+
+// Pictures of a megabyte or more are mapped on their own, in whole 2 MiB blocks, so that blocks
+// given back fit the next movie's pictures of about the same size.
+inline constexpr size_t kBlock = size_t(2) << 20;
+inline constexpr size_t kMappedFrom = kBlock / 2;
+
+// Picture memory a movie gave back is kept, up to this much, for the next movie: fresh memory
+// from the system is cleared page by page on first touch, which on a virtual machine costs more
+// than decoding those pictures. Blocks of the same rounded size are reused as they are.
+inline constexpr size_t kReserveBytes = size_t(32) << 20;
+
+size_t BlockSize(size_t bytes) {
+    return (bytes + kBlock - 1) / kBlock * kBlock;
+}
+
+struct Reserve {
+    std::mutex mutex;
+    std::vector<std::pair<void*, size_t>> blocks;  // address and mapped size
+    size_t bytes = 0;
+};
+
+// Never destroyed: pictures may outlive statics. Room for every block it can hold is made at
+// once, so giving a block back never allocates.
+Reserve& PictureReserve() {
+    static Reserve* reserve = [] {
+        auto* r = new Reserve;
+        r->blocks.reserve(kReserveBytes / kBlock);
+        return r;
+    }();
+    return *reserve;
+}
+
+void* Map(size_t size) {
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return map == MAP_FAILED ? nullptr : map;
+}
+
 }  // namespace
+
+void* AllocatePicture(size_t bytes) {
+    if (bytes < kMappedFrom) return std::malloc(bytes ? bytes : 1);
+    if (bytes > size_t(-1) / 2) return nullptr;
+    const size_t size = BlockSize(bytes);
+    {
+        Reserve& r = PictureReserve();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (size_t i = r.blocks.size(); i-- > 0;) {
+            if (r.blocks[i].second != size) continue;
+            void* p = r.blocks[i].first;
+            r.blocks.erase(r.blocks.begin() + ptrdiff_t(i));
+            r.bytes -= size;
+            return p;
+        }
+    }
+    return Map(size);
+}
+
+void FreePicture(void* p, size_t bytes) {
+    if (!p) return;
+    if (bytes < kMappedFrom) {
+        std::free(p);
+        return;
+    }
+    const size_t size = BlockSize(bytes);
+    {
+        Reserve& r = PictureReserve();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.bytes + size <= kReserveBytes) {
+            r.blocks.emplace_back(p, size);
+            r.bytes += size;
+            return;
+        }
+    }
+    munmap(p, size);
+}
 
 namespace test {
 uint32_t LiveVideoDecoders() {

@@ -14,6 +14,7 @@ extern "C" {
 #include <functional>
 #include <mutex>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/dshow_ffmpeg_input.h"
@@ -36,11 +37,16 @@ class FfmpegVideo final : public VideoSource {
         CloseFormat(&format_);
     }
 
-    HRESULT Open(const MediaInput& input) {
-        const HRESULT hr = CheckInput(input);
-        if (Failed(hr)) return hr;
-        if (!OpenFormat(input, &format_)) return VFW_E_INVALID_FILE_FORMAT;
-        if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    // `opened`, when not null, is the input already opened and its streams found.
+    HRESULT Open(const MediaInput& input, AVFormatContext* opened) {
+        if (opened) {
+            format_ = opened;
+        } else {
+            const HRESULT hr = CheckInput(input);
+            if (Failed(hr)) return hr;
+            if (!OpenFormat(input, &format_)) return VFW_E_INVALID_FILE_FORMAT;
+            if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+        }
         for (unsigned i = 0; i < format_->nb_streams; ++i) {
             const AVStream* s = format_->streams[i];
             if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
@@ -327,11 +333,15 @@ class Padded final : public AudioSource {
 
 }  // namespace
 
-std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result) {
+std::unique_ptr<VideoSource> OpenVideoSource(const MediaInput& input, HRESULT* result,
+                                             std::unique_ptr<OpenedInput> opened) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     auto source = std::make_unique<FfmpegVideo>();
-    *result = source->Open(input);
+    AVFormatContext* format = nullptr;
+    if (auto* o = dynamic_cast<OpenedFormat*>(opened.get()))
+        format = std::exchange(o->format, nullptr);
+    *result = source->Open(input, format);
     if (Failed(*result)) return nullptr;
     return source;
 }
