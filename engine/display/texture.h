@@ -83,7 +83,7 @@ struct QVMappingEffect {
     int32_t target = 255;  // the level at which every pixel has started to fade
     uint32_t alphaStep = 0;
     uint32_t frames = 0;
-    std::vector<uint32_t> map;  // the mapping picture's pixels
+    std::vector<uint8_t> map;  // the mapping picture's red values, the only part a frame reads
     int32_t mapWidth = 0, mapHeight = 0;
 };
 
@@ -268,5 +268,11 @@ bool CopyVTEXTURE(VTEXTURE src, VTEXTURE dst, const QVPixelRect& srcRect, int32_
 // A picture made from a size is held to the limit of a picture file: past it the error says so
 // in the same words, and false.
 bool SizeAllowed(uint64_t width, uint64_t height);
+// One row of a mapping frame: each pixel whose map value is at most `level` loses `step` of its
+// alpha (down to 0), the others stay; `step` is at most 255.
+void MapAlphaRow(uint32_t* row, const uint8_t* map, int32_t n, int32_t level, uint32_t step);
+// The same with the SSE2 loop whatever the processor has (tests compare the two).
+void MapAlphaRowPortable(uint32_t* row, const uint8_t* map, int32_t n, int32_t level,
+                         uint32_t step);
 
 }  // namespace QVTextureOps

@@ -8,6 +8,8 @@
 //   [SECTION] starts
 //   [SECTION] frames
 //   [SECTION] ends and the per-frame step
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -149,7 +151,66 @@ void BlurColumns(const std::vector<uint32_t>& rows, int64_t lo, int64_t hi, int3
     }
 }
 
+// The mapping step of eight pixels (AVX2) or four (SSE2): the alpha byte less the step,
+// saturating at 0, where the map value is not above the level; a pixel of alpha 0 stays 0.
+__attribute__((target("avx2"))) void MapAlphaRowAvx2(uint32_t* row, const uint8_t* map, int32_t n,
+                                                     int32_t level, uint32_t step) {
+    const __m256i levels = _mm256_set1_epi32(level);
+    const __m256i steps = _mm256_set1_epi32(static_cast<int32_t>(step << 24));
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        int64_t values;
+        std::memcpy(&values, map + x, 8);
+        const __m256i v = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(values));
+        const __m256i keep = _mm256_cmpgt_epi32(v, levels);
+        auto* p = reinterpret_cast<__m256i*>(row + x);
+        const __m256i c = _mm256_loadu_si256(p);
+        _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_subs_epu8(c, steps), c, keep));
+    }
+    for (; x < n; ++x) {
+        if (map[x] > level) continue;
+        const uint32_t a = row[x] >> 24;
+        row[x] = (row[x] & 0x00FFFFFFu) | (a > step ? a - step : 0) << 24;
+    }
+}
+
+void MapAlphaRowSse2(uint32_t* row, const uint8_t* map, int32_t n, int32_t level, uint32_t step) {
+    const __m128i levels = _mm_set1_epi32(level);
+    const __m128i steps = _mm_set1_epi32(static_cast<int32_t>(step << 24));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        int32_t values;
+        std::memcpy(&values, map + x, 4);
+        const __m128i v =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(values), zero), zero);
+        const __m128i keep = _mm_cmpgt_epi32(v, levels);
+        auto* p = reinterpret_cast<__m128i*>(row + x);
+        const __m128i c = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, c),
+                                         _mm_andnot_si128(keep, _mm_subs_epu8(c, steps))));
+    }
+    for (; x < n; ++x) {
+        if (map[x] > level) continue;
+        const uint32_t a = row[x] >> 24;
+        row[x] = (row[x] & 0x00FFFFFFu) | (a > step ? a - step : 0) << 24;
+    }
+}
+
+using MapRow = void (*)(uint32_t*, const uint8_t*, int32_t, int32_t, uint32_t);
+const MapRow g_mapAlphaRow = __builtin_cpu_supports("avx2") ? MapAlphaRowAvx2 : MapAlphaRowSse2;
+
 }  // namespace
+
+void QVTextureOps::MapAlphaRow(uint32_t* row, const uint8_t* map, int32_t n, int32_t level,
+                               uint32_t step) {
+    g_mapAlphaRow(row, map, n, level, std::min<uint32_t>(step, 255));
+}
+
+void QVTextureOps::MapAlphaRowPortable(uint32_t* row, const uint8_t* map, int32_t n, int32_t level,
+                                       uint32_t step) {
+    MapAlphaRowSse2(row, map, n, level, std::min<uint32_t>(step, 255));
+}
 
 // Copies the whole texture into the backup pixels.
 bool QVTexture::TakeBackup() {
@@ -382,9 +443,11 @@ bool QVTexture::StartMapping(VTEXTURE map, float levelStep, uint32_t alphaStep, 
     }
     auto m = std::make_unique<QVMappingEffect>();
     m->map.resize(static_cast<size_t>(l.width) * static_cast<size_t>(l.height));
-    for (int32_t r = 0; r < l.height; ++r)
-        std::memcpy(m->map.data() + static_cast<size_t>(r) * l.width, l.Row(r),
-                    static_cast<size_t>(l.width) * 4);
+    for (int32_t r = 0; r < l.height; ++r) {
+        const uint32_t* row = l.Row(r);
+        uint8_t* out = m->map.data() + static_cast<size_t>(r) * l.width;
+        for (int32_t x = 0; x < l.width; ++x) out[x] = static_cast<uint8_t>(row[x] >> 16);
+    }
     m->mapWidth = l.width;
     m->mapHeight = l.height;
     VeskTexture::Unlock(map, false);
@@ -709,17 +772,10 @@ bool QVTexture::ExeMapping() {
     int32_t level = Trunc(m.level);
     QVPixelRect r = Limit(Limit(m.rect, l.width, l.height), m.mapWidth, m.mapHeight);
     const uint32_t step = std::min<uint32_t>(m.alphaStep, 255);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = l.Row(y);
-        const uint32_t* map = m.map.data() + static_cast<size_t>(y) * m.mapWidth;
-        for (int32_t x = r.left; x < r.right; ++x) {
-            int32_t value = static_cast<int32_t>((map[x] >> 16) & 0xFF);
-            uint32_t a = row[x] >> 24;
-            if (value > level || a == 0) continue;
-            a = a > step ? a - step : 0;
-            row[x] = (row[x] & 0x00FFFFFFu) | a << 24;
-        }
-    }
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        QVTextureOps::MapAlphaRow(l.Row(y) + r.left,
+                                  m.map.data() + static_cast<size_t>(y) * m.mapWidth + r.left,
+                                  r.right - r.left, level, step);
     VeskTexture::Unlock(image, true);
     return true;
 }

@@ -542,8 +542,7 @@ bool Rasterizer::SetupSnapped(const ScreenVertex* v[3], Triangle* t, int64_t* X,
 // weight is 0 (the texel rows ShadeSpanTexture reads, at any column, as v does not change along
 // the row); beyond the edge of a BORDER axis the border colour, which skipClearRows has found
 // clear.
-static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify, int x, int y) {
-    const int64_t V = ToFixed(v.At(x, y));
+static bool TexelRowsClearAt(const SamplerSetup& smp, int64_t V, bool minify) {
     const uint32_t filter = minify ? smp.minFilter : smp.magFilter;
     int64_t iv = V >> 16;
     int rows = 1;
@@ -560,6 +559,10 @@ static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify,
         if (span.begin != span.end) return false;
     }
     return true;
+}
+
+static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify, int x, int y) {
+    return TexelRowsClearAt(smp, ToFixed(v.At(x, y)), minify);
 }
 
 // The fan (a, b, c), (a, c, d) of a quad. Where a row of the one triangle ends just where the
@@ -605,29 +608,57 @@ void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const Scr
         RowsToWalk(Y[k], &first[k], &last[k]);
     }
     const bool texels = (p.rgbMode != kDiff || p.aMode != kDiff) && s_.samplers[0].texels;
+    // A span's first texel coordinates are worked out once a row and handed to its shading. A
+    // plane whose step along the row (texel[1].dx) or down the rows (texel[0].dy) is exactly 0
+    // gives the same double wherever it is taken along that way, so a triangle's V of the
+    // clear-row test is its V at any column of the row, and its U at the column of the row
+    // before is its U again.
+    struct Start {
+        int64_t uv[2];
+        int uColumn = INT32_MIN;
+        bool vKnown = false;
+    };
+    Start at[2];
+    auto startOf = [&](int k, int x, int y) -> const int64_t* {
+        Start& st = at[k];
+        if (!st.vKnown || t[k].texel[1].dx != 0.0) st.uv[1] = ToFixed(t[k].texel[1].At(x, y));
+        if (st.uColumn != x || t[k].texel[0].dy != 0.0) st.uv[0] = ToFixed(t[k].texel[0].At(x, y));
+        st.uColumn = x;
+        return st.uv;
+    };
     for (int y = std::min(first[0], first[1]); y <= std::max(last[0], last[1]); ++y) {
         int lo[2], hi[2];
         bool has[2];
-        for (int k = 0; k < 2; ++k)
-            has[k] = y >= first[k] && y <= last[k] &&
-                     !(t[k].skipClearRows && TexelRowsClear(s_.samplers[0], t[k].texel[1],
-                                                            t[k].minify[0], s_.clipLeft, y)) &&
-                     RowSpan(e[k], y, &lo[k], &hi[k]);
+        for (int k = 0; k < 2; ++k) {
+            at[k].vKnown = false;
+            has[k] = y >= first[k] && y <= last[k];
+            if (has[k] && t[k].skipClearRows) {
+                // skipClearRows holds only where texel[1].dx is 0.
+                at[k].uv[1] = ToFixed(t[k].texel[1].At(s_.clipLeft, y));
+                at[k].vKnown = true;
+                has[k] = !TexelRowsClearAt(s_.samplers[0], at[k].uv[1], t[k].minify[0]);
+            }
+            has[k] = has[k] && RowSpan(e[k], y, &lo[k], &hi[k]);
+        }
         if (has[0] && has[1]) {
             const int l = hi[1] + 1 == lo[0] ? 1 : 0, r = 1 - l;
             const bool meet = hi[l] + 1 == lo[r] && hi[r] + 1 - lo[l] <= kChunk;
             bool same = meet;
+            const int64_t *sl = nullptr, *sr = nullptr;
             if (meet && texels) {
                 const int64_t steps = lo[r] - lo[l];
-                same = ToFixed(t[l].texel[0].At(lo[l], y)) + steps * p.texelStepU ==
-                           ToFixed(t[r].texel[0].At(lo[r], y)) &&
-                       ToFixed(t[l].texel[1].At(lo[l], y)) + steps * p.texelStepV ==
-                           ToFixed(t[r].texel[1].At(lo[r], y));
+                sl = startOf(l, lo[l], y);
+                sr = startOf(r, lo[r], y);
+                same =
+                    sl[0] + steps * p.texelStepU == sr[0] && sl[1] + steps * p.texelStepV == sr[1];
             }
             if (same) {
-                ShadeSpan(t[l], y, lo[l], hi[r] + 1);
+                ShadeSpan(t[l], y, lo[l], hi[r] + 1, sl);
                 continue;
             }
+            ShadeSpan(t[0], y, lo[0], hi[0] + 1, l == 0 ? sl : sr);
+            ShadeSpan(t[1], y, lo[1], hi[1] + 1, l == 1 ? sl : sr);
+            continue;
         }
         for (int k = 0; k < 2; ++k)
             if (has[k]) ShadeSpan(t[k], y, lo[k], hi[k] + 1);
@@ -826,14 +857,14 @@ void Rasterizer::WalkTriangle(const Triangle& t, const int64_t* X, const int64_t
     }
 }
 
-void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1) {
+void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1, const int64_t* start) {
     uint32_t* row = s_.target + size_t(y) * s_.targetWidth;
     for (int x = x0; x < x1; x += kChunk) {
         int n = std::min(kChunk, x1 - x);
         const uint32_t* src = scratch_;
         int skip = 0;
         if (t.texPath) {
-            ShadeSpanTexture(t, y, x, &skip, &n, scratch_, &src);
+            ShadeSpanTexture(t, y, x, &skip, &n, scratch_, &src, x == x0 ? start : nullptr);
             if (n > 0) blender_(row + x + skip, src, n, s_, times_);
             continue;
         }
@@ -870,7 +901,7 @@ static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, in
 }
 
 void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count,
-                                  uint32_t* out, const uint32_t** direct) {
+                                  uint32_t* out, const uint32_t** direct, const int64_t* start) {
     const SamplerSetup& smp = s_.samplers[0];
     int n = *count;
     uint32_t diffuse = t.color0;
@@ -883,7 +914,8 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
         std::fill(out, out + n, c);
         return;
     }
-    int64_t U = ToFixed(t.texel[0].At(x0, y)), V = ToFixed(t.texel[1].At(x0, y));
+    int64_t U = start ? start[0] : ToFixed(t.texel[0].At(x0, y));
+    int64_t V = start ? start[1] : ToFixed(t.texel[1].At(x0, y));
     const int64_t dU = t.texelStepU, dV = t.texelStepV;
     uint32_t filter = t.minify[0] ? smp.minFilter : smp.magFilter;
     bool bilinear = filter >= TEXF_LINEAR;

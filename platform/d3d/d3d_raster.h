@@ -112,14 +112,16 @@ class Rasterizer {
                        const double* py);
     void WalkTriangle(const Triangle& t, const int64_t* X, const int64_t* Y);
     bool RowsToWalk(const int64_t* Y, int* first, int* last, int count = 3) const;
-    void ShadeSpan(const Triangle& t, int y, int x0, int x1);
+    // start: the texel coordinates at x0 in 16.16 (U, V) when already worked out, or null.
+    void ShadeSpan(const Triangle& t, int y, int x0, int x1, const int64_t* start = nullptr);
     // Shades the pixels from x0 to x1 into out; pass[i] = 0 for a pixel that the depth or alpha
     // test rejects (the z-buffer is written for the others when z writes are on).
     void ShadeSpanGeneric(const Triangle& t, int y, int x0, int x1, uint32_t* out, uint8_t* pass);
     // Shades *count pixels from x0 into out (or points *direct at texels to blend as they are);
     // may narrow the span to the pixels that can change, *skip of them left out at the start.
+    // start: the texel coordinates at x0 in 16.16 (U, V) when already worked out, or null.
     void ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count, uint32_t* out,
-                          const uint32_t** direct);
+                          const uint32_t** direct, const int64_t* start);
     void WritePixelGeneric(int x, int y, float z, uint32_t src);
     // The depth test of pixel (x, y) at depth z, with the z write when it passes.
     bool DepthPasses(int x, int y, float z, bool write);

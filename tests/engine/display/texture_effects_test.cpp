@@ -235,6 +235,43 @@ TEST_F(TextureEffects, MappingRemovesPixelsInTheMappingOrder) {
     EXPECT_FALSE(slow->second->mapping);
 }
 
+// A mapping row, vector loops and their tails, against the rule pixel by pixel: a pixel whose
+// map value is at most the level loses the step from its alpha, down to 0, colours kept; levels
+// below and above every map value, steps of 1 to 255, pixels of alpha 0, 255 and between, and
+// every row length up to three vectors and a tail, from odd starts.
+TEST(MappingRow, VectorLoopsKeepThePerPixelRule) {
+    std::vector<uint32_t> pixels(64);
+    std::vector<uint8_t> map(64);
+    for (int k = 0; k < 64; ++k) {
+        const uint32_t alphas[] = {0, 1, 7, 8, 9, 128, 254, 255};
+        pixels[k] = alphas[k % 8] << 24 | static_cast<uint32_t>(k * 0x030507u & 0xFFFFFF);
+        map[k] = static_cast<uint8_t>(k * 37 % 256);
+    }
+    struct Case {
+        int32_t level;
+        uint32_t step;
+    };
+    const Case cases[] = {{-1, 8},    {0, 8},   {127, 1},         {128, 8},         {200, 254},
+                          {255, 255}, {300, 9}, {-2000000000, 3}, {2000000000, 255}};
+    for (const Case& c : cases)
+        for (int start = 0; start < 3; ++start)
+            for (int n = 0; n + start <= 29; ++n) {
+                std::vector<uint32_t> want(pixels.begin() + start, pixels.begin() + start + n);
+                for (int x = 0; x < n; ++x) {
+                    uint32_t a = want[x] >> 24;
+                    if (map[start + x] > c.level) continue;
+                    a = a > c.step ? a - c.step : 0;
+                    want[x] = (want[x] & 0xFFFFFFu) | a << 24;
+                }
+                for (auto row : {QVTextureOps::MapAlphaRow, QVTextureOps::MapAlphaRowPortable}) {
+                    std::vector<uint32_t> got(pixels.begin() + start, pixels.begin() + start + n);
+                    row(got.data(), map.data() + start, n, c.level, c.step);
+                    EXPECT_EQ(got, want) << "level " << c.level << " step " << c.step << " start "
+                                         << start << " n " << n;
+                }
+            }
+}
+
 // The mask's red becomes the alpha where the two pictures overlap.
 TEST_F(TextureEffects, AlphaMaskTakesTheMaskRed) {
     QVLayerHandle h = MakePicture();
