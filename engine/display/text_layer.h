@@ -68,6 +68,10 @@ struct QVTextChar {
     float advance = 0;  // A + B + C
     float height = 0;   // the font sprite's size
     float pen = 0;      // where the pen stood along the line (column) when it was set
+    // The glyph (and its shadow) texture is clear from this row down: the glyph was drawn above
+    // it. kInkUnknown when that is not known (a turned glyph).
+    float ink = kInkUnknown;
+    static constexpr float kInkUnknown = 1.0e30f;
 };
 
 // One base-and-ruby group of the markup.
