@@ -82,7 +82,7 @@ QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uin
         ReportInternalError(tags.fill[kind]);
         return nullptr;
     }
-    if (!QVTextLayer::SetCharSubComEnd(sprite, *t)) {
+    if (!QVTextLayer::SetCharSubComEnd(sprite, *t, !made)) {
         ReportInternalError(tags.draw[kind]);
         return nullptr;
     }

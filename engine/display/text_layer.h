@@ -239,8 +239,9 @@ class QVTextLayer {
     // Frees the fonts, the layers and the glyph textures.
     void Release();
     // Renders the glyph queued on the sprite set into the texture (seven passes build up the
-    // antialiased edges); false when the texture cannot be the render target.
-    static bool SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture);
+    // antialiased edges); false when the texture cannot be the render target. With `isTarget`
+    // the texture is the render target already (it was just cleared there).
+    static bool SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture, bool isTarget = false);
 
     void SetForm(uint8_t newForm) { form = ApplyForm(form, newForm); }
     void SetInterval(uint32_t ms);

@@ -45,9 +45,9 @@ void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
 
 }  // namespace
 
-bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture) {
+bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture, bool isTarget) {
     VeskFontSprite2D::End(sprite);
-    if (!Vesk3D::SetRenderTarget(texture.image)) {
+    if (!isTarget && !Vesk3D::SetRenderTarget(texture.image)) {
         ReportInternalError(
             "QVTextLayer::SetCharSubComEnd(2) レンダリングターゲットの変更に失敗\n");
         return false;
