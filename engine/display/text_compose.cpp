@@ -26,12 +26,38 @@ void DrawTimes(const QVTexture& t, const VESKRECT& dst, const VESKRECT& src, uin
     Vesk3D::SetDrawRepeat(1);
 }
 
+// Clears a layer picture for a new composition. A picture that can be the render target is
+// cleared on the device, where the glyphs are then drawn: the device knows what was drawn since
+// its last clear and stores only there, where a locked fill would write the whole picture and
+// copy it between the texture's two halves. The clear leaves what a fill with 0 leaves.
+bool ClearLayer(QVTexture& t) {
+    if (!t.Backup(false)) {
+        ReportInternalError("QVTexture::FillRect(2) バックアップに失敗\n");
+        return false;
+    }
+    if (!t.image || !Vesk3D::SetRenderTarget(t.image) ||
+        !Vesk3D::Clear(d3d::CLEAR_TARGET, 0, 1.0f, 0, nullptr))
+        return t.FillRect(0, nullptr, nullptr, nullptr, nullptr);
+    t.beyond = 0;
+    return true;
+}
+
 VESKRECT Offset(const VESKRECT& r, float x, float y, const VESKRECT& size) {
     return VESKRECT{r.x + x, r.y + y, size.w, size.h};
 }
 
+// A glyph texture drawn 1:1 from its top: the rows from `ink` down are clear and change no pixel
+// of a layer (which keeps alpha), so they are left out.
+void DrawInk(const QVTexture& t, const VESKRECT& dst, const VESKRECT& src, uint32_t argb, int times,
+             float ink) {
+    if (src.y != 0 || dst.h != src.h || !(ink < src.h)) return DrawTimes(t, dst, src, argb, times);
+    VESKRECT d = dst, s = src;
+    d.h = s.h = ink;
+    DrawTimes(t, d, s, argb, times);
+}
+
 // Every draw that renders characters [from, to) into the main layer (or, with `shadowPass`, the
-// shadow layer), as put(glyph texture, destination, source, colour, times).
+// shadow layer), as put(glyph texture, destination, source, colour, times, ink row).
 template <class Put>
 void VisitComposition(const QVTextLayer& t, uint32_t from, uint32_t to, bool shadowPass, Put put) {
     // The block of each character: blocks hold their character counts in order.
@@ -51,10 +77,10 @@ void VisitComposition(const QVTextLayer& t, uint32_t from, uint32_t to, bool sha
         if (!b || !c.glyph) continue;
         const QVTexture& g = *c.glyph;
         if (!shadowPass) {
-            put(g, g.position, g.cut, Argb(g.alpha, b->color), 5);
+            put(g, g.position, g.cut, Argb(g.alpha, b->color), 5, c.ink);
         } else if (c.shadow) {
             put(*c.shadow, Offset(c.shadow->position, g.position.x, g.position.y, g.position),
-                g.cut, Argb(c.shadow->alpha, b->shadowColor), 5);
+                g.cut, Argb(c.shadow->alpha, b->shadowColor), 5, c.ink);
         }
         while (e < t.rubyEntries.size() && t.rubyEntries[e].baseRecord < k) ++e;
         if (e < t.rubyEntries.size() && t.rubyEntries[e].baseRecord == k) {
@@ -63,10 +89,11 @@ void VisitComposition(const QVTextLayer& t, uint32_t from, uint32_t to, bool sha
                     const QVTexture& rg = *r.glyph;
                     VESKRECT at = Offset(rg.position, g.position.x, g.position.y, rg.position);
                     if (!shadowPass) {
-                        put(rg, at, rg.cut, Argb(rg.alpha, b->rubyColor), 7);
+                        put(rg, at, rg.cut, Argb(rg.alpha, b->rubyColor), 7, r.ink);
                     } else if (r.shadow) {
                         VESKRECT s = Offset(r.shadow->position, at.x, at.y, rg.position);
-                        put(*r.shadow, s, rg.cut, Argb(r.shadow->alpha, b->rubyShadowColor), 7);
+                        put(*r.shadow, s, rg.cut, Argb(r.shadow->alpha, b->rubyShadowColor), 7,
+                            r.ink);
                     }
                 }
             }
@@ -108,7 +135,8 @@ void QVTextLayer::InitialPictureSize(int32_t* width, int32_t* height) {
 // Both pictures hold what characters [0, shown) cover.
 void QVTextLayer::GrowPictures(uint32_t shown) {
     float right = 0, bottom = 0;
-    auto measure = [&](const QVTexture&, const VESKRECT& dst, const VESKRECT&, uint32_t, int) {
+    auto measure = [&](const QVTexture&, const VESKRECT& dst, const VESKRECT&, uint32_t, int,
+                       float) {
         if (dst.w <= 0 || dst.h <= 0) return;
         right = std::max(right, dst.x + dst.w);
         bottom = std::max(bottom, dst.y + dst.h);
@@ -149,8 +177,7 @@ void QVTextLayer::Draw() {
     const uint32_t shown = std::min<uint32_t>(shownCount, static_cast<uint32_t>(chars.size()));
     if (!composed || composedCount < shown) GrowPictures(shown);
     if (!composed) {
-        if (!mainTex.FillRect(0, nullptr, nullptr, nullptr, nullptr) ||
-            !shadowTex.FillRect(0, nullptr, nullptr, nullptr, nullptr)) {
+        if (!ClearLayer(mainTex) || !ClearLayer(shadowTex)) {
             ReportInternalError("QVLayer::ColorFill(2) 塗りつぶしに失敗\n");
             ReportInternalError("QVTextLayer::Draw(2) レイヤーの塗りつぶしに失敗\n");
             return;
@@ -163,7 +190,7 @@ void QVTextLayer::Draw() {
         for (int pass = 0; pass < 2; ++pass) {
             const bool shadowPass = pass == 1;
             if (!Vesk3D::SetRenderTarget((shadowPass ? shadowTex : mainTex).image)) break;
-            VisitComposition(*this, composedCount, shown, shadowPass, DrawTimes);
+            VisitComposition(*this, composedCount, shown, shadowPass, DrawInk);
         }
     }
     composedCount = shown;

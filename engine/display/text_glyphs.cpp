@@ -3,6 +3,7 @@
 #include "engine/display/text_glyphs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "engine/script/reporters.h"
@@ -27,6 +28,21 @@ float GlyphSpriteSize(VFONTSPRITE sprite) {
     int32_t size = -1;
     VeskFontSprite2D::GetFontSize(sprite, &size);
     return size > 0 ? static_cast<float>(size) : 0.0f;
+}
+
+// An unturned glyph's quad spans its cell's height from y; the rows whose centres it covers end
+// before ceil(y + height), and one row more is left for safety.
+float GlyphInk(VFONTSPRITE sprite, const std::string& chara, float x, float y, uint32_t angleX,
+               uint32_t angleY, uint32_t angleZ) {
+    (void)x;
+    if (!sprite || chara.empty() || angleX != 0 || angleY != 0 || angleZ != 0)
+        return QVTextChar::kInkUnknown;
+    uint16_t code = 0;
+    if (Vesk::ReadSjisChar(chara.c_str(), &code) != static_cast<int>(chara.size()))
+        return QVTextChar::kInkUnknown;
+    const VESKGLYPH* g = sprite->FindGlyph(code);
+    if (!g || g->bottom < g->top) return QVTextChar::kInkUnknown;
+    return std::max(0.0f, std::ceil(y + static_cast<float>(g->bottom - g->top)) + 1.0f);
 }
 
 int32_t GlyphPowerOfTwo(float v) {
@@ -66,7 +82,7 @@ QVTexture* MakeGlyph(const QVGlyphTags& tags, std::vector<QVTexture*>& pool, uin
         ReportInternalError(tags.fill[kind]);
         return nullptr;
     }
-    if (!QVTextLayer::SetCharSubComEnd(sprite, *t)) {
+    if (!QVTextLayer::SetCharSubComEnd(sprite, *t, !made)) {
         ReportInternalError(tags.draw[kind]);
         return nullptr;
     }

@@ -22,6 +22,12 @@ float GlyphSpriteSize(VFONTSPRITE sprite);
 // The smallest power of two (at least 1) not below v.
 int32_t GlyphPowerOfTwo(float v);
 
+// The row of a glyph texture from which it stays clear when the sprite's glyph of `chara` is
+// drawn at (x, y) with those turns: below the glyph's cell when it is not turned, otherwise
+// QVTextChar::kInkUnknown.
+float GlyphInk(VFONTSPRITE sprite, const std::string& chara, float x, float y, uint32_t angleX,
+               uint32_t angleY, uint32_t angleZ);
+
 enum QVGlyphKind { kMainGlyph = 0, kShadowGlyph = 1, kRubyGlyph = 2, kRubyShadowGlyph = 3 };
 
 // A layout's report texts: its font sprites and its scene that cannot be made or begun, and, by

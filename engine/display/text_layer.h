@@ -68,6 +68,10 @@ struct QVTextChar {
     float advance = 0;  // A + B + C
     float height = 0;   // the font sprite's size
     float pen = 0;      // where the pen stood along the line (column) when it was set
+    // The glyph (and its shadow) texture is clear from this row down: the glyph was drawn above
+    // it. kInkUnknown when that is not known (a turned glyph).
+    float ink = kInkUnknown;
+    static constexpr float kInkUnknown = 1.0e30f;
 };
 
 // One base-and-ruby group of the markup.
@@ -235,8 +239,9 @@ class QVTextLayer {
     // Frees the fonts, the layers and the glyph textures.
     void Release();
     // Renders the glyph queued on the sprite set into the texture (seven passes build up the
-    // antialiased edges); false when the texture cannot be the render target.
-    static bool SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture);
+    // antialiased edges); false when the texture cannot be the render target. With `isTarget`
+    // the texture is the render target already (it was just cleared there).
+    static bool SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture, bool isTarget = false);
 
     void SetForm(uint8_t newForm) { form = ApplyForm(form, newForm); }
     void SetInterval(uint32_t ms);

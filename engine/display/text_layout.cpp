@@ -45,9 +45,9 @@ void StartWipe(QVTexture& t, float x, float y, int32_t side, uint32_t argb) {
 
 }  // namespace
 
-bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture) {
+bool QVTextLayer::SetCharSubComEnd(VFONTSPRITE sprite, QVTexture& texture, bool isTarget) {
     VeskFontSprite2D::End(sprite);
-    if (!Vesk3D::SetRenderTarget(texture.image)) {
+    if (!isTarget && !Vesk3D::SetRenderTarget(texture.image)) {
         ReportInternalError(
             "QVTextLayer::SetCharSubComEnd(2) レンダリングターゲットの変更に失敗\n");
         return false;
@@ -267,6 +267,8 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
         chars.push_back(QVTextChar{glyph, shadowGlyph, chara,
                                    IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, m.Total(),
                                    spriteSize, penX});
+        chars.back().ink = GlyphInk(run.mainSprite, chara, 0, 0, block.angles[0], block.angles[1],
+                                    block.angles[2]);
         penX += advance + block.charaSpace;
 
         auto k = static_cast<int64_t>(chars.size() - 1 - run.recordBase);
@@ -310,6 +312,7 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }
             glyphs.push_back(QVTextChar{rg, rs, rc, 0, m.Total(), size});
+            glyphs.back().ink = GlyphInk(run.rubySprite, rc, 0, 0, 0, 0, 0);
             r += m.Total();
         }
         // Over the base, by its own height and the ruby offset.

@@ -354,6 +354,9 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
         const float advance = cell;
         chars.push_back(QVTextChar{glyph, shadowGlyph, chara,
                                    IsSpaceLike(chara) ? uint8_t{1} : uint8_t{0}, cell, fs, penY});
+        chars.back().ink =
+            GlyphInk(run.mainSprite, chara, std::trunc(pl.dx), std::trunc(pl.dy), block.angles[0],
+                     block.angles[1], (block.angles[2] + pl.angle) & 0xFFFFu);
         if (pairFirst) {
             penX += half;
         } else {
@@ -416,6 +419,8 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                 StartWipe(*rs, block.rubyShadowX, block.rubyShadowY, side, rubyShadowColor);
             }
             glyphs.push_back(QVTextChar{rg, rs, rc, 0, size, size});
+            glyphs.back().ink =
+                GlyphInk(run.rubySprite, rc, std::trunc(pl.dx), std::trunc(pl.dy), 0, 0, pl.angle);
             r += size;
         }
         // Right of the base column, along it.

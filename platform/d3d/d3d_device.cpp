@@ -919,7 +919,8 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
     BuildDrawState(&state);
     if (renderTarget_->FillPending() && OverwritesTarget(state, type, primitiveCount, vertex))
         renderTarget_->DropFill();
-    TakeTarget(&state);
+    const Rect region = DrawRegion(type, first, last, state);
+    TakeTarget(&state, region);
     uint32_t passes = drawRepeat_;
     int walkTimes = 1;
     if (passes > 1 && RepeatsInOneWalk(state, type, primitiveCount, vertex)) {
@@ -930,7 +931,7 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
         // Each further pass is a call of its own: the target may have been read.
         if (pass > 0) {
             BuildDrawState(&state);
-            TakeTarget(&state);
+            TakeTarget(&state, region);
         }
         raster_.Begin(state, walkTimes);
         EmitPrimitives(type, count, vertex);
@@ -940,10 +941,36 @@ HRESULT Device::Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t*
 
 // The target's pixels for a draw. Every pixel a draw writes into a target without alpha gets
 // alpha 255, so a target known to have that alpha everywhere still has it after the draw.
-void Device::TakeTarget(DrawState* s) {
+void Device::TakeTarget(DrawState* s, const Rect& region) {
     s->targetAlphaFull = s->targetAlphaOr != 0 && renderTarget_->AlphaFull();
-    s->target = renderTarget_->ArgbForWrite();
+    s->target = renderTarget_->ArgbForWrite(region);
     if (s->targetAlphaFull) renderTarget_->KeepAlphaFull();
+}
+
+// Triangles whose vertices all lie inside the clip volume cover no pixel outside the vertices'
+// bounds (two pixels are added for the rasteriser's snapping and pixel centres); anything else
+// may reach the whole clip rectangle. The target's box of writes since its last clear takes
+// this in, so that clearing it again stores only there.
+Rect Device::DrawRegion(PrimitiveType type, uint32_t first, uint32_t last,
+                        const DrawState& s) const {
+    const Rect clip{s.clipLeft, s.clipTop, s.clipRight, s.clipBottom};
+    if (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) return clip;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (uint32_t i = first; i <= last; ++i) {
+        const Processed& v = processed_[i - processedFirst_];
+        if (v.clip != 0 || !std::isfinite(v.screen.x) || !std::isfinite(v.screen.y)) return clip;
+        minX = std::min(minX, double(v.screen.x));
+        minY = std::min(minY, double(v.screen.y));
+        maxX = std::max(maxX, double(v.screen.x));
+        maxY = std::max(maxY, double(v.screen.y));
+    }
+    auto within = [](double v, int32_t lo, int32_t hi) {
+        return int32_t(std::clamp(v, double(lo), double(hi)));
+    };
+    return Rect{within(std::floor(minX) - 2, clip.left, clip.right),
+                within(std::floor(minY) - 2, clip.top, clip.bottom),
+                within(std::ceil(maxX) + 2, clip.left, clip.right),
+                within(std::ceil(maxY) + 2, clip.top, clip.bottom)};
 }
 
 // Whether every pass of a repeated call gives each pixel the same source: no depth test, the

@@ -138,7 +138,9 @@ class Device : public Unknown {
     bool BuildBackBuffer(const PresentParameters& params);
     bool ValidPresentParameters(PresentParameters& params) const;
     void BuildDrawState(DrawState* s);
-    void TakeTarget(DrawState* s);
+    void TakeTarget(DrawState* s, const Rect& region);
+    // The box of target pixels a draw of vertices first .. last can reach.
+    Rect DrawRegion(PrimitiveType type, uint32_t first, uint32_t last, const DrawState& s) const;
     HRESULT Draw(PrimitiveType type, uint32_t primitiveCount, const uint8_t* data, size_t bytes,
                  uint32_t stride, const IndexBuffer* indices = nullptr, uint32_t startIndex = 0);
     // Vertex processing of the stream's vertices first to last into processed_.

@@ -50,6 +50,8 @@ Surface::Surface(uint32_t width, uint32_t height, Format format, Pool pool, uint
     } else if (!argb_.empty()) {
         StoredToArgb();
     }
+    cleanKnown_ = argb_.empty();
+    clean_ = format == FMT_X8R8G8B8 ? 0xFF000000u : 0;
     if (tracker_ && pool_ == POOL_DEFAULT) tracker_->defaultPoolAlive++;
 }
 
@@ -105,10 +107,23 @@ HRESULT Surface::UnlockRect() {
     return D3D_OK;
 }
 
-void Surface::Written(uint32_t top, uint32_t bottom) {
+void Surface::Written(uint32_t top, uint32_t bottom, uint32_t left, uint32_t right) {
     generation_++;
     opaque_ = -1;
     alphaFull_ = false;
+    bottom = std::min(bottom, height_);
+    right = std::min(right, width_);
+    if (top < bottom && left < right) {
+        const Rect box{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+        if (dirty_.left >= dirty_.right || dirty_.top >= dirty_.bottom) {
+            dirty_ = box;
+        } else {
+            dirty_.left = std::min(dirty_.left, box.left);
+            dirty_.top = std::min(dirty_.top, box.top);
+            dirty_.right = std::max(dirty_.right, box.right);
+            dirty_.bottom = std::max(dirty_.bottom, box.bottom);
+        }
+    }
     if (top == 0 && bottom >= height_) {
         spans_.clear();
         return;
@@ -120,9 +135,21 @@ Surface::RowSpan Surface::VisibleSpan(uint32_t y) {
     if (spans_.empty()) spans_.assign(height_, RowSpan{-1, 0});
     RowSpan& span = spans_[y];
     if (span.begin < 0) {
-        const uint32_t* row = ArgbForRead() + size_t(y) * width_;
-        const int32_t w = int32_t(width_), lead = ClearPrefix(row, w);
-        span = lead == w ? RowSpan{0, 0} : RowSpan{lead, w - ClearSuffix(row + lead, w - lead)};
+        // Outside the box of writes since a clear fill every texel is clear.
+        int32_t left = 0, right = int32_t(width_);
+        if (cleanKnown_ && (clean_ >> 24) == 0) {
+            if (int32_t(y) < dirty_.top || int32_t(y) >= dirty_.bottom ||
+                dirty_.left >= dirty_.right) {
+                span = RowSpan{0, 0};
+                return span;
+            }
+            left = dirty_.left;
+            right = dirty_.right;
+        }
+        const uint32_t* row = ArgbForRead() + size_t(y) * width_ + left;
+        const int32_t w = right - left, lead = ClearPrefix(row, w);
+        span = lead == w ? RowSpan{0, 0}
+                         : RowSpan{left + lead, right - ClearSuffix(row + lead, w - lead)};
     }
     return span;
 }
@@ -133,17 +160,32 @@ void Surface::FillLater(uint32_t c) {
         std::fill(p, p + size_t(width_) * height_, c);
         return;
     }
-    Written(0, height_);
+    Rect box{0, 0, int32_t(width_), int32_t(height_)};
+    if (cleanKnown_ && clean_ == c) {
+        box = dirty_;
+        if (box.left >= box.right || box.top >= box.bottom) {
+            // Nothing was written since the last fill with c: every pixel holds it still.
+            alphaFull_ = (c >> 24) == 255;
+            return;
+        }
+    }
+    Written(uint32_t(box.top), uint32_t(box.bottom), uint32_t(box.left), uint32_t(box.right));
     fillPending_ = true;
     fill_ = c;
+    fillRect_ = box;
     alphaFull_ = (c >> 24) == 255;
+    cleanKnown_ = true;
+    clean_ = c;
+    dirty_ = Rect{};
 }
 
 void Surface::Settle() {
     if (!fillPending_) return;
     fillPending_ = false;
     uint32_t* p = reinterpret_cast<uint32_t*>(native_.data());
-    std::fill(p, p + size_t(width_) * height_, fill_);
+    for (int32_t y = fillRect_.top; y < fillRect_.bottom; ++y)
+        std::fill(p + size_t(y) * width_ + fillRect_.left, p + size_t(y) * width_ + fillRect_.right,
+                  fill_);
 }
 
 bool Surface::Opaque() {
@@ -198,8 +240,13 @@ const uint32_t* Surface::ArgbForRead() {
 }
 
 uint32_t* Surface::ArgbForWrite() {
+    return ArgbForWrite(Rect{0, 0, int32_t(width_), int32_t(height_)});
+}
+
+uint32_t* Surface::ArgbForWrite(const Rect& region) {
     Settle();
-    Written(0, height_);
+    Written(uint32_t(std::max(region.top, 0)), uint32_t(std::max(region.bottom, 0)),
+            uint32_t(std::max(region.left, 0)), uint32_t(std::max(region.right, 0)));
     if (argb_.empty()) return reinterpret_cast<uint32_t*>(native_.data());
     ArgbForRead();
     nativeStale_ = true;

@@ -46,8 +46,10 @@ class Surface : public Unknown {
     // 32-bit ARGB pixels for sampling (rows Width() apart), brought up to date from the
     // stored form first when that was written last.
     const uint32_t* ArgbForRead();
-    // The same for rendering: the stored form is converted lazily when next read.
+    // The same for rendering: the stored form is converted lazily when next read. With a
+    // region, only pixels inside it will be written (a draw's bounding box).
     uint32_t* ArgbForWrite();
+    uint32_t* ArgbForWrite(const Rect& region);
     // The stored form, brought up to date from the ARGB form when rendering wrote last.
     uint8_t* NativeForRead();
     uint8_t* NativeForWrite();
@@ -71,10 +73,15 @@ class Surface : public Unknown {
     // Every pixel becomes the ARGB colour c, as a fill through ArgbForWrite would make it (a new
     // generation at once), but the stores wait until the pixels are next read or written, so
     // that a draw that overwrites all of them can drop the fill (DropFill) and no frame pays for
-    // a clear its opaque background then covers.
+    // a clear its opaque background then covers. A surface filled with c before keeps the box
+    // of what has been written since; a fill with c again stores only into that box (a glyph
+    // or a text layer cleared for its next use), and nothing when nothing was written.
     void FillLater(uint32_t c);
     bool FillPending() const { return fillPending_; }
-    void DropFill() { fillPending_ = false; }
+    void DropFill() {
+        fillPending_ = false;
+        cleanKnown_ = false;
+    }
     // Whether every texel's alpha is 255, worked out when first asked and kept until a write.
     bool Opaque();
     // Known that every pixel's alpha is 255: set by a fill of such a colour and by the surface
@@ -87,9 +94,10 @@ class Surface : public Unknown {
     ~Surface() override;
 
   private:
-    // Rows top .. bottom are being or have been written: a new generation, and their visible
-    // spans are forgotten.
-    void Written(uint32_t top, uint32_t bottom);
+    // Rows top .. bottom (columns left .. right) are being or have been written: a new
+    // generation, their visible spans are forgotten, and the box of writes since the last fill
+    // takes them in.
+    void Written(uint32_t top, uint32_t bottom, uint32_t left = 0, uint32_t right = UINT32_MAX);
     // The stored form up to date, and the ARGB form to be converted again when next read.
     uint8_t* NativeToWrite();
     // The stored rows to and from the ARGB form (rows Width() apart).
@@ -117,6 +125,12 @@ class Surface : public Unknown {
     bool lockable_ = true;
     bool fillPending_ = false;  // only for 32-bit ARGB formats, which keep no second form
     uint32_t fill_ = 0;
+    Rect fillRect_;  // what a pending fill stores into
+    // cleanKnown_: every pixel outside dirty_ (the box of writes since the last fill) holds
+    // clean_. Only for 32-bit ARGB formats.
+    bool cleanKnown_ = false;
+    uint32_t clean_ = 0;
+    Rect dirty_;
     int8_t opaque_ = -1;  // -1: not known since the last write
     bool alphaFull_ = false;
     uint32_t lockedTop_ = 0, lockedBottom_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -820,6 +821,145 @@ TEST_F(RasterTest, RenderToTextureAndReadBack) {
     // StretchRect doubles the target into the back buffer.
     ASSERT_EQ(dev_->StretchRect(rts, nullptr, bb, nullptr, TEXF_POINT), D3D_OK);
     EXPECT_EQ(Pixel(kW * 2 / 8, kH * 2 / 8), 0xFFFF0000u);
+    bb->Release();
+    sys->Release();
+    rts->Release();
+    rt->Release();
+}
+
+// A render target keeps the box of what was written since it was last cleared, and clearing it
+// again to the same colour stores only into that box: after every kind of write, a clear must
+// still leave every pixel cleared, and the target sampled as a texture must draw like a copy of
+// its pixels (its rows' visible spans are worked out within the box).
+TEST_F(RasterTest, ClearAfterWritesClearsEverythingWritten) {
+    Texture* rt = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(kW, kH, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt,
+                                  nullptr),
+              D3D_OK);
+    Surface* rts = nullptr;
+    rt->GetSurfaceLevel(0, &rts);
+    Surface* sys = nullptr;
+    ASSERT_EQ(
+        dev_->CreateOffscreenPlainSurface(kW, kH, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys, nullptr),
+        D3D_OK);
+    Surface* bb = nullptr;
+    dev_->GetBackBuffer(0, 0, 0, &bb);
+    std::vector<uint32_t> pattern(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) pattern[i] = uint32_t(i * 0x05030201u) | 0x01000000u;
+    Texture* patterned = MakeTexture(kW, kH, pattern);
+    auto clear = [&](uint32_t c) { dev_->Clear(0, nullptr, CLEAR_TARGET, c, 1.0f, 0); };
+    auto untextured = [&](float x, float y, float w, float h) {
+        UntexturedDiffuse();
+        Quad(x, y, w, h, 0x80FF0000u);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;  // with the target set and cleared to 0
+    };
+    const Case cases[] = {
+        {"one small quad", [&] { untextured(2.5f, 3.5f, 6, 5); }},
+        {"two quads far apart",
+         [&] {
+             untextured(1, 1, 3, 3);
+             untextured(kW - 6.0f, kH - 5.0f, 4, 3);
+         }},
+        {"a quad reaching past the edges", [&] { untextured(-20, -10, kW + 40.0f, 14); }},
+        {"a turned textured quad",
+         [&] {
+             dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+             dev_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+             dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+             dev_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+             dev_->SetTexture(0, patterned);
+             Vertex2D v[4] = {};
+             const float xs[4] = {30, 50, 34, 14}, ys[4] = {2, 18, 38, 22};
+             for (int i = 0; i < 4; ++i) {
+                 v[i].x = xs[i];
+                 v[i].y = ys[i];
+                 v[i].rhw = 1.0f;
+                 v[i].diffuse = 0xFFFFFFFFu;
+                 v[i].uv[0][0] = float(i == 1 || i == 2);
+                 v[i].uv[0][1] = float(i >= 2);
+             }
+             ASSERT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
+             dev_->SetTexture(0, nullptr);
+         }},
+        {"points and lines",
+         [&] {
+             UntexturedDiffuse();
+             Vertex2D v[3] = {};
+             const float xs[3] = {5, 40, 60}, ys[3] = {40, 7, 45};
+             for (int i = 0; i < 3; ++i) {
+                 v[i].x = xs[i];
+                 v[i].y = ys[i];
+                 v[i].rhw = 1.0f;
+                 v[i].diffuse = 0xFF00FF00u;
+             }
+             ASSERT_EQ(dev_->DrawPrimitiveUP(PT_POINTLIST, 3, v, sizeof(Vertex2D)), D3D_OK);
+             ASSERT_EQ(dev_->DrawPrimitiveUP(PT_LINESTRIP, 2, v, sizeof(Vertex2D)), D3D_OK);
+         }},
+        {"a copy into the whole target",
+         [&] {
+             LockedRect lr;
+             ASSERT_EQ(sys->LockRect(&lr, nullptr, 0), D3D_OK);
+             for (int y = 0; y < kH; ++y)
+                 std::memcpy(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch, &pattern[y * kW],
+                             kW * 4);
+             sys->UnlockRect();
+             ASSERT_EQ(dev_->UpdateSurface(sys, nullptr, rts, nullptr), D3D_OK);
+         }},
+        {"a clear of a rectangle",
+         [&] {
+             Rect r{40, 30, 50, 44};
+             dev_->Clear(1, &r, CLEAR_TARGET, 0x40302010u, 1.0f, 0);
+         }},
+        {"a whole clear to another colour", [&] { clear(0x40302010u); }},
+        {"a colour fill", [&] { ASSERT_EQ(dev_->ColorFill(rts, nullptr, 0x10203040u), D3D_OK); }},
+        {"a draw covering the target after a pending clear",
+         [&] {
+             clear(0xFF0000FFu);
+             untextured(-0.5f, -0.5f, kW, kH);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(dev_->SetRenderTarget(0, rts), D3D_OK);
+            clear(0);
+            c.write();
+            dev_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+            // The target as it stands, sampled with the source-alpha blend, against a copy of
+            // its pixels in a texture of their own.
+            const std::vector<uint32_t> drawn = TargetPixels(rts, sys);
+            Texture* copy = MakeTexture(kW, kH, drawn);
+            std::vector<uint32_t> shown[2];
+            for (int k = 0; k < 2; ++k) {
+                dev_->SetRenderTarget(0, bb);
+                clear(0xFF102030u);
+                dev_->SetRenderState(RS_ALPHABLENDENABLE, 1);
+                dev_->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+                dev_->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+                dev_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+                dev_->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+                dev_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+                dev_->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+                dev_->SetTexture(0, k == 0 ? static_cast<BaseTexture*>(rt) : copy);
+                Quad(-0.5f, -0.5f, kW, kH, 0xFFFFFFFFu);
+                dev_->SetTexture(0, nullptr);
+                dev_->SetRenderState(RS_ALPHABLENDENABLE, 0);
+                shown[k] = TargetPixels(bb, sys);
+            }
+            EXPECT_EQ(shown[0], shown[1]);
+            copy->Release();
+            // Cleared again, nothing of the writes is left.
+            ASSERT_EQ(dev_->SetRenderTarget(0, rts), D3D_OK);
+            clear(0);
+            const std::vector<uint32_t> cleared = TargetPixels(rts, sys);
+            EXPECT_EQ(std::count(cleared.begin(), cleared.end(), 0u), kW * kH);
+        }
+    }
+    dev_->SetRenderTarget(0, bb);
+    patterned->Release();
     bb->Release();
     sys->Release();
     rts->Release();

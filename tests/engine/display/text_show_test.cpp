@@ -2,6 +2,7 @@
 // and log, the typewriter over laid-out glyphs and the composed layer in the back buffer.
 #include "engine/display/text_glyphs.h"
 #include "engine/script/variable.h"
+#include "platform/d3d/d3d_test_hooks.h"
 #include "tests/engine/display/text_fixture.h"
 
 namespace {
@@ -328,6 +329,37 @@ TEST_F(TextShow, ClearingLayersLeavesTheTextsOwn) {
 }  // namespace
 
 namespace {
+
+// A page after a longer one, with shadows and ruby, shows just what it shows on its own: the
+// glyph textures and the layers cleared for it keep nothing of the page before, also when the
+// device was lost and reset in between.
+TEST_F(TextShow, PageAfterALongerOneKeepsNothingOfIt) {
+    text_->shadowX = text_->shadowY = 2;
+    text_->rubyShadowX = text_->rubyShadowY = 1;
+    ASSERT_TRUE(text_->rubyFont.CreateFont("fake", 8, 0, 0));
+    text_->mainLayer->second->alpha = text_->shadowLayer->second->alpha = 255;
+    auto show = [&](const char* page, float x, float y) {
+        text_->speed = text_->interval = 0;
+        text_->SetPosition(x, y);
+        ASSERT_TRUE(text_->SetText(page, 2, 0, 1)) << Log();
+        DrawFrame();
+        DrawFrame();
+    };
+    const char* kShort = "[字/じ]か";
+    show(kShort, 60, 70);
+    const std::vector<uint32_t> alone = Frame();
+    for (bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "device lost between" : "one after the other");
+        show("[漢字/かんじ]を[読/よ]む。[文章/ぶんしょう]の[終/お]わり", 4, 4);
+        if (lose) {
+            d3d::ForceDeviceLoss(Vesk3D::GetDevice());
+            Vesk3D::Present();
+            ASSERT_EQ(Vesk3D::GetDevice()->TestCooperativeLevel(), d3d::D3D_OK);
+        }
+        show(kShort, 60, 70);
+        EXPECT_EQ(Differences(Frame(), alone), 0);
+    }
+}
 
 // Bad input gives the safe result: a page far longer than the layer is laid out and composed
 // (what falls outside the layer is cut off), unknown markup is plain text, and a lone lead byte
