@@ -112,15 +112,7 @@ TEST(RealWindowInput, KeysAndTheMouseReachTheInputModule) {
         FAIL() << Read(report);
     }
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = w;
-    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, w, False, NoEventMask, &close);
-    XFlush(x);
+    SendClose(x, w);
     int status = 0;
     pid_t ended = 0;
     for (Patience patience; ended == 0 && patience.Left(); usleep(10'000))

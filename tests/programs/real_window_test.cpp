@@ -94,16 +94,8 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
         }
     }
 
-    // A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = w;
-    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    ASSERT_TRUE(XSendEvent(x, w, False, NoEventMask, &close));
-    XFlush(x);
+    // A window manager's close.
+    ASSERT_TRUE(SendClose(x, w));
     int status = 0;
     pid_t ended = 0;
     for (Patience patience; ended == 0 && patience.Left();) {
@@ -457,15 +449,7 @@ TEST(RealWindow, TheCloseEndsARunThatReadsNoMessages) {
         // The endless loop starts in the frame after the blue one.
         const Window w = WaitForPixel(x, "stuck", 160, 120, 0x0000FF);
         usleep(100'000);
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = w;
-        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        const bool sent = w && XSendEvent(x, w, False, NoEventMask, &close);
-        XFlush(x);
+        const bool sent = w && SendClose(x, w);
         int status = 0;
         pid_t ended = 0;
         if (c.ends) {

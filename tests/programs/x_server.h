@@ -116,6 +116,21 @@ inline uint32_t PixelAt(Display* x, Window w, int px, int py) {
     return rgb;
 }
 
+// A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message; false when it
+// could not be sent.
+inline bool SendClose(Display* x, Window w) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, w, False, NoEventMask, &close);
+    XFlush(x);
+    return sent;
+}
+
 // The window with the title once its pixel at (px, py) shows the colour, or 0 after the wait.
 // It is looked up again each time: SDL may replace the first X window by another of the same
 // title when it makes the window's renderer.
