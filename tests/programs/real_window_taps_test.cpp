@@ -111,10 +111,8 @@ void RunCase(const Case& c, bool release) {
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());

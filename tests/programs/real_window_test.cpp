@@ -36,12 +36,8 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
     std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    // A window that goes away while it is looked at gives an X error; the calls here then fail
-    // and are tried again instead of Xlib ending the test program.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -117,10 +113,8 @@ TEST(RealWindow, AKeyOnTheKeyboardStartsTheKeyGroupsFunction) {
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -176,10 +170,8 @@ TEST(RealWindow, AClickOnTheMenuBarPicksAnItem) {
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -271,10 +263,8 @@ struct Screen {
 // window can be read back all along.
 void FullScreenAndBack(const std::string& xvfb, const Screen& screen, bool managed) {
     Xvfb server(xvfb, std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24");
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
     WindowManager manager(x, server.display(), managed);
     if (managed && !manager.running()) {
         XCloseDisplay(x);
@@ -419,10 +409,8 @@ TEST(RealWindow, TheCloseEndsARunThatReadsNoMessages) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         Xvfb server(xvfb);
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-        Display* x = XOpenDisplay(server.display().c_str());
-        ASSERT_NE(x, nullptr);
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        Display* x = Connect(server);
+        ASSERT_NE(x, nullptr) << "Xvfb did not start";
         Scratch scratch;
         ASSERT_FALSE(scratch.path().empty());
         fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
@@ -487,10 +475,8 @@ TEST(RealWindow, AnXServerThatGoesAwayEndsTheRunWithItsLog) {
     std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
@@ -543,10 +529,8 @@ TEST(RealWindow, TheMultiBootBoxShowsItsJapaneseText) {
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server(xvfb);
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    Display* x = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* x = Connect(server);
+    ASSERT_NE(x, nullptr) << "Xvfb did not start";
 
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());

@@ -116,6 +116,16 @@ inline uint32_t PixelAt(Display* x, Window w, int px, int py) {
     return rgb;
 }
 
+// A connection to the test's own X server; null when the server did not start. A window that
+// goes away while it is looked at gives an X error: the calls then fail and are tried again
+// instead of Xlib ending the test program.
+inline Display* Connect(const Xvfb& server) {
+    if (server.display().empty()) return nullptr;
+    Display* x = XOpenDisplay(server.display().c_str());
+    if (x) XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    return x;
+}
+
 // A window manager's close: WM_DELETE_WINDOW in a WM_PROTOCOLS client message; false when it
 // could not be sent.
 inline bool SendClose(Display* x, Window w) {
