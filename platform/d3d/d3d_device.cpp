@@ -1066,8 +1066,25 @@ void Device::EmitPrimitives(PrimitiveType type, uint32_t count, VertexOf vertex)
             for (uint32_t i = 1; i < count; ++i) EmitLine(vertex(i - 1), vertex(i));
             break;
         case PT_TRIANGLELIST:
-            for (uint32_t i = 0; i + 2 < count; i += 3)
+            for (uint32_t i = 0; i + 2 < count; i += 3) {
+                if (i + 5 < count) {
+                    // Two triangles inside the clip volume, as a sprite's quad is drawn: the
+                    // rasteriser may walk them together.
+                    const ScreenVertex* p[2][3];
+                    bool inside = true;
+                    for (uint32_t k = 0; k < 6; ++k) {
+                        const Processed& v = processed_[vertex(i + k) - processedFirst_];
+                        inside = inside && v.clip == 0;
+                        p[k / 3][k % 3] = &v.screen;
+                    }
+                    if (inside) {
+                        raster_.DrawPair(p[0], p[1]);
+                        i += 3;
+                        continue;
+                    }
+                }
                 EmitTriangle(vertex(i), vertex(i + 1), vertex(i + 2));
+            }
             break;
         case PT_TRIANGLESTRIP:
             // Every other triangle of a strip is wound the other way round: (v1, v3, v2) after

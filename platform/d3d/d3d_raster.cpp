@@ -565,31 +565,40 @@ static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify,
     return TexelRowsClearAt(smp, ToFixed(v.At(x, y)), minify);
 }
 
-// The fan (a, b, c), (a, c, d) of a quad. Where a row of the one triangle ends just where the
-// other's begins, the two parts are shaded and blended as one span, when that gives the same
-// bytes: both triangles on the one-stage path with the same colour, filter and texel steps, the
-// texel coordinates meeting exactly at the join, the target not sampled (a walk row by row
-// interleaves the two triangles' writes), and a blend whose bytes do not depend on where a span
-// is cut (the source-alpha kernels work in groups from a span's start and set the alpha of a
-// target without alpha only in groups they blend, so that blend needs every target alpha 255
-// or a target that keeps alpha).
 void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                          const ScreenVertex& d) {
+    const ScreenVertex* const one[3] = {&a, &b, &c};
+    const ScreenVertex* const two[3] = {&a, &c, &d};
+    DrawPair(one, two);
+}
+
+// Two triangles walked together, row by row; each keeps its own setup, so every pixel comes out
+// as when they are drawn one after the other (on a row the first one's span is written before
+// the second's, and a blend of the target's own pixels is never joined). Where a row of the one
+// triangle ends just where the other's begins, as the two halves of a quad do, the two parts are
+// shaded and blended as one span, when that gives the same bytes: both triangles on the one-stage
+// path with the same colour, filter and texel steps, the texel coordinates meeting exactly at the
+// join, the target not sampled (a walk row by row interleaves the two triangles' writes), and a
+// blend whose bytes do not depend on where a span is cut (the source-alpha kernels work in groups
+// from a span's start and set the alpha of a target without alpha only in groups they blend, so
+// that blend needs every target alpha 255 or a target that keeps alpha).
+void Rasterizer::DrawPair(const ScreenVertex* const one[3], const ScreenVertex* const two[3]) {
     bool inGuard = true;
-    for (const ScreenVertex* p : {&a, &b, &c, &d})
-        inGuard = inGuard && std::fabs(p->x) <= kGuard && std::fabs(p->y) <= kGuard;
+    for (const ScreenVertex* const* v : {one, two})
+        for (int i = 0; i < 3; ++i)
+            inGuard = inGuard && std::fabs(v[i]->x) <= kGuard && std::fabs(v[i]->y) <= kGuard;
     const bool joinable =
         inGuard && s_.samplers[0].texels != s_.target &&
         (blender_ != BlendSrcAlpha || s_.targetAlphaOr == 0 || s_.targetAlphaFull);
     if (!joinable) {
-        DrawTriangle(a, b, c);
-        DrawTriangle(a, c, d);
+        DrawTriangle(*one[0], *one[1], *one[2]);
+        DrawTriangle(*two[0], *two[1], *two[2]);
         return;
     }
     Triangle t[2];
     int64_t X[2][3], Y[2][3];
-    const ScreenVertex* v0[3] = {&a, &b, &c};
-    const ScreenVertex* v1[3] = {&a, &c, &d};
+    const ScreenVertex* v0[3] = {one[0], one[1], one[2]};
+    const ScreenVertex* v1[3] = {two[0], two[1], two[2]};
     const bool live0 = SetupSnapped(v0, &t[0], X[0], Y[0]);
     const bool live1 = SetupSnapped(v1, &t[1], X[1], Y[1]);
     const Triangle &p = t[0], &q = t[1];
@@ -601,6 +610,7 @@ void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const Scr
         if (live1) WalkTriangle(t[1], X[1], Y[1]);
         return;
     }
+    if (WalkRectangle(t, X, Y)) return;
     Edge e[2][3];
     int first[2], last[2];
     for (int k = 0; k < 2; ++k) {
@@ -663,6 +673,79 @@ void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const Scr
         for (int k = 0; k < 2; ++k)
             if (has[k]) ShadeSpan(t[k], y, lo[k], hi[k] + 1);
     }
+}
+
+namespace {
+
+// A plane in 16.16 texel units whose value at every pixel centre within the guard band is worked
+// out in doubles without rounding: its three terms are multiples of 1/65536 small enough that
+// each product and sum is exact, so ToFixed of its value is c + dx x + dy y in integers.
+struct ExactPlane {
+    int64_t c, dx, dy;
+    bool Set(const Plane& p) {
+        auto fixed = [](double v, double limit, int64_t* out) {
+            const double f = v * 65536.0;  // exact: a power of two
+            if (!(std::fabs(v) < limit) || std::floor(f) != f) return false;
+            *out = int64_t(f);
+            return true;
+        };
+        return fixed(p.c, 1 << 24, &c) && fixed(p.dx, 256, &dx) && fixed(p.dy, 256, &dy);
+    }
+    int64_t At(int x, int y) const { return c + dx * x + dy * y; }
+};
+
+bool SamePlane(const Plane& a, const Plane& b) {
+    return a.c == b.c && a.dx == b.dx && a.dy == b.dy;
+}
+
+}  // namespace
+
+// Two triangles on the one-stage path that split an axis-aligned rectangle along a diagonal
+// with one texel mapping, walked as DrawPair's joint walk would walk them, without its work a
+// row: by the fill rule their pixels on each row are the rectangle's, joined into one span, and
+// when both share texel planes of exact values every span starts where the plane puts it and
+// steps as the joint walk steps, wherever the diagonal cuts the row. False, having drawn
+// nothing, for any other pair.
+bool Rasterizer::WalkRectangle(const Triangle* t, const int64_t (*X)[3], const int64_t (*Y)[3]) {
+    const int64_t xa = std::min({X[0][0], X[0][1], X[0][2]}),
+                  xb = std::max({X[0][0], X[0][1], X[0][2]}),
+                  ya = std::min({Y[0][0], Y[0][1], Y[0][2]}),
+                  yb = std::max({Y[0][0], Y[0][1], Y[0][2]});
+    // Each triangle holds three corners of the rectangle, and the corners they leave out are
+    // opposite ones, so that the two share the diagonal between the other two.
+    int missing[2];
+    for (int k = 0; k < 2; ++k) {
+        int corners = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bool left = X[k][i] == xa, top = Y[k][i] == ya;
+            if (!(left || X[k][i] == xb) || !(top || Y[k][i] == yb)) return false;
+            corners |= 1 << ((left ? 0 : 1) | (top ? 0 : 2));
+        }
+        if (__builtin_popcount(unsigned(corners)) != 3) return false;
+        missing[k] = __builtin_ctz(unsigned(~corners & 15));
+    }
+    if ((missing[0] ^ missing[1]) != 3) return false;
+    if (!SamePlane(t[0].texel[0], t[1].texel[0]) || !SamePlane(t[0].texel[1], t[1].texel[1]) ||
+        t[0].skipClearRows != t[1].skipClearRows)
+        return false;
+    ExactPlane u, v;
+    if (!u.Set(t[0].texel[0]) || !v.Set(t[0].texel[1]) || u.dx != t[0].texelStepU ||
+        v.dx != t[0].texelStepV)
+        return false;
+    // Pixel centres on the left and top sides are inside, those on the right and bottom ones
+    // are not.
+    const int x0 = int(std::max<int64_t>(CeilDiv(xa, kSub), s_.clipLeft));
+    const int x1 = int(std::min<int64_t>(CeilDiv(xb, kSub), s_.clipRight));
+    const int y0 = int(std::max<int64_t>(CeilDiv(ya, kSub), s_.clipTop));
+    const int y1 = int(std::min<int64_t>(CeilDiv(yb, kSub), s_.clipBottom));
+    const Triangle& r = t[0];
+    const bool texels = (r.rgbMode != kDiff || r.aMode != kDiff) && s_.samplers[0].texels;
+    for (int y = y0; y < y1 && x0 < x1; ++y) {
+        const int64_t start[2] = {u.At(x0, y), v.At(x0, y)};
+        if (r.skipClearRows && TexelRowsClearAt(s_.samplers[0], start[1], r.minify[0])) continue;
+        ShadeSpan(r, y, x0, x1, texels ? start : nullptr);
+    }
+    return true;
 }
 
 // A triangle with a vertex beyond the guard band, where the fixed-point edges would overflow:
@@ -885,7 +968,9 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1, const int64
 
 // How many of the n texels from column u of row v are clear at the start (*lead) and, when
 // asked, after those at the end (*tail). The level's kept visible span answers without a look at
-// the texels unless the span starts or ends inside the run.
+// the texels unless the span starts inside the run. The end is asked for only where a clear
+// texel blended leaves its pixel as it was (a target that keeps alpha), so there the ends the
+// span gives are enough, and clear texels inside them are blended at no change.
 static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
                       int* lead, int* tail) {
     const Surface::RowSpan span =
@@ -896,8 +981,12 @@ static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, in
         if (tail) *tail = 0;
         return;
     }
+    if (tail) {
+        *lead = std::max(begin, 0);
+        *tail = std::max(n - end, 0);
+        return;
+    }
     *lead = begin > 0 ? begin : ClearPrefix(texRow, n);
-    if (tail) *tail = end < n ? n - end : ClearSuffix(texRow + *lead, n - *lead);
 }
 
 void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count,

@@ -75,6 +75,8 @@ class Rasterizer {
     // The two triangles (a, b, c), (a, c, d), as those two calls would draw them.
     void DrawFan(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  const ScreenVertex& d);
+    // The triangle `one`, then the triangle `two`, as those two calls would draw them.
+    void DrawPair(const ScreenVertex* const one[3], const ScreenVertex* const two[3]);
     void DrawLine(const ScreenVertex& a, const ScreenVertex& b);
     void DrawPoint(const ScreenVertex& a);
 
@@ -105,6 +107,7 @@ class Rasterizer {
     };
 
     void DrawClippedTriangle(const ScreenVertex* v[3]);
+    bool WalkRectangle(const Triangle* t, const int64_t (*X)[3], const int64_t (*Y)[3]);
     bool SetupSnapped(const ScreenVertex* v[3], Triangle* t, int64_t* X, int64_t* Y);
     static void MakeEdges(const int64_t* X, const int64_t* Y, Edge* e);
     bool RowSpan(const Edge* e, int y, int* first, int* last) const;

@@ -18,13 +18,16 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
     return out | alphaOr;
 }
 
-// The full source-alpha blend of eight pixels, `times` over, BlendOne's bytes in every lane.
-// s * a + d * (255 - a) is at most 255 * 255, so with the source's part and the rounding's 128
-// worked out once, each pass is one multiply, one add and the divide by 255; the pixels stay
-// 16 bits a channel from one pass to the next.
-__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
-                                                                             __m256i orMask,
-                                                                             int times) {
+// The full source-alpha blend of G groups of eight pixels, `times` over, BlendOne's bytes in
+// every lane. s * a + d * (255 - a) is at most 255 * 255, so with the source's part and the
+// rounding's 128 worked out once, each pass is one multiply, one add and the divide by 255; the
+// pixels stay 16 bits a channel from one pass to the next. Each pass waits on the one before, so
+// repeated passes of several groups run side by side.
+template <int G>
+__attribute__((target("avx2"), always_inline)) inline void BlendGroupsAvx2(const __m256i* s,
+                                                                           __m256i* d,
+                                                                           __m256i orMask,
+                                                                           int times) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
     const __m256i c255 = _mm256_set1_epi16(255);
@@ -33,28 +36,108 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m
     const __m256i alphaShuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
-    const __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle);
-    const __m256i ah = _mm256_shuffle_epi8(sh, alphaShuffle);
-    const __m256i il = _mm256_sub_epi16(c255, al), ih = _mm256_sub_epi16(c255, ah);
-    const __m256i pl = _mm256_add_epi16(_mm256_mullo_epi16(sl, al), c128);
-    const __m256i ph = _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), c128);
     const __m256i orl = _mm256_unpacklo_epi8(orMask, zero),
                   orh = _mm256_unpackhi_epi8(orMask, zero);
-    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
-    for (int k = 0; k < times; ++k) {
-        // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
-        // (x * 257) >> 16: the high half of one unsigned multiply
-        dl = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl, il), pl), c257);
-        dh = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh, ih), ph), c257);
-        dl = _mm256_or_si256(dl, orl);
-        dh = _mm256_or_si256(dh, orh);
+    __m256i il[G], ih[G], pl[G], ph[G], dl[G], dh[G];
+    for (int g = 0; g < G; ++g) {
+        const __m256i sl = _mm256_unpacklo_epi8(s[g], zero), sh = _mm256_unpackhi_epi8(s[g], zero);
+        const __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle);
+        const __m256i ah = _mm256_shuffle_epi8(sh, alphaShuffle);
+        il[g] = _mm256_sub_epi16(c255, al);
+        ih[g] = _mm256_sub_epi16(c255, ah);
+        pl[g] = _mm256_add_epi16(_mm256_mullo_epi16(sl, al), c128);
+        ph[g] = _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), c128);
+        dl[g] = _mm256_unpacklo_epi8(d[g], zero);
+        dh[g] = _mm256_unpackhi_epi8(d[g], zero);
     }
-    return _mm256_packus_epi16(dl, dh);
+    for (int k = 0; k < times; ++k) {
+        for (int g = 0; g < G; ++g) {
+            // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
+            // (x * 257) >> 16: the high half of one unsigned multiply
+            dl[g] =
+                _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl[g], il[g]), pl[g]), c257);
+            dh[g] =
+                _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh[g], ih[g]), ph[g]), c257);
+            dl[g] = _mm256_or_si256(dl[g], orl);
+            dh[g] = _mm256_or_si256(dh[g], orh);
+        }
+    }
+    for (int g = 0; g < G; ++g) d[g] = _mm256_packus_epi16(dl[g], dh[g]);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
+                                                                             __m256i orMask,
+                                                                             int times) {
+    BlendGroupsAvx2<1>(&s, &d, orMask, times);
+    return d;
+}
+
+// A row blended more than once over: up to four groups at a time, each group as the loop below
+// takes it (an opaque or a clear group of eight its shortcut, the last few pixels the full blend
+// under a lane mask), the groups that need the full blend blended together.
+__attribute__((target("avx2"))) void BlendRepeatedRowAvx2(uint32_t* dst, const uint32_t* src, int n,
+                                                          uint32_t alphaOr, int times) {
+    constexpr int kMost = 4;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
+    const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n;) {
+        __m256i s[kMost], d[kMost], mask[kMost];
+        int at[kMost], count = 0;
+        for (; count < kMost && i < n; i += 8) {
+            const bool whole = i + 8 <= n;
+            const __m256i m =
+                whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+            const __m256i v = whole
+                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))
+                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
+            if (whole) {
+                const __m256i a = _mm256_and_si256(v, alphaBits);
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaBits)) == -1) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                        _mm256_or_si256(v, orMask));
+                    continue;
+                }
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+            }
+            s[count] = v;
+            mask[count] = m;
+            d[count] = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i))
+                             : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
+            at[count++] = i;
+        }
+        switch (count) {
+            case 1:
+                BlendGroupsAvx2<1>(s, d, orMask, times);
+                break;
+            case 2:
+                BlendGroupsAvx2<2>(s, d, orMask, times);
+                break;
+            case 3:
+                BlendGroupsAvx2<3>(s, d, orMask, times);
+                break;
+            case 4:
+                BlendGroupsAvx2<4>(s, d, orMask, times);
+                break;
+            default:
+                break;
+        }
+        for (int g = 0; g < count; ++g) {
+            if (at[g] + 8 <= n)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at[g]), d[g]);
+            else
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + at[g]), mask[g], d[g]);
+        }
+    }
 }
 
 __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
                                                           uint32_t alphaOr, int times) {
+    if (times > 1) {
+        BlendRepeatedRowAvx2(dst, src, n, alphaOr, times);
+        return;
+    }
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
@@ -165,26 +248,32 @@ void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_
 
 namespace {
 
-// True when none of the 16 texels from p has any alpha.
-inline bool Clear16(const uint32_t* p) {
-    auto load = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
-    __m128i a = _mm_or_si128(_mm_or_si128(load(0), load(4)), _mm_or_si128(load(8), load(12)));
-    a = _mm_and_si128(a, _mm_set1_epi32(int32_t(0xFF000000u)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
+// A bit for each of the four texels from p whose alpha is 0.
+inline int ClearMask4(const uint32_t* p) {
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                    _mm_set1_epi32(int32_t(0xFF000000u)));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, _mm_setzero_si128())));
 }
 
 }  // namespace
 
 int ClearPrefix(const uint32_t* p, int n) {
     int i = 0;
-    while (i + 16 <= n && Clear16(p + i)) i += 16;
+    for (; i + 4 <= n; i += 4) {
+        const int clear = ClearMask4(p + i);
+        if (clear != 15) return i + __builtin_ctz(unsigned(~clear));
+    }
     while (i < n && (p[i] >> 24) == 0) ++i;
     return i;
 }
 
 int ClearSuffix(const uint32_t* p, int n) {
     int i = n;
-    while (i >= 16 && Clear16(p + i - 16)) i -= 16;
+    for (; i >= 4; i -= 4) {
+        const int clear = ClearMask4(p + i - 4);
+        // The clear texels at the end of the four: the leading zeros of the visible ones' bits.
+        if (clear != 15) return n - i + (__builtin_clz(unsigned(~clear & 15)) - 28);
+    }
     while (i > 0 && (p[i - 1] >> 24) == 0) --i;
     return n - i;
 }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint32_t kTypeBytes[6] = {4, 8, 12, 16, 4, 4};
 
-void ReadField(const uint8_t* p, const VertexLayout::Field& f, float* out) {
+inline void ReadField(const uint8_t* p, const VertexLayout::Field& f, float* out) {
     if (f.offset < 0) return;
     p += f.offset;
     switch (f.type) {
@@ -28,7 +28,9 @@ void ReadField(const uint8_t* p, const VertexLayout::Field& f, float* out) {
             for (int i = 0; i < 4; ++i) out[i] = float(p[i]);
             break;
         default:
-            std::memcpy(out, p, size_t(f.type + 1) * 4);
+            // One to four floats, each copied on its own (a call for a copy of a few bytes
+            // costs more than the copy).
+            for (int i = 0; i <= int(f.type); ++i) std::memcpy(out + i, p + 4 * i, 4);
             break;
     }
 }
@@ -65,7 +67,16 @@ VertexOutput Lerp(const VertexOutput& a, const VertexOutput& b, float f) {
 }
 
 uint32_t PackColour(const float* c) {
-    auto ch = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    // std::lround of the channel in 0 to 255 without the library call: the part the conversion
+    // cuts off is exact, so comparing it with one half rounds halves up as lround does; a
+    // channel that is not a number gives 0, as lround's out-of-range result cast down does.
+    auto ch = [](float v) {
+        const float x = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+        if (!(x >= 0.0f)) return 0u;
+        uint32_t i = uint32_t(x);
+        if (x - float(i) >= 0.5f) ++i;
+        return i;
+    };
     return ch(c[3]) << 24 | ch(c[0]) << 16 | ch(c[1]) << 8 | ch(c[2]);
 }
 
@@ -185,13 +196,26 @@ void VertexLayout::FromDeclaration(const std::vector<VertexElement>& elements) {
     }
 }
 
-void VertexLayout::Decode(const uint8_t* p, VertexInput* in) const {
+namespace {
+
+// What a vertex reads where its format has no field: (0, 0, 0, 1), blend weights 0 and colours
+// white (the specular colour is black when the format has none).
+VertexInput DefaultInput() {
+    VertexInput in{};
     for (float* v :
-         {in->position, in->normal, in->position1, in->normal1, in->blendWeights, in->blendIndices})
+         {in.position, in.normal, in.position1, in.normal1, in.blendWeights, in.blendIndices})
         Set4(v, 0, 0, 0, 1);
-    Set4(in->blendWeights, 0, 0, 0, 0);
-    for (auto& c : in->color) Set4(c, 1, 1, 1, 1);
-    for (auto& t : in->tex) Set4(t, 0, 0, 0, 1);
+    Set4(in.blendWeights, 0, 0, 0, 0);
+    for (auto& c : in.color) Set4(c, 1, 1, 1, 1);
+    for (auto& t : in.tex) Set4(t, 0, 0, 0, 1);
+    return in;
+}
+
+}  // namespace
+
+void VertexLayout::Decode(const uint8_t* p, VertexInput* in) const {
+    static const VertexInput kDefault = DefaultInput();
+    *in = kDefault;
     ReadField(p, position, in->position);
     ReadField(p, normal, in->normal);
     ReadField(p, position1, in->position1);

@@ -1495,11 +1495,14 @@ TEST_F(RasterTest, DrawAfterAWholeClearMatchesTheClearDoneFirst) {
         u->Release();
 }
 
-// A quad drawn as a fan may be walked as one span a row where its two triangles meet; each case
-// draws the fan and the same two triangles as a list (walked one after the other) over the same
-// start and compares the pictures. The texture has clear and part-clear texels next to opaque
-// ones, and targets start with alpha bytes other than 255, where the blend's grouping shows.
-TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
+// A quad drawn as a fan or as a two-triangle list may be walked as one span a row where its two
+// triangles meet (and an axis-aligned one with exact texel steps without the per-row work);
+// each case draws the quad as a fan, as a list in the fan's order and as a list in the order a
+// sprite gives it (top-left, top-right, bottom-right, then bottom-right, bottom-left,
+// top-left), and compares each picture with the two triangles drawn by two calls over the same
+// start. The texture has clear and part-clear texels next to opaque ones, and targets start
+// with alpha bytes other than 255, where the blend's grouping shows.
+TEST_F(RasterTest, QuadDrawsAsItsTwoTriangles) {
     constexpr int kTw = 37, kTh = 23;
     std::vector<uint32_t> texels(kTw * kTh), start(kW * kH);
     for (int y = 0; y < kTh; ++y)
@@ -1530,6 +1533,7 @@ TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
         uint32_t filter = TEXF_POINT;
         bool scissor = false;
         bool sampleTarget = false;
+        bool bentCorner = false;  // the bottom-right corner's texel moved off the parallelogram
     };
     const float tw = kTw, th = kTh;
     const Case cases[] = {
@@ -1555,11 +1559,23 @@ TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
          false, true},
         {"thin", 3 - 0.5f, 2 - 0.5f, tw, 1},
         {"tall and narrow", 3 - 0.5f, 2 - 0.5f, 2, 40},
+        {"scaled by two", 2 - 0.5f, 1 - 0.5f, tw * 2, th * 2},
+        {"half a texel a pixel", 2 - 0.5f, 1 - 0.5f, tw / 2, th / 2},
+        {"on pixel centres", 3, 2, tw, th},
+        {"a texel off, bilinear", 2.5f, 3.5f, tw, th, 0, 1 / tw, 1 / th, 1 + 1 / tw, 1 + 1 / th,
+         0xFFFFFFFFu, TEXF_LINEAR},
+        {"wider than the target", -9.5f, 4.5f, 90, th, 0, 0, 0, 90 / tw, 1},
+        {"scissored on pixel centres", 3, 2, tw, th, 0, 0, 0, 1, 1, 0xC8FFFFFFu, TEXF_POINT, true},
+        {"no texel mapping of one quad", 3 - 0.5f, 2 - 0.5f, tw, th, 0, 0, 0, 1, 1, 0xFFFFFFFFu,
+         TEXF_POINT, false, false, true},
     };
     // Starts: the back buffer cleared (every alpha 255), the back buffer written through a lock
     // (alpha bytes of all sorts) and the texture target drawn into.
     enum Start { kCleared, kLocked, kTexture };
-    auto draw = [&](const Case& c, Start from, bool asFan) {
+    // The quad as a fan, or one of two lists of its triangles, drawn by one call or, for the
+    // lists, by one call a triangle.
+    enum Form { kFan, kFanList, kSpriteList };
+    auto draw = [&](const Case& c, Start from, Form form, bool oneCall) {
         Surface* target = from == kTexture ? textureTarget : backBuffer;
         dev_->SetRenderTarget(0, target);
         dev_->SetRenderState(RS_ALPHABLENDENABLE, 0);
@@ -1610,21 +1626,33 @@ TEST_F(RasterTest, FanQuadDrawsAsItsTwoTriangles) {
                     c.diffuse,
                     {{pu[i], pv[i]}}};
         }
-        if (asFan) {
+        if (c.bentCorner) v[2].uv[0][0] += 0.25f;
+        const Vertex2D fanList[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        const Vertex2D spriteList[6] = {v[0], v[1], v[2], v[2], v[3], v[0]};
+        const Vertex2D* list = form == kSpriteList ? spriteList : fanList;
+        if (form == kFan) {
             EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLEFAN, 2, v, sizeof(Vertex2D)), D3D_OK);
-        } else {
-            const Vertex2D list[6] = {v[0], v[1], v[2], v[0], v[2], v[3]};
+        } else if (oneCall) {
             EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 2, list, sizeof(Vertex2D)), D3D_OK);
+        } else {
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(dev_->DrawPrimitiveUP(PT_TRIANGLELIST, 1, list + 3 * k, sizeof(Vertex2D)),
+                          D3D_OK);
         }
         return TargetPixels(target, sys);
     };
     for (const Case& c : cases)
         for (Start from : {kCleared, kLocked, kTexture}) {
             if (c.sampleTarget && from != kTexture) continue;
-            const std::vector<uint32_t> two = draw(c, from, false), fan = draw(c, from, true);
-            for (int i = 0; i < kW * kH; ++i)
-                ASSERT_EQ(fan[i], two[i])
-                    << c.name << " from " << from << " at " << i % kW << "," << i / kW;
+            for (Form form : {kFan, kFanList, kSpriteList}) {
+                // A fan's triangles are those of the list in its order.
+                const Form listed = form == kFan ? kFanList : form;
+                const std::vector<uint32_t> two = draw(c, from, listed, false),
+                                            joined = draw(c, from, form, true);
+                for (int i = 0; i < kW * kH; ++i)
+                    ASSERT_EQ(joined[i], two[i]) << c.name << " from " << from << " as form "
+                                                 << form << " at " << i % kW << "," << i / kW;
+            }
         }
     dev_->SetRenderTarget(0, backBuffer);
     dev_->SetTexture(0, nullptr);
