@@ -3,8 +3,8 @@
 #include "engine/display/text_glyphs.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
-#include <set>
 
 #include "engine/script/reporters.h"
 #include "library/core/vesk3d.h"
@@ -98,18 +98,20 @@ namespace {
 // byte left of a longer text stays two, so that a sheet never ends narrower than a wide
 // half-width glyph.
 std::string SheetText(const std::string& text, VFONTSPRITE probe, const std::string* wanted) {
-    std::set<uint16_t> indexes, seen;
+    // Codes and glyph indexes are 16 bits: a bit each.
+    std::bitset<65536> indexes, seen;
     for (const char* p = wanted ? wanted->c_str() : ""; *p;) {
         uint16_t code = 0;
         p += Vesk::ReadSjisChar(p, &code);
-        indexes.insert(probe->GetGlyphIndex(code));
+        indexes.set(probe->GetGlyphIndex(code));
     }
     std::string out;
     for (const char* p = text.c_str(); *p;) {
         uint16_t code = 0;
         const int n = Vesk::ReadSjisChar(p, &code);
-        if (seen.insert(code).second && (!wanted || indexes.count(probe->GetGlyphIndex(code))))
+        if (!seen.test(code) && (!wanted || indexes.test(probe->GetGlyphIndex(code))))
             out.append(p, static_cast<size_t>(n));
+        seen.set(code);
         p += n;
     }
     if (out.size() == 1 && text.size() > 1) out += out;

@@ -168,11 +168,20 @@ void CFont::BlitGray4444(uint32_t colour, const VESKBLITRECT& dst, const VESKBLI
 }
 
 void CFont::BlitGray8888(uint32_t colour, const VESKBLITRECT& dst, const VESKBLITRECT& src) {
-    uint32_t rgb = colour & 0xFFFFFF;
-    ForEachPixel<4>(dst, src, [&](uint8_t* p, int32_t c, int32_t r) {
-        uint8_t level = src.bits[size_t(r) * src.pitch + c];
-        Store32(p, uint32_t(kGreyAlpha[level > 64 ? 64 : level]) << 24 | rgb);
-    });
+    // Row by row with everything in locals: a store through the byte pointer could otherwise
+    // be taken to change the rectangles or the table, which would be read again every pixel.
+    const uint32_t rgb = colour & 0xFFFFFF;
+    uint32_t pixel[65];
+    for (int i = 0; i <= 64; ++i) pixel[i] = uint32_t(kGreyAlpha[i]) << 24 | rgb;
+    const int32_t width = src.right - src.left;
+    for (int32_t r = src.top; r < src.bottom; ++r) {
+        const uint8_t* in = src.bits + size_t(r) * src.pitch + src.left;
+        uint8_t* out = dst.bits + size_t(dst.top + r - src.top) * dst.pitch + size_t(dst.left) * 4;
+        for (int32_t c = 0; c < width; ++c) {
+            const uint8_t level = in[c];
+            Store32(out + size_t(c) * 4, pixel[level > 64 ? 64 : level]);
+        }
+    }
 }
 
 bool CFont::ClipRect(VESKBLITRECT* dst, VESKBLITRECT* src, int32_t width, int32_t height) {

@@ -23,7 +23,7 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
 // rounding's 128 worked out once, each pass is one multiply, one add and the divide by 255; the
 // pixels stay 16 bits a channel from one pass to the next. Each pass waits on the one before, so
 // repeated passes of several groups run side by side.
-template <int G>
+template <int G, bool kOr = true>
 __attribute__((target("avx2"), always_inline)) inline void BlendGroupsAvx2(const __m256i* s,
                                                                            __m256i* d,
                                                                            __m256i orMask,
@@ -58,8 +58,10 @@ __attribute__((target("avx2"), always_inline)) inline void BlendGroupsAvx2(const
                 _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl[g], il[g]), pl[g]), c257);
             dh[g] =
                 _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh[g], ih[g]), ph[g]), c257);
-            dl[g] = _mm256_or_si256(dl[g], orl);
-            dh[g] = _mm256_or_si256(dh[g], orh);
+            if (kOr) {
+                dl[g] = _mm256_or_si256(dl[g], orl);
+                dh[g] = _mm256_or_si256(dh[g], orh);
+            }
         }
     }
     for (int g = 0; g < G; ++g) d[g] = _mm256_packus_epi16(dl[g], dh[g]);
@@ -107,18 +109,32 @@ __attribute__((target("avx2"))) void BlendRepeatedRowAvx2(uint32_t* dst, const u
                              : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
             at[count++] = i;
         }
-        switch (count) {
-            case 1:
+        // A target that keeps alpha ORs nothing into the passes.
+        const bool orNothing = alphaOr == 0;
+        switch (count * 2 + (orNothing ? 1 : 0)) {
+            case 2:
                 BlendGroupsAvx2<1>(s, d, orMask, times);
                 break;
-            case 2:
-                BlendGroupsAvx2<2>(s, d, orMask, times);
-                break;
             case 3:
-                BlendGroupsAvx2<3>(s, d, orMask, times);
+                BlendGroupsAvx2<1, false>(s, d, orMask, times);
                 break;
             case 4:
+                BlendGroupsAvx2<2>(s, d, orMask, times);
+                break;
+            case 5:
+                BlendGroupsAvx2<2, false>(s, d, orMask, times);
+                break;
+            case 6:
+                BlendGroupsAvx2<3>(s, d, orMask, times);
+                break;
+            case 7:
+                BlendGroupsAvx2<3, false>(s, d, orMask, times);
+                break;
+            case 8:
                 BlendGroupsAvx2<4>(s, d, orMask, times);
+                break;
+            case 9:
+                BlendGroupsAvx2<4, false>(s, d, orMask, times);
                 break;
             default:
                 break;
