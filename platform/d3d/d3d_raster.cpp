@@ -675,6 +675,9 @@ void Rasterizer::DrawPair(const ScreenVertex* const one[3], const ScreenVertex* 
     }
 }
 
+static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
+                      int* lead, int* tail);
+
 namespace {
 
 // A plane in 16.16 texel units whose value at every pixel centre within the guard band is worked
@@ -739,11 +742,50 @@ bool Rasterizer::WalkRectangle(const Triangle* t, const int64_t (*X)[3], const i
     const int y0 = int(std::max<int64_t>(CeilDiv(ya, kSub), s_.clipTop));
     const int y1 = int(std::min<int64_t>(CeilDiv(yb, kSub), s_.clipBottom));
     const Triangle& r = t[0];
-    const bool texels = (r.rgbMode != kDiff || r.aMode != kDiff) && s_.samplers[0].texels;
+    const SamplerSetup& smp = s_.samplers[0];
+    const bool texels = (r.rgbMode != kDiff || r.aMode != kDiff) && smp.texels;
+    // The rows of a picture drawn 1:1 into a target that keeps alpha, as a glyph is, shaded as
+    // ShadeSpanTexture shades them (one chunk, texels straight from the texture, its clear ends
+    // left out), without the choices it makes a row: every texel as it is, or its alpha scaled
+    // by the constant's. Rows it takes another way go through it.
+    const uint32_t diffuse = r.color0;
+    const bool colourKept =
+        r.rgbMode == kTex || (r.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF);
+    const bool identity =
+        colourKept && (r.aMode == kTex || (r.aMode == kMul && (diffuse >> 24) == 0xFF));
+    const bool alphaOnly = !identity && colourKept && r.aMode == kMul;
+    const bool quick = texels && r.clearSkips && s_.targetAlphaOr == 0 && u.dx == 0x10000 &&
+                       v.dx == 0 && x1 - x0 <= kChunk && (identity ? smp.alphaOr == 0 : alphaOnly);
+    const bool bilinear = (r.minify[0] ? smp.minFilter : smp.magFilter) >= TEXF_LINEAR;
     for (int y = y0; y < y1 && x0 < x1; ++y) {
         const int64_t start[2] = {u.At(x0, y), v.At(x0, y)};
-        if (r.skipClearRows && TexelRowsClearAt(s_.samplers[0], start[1], r.minify[0])) continue;
-        ShadeSpan(r, y, x0, x1, texels ? start : nullptr);
+        if (r.skipClearRows && TexelRowsClearAt(smp, start[1], r.minify[0])) continue;
+        int64_t iu = start[0] >> 16, iv = start[1] >> 16;
+        bool exact = true;
+        if (bilinear) {
+            const int64_t tu = start[0] - 0x8000 + 0x80, tv = start[1] - 0x8000 + 0x80;
+            exact = ((tu >> 8) & 255) == 0 && ((tv >> 8) & 255) == 0;
+            iu = tu >> 16;
+            iv = tv >> 16;
+        }
+        const int n = x1 - x0;
+        if (!quick || !exact || iu < 0 || iu + n > int64_t(smp.width) || iv < 0 ||
+            iv >= int64_t(smp.height)) {
+            ShadeSpan(r, y, x0, x1, texels ? start : nullptr);
+            continue;
+        }
+        const uint32_t* texRow = smp.texels + size_t(iv) * smp.width + size_t(iu);
+        int lead = 0, tail = 0;
+        ClearEnds(smp, texRow, int(iu), int(iv), n, &lead, &tail);
+        const int count = n - lead - tail;
+        if (count <= 0) continue;
+        uint32_t* row = s_.target + size_t(y) * s_.targetWidth + x0 + lead;
+        if (identity) {
+            blender_(row, texRow + lead, count, s_, times_);
+        } else {
+            ScaleAlphaRow(scratch_, texRow + lead, count, diffuse >> 24, smp.alphaOr);
+            blender_(row, scratch_, count, s_, times_);
+        }
     }
     return true;
 }
