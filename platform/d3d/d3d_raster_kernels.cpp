@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <vector>
+
 namespace d3d {
 
 namespace {
@@ -247,9 +249,65 @@ using RowScale = void (*)(uint32_t*, const uint32_t*, int, uint32_t, uint32_t);
 const RowScale g_scaleAlpha =
     __builtin_cpu_supports("avx2") ? ScaleAlphaRowAvx2 : ScaleAlphaRowPlain;
 
+// A row blended more than once over into a target that keeps alpha (glyphs into their
+// textures and text layers) sixteen pixels at a time: an opaque or a clear whole group its
+// shortcut, any other group and the last few pixels the full blend. Where nothing is ORed into
+// the alpha a clear texel's full blend leaves its pixel as it was, so the bytes do not depend on
+// how a row is cut into groups. Everything else as the AVX2 kernel does it.
+__attribute__((target("avx2,avx512f,avx512bw"))) void BlendSrcAlphaRowAvx512(
+    uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times) {
+    if (times == 1 || alphaOr != 0) {
+        BlendSrcAlphaRowAvx2(dst, src, n, alphaOr, times);
+        return;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i c128 = _mm512_set1_epi16(128), c255 = _mm512_set1_epi16(255),
+                  c257 = _mm512_set1_epi16(257);
+    // Copies the alpha byte of each pixel into all four 16-bit lanes of that pixel.
+    const __m512i alphaShuffle = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    const __m512i alphaBits = _mm512_set1_epi32(int32_t(0xFF000000u));
+    for (int i = 0; i < n; i += 16) {
+        const bool whole = n - i >= 16;
+        const __mmask16 m = whole ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);
+        const __m512i s = _mm512_maskz_loadu_epi32(m, src + i);
+        if (whole) {
+            const __m512i a = _mm512_and_si512(s, alphaBits);
+            if (_mm512_cmpeq_epi32_mask(a, alphaBits) == 0xFFFF) {
+                _mm512_storeu_si512(dst + i, s);
+                continue;
+            }
+            if (_mm512_cmpeq_epi32_mask(a, zero) == 0xFFFF) continue;
+        }
+        const __m512i d = _mm512_maskz_loadu_epi32(m, dst + i);
+        const __m512i sl = _mm512_unpacklo_epi8(s, zero), sh = _mm512_unpackhi_epi8(s, zero);
+        const __m512i al = _mm512_shuffle_epi8(sl, alphaShuffle);
+        const __m512i ah = _mm512_shuffle_epi8(sh, alphaShuffle);
+        const __m512i il = _mm512_sub_epi16(c255, al), ih = _mm512_sub_epi16(c255, ah);
+        const __m512i pl = _mm512_add_epi16(_mm512_mullo_epi16(sl, al), c128);
+        const __m512i ph = _mm512_add_epi16(_mm512_mullo_epi16(sh, ah), c128);
+        __m512i dl = _mm512_unpacklo_epi8(d, zero), dh = _mm512_unpackhi_epi8(d, zero);
+        for (int k = 0; k < times; ++k) {
+            // As the AVX2 kernel: the divide by 255 is the high half of a multiply by 257.
+            dl = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(dl, il), pl), c257);
+            dh = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(dh, ih), ph), c257);
+        }
+        _mm512_mask_storeu_epi32(dst + i, m, _mm512_packus_epi16(dl, dh));
+    }
+}
+
 using RowBlend = void (*)(uint32_t*, const uint32_t*, int, uint32_t, int);
-const RowBlend g_blendSrcAlpha =
-    __builtin_cpu_supports("avx2") ? BlendSrcAlphaRowAvx2 : BlendSrcAlphaRowSse2;
+
+std::vector<RowBlend> BlendKernels() {
+    std::vector<RowBlend> kernels;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
+        kernels.push_back(BlendSrcAlphaRowAvx512);
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(BlendSrcAlphaRowAvx2);
+    kernels.push_back(BlendSrcAlphaRowSse2);
+    return kernels;
+}
+
+const RowBlend g_blendSrcAlpha = BlendKernels().front();
 
 }  // namespace
 
@@ -257,9 +315,8 @@ void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaO
     g_blendSrcAlpha(dst, src, n, alphaOr, times);
 }
 
-void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr,
-                              int times) {
-    BlendSrcAlphaRowSse2(dst, src, n, alphaOr, times);
+std::vector<void (*)(uint32_t*, const uint32_t*, int, uint32_t, int)> BlendSrcAlphaRowKernels() {
+    return BlendKernels();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // kernels and the per-pixel rules give the same bytes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace d3d {
 
@@ -44,9 +45,9 @@ inline uint32_t ApplyConstantColour(uint32_t texel, uint32_t colour, bool rgb, b
 // Div255; the result is ORed with alphaOr (targets without alpha keep it at 255). With `times`
 // the blend is applied that many times over, each pixel read and written once.
 void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times = 1);
-// The same with the SSE2 loop whatever the processor has (tests compare the two).
-void BlendSrcAlphaRowPortable(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr,
-                              int times = 1);
+// Every form of that kernel this processor can run, the one BlendSrcAlphaRow uses first (tests
+// compare each with the pixel rule).
+std::vector<void (*)(uint32_t*, const uint32_t*, int, uint32_t, int)> BlendSrcAlphaRowKernels();
 // out = src ORed with alphaOr, then each alpha byte times `alpha` (as Mul255), the colour bytes
 // kept: a picture drawn faded.
 void ScaleAlphaRow(uint32_t* out, const uint32_t* src, int n, uint32_t alpha, uint32_t alphaOr);

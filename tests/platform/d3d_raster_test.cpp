@@ -231,7 +231,7 @@ TEST(RasterBlend, FastSourceAlphaKernelMatchesThePixelRule) {
             src.push_back(a << 24 | v << 16 | (255 - v) << 8 | (v * 7 & 255));
             dst.push_back((v * 3 & 255) << 24 | (v * 11 & 255) << 16 | v << 8 | (255 - v));
         }
-    for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable}) {
+    for (auto kernel : BlendSrcAlphaRowKernels()) {
         for (int times : {1, 3, 7}) {
             std::vector<uint32_t> fast = dst;
             kernel(fast.data(), src.data(), int(src.size()), 0, times);
@@ -253,19 +253,19 @@ TEST(RasterBlend, FastSourceAlphaKernelShortRows) {
     st.destBlend = BLEND_INVSRCALPHA;
     for (uint32_t alphaOr : {0u, 0xFF000000u}) {
         st.targetAlphaOr = alphaOr;
-        for (int n = 0; n <= 19; ++n)
+        for (int n = 0; n <= 35; ++n)
             for (int first : {0, 1, 5}) {
-                std::vector<uint32_t> src(32), dst(32);
-                for (int i = 0; i < 32; ++i) {
+                std::vector<uint32_t> src(48), dst(48);
+                for (int i = 0; i < 48; ++i) {
                     src[size_t(i)] = uint32_t(i % 3 == 0 ? 255 : i * 37 % 256) << 24 |
                                      uint32_t(i * 53) << 8 | uint32_t(i * 11);
                     dst[size_t(i)] = alphaOr | uint32_t(i * 29 % 256) << 24 | uint32_t(i * 97);
                 }
-                for (auto kernel : {BlendSrcAlphaRow, BlendSrcAlphaRowPortable})
-                    for (int times : {1, 2}) {
+                for (auto kernel : BlendSrcAlphaRowKernels())
+                    for (int times : {1, 2, 5}) {
                         std::vector<uint32_t> got = dst;
                         kernel(got.data() + first, src.data() + first, n, alphaOr, times);
-                        for (int i = 0; i < 32; ++i) {
+                        for (int i = 0; i < 48; ++i) {
                             uint32_t expect = dst[size_t(i)];
                             if (i >= first && i < first + n)
                                 for (int k = 0; k < times; ++k)
