@@ -264,8 +264,11 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void BlendSrcAlphaRowAvx512(
     const __m512i c128 = _mm512_set1_epi16(128), c255 = _mm512_set1_epi16(255),
                   c257 = _mm512_set1_epi16(257);
     // Copies the alpha byte of each pixel into all four 16-bit lanes of that pixel.
-    const __m512i alphaShuffle = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    alignas(64) static constexpr uint8_t kAlphaShuffle[64] = {
+        6,  7,  6,  7,  6,  7,  6,  7,  14, 15, 14, 15, 14, 15, 14, 15, 6,  7,  6,  7,  6,  7,
+        6,  7,  14, 15, 14, 15, 14, 15, 14, 15, 6,  7,  6,  7,  6,  7,  6,  7,  14, 15, 14, 15,
+        14, 15, 14, 15, 6,  7,  6,  7,  6,  7,  6,  7,  14, 15, 14, 15, 14, 15, 14, 15};
+    const __m512i alphaShuffle = _mm512_load_si512(kAlphaShuffle);
     const __m512i alphaBits = _mm512_set1_epi32(int32_t(0xFF000000u));
     for (int i = 0; i < n; i += 16) {
         const bool whole = n - i >= 16;
