@@ -20,16 +20,14 @@ inline uint32_t BlendOne(uint32_t s, uint32_t d, uint32_t alphaOr) {
     return out | alphaOr;
 }
 
-// The full source-alpha blend of G groups of eight pixels, `times` over, BlendOne's bytes in
-// every lane. s * a + d * (255 - a) is at most 255 * 255, so with the source's part and the
-// rounding's 128 worked out once, each pass is one multiply, one add and the divide by 255; the
-// pixels stay 16 bits a channel from one pass to the next. Each pass waits on the one before, so
-// repeated passes of several groups run side by side.
-template <int G, bool kOr = true>
-__attribute__((target("avx2"), always_inline)) inline void BlendGroupsAvx2(const __m256i* s,
-                                                                           __m256i* d,
-                                                                           __m256i orMask,
-                                                                           int times) {
+// The full source-alpha blend of eight pixels, `times` over, BlendOne's bytes in every lane.
+// s * a + d * (255 - a) is at most 255 * 255, so with the source's part and the rounding's 128
+// worked out once, each pass is one multiply, one add and the divide by 255; the pixels stay
+// 16 bits a channel from one pass to the next. kOr false: the alpha OR is 0 and left out.
+template <bool kOr>
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
+                                                                             __m256i orMask,
+                                                                             int times) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c128 = _mm256_set1_epi16(128);
     const __m256i c255 = _mm256_set1_epi16(255);
@@ -38,124 +36,31 @@ __attribute__((target("avx2"), always_inline)) inline void BlendGroupsAvx2(const
     const __m256i alphaShuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    const __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle);
+    const __m256i ah = _mm256_shuffle_epi8(sh, alphaShuffle);
+    const __m256i il = _mm256_sub_epi16(c255, al), ih = _mm256_sub_epi16(c255, ah);
+    const __m256i pl = _mm256_add_epi16(_mm256_mullo_epi16(sl, al), c128);
+    const __m256i ph = _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), c128);
     const __m256i orl = _mm256_unpacklo_epi8(orMask, zero),
                   orh = _mm256_unpackhi_epi8(orMask, zero);
-    __m256i il[G], ih[G], pl[G], ph[G], dl[G], dh[G];
-    for (int g = 0; g < G; ++g) {
-        const __m256i sl = _mm256_unpacklo_epi8(s[g], zero), sh = _mm256_unpackhi_epi8(s[g], zero);
-        const __m256i al = _mm256_shuffle_epi8(sl, alphaShuffle);
-        const __m256i ah = _mm256_shuffle_epi8(sh, alphaShuffle);
-        il[g] = _mm256_sub_epi16(c255, al);
-        ih[g] = _mm256_sub_epi16(c255, ah);
-        pl[g] = _mm256_add_epi16(_mm256_mullo_epi16(sl, al), c128);
-        ph[g] = _mm256_add_epi16(_mm256_mullo_epi16(sh, ah), c128);
-        dl[g] = _mm256_unpacklo_epi8(d[g], zero);
-        dh[g] = _mm256_unpackhi_epi8(d[g], zero);
-    }
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     for (int k = 0; k < times; ++k) {
-        for (int g = 0; g < G; ++g) {
-            // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
-            // (x * 257) >> 16: the high half of one unsigned multiply
-            dl[g] =
-                _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl[g], il[g]), pl[g]), c257);
-            dh[g] =
-                _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh[g], ih[g]), ph[g]), c257);
-            if (kOr) {
-                dl[g] = _mm256_or_si256(dl[g], orl);
-                dh[g] = _mm256_or_si256(dh[g], orh);
-            }
+        // round(t / 255) = (x + (x >> 8)) >> 8 with x = t + 128 <= 65153, which is
+        // (x * 257) >> 16: the high half of one unsigned multiply
+        dl = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dl, il), pl), c257);
+        dh = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(dh, ih), ph), c257);
+        if (kOr) {
+            dl = _mm256_or_si256(dl, orl);
+            dh = _mm256_or_si256(dh, orh);
         }
     }
-    for (int g = 0; g < G; ++g) d[g] = _mm256_packus_epi16(dl[g], dh[g]);
+    return _mm256_packus_epi16(dl, dh);
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightAvx2(__m256i s, __m256i d,
-                                                                             __m256i orMask,
-                                                                             int times) {
-    BlendGroupsAvx2<1>(&s, &d, orMask, times);
-    return d;
-}
-
-// A row blended more than once over: up to four groups at a time, each group as the loop below
-// takes it (an opaque or a clear group of eight its shortcut, the last few pixels the full blend
-// under a lane mask), the groups that need the full blend blended together.
-__attribute__((target("avx2"))) void BlendRepeatedRowAvx2(uint32_t* dst, const uint32_t* src, int n,
-                                                          uint32_t alphaOr, int times) {
-    constexpr int kMost = 4;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
-    const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int i = 0; i < n;) {
-        __m256i s[kMost], d[kMost], mask[kMost];
-        int at[kMost], count = 0;
-        for (; count < kMost && i < n; i += 8) {
-            const bool whole = i + 8 <= n;
-            const __m256i m =
-                whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
-            const __m256i v = whole
-                                  ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))
-                                  : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
-            if (whole) {
-                const __m256i a = _mm256_and_si256(v, alphaBits);
-                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaBits)) == -1) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                                        _mm256_or_si256(v, orMask));
-                    continue;
-                }
-                if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
-            }
-            s[count] = v;
-            mask[count] = m;
-            d[count] = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i))
-                             : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
-            at[count++] = i;
-        }
-        // A target that keeps alpha ORs nothing into the passes.
-        const bool orNothing = alphaOr == 0;
-        switch (count * 2 + (orNothing ? 1 : 0)) {
-            case 2:
-                BlendGroupsAvx2<1>(s, d, orMask, times);
-                break;
-            case 3:
-                BlendGroupsAvx2<1, false>(s, d, orMask, times);
-                break;
-            case 4:
-                BlendGroupsAvx2<2>(s, d, orMask, times);
-                break;
-            case 5:
-                BlendGroupsAvx2<2, false>(s, d, orMask, times);
-                break;
-            case 6:
-                BlendGroupsAvx2<3>(s, d, orMask, times);
-                break;
-            case 7:
-                BlendGroupsAvx2<3, false>(s, d, orMask, times);
-                break;
-            case 8:
-                BlendGroupsAvx2<4>(s, d, orMask, times);
-                break;
-            case 9:
-                BlendGroupsAvx2<4, false>(s, d, orMask, times);
-                break;
-            default:
-                break;
-        }
-        for (int g = 0; g < count; ++g) {
-            if (at[g] + 8 <= n)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at[g]), d[g]);
-            else
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + at[g]), mask[g], d[g]);
-        }
-    }
-}
-
-__attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
-                                                          uint32_t alphaOr, int times) {
-    if (times > 1) {
-        BlendRepeatedRowAvx2(dst, src, n, alphaOr, times);
-        return;
-    }
+template <bool kOr>
+__attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* dst, const uint32_t* src, int n,
+                                                  uint32_t alphaOr, int times) {
     int i = 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i orMask = _mm256_set1_epi32(int32_t(alphaOr));
@@ -170,7 +75,7 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
         __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            BlendEightAvx2(s, d, orMask, times));
+                            BlendEightAvx2<kOr>(s, d, orMask, times));
     }
     if (i == n) return;
     // The last few pixels as one group under a lane mask (the full blend, no shortcut, so each
@@ -180,7 +85,16 @@ __attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const u
     const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
     const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask,
-                           BlendEightAvx2(s, d, orMask, times));
+                           BlendEightAvx2<kOr>(s, d, orMask, times));
+}
+
+__attribute__((target("avx2"))) void BlendSrcAlphaRowAvx2(uint32_t* dst, const uint32_t* src, int n,
+                                                          uint32_t alphaOr, int times) {
+    // A target that keeps alpha ORs nothing into the passes.
+    if (alphaOr == 0)
+        BlendRowAvx2<false>(dst, src, n, alphaOr, times);
+    else
+        BlendRowAvx2<true>(dst, src, n, alphaOr, times);
 }
 
 void BlendSrcAlphaRowSse2(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaOr, int times) {
