@@ -565,6 +565,62 @@ static bool TexelRowsClear(const SamplerSetup& smp, const Plane& v, bool minify,
     return TexelRowsClearAt(smp, ToFixed(v.At(x, y)), minify);
 }
 
+// How many of the n texels from column u of row v are clear at the start (*lead) and, when
+// asked, after those at the end (*tail). The level's kept visible span answers without a look at
+// the texels unless the span starts inside the run. The end is asked for only where a clear
+// texel blended leaves its pixel as it was (a target that keeps alpha), so there the ends the
+// span gives are enough, and clear texels inside them are blended at no change.
+static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
+                      int* lead, int* tail) {
+    const Surface::RowSpan span =
+        smp.level ? smp.level->VisibleSpan(uint32_t(v)) : Surface::RowSpan{u, u + n};
+    const int begin = span.begin - u, end = span.end - u;
+    if (begin >= n || end <= 0 || span.begin == span.end) {
+        *lead = n;
+        if (tail) *tail = 0;
+        return;
+    }
+    if (tail) {
+        *lead = std::max(begin, 0);
+        *tail = std::max(n - end, 0);
+        return;
+    }
+    *lead = begin > 0 ? begin : ClearPrefix(texRow, n);
+}
+
+// How one stage's texels reach the pixel when the constant colour leaves their colour as it is:
+// every texel as it is (identity), or its alpha scaled by the constant's (alphaOnly).
+struct TexelColourRule {
+    bool identity = false, alphaOnly = false;
+};
+
+static TexelColourRule ColourRuleOf(ConstMode rgbMode, ConstMode aMode, uint32_t diffuse) {
+    const bool colourKept =
+        rgbMode == kTex || (rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF);
+    TexelColourRule rule;
+    rule.identity = colourKept && (aMode == kTex || (aMode == kMul && (diffuse >> 24) == 0xFF));
+    rule.alphaOnly = !rule.identity && colourKept && aMode == kMul;
+    return rule;
+}
+
+// The n texels a 1:1 row from (U, V) in 16.16 takes, every pixel the next texel (for bilinear,
+// exactly on its centre), with their column and row in *iu and *iv; null where they do not lie
+// whole in the texture or a bilinear row falls between texels.
+static const uint32_t* OneToOneRow(const SamplerSetup& smp, int64_t U, int64_t V, bool bilinear,
+                                   int n, int64_t* iu, int64_t* iv) {
+    int64_t u = U >> 16, v = V >> 16;
+    if (bilinear) {
+        const int64_t tu = U - 0x8000 + 0x80, tv = V - 0x8000 + 0x80;
+        if (((tu >> 8) & 255) != 0 || ((tv >> 8) & 255) != 0) return nullptr;
+        u = tu >> 16;
+        v = tv >> 16;
+    }
+    if (u < 0 || u + n > int64_t(smp.width) || v < 0 || v >= int64_t(smp.height)) return nullptr;
+    *iu = u;
+    *iv = v;
+    return smp.texels + size_t(v) * smp.width + size_t(u);
+}
+
 void Rasterizer::DrawFan(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                          const ScreenVertex& d) {
     const ScreenVertex* const one[3] = {&a, &b, &c};
@@ -675,9 +731,6 @@ void Rasterizer::DrawPair(const ScreenVertex* const one[3], const ScreenVertex* 
     }
 }
 
-static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
-                      int* lead, int* tail);
-
 namespace {
 
 // A plane in 16.16 texel units whose value at every pixel centre within the guard band is worked
@@ -749,38 +802,28 @@ bool Rasterizer::WalkRectangle(const Triangle* t, const int64_t (*X)[3], const i
     // left out), without the choices it makes a row: every texel as it is, or its alpha scaled
     // by the constant's. Rows it takes another way go through it.
     const uint32_t diffuse = r.color0;
-    const bool colourKept =
-        r.rgbMode == kTex || (r.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF);
-    const bool identity =
-        colourKept && (r.aMode == kTex || (r.aMode == kMul && (diffuse >> 24) == 0xFF));
-    const bool alphaOnly = !identity && colourKept && r.aMode == kMul;
+    const TexelColourRule rule = ColourRuleOf(r.rgbMode, r.aMode, diffuse);
     const bool quick = texels && r.clearSkips && s_.targetAlphaOr == 0 && u.dx == 0x10000 &&
-                       v.dx == 0 && x1 - x0 <= kChunk && (identity ? smp.alphaOr == 0 : alphaOnly);
+                       v.dx == 0 && x1 - x0 <= kChunk &&
+                       (rule.identity ? smp.alphaOr == 0 : rule.alphaOnly);
     const bool bilinear = (r.minify[0] ? smp.minFilter : smp.magFilter) >= TEXF_LINEAR;
     for (int y = y0; y < y1 && x0 < x1; ++y) {
         const int64_t start[2] = {u.At(x0, y), v.At(x0, y)};
         if (r.skipClearRows && TexelRowsClearAt(smp, start[1], r.minify[0])) continue;
-        int64_t iu = start[0] >> 16, iv = start[1] >> 16;
-        bool exact = true;
-        if (bilinear) {
-            const int64_t tu = start[0] - 0x8000 + 0x80, tv = start[1] - 0x8000 + 0x80;
-            exact = ((tu >> 8) & 255) == 0 && ((tv >> 8) & 255) == 0;
-            iu = tu >> 16;
-            iv = tv >> 16;
-        }
         const int n = x1 - x0;
-        if (!quick || !exact || iu < 0 || iu + n > int64_t(smp.width) || iv < 0 ||
-            iv >= int64_t(smp.height)) {
+        int64_t iu = 0, iv = 0;
+        const uint32_t* texRow =
+            quick ? OneToOneRow(smp, start[0], start[1], bilinear, n, &iu, &iv) : nullptr;
+        if (!texRow) {
             ShadeSpan(r, y, x0, x1, texels ? start : nullptr);
             continue;
         }
-        const uint32_t* texRow = smp.texels + size_t(iv) * smp.width + size_t(iu);
         int lead = 0, tail = 0;
         ClearEnds(smp, texRow, int(iu), int(iv), n, &lead, &tail);
         const int count = n - lead - tail;
         if (count <= 0) continue;
         uint32_t* row = s_.target + size_t(y) * s_.targetWidth + x0 + lead;
-        if (identity) {
+        if (rule.identity) {
             blender_(row, texRow + lead, count, s_, times_);
         } else {
             ScaleAlphaRow(scratch_, texRow + lead, count, diffuse >> 24, smp.alphaOr);
@@ -1008,29 +1051,6 @@ void Rasterizer::ShadeSpan(const Triangle& t, int y, int x0, int x1, const int64
     }
 }
 
-// How many of the n texels from column u of row v are clear at the start (*lead) and, when
-// asked, after those at the end (*tail). The level's kept visible span answers without a look at
-// the texels unless the span starts inside the run. The end is asked for only where a clear
-// texel blended leaves its pixel as it was (a target that keeps alpha), so there the ends the
-// span gives are enough, and clear texels inside them are blended at no change.
-static void ClearEnds(const SamplerSetup& smp, const uint32_t* texRow, int u, int v, int n,
-                      int* lead, int* tail) {
-    const Surface::RowSpan span =
-        smp.level ? smp.level->VisibleSpan(uint32_t(v)) : Surface::RowSpan{u, u + n};
-    const int begin = span.begin - u, end = span.end - u;
-    if (begin >= n || end <= 0 || span.begin == span.end) {
-        *lead = n;
-        if (tail) *tail = 0;
-        return;
-    }
-    if (tail) {
-        *lead = std::max(begin, 0);
-        *tail = std::max(n - end, 0);
-        return;
-    }
-    *lead = begin > 0 ? begin : ClearPrefix(texRow, n);
-}
-
 void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, int* count,
                                   uint32_t* out, const uint32_t** direct, const int64_t* start) {
     const SamplerSetup& smp = s_.samplers[0];
@@ -1050,24 +1070,12 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
     const int64_t dU = t.texelStepU, dV = t.texelStepV;
     uint32_t filter = t.minify[0] ? smp.minFilter : smp.magFilter;
     bool bilinear = filter >= TEXF_LINEAR;
-    bool identity =
-        (t.rgbMode == kTex || (t.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF)) &&
-        (t.aMode == kTex || (t.aMode == kMul && (diffuse >> 24) == 0xFF));
+    const TexelColourRule rule = ColourRuleOf(t.rgbMode, t.aMode, diffuse);
+    const bool identity = rule.identity;
 
-    const uint32_t* texRow = nullptr;
-    int64_t iu = U >> 16, iv = V >> 16;
-    if (dU == 0x10000 && dV == 0) {
-        // A 1:1 row: every pixel takes the next texel, exactly on its centre for bilinear.
-        bool exact = true;
-        if (bilinear) {
-            int64_t tu = U - 0x8000 + 0x80, tv = V - 0x8000 + 0x80;
-            exact = ((tu >> 8) & 255) == 0 && ((tv >> 8) & 255) == 0;
-            iu = tu >> 16;
-            iv = tv >> 16;
-        }
-        if (exact && iu >= 0 && iu + n <= int64_t(smp.width) && iv >= 0 && iv < int64_t(smp.height))
-            texRow = smp.texels + size_t(iv) * smp.width + size_t(iu);
-    }
+    int64_t iu = 0, iv = 0;
+    const uint32_t* texRow =
+        dU == 0x10000 && dV == 0 ? OneToOneRow(smp, U, V, bilinear, n, &iu, &iv) : nullptr;
     if (texRow && t.clearSkips) {
         // Under the source-alpha blend a texel of alpha 0 leaves its pixel as it is, and glyphs
         // and text layers are mostly such texels: only the part between the first and the last
@@ -1089,9 +1097,7 @@ void Rasterizer::ShadeSpanTexture(const Triangle& t, int y, int x0, int* skip, i
         return;
     }
     // A faded picture: the colours as they are, the alpha times the constant's.
-    bool alphaOnly = !identity && t.aMode == kMul &&
-                     (t.rgbMode == kTex || (t.rgbMode == kMul && (diffuse & 0xFFFFFF) == 0xFFFFFF));
-    if (alphaOnly && texRow) {
+    if (rule.alphaOnly && texRow) {
         ScaleAlphaRow(out, texRow, n, diffuse >> 24, smp.alphaOr);
         return;
     }
