@@ -33,15 +33,9 @@ TEST(RealWindowInput, KeysAndTheMouseReachTheInputModule) {
     ASSERT_FALSE(scratch.path().empty());
     const std::string title = "qv-input-probe-" + std::to_string(getpid());
     const fs::path report = scratch.path() / "report.txt";
-    // libdbus, which SDL uses under X, keeps global state that a leak check would report.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string asanOptions =
-        "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-    pid_t pid =
-        Spawn(QV_INPUT_PROBE, scratch.path(),
-              Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
-                           "QV_PROBE_TITLE=" + title, asanOptions}),
-              report);
+    pid_t pid = Spawn(
+        QV_INPUT_PROBE, scratch.path(),
+        WindowEnvironment(server.display(), {"QV_PROBE_TITLE=" + title, NoLeakCheck()}), report);
     ASSERT_GT(pid, 0);
     auto stop = [&] {
         kill(pid, SIGKILL);

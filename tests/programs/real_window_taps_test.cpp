@@ -127,9 +127,7 @@ void RunCase(const Case& c, bool release) {
     } else {
         program = CopyQuorvelD(dir);
     }
-    pid_t pid = Spawn(program, dir,
-                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {NoLeakCheck()}),
                       scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     // Away from the menus, which open at the top left.

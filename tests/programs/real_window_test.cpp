@@ -51,9 +51,7 @@ TEST(RealWindow, TitleRunsInAnXWindowAndTheWindowManagersCloseEndsIt) {
           "wait 600000;\n"
           "end;\n");
     const std::string asanOptions = NoLeakCheck();
-    pid_t pid = Spawn(program, dir,
-                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                                   "DISPLAY=" + server.display(), asanOptions}),
+    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {asanOptions}),
                       scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     auto stop = [&] {
@@ -136,9 +134,7 @@ TEST(RealWindow, AKeyOnTheKeyboardStartsTheKeyGroupsFunction) {
           "function turn_blue;\n"
           "screen_clear_color 0, 0, 255;\n"
           "function_end;\n");
-    pid_t pid = Spawn(program, dir,
-                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {NoLeakCheck()}),
                       scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     auto stop = [&] {
@@ -194,9 +190,7 @@ TEST(RealWindow, AClickOnTheMenuBarPicksAnItem) {
           "function turn_blue;\n"
           "screen_clear_color 0, 0, 255;\n"
           "function_end;\n");
-    pid_t pid = Spawn(program, dir,
-                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {NoLeakCheck()}),
                       scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     auto stop = [&] {
@@ -305,9 +299,7 @@ void FullScreenAndBack(const std::string& xvfb, const Screen& screen, bool manag
           "window_mode \"window\";\n"
           "wait 600000;\n"
           "end;\n");
-    pid_t pid = Spawn(program, dir,
-                      Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                                   "DISPLAY=" + server.display(), NoLeakCheck()}),
+    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {NoLeakCheck()}),
                       scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     auto stop = [&] {
@@ -430,8 +422,8 @@ TEST(RealWindow, TheCloseEndsARunThatReadsNoMessages) {
                                     "function_end;\n");
         pid_t pid =
             Spawn(program, dir,
-                  Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
-                               NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
+                  WindowEnvironment(server.display(),
+                                    {NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
                   scratch.path() / "err.txt");
         ASSERT_GT(pid, 0);
         // The endless loop starts in the frame after the blue one.
@@ -490,8 +482,8 @@ TEST(RealWindow, AnXServerThatGoesAwayEndsTheRunWithItsLog) {
           "end;\n");
     pid_t pid =
         Spawn(program, dir,
-              Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
-                           NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
+              WindowEnvironment(server.display(),
+                                {NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()}),
               scratch.path() / "err.txt");
     ASSERT_GT(pid, 0);
     const bool shown = WaitForPixel(x, "lost", 160, 120, 0xFF8000) != 0;
@@ -536,9 +528,8 @@ TEST(RealWindow, TheMultiBootBoxShowsItsJapaneseText) {
     ASSERT_FALSE(scratch.path().empty());
     fs::path dir = scratch.path() / "title", program = CopyQuorvelD(dir);
     Write(dir / "main.txt", "window_title \"multi\";\ncreate_window;\nwait 600000;\nend;\n");
-    const std::vector<std::string> env =
-        Environment({"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + server.display(),
-                     NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()});
+    const std::vector<std::string> env = WindowEnvironment(
+        server.display(), {NoLeakCheck(), "XDG_RUNTIME_DIR=" + scratch.path().string()});
     pid_t first = Spawn(program, dir, env, scratch.path() / "first.txt");
     ASSERT_GT(first, 0);
     Window main = 0;

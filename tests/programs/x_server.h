@@ -162,6 +162,15 @@ inline std::string NoLeakCheck() {
     return "ASAN_OPTIONS=" + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
 }
 
+// The environment of a program under test that opens its window on the X server at `display`:
+// no video driver or Wayland display chosen from outside, and `more` changes on top.
+inline std::vector<std::string> WindowEnvironment(const std::string& display,
+                                                  const std::vector<std::string>& more = {}) {
+    std::vector<std::string> changes = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY=" + display};
+    changes.insert(changes.end(), more.begin(), more.end());
+    return Environment(changes);
+}
+
 // Runs a program of the PATH with the X display given and waits for it; its exit code, -1 when
 // it could not run.
 inline int RunWithDisplay(const std::vector<std::string>& args, const std::string& display) {
