@@ -215,16 +215,7 @@ __attribute__((target("avx2,avx512f,avx512bw"))) void BlendSrcAlphaRowAvx512(
 
 using RowBlend = void (*)(uint32_t*, const uint32_t*, int, uint32_t, int);
 
-std::vector<RowBlend> BlendKernels() {
-    std::vector<RowBlend> kernels;
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
-        kernels.push_back(BlendSrcAlphaRowAvx512);
-    if (__builtin_cpu_supports("avx2")) kernels.push_back(BlendSrcAlphaRowAvx2);
-    kernels.push_back(BlendSrcAlphaRowSse2);
-    return kernels;
-}
-
-const RowBlend g_blendSrcAlpha = BlendKernels().front();
+const RowBlend g_blendSrcAlpha = BlendSrcAlphaRowKernels().front();
 
 }  // namespace
 
@@ -233,7 +224,12 @@ void BlendSrcAlphaRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alphaO
 }
 
 std::vector<void (*)(uint32_t*, const uint32_t*, int, uint32_t, int)> BlendSrcAlphaRowKernels() {
-    return BlendKernels();
+    std::vector<RowBlend> kernels;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
+        kernels.push_back(BlendSrcAlphaRowAvx512);
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(BlendSrcAlphaRowAvx2);
+    kernels.push_back(BlendSrcAlphaRowSse2);
+    return kernels;
 }
 
 namespace {
