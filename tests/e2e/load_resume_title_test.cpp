@@ -1,0 +1,120 @@
+// After a load a title goes on from the line after the save on the state that was saved: the
+// screen transitions of the layer history, played before the save, do not hold that line back
+// while the layers' moves and the time events run on, and a selection that waited at the save
+// takes the player's keys as it did then.
+//
+// A title reaches a `load` once: a global variable (which a load leaves alone) tells the lines
+// after the save whether the load has run already.
+#include <string>
+#include <vector>
+
+#include "platform/dinput/dinput_test.h"
+#include "tests/e2e/bmp_files.h"
+#include "tests/e2e/every_record_scene.h"
+
+namespace {
+
+class LoadResume : public every_record::Fixture {
+  protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        remove_.insert(remove_.end(), {"p.dat", "shot0.bmp", "shot1.bmp"});
+    }
+    // The end, should the title hang.
+    uint32_t RunTitle(const std::string& script, const std::function<void()>& input = {}) {
+        return Run(script, [&] {
+            if (input) input();
+            At(1500, [] { win::test::UserClose(); });
+        });
+    }
+    std::vector<uint32_t> Shot(const std::string& name) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(bmp_files::ReadBmp(dir_ + "/" + name, w, h, px)) << name;
+        return px;
+    }
+};
+
+// Each transition is over before the save; a square moves across the screen meanwhile. The
+// line after the save takes a screenshot in both passes: after the load the square stands
+// where it stood after the save (a replay of the transition at its own pace kept the script
+// waiting while the square moved on), and the screen is the one the save was taken of.
+TEST_F(LoadResume, ATransitionOverBeforeTheSaveIsNotPlayedAgain) {
+    const char* const transitions[] = {
+        "screen_fade 800",
+        "screen_circle_in 320, 240, 800",
+        "screen_circle_fade_out 320, 240, 800",
+        "screen_wave_in 20, 40, 0, 800",
+        "screen_mosaic_out 16, 16, 800",
+        "screen_blur_in 5, 800",
+        "screen_mapping \"e2e_scene.bmp\", 800, 200",
+    };
+    for (const char* transition : transitions) {
+        SCOPED_TRACE(transition);
+        RunTitle(std::string("global_value loaded\n"
+                             "string shot\n"
+                             "create_window\n"
+                             "layer \"bg\", 0, \"e2e_scene.bmp\"\n"
+                             "layer_show \"bg\", 0, 0, 640, 480\n"
+                             "wait 50\n"
+                             "screen_start_effect\n"
+                             "layer \"sq\", 1, 40, 40\n"
+                             "layer_color_fill \"sq\", 0, 200, 0\n"
+                             "layer_show \"sq\", 0, 200, 0, 0\n") +
+                 transition +
+                 "\n"
+                 "layer_move_position \"sq\", 600, 200, 40, 40, 3000\n"
+                 "wait 500\n"
+                 "save \"p.dat\"\n"
+                 "text_string \"shot%v.bmp\", loaded, shot\n"
+                 "save_screen shot, \"bmp\"\n"
+                 "layer_hide \"sq\"\n"
+                 "if loaded == 1\n"
+                 "end\n"
+                 "endif\n"
+                 "loaded = 1\n"
+                 "wait 200\n"
+                 "load \"p.dat\"\n");
+        ASSERT_TRUE(Clean()) << log_;
+        const std::vector<uint32_t> saved = Shot("shot0.bmp"), loaded = Shot("shot1.bmp");
+        ASSERT_EQ(saved.size(), 640u * 480u);
+        EXPECT_TRUE(loaded == saved) << "the screen after the load is not the one saved";
+    }
+}
+
+// The title: a time event counts while the script waits for it; the fade before is long
+// over at the save.
+TEST_F(LoadResume, TimeEventsDoNotRunOnBeforeTheLineAfterTheSave) {
+    RunTitle(
+        "global_value loaded, seen\n"
+        "value counter\n"
+        "create_window\n"
+        "screen_start_effect\n"
+        "layer \"bg\", 0, \"e2e_scene.bmp\"\n"
+        "layer_show \"bg\", 0, 0, 0, 0\n"
+        "screen_fade 800\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"tick\", 200\n"
+        "time_event_start \"t\"\n"
+        "loop counter < 5\n"
+        "wait 50\n"
+        "loop_end\n"
+        "save \"p.dat\"\n"
+        "seen = counter\n"
+        "if loaded == 1\n"
+        "debug_message \"seen %v\\n\", seen\n"
+        "end\n"
+        "endif\n"
+        "loaded = 1\n"
+        "loop counter < 20\n"
+        "wait 50\n"
+        "loop_end\n"
+        "load \"p.dat\"\n"
+        "function tick\n"
+        "counter = counter + 1\n"
+        "function_end\n");
+    ASSERT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("seen 5\r\n"), std::string::npos) << log_;
+}
+
+}  // namespace
