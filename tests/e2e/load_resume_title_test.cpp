@@ -117,4 +117,46 @@ TEST_F(LoadResume, TimeEventsDoNotRunOnBeforeTheLineAfterTheSave) {
     EXPECT_NE(log_.find("seen 5\r\n"), std::string::npos) << log_;
 }
 
+// The save is taken in a time event's function while a selection waits for its choices to come
+// in (they wait half a second, then show at once): after the load the list goes on from there
+// and takes the keys pressed once it is shown. The fade before it, played again at its own pace
+// by the load, kept the function from returning, and with it the list from coming in, until
+// after the keys.
+TEST_F(LoadResume, ASelectionWaitingAtTheSaveTakesTheKeysAfterTheLoad) {
+    constexpr uint8_t kDown = 208, kEnter = 28;
+    // The list is shown from frame 100 or so (from 150 while the fade played again).
+    constexpr int64_t kPress = 120;
+    RunTitle(
+        "global_value loaded\n"
+        "value v\n"
+        "create_window\n"
+        "screen_start_effect\n"
+        "layer \"bg\", 0, \"e2e_scene.bmp\"\n"
+        "layer_show \"bg\", 0, 0, 0, 0\n"
+        "screen_fade 800\n"
+        "select_motion 500, 0, 0, 0, 0, 0, 500, 0, 0, 0, 0, 0\n"
+        "time_event \"ev\"\n"
+        "time_event_set \"ev\", \"at_choice\", 100\n"
+        "time_event_start \"ev\"\n"
+        "var_select \"one\", \"two\", v\n"
+        "debug_message \"took %v\\n\", v\n"
+        "end\n"
+        "function at_choice\n"
+        "time_event_stop \"ev\"\n"
+        "save \"p.dat\"\n"
+        "if loaded == 0\n"
+        "loaded = 1\n"
+        "load \"p.dat\"\n"
+        "endif\n"
+        "function_end\n",
+        [] {
+            At(kPress, [] { dinput::test::SetKey(kDown, true); });
+            At(kPress + 3, [] { dinput::test::SetKey(kDown, false); });
+            At(kPress + 6, [] { dinput::test::SetKey(kEnter, true); });
+            At(kPress + 9, [] { dinput::test::SetKey(kEnter, false); });
+        });
+    ASSERT_TRUE(Clean()) << log_;
+    EXPECT_NE(log_.find("took 1\r\n"), std::string::npos) << log_;
+}
+
 }  // namespace
