@@ -64,6 +64,7 @@ Backend* CreateSdlBackend() {
     if ((!asked || !*asked) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
+    SdlBackend::CatchDisplayLoss();
     int started = -1;
     RunUnpinned([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); });
     if (started != 0) return nullptr;
