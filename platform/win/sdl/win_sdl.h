@@ -11,6 +11,12 @@
 
 namespace win {
 
+// Every window draws through SDL's software renderer into an X image of its own: everything then
+// reaches the X display through Xlib, whose error handlers end the run when the display or the
+// window goes (SdlBackend::CatchDisplayLoss). The GL renderer's driver talks to the display past
+// Xlib too, and on a dead connection it reads replies that never came and crashes.
+constexpr Uint32 kRendererFlags = SDL_RENDERER_SOFTWARE;
+
 struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;

@@ -40,8 +40,8 @@ int EndOnProtocolError(Display* display, XErrorEvent* error) {
 }
 
 // The display the watchdog looks at for a close, set for the first window made (the main
-// window). Any window's close counts: SDL makes the main window's X window again when it gives
-// it a renderer, and the message boxes, its only other windows, read their own events.
+// window). Any window's close counts: the message boxes, its only other windows, read their own
+// events.
 struct CloseWatch {
     using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer),
                                   XPointer);
