@@ -239,7 +239,7 @@ TEST_P(RealWindowLoss, EveryRunEndsWithItsLog) {
             << (release ? "QuorvelR, " : "QuorvelD, ") << r.outcome.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, RealWindowLoss, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(BothEngines, RealWindowLoss, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "QuorvelR" : "QuorvelD";
                          });
