@@ -986,6 +986,11 @@ void EndAfterDisplayLoss(DisplayLoss cause) {
     timespec grace{0, kQuitGraceNs};
     while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
     }
+    // On a thread of the usual stack: the watchdog's, which meets the loss most often here, is
+    // too small for writing the log.
+    pthread_t thread;
+    auto end = [](void*) -> void* { EndForLostDisplay(false); };
+    if (pthread_create(&thread, nullptr, end, nullptr) == 0) pthread_join(thread, nullptr);
     EndForLostDisplay(false);
 }
 

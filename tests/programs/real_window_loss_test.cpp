@@ -161,7 +161,9 @@ std::string RunOnce(const std::string& xvfb, const fs::path& scratch, const fs::
     if (code != 1) return "exit code " + std::to_string(code) + ": " + err;
     const std::string line = std::string(engine) + U8(u8": エラーで終了しました。") + logName +
                              U8(u8" を見てください\n");
-    if (err != line) return "standard error: " + err;
+    if (err != line)
+        return "standard error: \"" + err + "\", " + logName +
+               (log.empty() ? " missing" : " written");
     if (log.empty()) return std::string("no ") + logName;
     if (!release && log.find(why) == std::string::npos) return "the log does not say why: " + log;
     // Once the main script runs, its end is marked as at any other end.
