@@ -3,7 +3,6 @@
 // stands in the section that the guide's list of commands by subject names for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -11,28 +10,11 @@
 #include <vector>
 
 #include "shared/command_table.h"
+#include "tests/docs/command_entries.h"
 
 namespace {
 
-struct Entry {
-    std::string counts;   // as written, e.g. "2, 3 or 5", "1 or more", "none"
-    std::string section;  // the "## " heading above it
-    int line = 0;
-};
-
-// An entry opens a list item: - **`name`** (counts) ...
-std::map<std::string, std::vector<Entry>> ReadEntries() {
-    std::ifstream in(QV_COMMANDS);
-    std::map<std::string, std::vector<Entry>> out;
-    const std::regex head(R"(^- \*\*`([a-z_0-9]+)`\*\* \(([^)]*)\))");
-    std::string line, section;
-    for (int n = 1; std::getline(in, line); ++n) {
-        std::smatch m;
-        if (line.rfind("## ", 0) == 0) section = line.substr(3);
-        if (std::regex_search(line, m, head)) out[m[1]].push_back({m[2], section, n});
-    }
-    return out;
-}
+using namespace command_entries;
 
 bool IsKeyword(const std::string& name) {
     for (QVCommandId id = 0; id < kCommandCount; ++id)
@@ -61,40 +43,6 @@ std::map<std::string, std::string> ReadGuideSubjects() {
             if (IsKeyword((*i)[1])) out.emplace((*i)[1], current);
     }
     return out;
-}
-
-struct Counts {
-    bool ok = false;
-    std::vector<int> listed;
-    bool orMore = false;  // the last listed count and any above it
-};
-
-// "none", "N", "N or M", "N, M or K", "N to M", "N or more".
-Counts ParseCounts(const std::string& text) {
-    Counts c;
-    if (text == "none") {
-        c.listed = {0};
-        c.ok = true;
-        return c;
-    }
-    const std::regex range(R"(^(\d+) to (\d+)$)"), more(R"(^(\d+) or more$)"),
-        list(R"(^\d+((, \d+)* or \d+)?$)");
-    std::smatch m;
-    if (std::regex_match(text, m, range)) {
-        for (int k = std::stoi(m[1]); k <= std::stoi(m[2]); ++k) c.listed.push_back(k);
-        c.ok = c.listed.size() >= 2;
-    } else if (std::regex_match(text, m, more)) {
-        c.listed = {std::stoi(m[1])};
-        c.orMore = true;
-        c.ok = true;
-    } else if (std::regex_match(text, list)) {
-        const std::regex number(R"(\d+)");
-        for (std::sregex_iterator i(text.begin(), text.end(), number), e; i != e; ++i)
-            c.listed.push_back(std::stoi(i->str()));
-        c.ok = std::is_sorted(c.listed.begin(), c.listed.end()) &&
-               std::adjacent_find(c.listed.begin(), c.listed.end()) == c.listed.end();
-    }
-    return c;
 }
 
 TEST(CommandReference, NamesEveryKeywordOnce) {
@@ -129,9 +77,10 @@ bool TakesOneOutsideTheTable(QVCommandId id) {
     return id == CMD_if || id == CMD_elseif || id == CMD_loop || id == CMD_function;
 }
 
-// Every count an entry names is one the table lets through, and the most agrees with the
-// table's. A handler may ask more than the table (a key group needs a key), so the fewest an
-// entry names may lie above the table's.
+// Every count an entry names is one the table lets through, and an entry without a most only
+// where the table has none. The entry gives what the handler takes, which may be fewer than the
+// table lets through (a key group is freed by one name, a selection has up to ten choices): the
+// test of the handlers' counts holds the entries to that.
 TEST(CommandReference, CountsMatchTheTable) {
     const auto entries = ReadEntries();
     for (QVCommandId id = 0; id < kCommandCount; ++id) {
@@ -148,10 +97,9 @@ TEST(CommandReference, CountsMatchTheTable) {
             continue;
         }
         for (int n : c.listed) EXPECT_TRUE(IsParamCountAllowed(id, n)) << n << " parameters";
-        if (c.orMore)
+        if (c.orMore) {
             EXPECT_EQ(info.max_params, kAnyCount) << "the table has a most";
-        else
-            EXPECT_EQ(c.listed.back(), info.max_params) << "most";
+        }
     }
 }
 

@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/text.h"
-#include "engine/widgets/input.h"
-#include "library/core/vesk_font.h"
-#include "platform/gdi/gdi_test.h"
 #include "shared/command_table.h"
-#include "tests/engine/script/script_run_fixture.h"
+#include "tests/engine/dispatch/command_counts_fixture.h"
 
 namespace {
 
@@ -55,14 +51,6 @@ bool CompiledByItsOwnRules(QVCommandId id) {
     return kOwn.count(id) != 0;
 }
 
-// Objects named "a" of the kinds whose commands look their object up before they count the
-// rest of their parameters (a text layer "a" is made by the fixture).
-const char kObjects[] =
-    "key_group \"a\", \"KEY_A\"\n"
-    "menu_main_bar \"a\"\n"
-    "rect_button \"a\", moment, 0, 0, 1, 1\n"
-    "button_group \"g\", \"a\"\n";
-
 // Counts that pass the count check only to fail further on whatever the parameters: `text` looks
 // for its voice before it counts, and an animation of no frame reads its first frame past the
 // last parameter (an internal error).
@@ -71,33 +59,12 @@ bool NeverRunsWithoutAnError(QVCommandId id, uint32_t n) {
            (id == CMD_animation_ex && n == 3);
 }
 
-// The engine as its scripts find it: the default text "0text", which the text commands address,
-// and a text layer "a" (both without pictures: there is no device here).
-class CommandCounts : public ScriptRun {
-  protected:
-    void SetUp() override {
-        ScriptRun::SetUp();
-        gdi::test::UseFakeGlyphs();
-        ASSERT_TRUE(VeskFont::Initialize());
-        QVText::InitDefaultStyle();
-        QVInput::Init();
-        QVTextLayer* text = nullptr;
-        ASSERT_TRUE(QVText::Create("0text", 1000, true, false, &text));
-        ASSERT_TRUE(QVText::Create("a", 10, true, false, &text));
-    }
-    void TearDown() override {
-        ScriptRun::TearDown();
-        VeskFont::Finalize();
-        gdi::test::UseRealGlyphs();
-    }
-};
-
 // Each command is read with every count from 0 to the probe's limit that its table entry
-// refuses, each parameter the text "a" (the name of the objects above); the handler must answer
+// refuses, each parameter the text "a" (the name of the fixture's objects); the handler must answer
 // each with the count error, or fail on an internal error of its parameters.
 TEST_F(CommandCounts, EveryCountTheConverterRefusesIsACountErrorOfTheDevelopmentEngine) {
-    Load(kObjects);
-    RunLines(kObjects);
+    Load(kCountObjects);
+    RunLines(kCountObjects);
     std::vector<std::string> accepted;
     for (QVCommandId id = 0; id < kCommandCount; ++id) {
         if (CompiledByItsOwnRules(id)) continue;
