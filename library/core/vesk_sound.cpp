@@ -621,5 +621,10 @@ void WaitCued() {
     for (uint32_t i = 0; i < kTableSize; ++i)
         if (S().table[i].used && S().table[i].instance) S().table[i].instance->WaitCued();
 }
+void HoldDecoders(bool hold) {
+    if (!S().table) return;
+    for (uint32_t i = 0; i < kTableSize; ++i)
+        if (S().table[i].used && S().table[i].instance) S().table[i].instance->HoldDecoder(hold);
+}
 
 }  // namespace VeskSound::test
