@@ -16,6 +16,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_ogg_encode.h"
 #include "platform/dsound/dsound_test.h"
+#include "platform/file/failure_cause.h"
 #include "platform/win/win_test.h"
 #include "tests/library/core/file_fixture.h"
 #include "tests/support/sound_files.h"
@@ -377,6 +378,40 @@ TEST_F(VeskSoundTest, ALongOggIsStreamedNotDecodedWhenDefined) {
     for (float x : out) peak = std::max(peak, std::fabs(x));
     EXPECT_NEAR(peak, 0.5f, 0.05f);
     VeskSound::Release(s);
+}
+
+// An Ogg that no module can play fails with the module as its cause: where it was looked for
+// and what is wrong with it (missing, not a library, an entry point lacking), in the library's
+// log and for the engine's error line.
+TEST_F(VeskSoundTest, AnOggWithoutAUsableModuleNamesTheModuleAndWhereItWasLookedFor) {
+    Write("not_a_library.so", "text");
+    struct Case {
+        std::string module;
+        const char* problem;
+    } const cases[] = {
+        {(dir_ / "gone" / "libOrsel.so").string(), "が見つかりません"},
+        {(dir_ / "not_a_library.so").string(), "を読み込めません : "},
+        {QV_ORSEL_PARTIAL, "に Orsel_GetLastError がありません"},
+    };
+    const std::string ogg = EncodeOgg(4410, 0.5f);
+    Write("voice.ogg", ogg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        VeskSound::test::SetModulePath(c.module.c_str());
+        ASSERT_TRUE(VeskSound::Initialize());
+        std::string shown;
+        ASSERT_TRUE(QVPath::ToEnginePath(c.module, &shown));
+        const std::string problem =
+            "Ogg Vorbis を再生するサウンドモジュール \"" + shown + "\" " + c.problem;
+        PlatformFile::ForgetFailureCause();
+        EXPECT_EQ(VeskSound::CreateFromFile("voice.ogg", 0, true, false, 1), VSOUND_NONE);
+        EXPECT_EQ(PlatformFile::TakeFailureCause().substr(0, problem.size()), problem);
+        EXPECT_EQ(VeskSound::CreateFromMemory(ogg.data(), uint32_t(ogg.size()), 0, true, false, 1),
+                  VSOUND_NONE);
+        EXPECT_EQ(PlatformFile::TakeFailureCause().substr(0, problem.size()), problem);
+        EXPECT_NE(Log().find(problem), std::string::npos);
+        VeskSound::Finalize();
+    }
 }
 
 TEST_F(VeskSoundTest, AModuleWithoutAnEntryPointIsNeverStarted) {
