@@ -24,7 +24,8 @@ class MovieTitle : public Title {
         ASSERT_TRUE(mv::MakeMovie(dir_ + "/m.avi", 30, "-c:v mjpeg -q:v 2", "-c:a pcm_s16le"));
     }
     void TearDown() override {
-        for (const char* f : {"/m.avi", "/m.mkv", "/bad.mpg", "/silent.mpg", "/h264.avi"})
+        for (const char* f :
+             {"/m.avi", "/m.mkv", "/m.AVI", "/m.mp4", "/bad.mpg", "/silent.mpg", "/h264.avi"})
             std::filesystem::remove(dir_ + f);
         EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
         EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
@@ -211,7 +212,13 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
         {"movie \"m\", \"bad.mpg\"\n",
          "bad.mpg\" "
          "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです"},
-        {"movie \"m\", \"m.mkv\"\n", "m.mkv\" 指定した名前が間違っている可能性があります"},
+        // A name of another ending (capitals too) names it and the accepted ones.
+        {"movie \"m\", \"m.mkv\"\n",
+         "m.mkv\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
+         "原因 : 拡張子 \"mkv\" のムービーは使えません。使える拡張子は avi mpg mpeg mpv dat mov "
+         "wmv です (大文字と小文字を区別します)\n"},
+        {"movie \"m\", \"m.AVI\"\n", "原因 : 拡張子 \"AVI\" のムービーは使えません。"},
+        {"movie \"m\", \"m.mp4\"\n", "原因 : 拡張子 \"mp4\" のムービーは使えません。"},
         {"movie \"m\", \"m.avi\"\nmovie \"m\", \"m.avi\"\n",
          "ムービー \"m\" は既に定義されています"},
         {"movie_play \"x\"\n", "ムービー \"x\" は未定義です"},
@@ -227,8 +234,9 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
          "movie_release コマンドの実行に失敗しました"},
         {"movie \"m\", \"m.avi\", 700, 0, 10, 10\n", "指定した名前が間違っている可能性があります"},
     };
-    std::filesystem::copy_file(dir_ + "/m.avi", dir_ + "/m.mkv",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* other : {"/m.mkv", "/m.AVI", "/m.mp4"})
+        std::filesystem::copy_file(dir_ + "/m.avi", dir_ + other,
+                                   std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir_ + "/bad.mpg", std::ios::binary) << std::string(3000, 'x');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
