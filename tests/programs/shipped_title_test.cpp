@@ -144,8 +144,9 @@ TEST(ShippedTitle, RunsFromItsOwnFolderWithTheUnpackedPicturesBesideIt) {
     for (const char* f : {"a.tga", "b.dds", "c.jpeg"})
         fs::copy_file(author / "pict" / f, player / "pict" / f);
     fs::rename(author / "pict", author / "moved");
+    // Started from another folder, as from a desktop launcher: its own folder is what counts.
     const fs::path release = CopyProgram(QV_QUORVELR, player, "QuorvelR");
-    EXPECT_EQ(ExitCode(Spawn(release, player, env, scratch.path() / "r.txt")), 0)
+    EXPECT_EQ(ExitCode(Spawn(release, scratch.path(), env, scratch.path() / "r.txt")), 0)
         << Read(scratch.path() / "r.txt");
     EXPECT_FALSE(fs::exists(player / "Error.dmp"));
     ASSERT_TRUE(fs::exists(player / "shot.bmp"));
