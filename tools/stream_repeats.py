@@ -4,11 +4,11 @@
 #
 # The sound is our own: a 440 Hz tone whose level rises evenly from 0.1 to 0.8 over its length,
 # so the level of each 10 ms of the mix says where in the file it came from. A part heard again
-# shows as a level lower than one already heard (a second back is 0.12 lower); a gap as silent
-# blocks between the first and the last heard one. Run it while other work keeps every processor
+# shows as a whole 10 ms whose level is lower than one already heard (a second back is 0.12
+# lower); a gap as samples of silence running between the first and the last heard one. Run it while other work keeps every processor
 # busy (a parallel build), which is when a decoder thread falls behind.
 #
-#   tools/stream_repeats.py BUILD_DIR [PLAYS]
+#   tools/stream_repeats.py BUILD_DIR [PLAYS [KEEP_DIR]]
 import array
 import os
 import shutil
@@ -20,6 +20,8 @@ SECONDS = 6.1
 BLOCK = 441  # 10 ms at 44.1 kHz
 DROP = 0.05  # a level this far below the highest heard so far is a repeat
 SILENT = 0.02
+QUIET = 1e-4  # a sample of silence
+GAP_RUN = 20  # samples of silence running that make a gap
 
 
 def make_title(build, folder):
@@ -38,22 +40,41 @@ def judge(raw):
     mix = array.array("f")
     mix.frombytes(raw[: len(raw) // 8 * 8])
     left = mix[0::2]
-    peaks = [max(abs(x) for x in left[b:b + BLOCK]) for b in range(0, len(left) - BLOCK, BLOCK)]
-    heard = [i for i, p in enumerate(peaks) if p >= SILENT]
+    # Silence inside the tone: a run of samples at zero (the tone, at 0.1 or more, is never below
+    # QUIET for two samples running).
+    quiet = [abs(x) < QUIET for x in left]
+    heard = [i for i, q in enumerate(quiet) if not q]
     if not heard:
         return "silent", 0, 0
+    first, last = heard[0], heard[-1]
+    gap_samples, run = 0, 0
+    for i in range(first, last + 1):
+        run = run + 1 if quiet[i] else 0
+        if run == GAP_RUN:
+            gap_samples += GAP_RUN
+        elif run > GAP_RUN:
+            gap_samples += 1
+    # The level of each whole 10 ms heard without a break.
     repeats, top = 0, 0.0
-    for i in heard:
-        if peaks[i] < top - DROP:
+    for b in range(first, last - BLOCK, BLOCK):
+        if any(quiet[b:b + BLOCK]) and max(abs(x) for x in left[b:b + BLOCK]) < SILENT:
+            continue
+        block = left[b:b + BLOCK]
+        if sum(1 for x in block if abs(x) < QUIET) > 1:
+            continue  # a gap starts or ends inside it
+        peak = max(abs(x) for x in block)
+        if peak < top - DROP:
             repeats += 1
-        top = max(top, peaks[i])
-    gaps = sum(1 for i in range(heard[0], heard[-1]) if peaks[i] < SILENT)
-    return ("repeat" if repeats else "gap" if gaps else "ok"), len(heard), gaps
+        top = max(top, peak)
+    heard_ms = (last - first + 1 - gap_samples) * 1000 // 44100
+    verdict = "repeat" if repeats else "gap" if gap_samples else "ok"
+    return verdict, heard_ms, gap_samples * 1000 // 44100
 
 
 def main():
     build = sys.argv[1]
     plays = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    keep = sys.argv[3] if len(sys.argv) > 3 else None  # a folder for the mixes that were not ok
     counts = {}
     with tempfile.TemporaryDirectory() as folder:
         make_title(build, folder)
@@ -65,10 +86,13 @@ def main():
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=120)
             with open(out, "rb") as f:
-                verdict, blocks, gaps = judge(f.read())
+                    raw = f.read()
+            verdict, heard_ms, gap_ms = judge(raw)
             counts[verdict] = counts.get(verdict, 0) + 1
-            print("%3d %-6s %4d blocks heard, %3d silent between" % (n + 1, verdict, blocks, gaps),
+            print("%3d %-6s %5d ms heard, %5d ms of gaps" % (n + 1, verdict, heard_ms, gap_ms),
                   flush=True)
+            if verdict != "ok" and keep:
+                shutil.copy(out, os.path.join(keep, "mix%03d-%s.raw" % (n + 1, verdict)))
     print("plays %d: %s" % (plays, ", ".join("%s %d" % kv for kv in sorted(counts.items()))))
 
 
