@@ -24,8 +24,8 @@ class MovieTitle : public Title {
         ASSERT_TRUE(mv::MakeMovie(dir_ + "/m.avi", 30, "-c:v mjpeg -q:v 2", "-c:a pcm_s16le"));
     }
     void TearDown() override {
-        for (const char* f :
-             {"/m.avi", "/m.mkv", "/m.AVI", "/m.mp4", "/bad.mpg", "/silent.mpg", "/h264.avi"})
+        for (const char* f : {"/m.avi", "/m.mkv", "/m.AVI", "/m.mp4", "/bad.mpg", "/silent.mpg",
+                              "/h264.avi", "/mp4.mov"})
             std::filesystem::remove(dir_ + f);
         EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
         EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
@@ -118,14 +118,15 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/h264.avi", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p",
                               "-c:a pcm_s16le"));
+    // An MP4 file is refused by its ending and plays when renamed .mov.
+    ASSERT_TRUE(mv::MakeMovie(dir_ + "/mp4.mov", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p -f mp4",
+                              "-c:a aac"));
     struct Case {
         const char* file;
         bool stopUpdate;
     } const cases[] = {
-        {"silent.mpg", false},
-        {"h264.avi", false},
-        {"m.avi", true},
-        {"silent.mpg", true},
+        {"silent.mpg", false}, {"h264.avi", false},  {"mp4.mov", false},
+        {"m.avi", true},       {"silent.mpg", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.stopUpdate ? ", screen not updated" : ""));
