@@ -8,6 +8,7 @@
 
 #include "converter/block_compiler.h"
 #include "converter/expression_compiler.h"
+#include "converter/media_names.h"
 #include "converter/qk_func_set.h"
 #include "converter/qk_system.h"
 
@@ -170,6 +171,7 @@ int32_t ReadOne() {
         if (id != kCmdNotFound) DeleteElement();
     }
     if (QKBlock::Drops(id)) return kCmdDone;
+    QKMedia::CheckNames(id);
     return Dispatch(id) ? kCmdDone : kCmdNotFound;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,7 @@ struct QKState {
     bool more_to_read = false;
     std::vector<BlockRecord> blocks;
     std::map<std::string, int32_t> user_commands;
+    std::set<std::string, std::less<>> unpacked_names;  // files named that no pack takes in
 };
 
 // Where the console output goes; stdout unless a test catches it.

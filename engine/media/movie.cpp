@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/media/file_ending.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk_memory.h"
+#include "platform/file/failure_cause.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ int32_t MovieKindOf(const char* file) {
         if (n >= k && std::memcmp(file + n - k, e.text, k) == 0) return e.kind;
     }
     return -1;
+}
+
+// A name of no movie ending: false, with the ending and the accepted ones as the cause.
+bool RefuseEnding(const char* file) {
+    PlatformFile::SetFailureCause(EndingRefusal(file, "ムービー", "avi mpg mpeg mpv dat mov wmv"));
+    return false;
 }
 
 // What a memory reader announces for a movie's block. A WMV file is announced as an AVI, as
@@ -113,14 +121,15 @@ bool QVMovie::CreateFromFile(const char* file, const std::string& name, int32_t 
         return false;
     }
     const int32_t kind = MovieKindOf(file);
-    if (kind < 0) return false;
+    if (kind < 0) return RefuseEnding(file);
     if (!CreateMovieFromPack(it->second, file, kind, x, y, width, height)) {
         ReportInternalError("QVMovie::CreateFromFile(4)\n");
         return false;
     }
     return true;
 #else
-    if (std::strlen(file) < 4 || MovieKindOf(file) < 0) return false;
+    if (std::strlen(file) < 4) return false;
+    if (MovieKindOf(file) < 0) return RefuseEnding(file);
     return it->second.Open(file, x, y, width, height);
 #endif
 }

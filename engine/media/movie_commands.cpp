@@ -1,5 +1,6 @@
 // Movie commands: definition, play with a count, pause and stop, volume, pan and speed with
 // fades, the state, length and position queries, the seek and release.
+#include "engine/media/file_ending.h"
 #include "engine/media/movie.h"
 #include "engine/script/command.h"
 #include "engine/script/control.h"
@@ -81,6 +82,7 @@ bool ReadCmdMovie() {
     std::string full;
     if (!QVFuncSet::GetFullPath(full, file.c_str(), QVSystem::State().moviePath.c_str()))
         return false;
+    KeepWrittenEnding(full, file);
     if (!QVMovie::CreateFromFile(full.c_str(), name, r[0], r[1], r[2], r[3])) {
         ReportErrorAt(
             "ReadCmdMovie(8)",

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/media/file_ending.h"
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "library/core/vesk_memory.h"
@@ -340,7 +341,8 @@ bool QVSound::Load(const char* file, QVSoundEntry entry, uint8_t flag) {
                       "間違っていない場合は内部エラーです\n%s",
                       file, CauseLine().c_str());
     } else {
-        ReportErrorAt("QVSound::Load(3)", "このファイル \"%s\" は対応していません\n", file);
+        ReportErrorAt("QVSound::Load(3)", "このファイル \"%s\" は対応していません\n%s\n", file,
+                      EndingRefusal(file, "サウンド", "wav ogg mid mp3 wma mpa").c_str());
     }
     return false;
 }

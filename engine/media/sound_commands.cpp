@@ -1,5 +1,6 @@
 // Sound commands (ids 443-455): defining and loading sounds, playing with loop counts, pause and
 // stop, volume, pan and speed over a time, state, length and position, release.
+#include "engine/media/file_ending.h"
 #include "engine/media/sound.h"
 #include "engine/script/command.h"
 #include "engine/script/control.h"
@@ -33,7 +34,10 @@ bool SoundOf(const char* tag, uint32_t index, QVSoundEntry& out) {
 bool SoundFile(const char* tag, uint32_t index, std::string& out) {
     std::string file;
     if (!QVFuncSet::GetStringElement(file, tag, index)) return false;
-    return QVFuncSet::GetFullPath(out, file.c_str(), QVSystem::State().soundPath.c_str());
+    if (!QVFuncSet::GetFullPath(out, file.c_str(), QVSystem::State().soundPath.c_str()))
+        return false;
+    KeepWrittenEnding(out, file);
+    return true;
 }
 
 // An optional time in milliseconds: 0 when the parameter is not given.

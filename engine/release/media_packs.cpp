@@ -1,7 +1,8 @@
 // Pictures, sounds and movies of the image, audio and movie packs: a script's file name is
 // looked up by its key in the kind's index, the entry's bytes are read into a block of their own
 // and handed to the creation from memory. A name the index lacks (or a kind without a pack) is
-// created from the file of that name instead; an ogg then fails, its player reading blocks only.
+// created from the file of that name instead, in the folder the title runs in where the key lies
+// under the folder it was converted in; an ogg then fails, its player reading blocks only.
 #include <string>
 
 #include "engine/display/texture.h"
@@ -13,17 +14,22 @@
 
 namespace {
 
-// A body read from a pack, and the name the creation is told.
+// A body read from a pack, the name the creation is told, and the file read instead when the
+// pack has none: the same relative name under the folder the title runs in, so a shipped title
+// reads nothing of the machine it was converted on.
 struct PackBlock {
-    void* block = nullptr;  // null: none in the pack (the file of `name` is used)
+    void* block = nullptr;  // null: none in the pack (the file `disk` is used)
     uint32_t size = 0;
     std::string name;
+    std::string disk;
 };
 
 // Looks `name` up in the kind's pack and reads its entry into a fresh block; false after `tag`
 // when the entry cannot be read (the file changed or went, or there is no memory for it).
 bool ReadPackBlock(QVPackKind kind, const char* name, const char* tag, PackBlock* out) {
     out->name = name ? name : "";
+    out->disk = out->name;
+    if (!MakeBaseRelative(out->disk)) out->disk = out->name;  // elsewhere: read as named
     const QVPack& pack = GetPack(kind);
     if (!name || pack.path.empty() || !pack.file) return true;
     out->name = LowerPackName(out->name);
@@ -51,7 +57,7 @@ VTEXTURE CreateTextureFromPack(const char* name, VESKFORMAT format, uint32_t col
     if (!ReadPackBlock(kPackImage, name, "CreateTextureFromPack(1)\n", &b)) return nullptr;
     // The texture keeps its own pixels: the block goes at once.
     VTEXTURE texture = b.block ? VeskTexture::CreateFromMemory(b.block, b.size, format, colorKey)
-                               : VeskTexture::CreateFromFile(b.name.c_str(), format, colorKey);
+                               : VeskTexture::CreateFromFile(b.disk.c_str(), format, colorKey);
     Vesk::MemFree(b.block);
     if (!texture) ReportInternalError("CreateTextureFromPack(2)\n");
     return texture;
@@ -60,12 +66,14 @@ VTEXTURE CreateTextureFromPack(const char* name, VESKFORMAT format, uint32_t col
 bool CreateMusicFromPack(QVSound& sound, const char* name, int32_t kind, uint8_t flag) {
     PackBlock b;
     if (!ReadPackBlock(kPackAudio, name, "CreateMusicFromPack(1)\n", &b)) return false;
-    // A sound that is made keeps the block while its player reads it.
-    if (!sound.Create(kind, b.name.c_str(), flag, b.block, b.size)) {
+    // A sound that is made keeps the block while its player reads it; the record names the
+    // pack key either way.
+    if (!sound.Create(kind, (b.block ? b.name : b.disk).c_str(), flag, b.block, b.size)) {
         Vesk::MemFree(b.block);
         ReportInternalError("CreateMusicFromPack(2)\n");
         return false;
     }
+    sound.fileName = b.name;
     return true;
 }
 
@@ -73,7 +81,10 @@ bool CreateMovieFromPack(QVMovie& movie, const char* name, int32_t kind, int32_t
                          int32_t width, int32_t height) {
     PackBlock b;
     if (!ReadPackBlock(kPackMovie, name, "CreateMovieFromPack(1)\n", &b)) return false;
-    if (!movie.Open(b.name.c_str(), x, y, width, height, b.block, b.size, kind)) {
+    const bool opened =
+        movie.Open((b.block ? b.name : b.disk).c_str(), x, y, width, height, b.block, b.size, kind);
+    movie.fileName = b.name;
+    if (!opened) {
         Vesk::MemFree(b.block);
         ReportInternalError("CreateMovieFromPack(2)\n");
         return false;

@@ -28,6 +28,9 @@ class OrselInstance {
     // Tests only: waits until the sound is decoded as far ahead as it goes, so that what is
     // pulled from the mixer does not depend on the decoder's thread.
     virtual void WaitCued() = 0;
+    // Tests only: with `hold`, the sound's decoder thread writes nothing until it is let go, as
+    // on a machine too busy to run it in time.
+    virtual void HoldDecoder(bool hold) = 0;
 
   protected:
     virtual ~OrselInstance() = default;

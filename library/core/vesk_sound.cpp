@@ -3,6 +3,7 @@
 #include "library/core/vesk_sound.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,9 @@ struct Module {
     OrselCreateInstanceFromMemoryFn createFromMemory = nullptr;
     OrselGetLastErrorFn getLastError = nullptr;
     bool started = false;
+    // Why the module cannot play a sound (Shift-JIS; empty once it is started): the failure
+    // cause of every sound that needed it.
+    std::string problem;
     std::string modulePathOverride;
     bool hasOverride = false;
     CCriticalSection lock;
@@ -174,8 +178,15 @@ void LogLibraryError() {
     if (S().getLastError) S().getLastError(text);
     text[sizeof text - 1] = '\0';
     Vesk::LogRed("Orselインターフェースの確保に失敗しました");
-    Vesk::LogRed("%s", text);
-    if (text[0]) PlatformFile::SetFailureCause(text);
+    Vesk::LogRed("%s", text[0] ? text : S().problem.c_str());
+    PlatformFile::SetFailureCause(text[0] ? text : S().problem);
+}
+
+// A sound that wanted the module and was no WAVE data either: the cause is the module.
+void LogModuleProblem() {
+    if (S().problem.empty()) return;
+    Vesk::LogRed("%s", S().problem.c_str());
+    PlatformFile::SetFailureCause(S().problem);
 }
 
 void TableFull() {
@@ -203,14 +214,25 @@ std::string ModulePath() {
     return os;
 }
 
-// Loads the sound library module once; silent when it is missing or incomplete.
+// Loads the sound library module once. When it is missing or incomplete the sounds that need
+// it fail later, with the problem (the module's path and what is wrong with it) as the cause.
 void LoadLibrary() {
     Module& m = S();
     if (m.library) return;
     const std::string path = ModulePath();
+    std::string shown;
+    if (path.empty() || !QVPath::ToEnginePath(path, &shown)) shown = "libOrsel.so";
+    const std::string module = "Ogg Vorbis を再生するサウンドモジュール \"" + shown + "\" ";
+    m.problem = module + "が見つかりません";
     if (path.empty()) return;
     m.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m.library) return;
+    if (!m.library) {
+        // dlerror names the file first, in the system's encoding: only its reason is kept.
+        std::string reason = dlerror();
+        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+        if (::access(path.c_str(), F_OK) == 0) m.problem = module + "を読み込めません : " + reason;
+        return;
+    }
     m.initialize = reinterpret_cast<OrselInitializeFn>(dlsym(m.library, "Orsel_Initialize"));
     m.uninitialize = reinterpret_cast<OrselUninitializeFn>(dlsym(m.library, "Orsel_Uninitialize"));
     m.createFromFile = reinterpret_cast<OrselCreateInstanceFromFileExFn>(
@@ -218,11 +240,22 @@ void LoadLibrary() {
     m.createFromMemory = reinterpret_cast<OrselCreateInstanceFromMemoryFn>(
         dlsym(m.library, "Orsel_CreateInstanceFromMemory"));
     m.getLastError = reinterpret_cast<OrselGetLastErrorFn>(dlsym(m.library, "Orsel_GetLastError"));
-    if (!m.initialize || !m.uninitialize || !m.createFromFile || !m.createFromMemory ||
-        !m.getLastError)
-        return;
+    const std::pair<const void*, const char*> entries[] = {
+        {reinterpret_cast<const void*>(m.initialize), "Orsel_Initialize"},
+        {reinterpret_cast<const void*>(m.uninitialize), "Orsel_Uninitialize"},
+        {reinterpret_cast<const void*>(m.createFromFile), "Orsel_CreateInstanceFromFileEx"},
+        {reinterpret_cast<const void*>(m.createFromMemory), "Orsel_CreateInstanceFromMemory"},
+        {reinterpret_cast<const void*>(m.getLastError), "Orsel_GetLastError"},
+    };
+    for (const auto& [entry, name] : entries) {
+        if (!entry) {
+            m.problem = module + "に " + name + " がありません";
+            return;
+        }
+    }
     m.initialize(0, &m.ds, 0, 0);
     m.started = true;
+    m.problem.clear();
 }
 
 void LogCaps() {
@@ -401,6 +434,7 @@ void Finalize() {
     m.createFromMemory = nullptr;
     m.getLastError = nullptr;
     m.started = false;
+    m.problem.clear();
     ReleaseDevice();
     Vesk::LogLineBreak();
 }
@@ -456,6 +490,7 @@ VSOUND CreateFromFile(const char* fileName, uint8_t flag, bool useLibrary, bool 
         const bool ok = got == size && FillStaticBuffers(e, block, size, hardware);
         Vesk::MemFree(block);
         if (!ok) {
+            if (useLibrary) LogModuleProblem();
             Vesk::LogLineBreak();
             ReleaseEntry(e);
             return VSOUND_NONE;
@@ -515,6 +550,7 @@ VSOUND CreateFromMemory(const void* block, uint32_t size, uint8_t flag, bool use
         const bool ok = FillStaticBuffers(e, copy, size, hardware);
         Vesk::MemFree(copy);
         if (!ok) {
+            if (useLibrary) LogModuleProblem();
             Vesk::LogLineBreak();
             ReleaseEntry(e);
             return VSOUND_NONE;
@@ -620,6 +656,11 @@ void WaitCued() {
     if (!S().table) return;
     for (uint32_t i = 0; i < kTableSize; ++i)
         if (S().table[i].used && S().table[i].instance) S().table[i].instance->WaitCued();
+}
+void HoldDecoders(bool hold) {
+    if (!S().table) return;
+    for (uint32_t i = 0; i < kTableSize; ++i)
+        if (S().table[i].used && S().table[i].instance) S().table[i].instance->HoldDecoder(hold);
 }
 
 }  // namespace VeskSound::test

@@ -59,5 +59,7 @@ bool ModuleLoaded();
 bool ModuleStarted();
 // Waits until every library sound is decoded as far ahead as it goes.
 void WaitCued();
+// With `hold`, the decoder threads of every library sound write nothing until let go.
+void HoldDecoders(bool hold);
 
 }  // namespace VeskSound::test

@@ -1,6 +1,7 @@
-// JPEG through libjpeg: grey and colour pictures, baseline and progressive. CMYK and YCCK
-// files are refused. libjpeg's errors jump back here instead of ending the process, and a file
-// that ends early or whose coded data is damaged is refused rather than patched up.
+// JPEG through libjpeg: grey, colour and CMYK pictures, baseline and progressive; CMYK (and YCCK,
+// which libjpeg turns into CMYK) is shown as RGB. libjpeg's errors jump back here instead of
+// ending the process, and a file that ends early or whose coded data is damaged is refused rather
+// than patched up.
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
@@ -8,6 +9,7 @@
 // clang-format on
 
 #include <csetjmp>
+#include <vector>
 
 #include "platform/d3dx/d3dx_decode.h"
 
@@ -61,11 +63,24 @@ bool DataCanCoverBlocks(const jpeg_decompress_struct& c, size_t size) {
 }
 void Quiet(j_common_ptr) {}
 
+// One row of CMYK as RGB: each channel is the white that its ink and the black leave. Print
+// tools that write an Adobe marker (Photoshop, ImageMagick) store the inks inverted, 255 for no
+// ink; a file without the marker holds them as they are.
+void CmykRowToArgb(const uint8_t* cmyk, uint32_t width, bool inverted, uint32_t* out) {
+    for (uint32_t x = 0; x < width; ++x, cmyk += 4) {
+        uint32_t white[4];
+        for (int k = 0; k < 4; ++k) white[k] = inverted ? cmyk[k] : 255u - cmyk[k];
+        auto channel = [&](int k) { return (white[k] * white[3] + 127) / 255; };
+        out[x] = Argb(255, channel(0), channel(1), channel(2));
+    }
+}
+
 // Everything that must survive a jump out of libjpeg lives here, outside the jumping frame.
 struct State {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     bool created = false;
+    std::vector<uint8_t> inks;  // one row of a CMYK picture
     State() {
         cinfo.err = jpeg_std_error(&err.mgr);
         err.mgr.error_exit = Fail;
@@ -85,8 +100,8 @@ HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Pictur
     jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) return D3DXERR_INVALIDDATA;
     if (!SizeAcceptable(c.image_width, c.image_height)) return D3DXERR_INVALIDDATA;
-    if (c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK ||
-        (c.num_components != 1 && c.num_components != 3))
+    const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+    if (cmyk ? c.num_components != 4 : c.num_components != 1 && c.num_components != 3)
         return D3DXERR_INVALIDDATA;
     bool grey = c.num_components == 1;
     *info = ImageInfo{};
@@ -103,15 +118,19 @@ HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Pictur
         return D3DXERR_INVALIDDATA;
     }
 
-    // B, G, R, A bytes are one little-endian ARGB word a pixel, alpha 255.
-    c.out_color_space = JCS_EXT_BGRA;
+    // B, G, R, A bytes are one little-endian ARGB word a pixel, alpha 255; CMYK comes out as
+    // four bytes a pixel too, converted row by row.
+    c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&c);
     if (c.output_width != c.image_width || c.output_height != c.image_height ||
         c.output_components != 4 || !out->Allocate(c.output_width, c.output_height))
         return D3DXERR_INVALIDDATA;
+    if (cmyk) st.inks.resize(size_t(c.output_width) * 4);
     while (c.output_scanline < c.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out->Row(c.output_scanline));
+        uint32_t* pixels = out->Row(c.output_scanline);
+        JSAMPROW row = cmyk ? st.inks.data() : reinterpret_cast<JSAMPROW>(pixels);
         if (jpeg_read_scanlines(&c, &row, 1) != 1) return D3DXERR_INVALIDDATA;
+        if (cmyk) CmykRowToArgb(st.inks.data(), c.output_width, c.saw_Adobe_marker, pixels);
     }
     jpeg_abort_decompress(&c);
     return D3D_OK;

@@ -78,8 +78,10 @@ class FfmpegVideo final : public VideoSource {
         else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
             duration_ = av_rescale_q(format_->duration, AVRational{1, AV_TIME_BASE}, kUnits);
         // A length guessed from the bit rate (an elementary stream has no other) can be off by
-        // any amount: the packets' own times say how long the pictures last.
-        if (format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) MeasureLength();
+        // any amount, and a file without times declares none: the packets say how long the
+        // pictures last.
+        if (format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || duration_ <= 0)
+            MeasureLength();
         // The first picture must come out, or the file is not playable.
         const int got = Decode();
         if (got <= 0) return VFW_E_INVALID_FILE_FORMAT;
@@ -118,8 +120,11 @@ class FfmpegVideo final : public VideoSource {
         AVStream* s = format_->streams[stream_];
         const int64_t ts =
             start_ + av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kUnits, s->time_base);
+        // A file without times cannot be sought by them: it is read again from its first byte,
+        // its pictures counted from the start and those before the target dropped.
         if (av_seek_frame(format_, stream_, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE) < 0)
             return false;
         avcodec_flush_buffers(codec_);
         av_frame_unref(frame_);
@@ -162,22 +167,24 @@ class FfmpegVideo final : public VideoSource {
     }
 
     // The length as far as the last packet's end, read without decoding; the demuxer is put
-    // back to the start afterwards.
+    // back to the start afterwards. Without times in the file the pictures are counted: each
+    // packet of the stream is one picture (the demuxer's parser cuts them so), lasting the
+    // packet's own length or one frame, as the pictures are timed when they are shown.
     void MeasureLength() {
-        REFERENCE_TIME end = 0;
+        REFERENCE_TIME end = 0, counted = 0;
+        const AVRational base = format_->streams[stream_]->time_base;
         while (av_read_frame(format_, packet_) >= 0) {
-            if (packet_->stream_index == stream_) {
+            if (packet_->stream_index == stream_ && packet_->size > 0) {
                 const int64_t ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-                if (ts != AV_NOPTS_VALUE) {
-                    const int64_t length = packet_->duration > 0
-                                               ? packet_->duration
-                                               : av_rescale_q(frameLength_, kUnits,
-                                                              format_->streams[stream_]->time_base);
-                    end = std::max(end, StreamTime(ts + length));
-                }
+                const int64_t length = packet_->duration > 0
+                                           ? packet_->duration
+                                           : av_rescale_q(frameLength_, kUnits, base);
+                if (ts != AV_NOPTS_VALUE) end = std::max(end, StreamTime(ts + length));
+                counted += frameLength_;
             }
             av_packet_unref(packet_);
         }
+        if (end == 0) end = counted;
         if (end > 0) duration_ = end;
         if (av_seek_frame(format_, stream_, start_, AVSEEK_FLAG_BACKWARD) < 0)
             av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BYTE);

@@ -192,7 +192,15 @@ class SoundBuffer : public Unknown {
     // and (when `playCursor` is not null) the play cursor at that same moment. Lets a player tell
     // one pass from the next without a gap between them.
     virtual HRESULT GetPassCount(uint32_t* passes, uint32_t* playCursor = nullptr) = 0;
+    // Our addition too, for a looping buffer that a writer fills while it plays: the play goes no
+    // further than `passes` wraps and `playCursor` bytes into the next (counted as GetPassCount
+    // counts them) until a later call moves that point on. Past it the buffer still holds what
+    // was written a pass before, so the mixer plays silence there and the cursor waits: a writer
+    // that falls behind is heard as a gap, never as a repeat. A buffer limits nothing until this
+    // is called; kNoPlayLimit as the pass count lifts the limit again.
+    virtual HRESULT SetPlayLimit(uint32_t passes, uint32_t playCursor) = 0;
 };
+inline constexpr uint32_t kNoPlayLimit = 0xFFFFFFFFu;
 
 // The device object (DirectSound 8 and the DirectSound interface queried from it are the same
 // object here).

@@ -55,7 +55,10 @@ struct Voice {
     bool converted;  // plays the samples converted to the output rate
     uint32_t seq;
     uint32_t wraps;  // times this mix went from the end back to the start
+    uint64_t left;   // 32.32 frames the position may still move before the play limit
 };
+
+inline constexpr uint64_t kUnlimited = ~uint64_t(0);
 
 inline constexpr uint32_t kMaxVoices = 256;
 inline constexpr uint32_t kMaxStreams = 64;
@@ -315,6 +318,15 @@ class Buffer final : public SoundBuffer {
         if (playCursor) *playCursor = static_cast<uint32_t>(pos_ >> 32) * format_.blockAlign;
         return DS_OK;
     }
+    HRESULT SetPlayLimit(uint32_t passes, uint32_t playCursor) override {
+        if (primary_) return DSERR_INVALIDCALL;
+        if (playCursor >= bytes_) return DSERR_INVALIDPARAM;
+        std::lock_guard<SpinLock> g(M().lock);
+        limited_ = passes != kNoPlayLimit;
+        limitPasses_ = passes;
+        limitFrame_ = playCursor / format_.blockAlign;
+        return DS_OK;
+    }
 
     // A secondary buffer of `bytes` bytes of `format`, silent, linked into the mixer.
     bool InitSecondary(const WaveFormat& format, uint32_t bytes) {
@@ -373,6 +385,7 @@ class Buffer final : public SoundBuffer {
         v.playing = playing_;
         v.seq = seq_;
         v.wraps = 0;
+        v.left = Left(v.converted);
     }
     void WriteBack(const Voice& v) {
         if (v.seq != seq_) return;  // the main thread moved or stopped it meanwhile
@@ -402,6 +415,18 @@ class Buffer final : public SoundBuffer {
         const float g = Attenuation(volume_);
         gainLeft_ = g * (pan_ > 0 ? Attenuation(-pan_) : 1.0f);
         gainRight_ = g * (pan_ < 0 ? Attenuation(pan_) : 1.0f);
+    }
+    // How far the position may move before the play limit (32.32 frames of what the mix plays:
+    // the converted samples when `converted`), 0 once it is there; kUnlimited without a limit.
+    uint64_t Left(bool converted) const {
+        if (!limited_) return kUnlimited;
+        // The passes are counted modulo 2^32, and the limit lies at most a pass or so ahead.
+        const int64_t passes = int32_t(limitPasses_ - passes_);
+        const __int128 limit = (__int128(passes) * frames_ + limitFrame_) << 32;
+        __int128 left = limit - __int128(pos_);
+        if (left <= 0) return 0;
+        if (converted) left = left * kOutputRate / format_.samplesPerSec;
+        return left >= __int128(kUnlimited) ? kUnlimited - 1 : uint64_t(left);
     }
     // A position at the buffer's rate as a whole frame of the converted samples.
     uint64_t ToOutputRate(uint64_t pos) const {
@@ -490,7 +515,9 @@ class Buffer final : public SoundBuffer {
     bool convertedValid_ = false;
     bool playing_ = false, looping_ = false;
     uint32_t seq_ = 0;
-    uint32_t passes_ = 0;  // wraps of a looping play since the buffer was made
+    uint32_t passes_ = 0;   // wraps of a looping play since the buffer was made
+    bool limited_ = false;  // SetPlayLimit: the play stops at limitPasses_, limitFrame_
+    uint32_t limitPasses_ = 0, limitFrame_ = 0;
 };
 
 inline float SampleAt(const Voice& v, uint32_t frame, uint32_t channel) {
@@ -503,15 +530,25 @@ inline float SampleAt(const Voice& v, uint32_t frame, uint32_t channel) {
 }
 
 // Adds `frames` output frames of one voice into `acc` (null: only moves the position), stopping
-// a one-shot voice at its end (its position goes back to 0) and wrapping a looping one.
+// a one-shot voice at its end (its position goes back to 0) and wrapping a looping one. A voice
+// with a play limit stops there and the rest of the mix gets nothing of it; on the test host's
+// virtual clock with nothing heard, its time goes on regardless, as a stream's does (see
+// StreamImpl::Consume), so positions do not depend on how busy the machine is.
 void MixVoice(Voice& v, float* acc, uint32_t frames) {
     if (v.frames == 0) {
         v.playing = false;
         return;
     }
     const uint64_t end = uint64_t(v.frames) << 32;
+    const bool limited = v.left != kUnlimited && (acc || !win::CounterIsVirtual());
+    auto spend = [&v, limited](uint64_t moved) {
+        if (limited) v.left -= std::min(v.left, moved);
+    };
     if (!acc || (v.gainLeft == 0.0f && v.gainRight == 0.0f)) {
-        const uint64_t moved = v.pos + v.step * frames;
+        uint64_t move = v.step * frames;
+        if (limited) move = std::min(move, v.left);
+        spend(move);
+        const uint64_t moved = v.pos + move;
         if (moved < end) {
             v.pos = moved;
         } else if (v.looping) {
@@ -529,7 +566,10 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
     if (v.step == (1ull << 32) && (v.pos & 0xFFFFFFFFu) == 0 && v.bits == 16) {
         while (i < frames) {
             uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
-            const uint32_t run = std::min(frames - i, v.frames - frame);
+            uint32_t run = std::min(frames - i, v.frames - frame);
+            if (limited) run = static_cast<uint32_t>(std::min<uint64_t>(run, v.left >> 32));
+            if (run == 0) return;
+            spend(uint64_t(run) << 32);
             const int16_t* s =
                 reinterpret_cast<const int16_t*>(v.data) + size_t(frame) * v.channels;
             float* o = acc + size_t(i) * 2;
@@ -571,10 +611,12 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
             v.wraps += static_cast<uint32_t>(v.pos / end);
             v.pos %= end;
         }
+        if (limited && v.left == 0) return;
         const uint32_t frame = static_cast<uint32_t>(v.pos >> 32);
         const float t = static_cast<float>(v.pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
         uint32_t nextFrame = frame + 1;
         if (nextFrame >= v.frames) nextFrame = v.looping ? 0 : frame;
+        if (limited && v.left <= (1ull << 32)) nextFrame = frame;  // the next is not written yet
         for (uint32_t c = 0; c < 2; ++c) {
             const uint32_t ch = v.channels == 2 ? c : 0;
             const float a = SampleAt(v, frame, ch);
@@ -582,6 +624,7 @@ void MixVoice(Voice& v, float* acc, uint32_t frames) {
             acc[size_t(i) * 2 + c] += x * (c == 0 ? gl : gr);
         }
         v.pos += v.step;
+        spend(v.step);
     }
     if (v.pos >= end) {
         if (v.looping) {

@@ -42,6 +42,8 @@ inline constexpr auto kIdleWait = std::chrono::milliseconds(10);
 // from the last start ("heard": the buffer's wraps since then and its cursor). The passes of a
 // loop are decoded one after another into the same stream, so the next begins on the sample
 // after the last; where each begins is kept, to tell when a pass has been heard to its end.
+// The buffer's play limit follows what is written: a thread that is late (a busy machine) leaves
+// a gap, where the buffer would otherwise go round again over the second before.
 class Instance final : public OrselInstance {
   public:
     // Null with the error set when the first samples cannot be decoded or no buffer is made.
@@ -139,6 +141,13 @@ class Instance final : public OrselInstance {
         std::unique_lock<std::mutex> lock(mutex_);
         cued_.wait_for(lock, std::chrono::seconds(10),
                        [this] { return !running_ || failed_ || Room(Heard()) == 0; });
+    }
+    void HoldDecoder(bool hold) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_ = hold;
+        }
+        wake_.notify_all();
     }
 
   private:
@@ -292,13 +301,15 @@ class Instance final : public OrselInstance {
             written_ += count;
             n -= count;
         }
+        buffer_->SetPlayLimit(passOrigin_ + uint32_t(written_ / kRingFrames),
+                              uint32_t(written_ % kRingFrames) * block_);
     }
 
     void DecoderLoop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!quit_) {
-            if (!running_) {
-                wake_.wait(lock, [this] { return quit_ || running_; });
+            if (!running_ || held_) {
+                wake_.wait(lock, [this] { return quit_ || (running_ && !held_); });
                 continue;
             }
             const uint64_t heard = Heard();
@@ -327,6 +338,7 @@ class Instance final : public OrselInstance {
     std::condition_variable wake_, cued_;
     bool quit_ = false;
     bool running_ = false;  // a play is under way: the thread keeps the buffer filled
+    bool held_ = false;     // tests: the thread writes nothing, as on a machine too busy for it
     bool playing_ = false, paused_ = false;
     uint32_t passOrigin_ = 0;                 // the buffer's wraps at the last start
     uint64_t written_ = 0;                    // frames written since the last start

@@ -378,5 +378,61 @@ TEST_F(Project, AFileEndingInsideACommandIsItsOwnErrorAndTheOthersAreCompiled) {
     }
 }
 
+// A picture, sound or movie that a script names as a constant and that no pack takes in (by the
+// extension lists as the options leave them, compared exactly) is warned of once for each name,
+// with the option that would pack it; an ogg left out is told that QuorvelR cannot play it at
+// all. Names the packs take in, layer names, names of no media kind and names made at run time
+// are let be.
+TEST_F(Project, MediaTheConverterDoesNotPackAreWarnedOfOnceEach) {
+    const std::string kReadAside =
+        " に入りません。QuorvelR は実行するフォルダから同じ名前で読みます (";
+    struct Case {
+        std::vector<std::string> args;
+        const char* lines;
+        std::vector<std::string> warnings;  // in order; none other
+    } const cases[] = {
+        {{},
+         "layer \"a\", 1, \"pict\\a.tga\";\nlayer \"b\", 2, \"pict\\a.tga\";\n"
+         "layer \"c\", 3, \"pict\\b.png\";\nlayer \"d\", 4, \"pict\\C.PNG\";\n"
+         "layer \"e\", 5, 10, 10;\nlayer_alpha_mask \"c\", \"mask.dds\";\n"
+         "animation \"n\", \"strip.jpeg\", 5, 100, 50, 20, 10, 0, 0, 0, 20, 0, 34, 40, 0, 17;\n"
+         "animation \"o\", \"c\", 100, 50, 20, 10, 0, 0, 0, 20, 0, 34;\n"
+         "screen_mapping \"rule.tga\", 100;\nlayer \"f\", 6, \"pict\\old.gif\";\n"
+         "string p\np = \"pict\\z.tga\"\nlayer \"g\", 7, p;\n",
+         {"画像 \"pict\\a.tga\" は image.qvo" + kReadAside + "-ie に \"tga\" を加えると入ります)\n",
+          "画像 \"pict\\C.PNG\" は image.qvo" + kReadAside + "-ie に \"PNG\" を加えると入ります)\n",
+          "画像 \"mask.dds\" は image.qvo" + kReadAside + "-ie に \"dds\" を加えると入ります)\n",
+          "画像 \"strip.jpeg\" は image.qvo" + kReadAside + "-ie に \"jpeg\" を加えると入ります)\n",
+          "画像 \"rule.tga\" は image.qvo" + kReadAside + "-ie に \"tga\" を加えると入ります)\n"}},
+        {{"-ie", "bmp", "tga", "-ae", "wav", "-mo", "films.qvo", "-me", "avi"},
+         "layer \"a\", 1, \"pict\\a.tga\";\nsound \"s\", \"bgm.ogg\";\nsound \"t\", \"se.wav\";\n"
+         "sound_load \"t\", \"se.mp3\";\ntext \"hi\", 10, 20, \"voice.ogg\";\n"
+         "movie \"m\", \"op.mpg\";\nmovie \"n\", \"op.avi\";\n",
+         {"サウンド \"bgm.ogg\" は audio.qvo に入りません。QuorvelR は ogg "
+          "をパックからしか再生できません (-ae に \"ogg\" を加えると入ります)\n",
+          "サウンド \"se.mp3\" は audio.qvo" + kReadAside + "-ae に \"mp3\" を加えると入ります)\n",
+          "サウンド \"voice.ogg\" は audio.qvo に入りません。QuorvelR は ogg "
+          "をパックからしか再生できません (-ae に \"ogg\" を加えると入ります)\n",
+          "ムービー \"op.mpg\" は films.qvo" + kReadAside +
+              "-me に \"mpg\" を加えると入ります)\n"}},
+        {{}, "sound \"s\", \"bgm.ogg\";\nmovie \"m\", \"op.wmv\";\ntext \"hi\", \"v.wav\";\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Write("main.txt", std::string("create_window;\n") + c.lines + "end;\n");
+        Run(c.args);
+        EXPECT_NE(out_.find("\n結果 : 成功 / エラー 0件 / 警告 " +
+                            std::to_string(c.warnings.size()) + "件\n"),
+                  std::string::npos)
+            << out_;
+        size_t at = 0;
+        for (const std::string& w : c.warnings) {
+            const size_t found = out_.find(" 行目 " + w, at);
+            ASSERT_NE(found, std::string::npos) << w << "\n" << out_;
+            at = found + 1;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace conv

@@ -11,6 +11,7 @@
 
 #include "library/core/vesk_sound.h"
 #include "platform/dshow/dshow_test.h"
+#include "shared/path_resolver.h"
 #include "tests/e2e/title_fixture.h"
 #include "tests/platform/media_fixture.h"
 #include "tests/support/sound_files.h"
@@ -96,6 +97,44 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
                         "原因 : サウンドは同時に 64 個までしか作れません"),
               std::string::npos)
         << log_;
+}
+
+// A sound or movie of an ending no engine takes (capitals too, as the script wrote it) is refused
+// with the ending and the accepted ones, and an Ogg Vorbis file without its sound module says
+// which module was looked for where.
+TEST_F(FailureCause, RefusedEndingsAndAMissingModuleSayWhy) {
+    Put("a.WAV", std::string(64, 'w'));
+    Put("m.AVI", std::string(64, 'm'));
+    Put("good.ogg", EncodeOgg(4410, 0.5f));
+    const std::string gone = dir_ + "/gone/libOrsel.so";
+    std::string goneShown;
+    ASSERT_TRUE(QVPath::ToEnginePath(gone, &goneShown));
+    const struct {
+        const char* line;
+        std::string module;
+        std::string said;
+    } cases[] = {
+        {"sound \"a\", \"a.WAV\"", QV_ORSEL_MODULE,
+         "a.WAV\" は対応していません\r\n拡張子 \"WAV\" のサウンドは使えません。使える拡張子は wav "
+         "ogg "
+         "mid mp3 wma mpa です (大文字と小文字を区別します)\r\n"},
+        {"movie \"m\", \"m.AVI\"", QV_ORSEL_MODULE,
+         "m.AVI\" "
+         "指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラーです\r\n"
+         "原因 : 拡張子 \"AVI\" のムービーは使えません。使える拡張子は avi mpg mpeg mpv dat mov "
+         "wmv "
+         "です (大文字と小文字を区別します)\r\n"},
+        {"sound \"b\", \"good.ogg\"", gone,
+         "good.ogg\" 指定した名前が間違っている可能性があります\r\n間違っていない場合は内部エラーで"
+         "す\r\n原因 : Ogg Vorbis を再生するサウンドモジュール \"" +
+             goneShown + "\" が見つかりません\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        VeskSound::test::SetModulePath(c.module.c_str());
+        Run(std::string("create_window\n") + c.line + "\nend\n");
+        EXPECT_NE(log_.find(c.said), std::string::npos) << log_;
+    }
 }
 
 // A layer made from a size is held to the limit of a picture file, in the same words; one within

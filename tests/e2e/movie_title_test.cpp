@@ -24,7 +24,8 @@ class MovieTitle : public Title {
         ASSERT_TRUE(mv::MakeMovie(dir_ + "/m.avi", 30, "-c:v mjpeg -q:v 2", "-c:a pcm_s16le"));
     }
     void TearDown() override {
-        for (const char* f : {"/m.avi", "/m.mkv", "/bad.mpg", "/silent.mpg", "/h264.avi"})
+        for (const char* f : {"/m.avi", "/m.mkv", "/m.AVI", "/m.mp4", "/bad.mpg", "/silent.mpg",
+                              "/h264.avi", "/mp4.mov"})
             std::filesystem::remove(dir_ + f);
         EXPECT_EQ(dshow::test::LiveVideoDecoders(), 0u);
         EXPECT_EQ(dshow::test::LiveDecoders(), 0u);
@@ -117,14 +118,15 @@ TEST_F(MovieTitle, LoopUntilTheStateIsZeroEnds) {
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/silent.mpg", 30, "-c:v mpeg1video -bf 2 -f mpeg", ""));
     ASSERT_TRUE(mv::MakeMovie(dir_ + "/h264.avi", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p",
                               "-c:a pcm_s16le"));
+    // An MP4 file is refused by its ending and plays when renamed .mov.
+    ASSERT_TRUE(mv::MakeMovie(dir_ + "/mp4.mov", 30, "-c:v libx264 -bf 3 -pix_fmt yuv420p -f mp4",
+                              "-c:a aac"));
     struct Case {
         const char* file;
         bool stopUpdate;
     } const cases[] = {
-        {"silent.mpg", false},
-        {"h264.avi", false},
-        {"m.avi", true},
-        {"silent.mpg", true},
+        {"silent.mpg", false}, {"h264.avi", false},  {"mp4.mov", false},
+        {"m.avi", true},       {"silent.mpg", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.stopUpdate ? ", screen not updated" : ""));
@@ -211,7 +213,13 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
         {"movie \"m\", \"bad.mpg\"\n",
          "bad.mpg\" "
          "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです"},
-        {"movie \"m\", \"m.mkv\"\n", "m.mkv\" 指定した名前が間違っている可能性があります"},
+        // A name of another ending (capitals too) names it and the accepted ones.
+        {"movie \"m\", \"m.mkv\"\n",
+         "m.mkv\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
+         "原因 : 拡張子 \"mkv\" のムービーは使えません。使える拡張子は avi mpg mpeg mpv dat mov "
+         "wmv です (大文字と小文字を区別します)\n"},
+        {"movie \"m\", \"m.AVI\"\n", "原因 : 拡張子 \"AVI\" のムービーは使えません。"},
+        {"movie \"m\", \"m.mp4\"\n", "原因 : 拡張子 \"mp4\" のムービーは使えません。"},
         {"movie \"m\", \"m.avi\"\nmovie \"m\", \"m.avi\"\n",
          "ムービー \"m\" は既に定義されています"},
         {"movie_play \"x\"\n", "ムービー \"x\" は未定義です"},
@@ -227,8 +235,9 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
          "movie_release コマンドの実行に失敗しました"},
         {"movie \"m\", \"m.avi\", 700, 0, 10, 10\n", "指定した名前が間違っている可能性があります"},
     };
-    std::filesystem::copy_file(dir_ + "/m.avi", dir_ + "/m.mkv",
-                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* other : {"/m.mkv", "/m.AVI", "/m.mp4"})
+        std::filesystem::copy_file(dir_ + "/m.avi", dir_ + other,
+                                   std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir_ + "/bad.mpg", std::ios::binary) << std::string(3000, 'x');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

@@ -425,9 +425,15 @@ std::vector<FormatCase> PngCases() {
 
 // ---- JPEG fixtures (written with libjpeg) -------------------------------------------------
 
-// A picture of flat 8 x 8 squares, which JPEG keeps almost exactly.
+// How a four-channel JPEG holds its inks: as they are, with no Adobe marker; or, as print tools
+// write them, inverted (255 is no ink) with an Adobe marker, stored as CMYK or as YCCK.
+enum class Inks { kNone, kPlain, kAdobeInverted, kAdobeInvertedYcck };
+
+// A picture of flat 8 x 8 squares, which JPEG keeps almost exactly. With inks, c gives the C, M,
+// Y and K amounts in its bytes from the lowest.
 Bytes Jpeg(uint32_t w, uint32_t h, bool grey, const std::function<uint32_t(uint32_t, uint32_t)>& c,
-           bool progressive = false, bool cmyk = false) {
+           bool progressive = false, Inks inks = Inks::kNone) {
+    const bool cmyk = inks != Inks::kNone;
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -440,6 +446,8 @@ Bytes Jpeg(uint32_t w, uint32_t h, bool grey, const std::function<uint32_t(uint3
     cinfo.input_components = grey ? 1 : cmyk ? 4 : 3;
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (inks == Inks::kPlain || inks == Inks::kAdobeInverted) jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    if (inks == Inks::kPlain) cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, 98, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
     // No chroma subsampling, so colour edges stay where they are.
@@ -452,7 +460,10 @@ Bytes Jpeg(uint32_t w, uint32_t h, bool grey, const std::function<uint32_t(uint3
             if (grey) {
                 row[x] = uint8_t(v);
             } else if (cmyk) {
-                for (int k = 0; k < 4; ++k) row[x * 4 + k] = uint8_t(v >> 8 * k);
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t ink = uint8_t(v >> 8 * k);
+                    row[x * 4 + k] = inks == Inks::kPlain ? ink : uint8_t(255 - ink);
+                }
             } else {
                 row[x * 3] = uint8_t(v >> 16);
                 row[x * 3 + 1] = uint8_t(v >> 8);
@@ -793,6 +804,35 @@ TEST(ImageDecoding, JpegColourAndGreyWithinASmallTolerance) {
     }
 }
 
+// Print tools save photos in CMYK: shown as RGB, each channel the white its ink and the black
+// leave (255 - ink) x (255 - K) / 255, whether the inks are stored as they are or inverted under
+// an Adobe marker (as CMYK or as YCCK). Colours worked out by hand from their inks.
+TEST(ImageDecoding, JpegCmykShowsAsRgb) {
+    struct Square {
+        uint32_t inks;  // C, M, Y, K from the lowest byte
+        uint32_t argb;
+    };
+    static const Square kSquares[] = {
+        {0x00FFFF00u, 0xFFFF0000u},  // C 0, M 255, Y 255, K 0: red
+        {0x00FF00FFu, 0xFF00FF00u},  // C 255, M 0, Y 255, K 0: green
+        {0x80000000u, 0xFF7F7F7Fu},  // K 128 alone: grey
+        {0x4000FF00u, 0xFFBF00BFu},  // M 255 and K 64: a darker magenta
+    };
+    auto inks = [](uint32_t x, uint32_t y) { return kSquares[(x / 16 + y / 16 * 2) % 4].inks; };
+    for (Inks form : {Inks::kPlain, Inks::kAdobeInverted, Inks::kAdobeInvertedYcck}) {
+        SCOPED_TRACE(int(form));
+        dx::ImageInfo info;
+        Pixels got = Decode(Jpeg(32, 32, false, inks, false, form), &info);
+        EXPECT_EQ(info.ImageFileFormat, dx::IFF_JPG);
+        EXPECT_EQ(info.Format, FMT_R8G8B8);
+        ASSERT_EQ(got.size(), 32u * 32);
+        int off = 0;
+        for (uint32_t i = 0; i < got.size(); ++i)
+            if (!Near(got[i], kSquares[(i % 32 / 16 + i / 32 / 16 * 2) % 4].argb, 12)) off++;
+        EXPECT_EQ(off, 0);
+    }
+}
+
 TEST(ImageDecoding, DdsReportsChainsCubesAndVolumes) {
     DdsSpec s;
     s.flags |= 0x20000;
@@ -1118,7 +1158,6 @@ TEST(ImageDamage, LyingHeadersAreRefused) {
     // Too few bytes for the blocks of the size claimed, baseline or progressive.
     cases.push_back({"JPEG 8192 x 8192 from 16 x 16", JpegWithSize(8192, 8192)});
     cases.push_back({"JPEG progressive 8192 x 8192 from 16 x 16", JpegWithSize(8192, 8192, true)});
-    cases.push_back({"JPEG CMYK", Jpeg(16, 16, false, Squares, false, true)});
     {
         Bytes b = Jpeg(16, 16, false, Squares);
         for (size_t i = b.size() / 2; i < b.size() - 2; ++i) b[i] = 0xFF;  // data turned to markers

@@ -289,17 +289,20 @@ TEST_F(DshowMovieTest, TheEndIsReportedWithOrWithoutSound) {
 // Movies as common tools export them, each of 30 pictures (one second): whatever length the file
 // declares and however its pictures are stamped (an AVI of H.264 with B-frames has no
 // presentation times, an MPEG-1 elementary stream declares a length guessed from its bit rate,
-// an MPEG-1 program stream declares less than its pictures last), every picture is shown when
-// the clock reaches it, the last one stays, the end is reported, and the length is then the
-// pictures' own.
+// an MPEG-1 program stream declares less than its pictures last, an old program stream carries
+// no times at all), every picture is shown when the clock reaches it, the last one stays, the
+// end is reported, and the length is then the pictures' own.
 TEST_F(DshowMovieTest, CommonFormatsShowEveryPictureOnTimeAndEnd) {
     // `late`: how many pictures behind the clock may be shown; the muxers of MPEG with sound and
-    // of ASF start the pictures some milliseconds after the sound.
+    // of ASF start the pictures some milliseconds after the sound. `withoutTimes`: the stream is
+    // wrapped into a program stream whose packets carry no times, and its length is known from
+    // the start and it is sought from there.
     struct Case {
         const char* name;
         const char* video;
         const char* audio;
         int late;
+        bool withoutTimes = false;
     } const cases[] = {
         {"h264.avi", "-c:v libx264 -bf 3 -pix_fmt yuv420p", "-c:a pcm_s16le", 0},
         {"h264.mp4", "-c:v libx264 -bf 3 -pix_fmt yuv420p", "-c:a aac", 0},
@@ -307,12 +310,27 @@ TEST_F(DshowMovieTest, CommonFormatsShowEveryPictureOnTimeAndEnd) {
         {"sound.mpg", "-c:v mpeg1video -bf 2 -f mpeg", "-c:a mp2", 1},
         {"stream.mpv", "-c:v mpeg1video -f mpeg1video", "", 0},
         {"m.wmv", "-c:v wmv2", "-c:a wmav2", 2},
+        {"untimed.mpg", "-c:v mpeg1video -f mpeg1video", "", 0, true},
     };
     auto play = [&](const Case& c) {
         const fs::path path = dir_.path() / c.name;
-        ASSERT_TRUE(mv::MakeMovie(path, 30, c.video, c.audio)) << "ffmpeg could not make it";
+        if (c.withoutTimes) {
+            const fs::path es = dir_.path() / "untimed.mpv";
+            ASSERT_TRUE(mv::MakeMovie(es, 30, c.video, c.audio)) << "ffmpeg could not make it";
+            ASSERT_TRUE(mv::WrapWithoutTimes(es, path));
+        } else {
+            ASSERT_TRUE(mv::MakeMovie(path, 30, c.video, c.audio)) << "ffmpeg could not make it";
+        }
         Movie m;
         ASSERT_EQ(m.Open(path), S_OK);
+        if (c.withoutTimes) {
+            REFERENCE_TIME length = 0;
+            ASSERT_EQ(m.seeking->GetDuration(&length), S_OK);
+            EXPECT_NEAR(double(length), 10'000'000.0, 400'000.0);
+            m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
+            m.Seek(5'000'000);
+            EXPECT_EQ(mv::FrameOf(At(Present(), 5, 5)), 15);
+        }
         m.Place(window_, 0, 0, mv::kWidth, mv::kHeight);
         m.Seek(0);  // as the movie module does before it runs the graph
         m.Run();

@@ -11,6 +11,7 @@
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/dsound/dsound_stream.h"
 #include "platform/dsound/dsound_test.h"
 #include "platform/win/win_test.h"
 
@@ -261,6 +262,148 @@ TEST_F(DsoundMixerTest, PlayLoopPauseAndStopPositionsFollowTheClock) {
     EXPECT_EQ(b->SetCurrentPosition(2000), DSERR_INVALIDPARAM);
     EXPECT_EQ(PlayCursor(b), 1000u);
     b->Release();
+}
+
+// A looping buffer that a writer fills as it plays stops at its play limit: what lies past it
+// is the pass before, so the rest of the pull is silence and the cursor waits there until the
+// limit moves on. Sample k of the 1000-frame buffer is k + 1, so each pulled frame names the one
+// played (0: nothing). Each step sets a limit (passes, frame) or pulls frames and names the
+// first sample of each run that follows.
+TEST_F(DsoundMixerTest, APlayLimitIsHeardAsAGapNeverAsThePassBefore) {
+    struct Run {
+        uint32_t frames;
+        int first;  // the sample of its first frame, rising by `stride` a frame; 0 silence
+    };
+    struct Step {
+        uint32_t limitPasses, limitFrame;  // set first unless kNoPlayLimit + 1 (none)
+        uint32_t pull;
+        std::vector<Run> runs;
+        uint32_t cursor;  // in frames, after the pull
+    };
+    struct Case {
+        const char* name;
+        uint32_t frequency;  // 44100: whole frames; 88200: every other sample
+        int32_t volume;      // hundredths of a decibel; -10000 mutes (only the position moves)
+        std::vector<Step> steps;
+    };
+    constexpr uint32_t kNone = kNoPlayLimit - 1;  // marks a step that leaves the limit alone
+    const Case cases[] = {
+        {"whole frames",
+         44100,
+         0,
+         {{0, 600, 1000, {{600, 1}, {400, 0}}, 600},
+          {kNone, 0, 100, {{100, 0}}, 600},  // still held
+          {1, 200, 800, {{400, 601}, {200, 1}, {200, 0}}, 200},
+          {kNoPlayLimit, 0, 1000, {{800, 201}, {200, 1}}, 200}}},
+        {"every other sample",
+         88200,
+         0,
+         // The last sample before the limit is played; the cursor is then a step further.
+         {{0, 101, 100, {{51, 1}, {49, 0}}, 102}, {1, 0, 500, {{449, 103}, {51, 0}}, 0}}},
+        {"muted", 44100, -10000, {{0, 300, 1000, {{1000, 0}}, 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> samples(1000);
+        for (int k = 0; k < 1000; ++k) samples[size_t(k)] = int16_t(k + 1);
+        SoundBuffer* b =
+            Make16(samples, 1, 44100, DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY);
+        ASSERT_EQ(b->SetFrequency(c.frequency), DS_OK);
+        ASSERT_EQ(b->SetVolume(c.volume), DS_OK);
+        const int stride = int(c.frequency / 44100);
+        ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        for (size_t s = 0; s < c.steps.size(); ++s) {
+            const Step& step = c.steps[s];
+            SCOPED_TRACE(s);
+            if (step.limitPasses != kNone) {
+                ASSERT_EQ(b->SetPlayLimit(step.limitPasses, step.limitFrame * 2), DS_OK);
+            }
+            const std::vector<float> out = Pull(step.pull);
+            uint32_t at = 0;
+            for (const Run& r : step.runs) {
+                for (uint32_t i = 0; i < r.frames; ++i, ++at) {
+                    const int want = r.first == 0 ? 0 : (r.first - 1 + int(i) * stride) % 1000 + 1;
+                    ASSERT_EQ(std::lround(out[2 * at] * 32768.0f), want) << "frame " << at;
+                }
+            }
+            EXPECT_EQ(PlayCursor(b), step.cursor * 2);
+        }
+        b->Release();
+    }
+}
+
+// On the test host's virtual clock with nothing pulled, time moves a limited buffer on as it
+// does a stream, so that no position depends on how soon a writer gets to run.
+TEST_F(DsoundMixerTest, TheVirtualClockMovesALimitedBufferOnAsItDoesAStream) {
+    SoundBuffer* b = Make16(std::vector<int16_t>(1000, 1000), 1);
+    ASSERT_EQ(b->SetPlayLimit(0, 600 * 2), DS_OK);
+    EXPECT_EQ(b->SetPlayLimit(0, 1000 * 2), DSERR_INVALIDPARAM);
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    win::test::AdvanceClock(900);
+    EXPECT_EQ(PlayCursor(b), 900u * 2);
+    b->Release();
+}
+
+// A stream whose writer is late (a media decoder on a busy machine) runs dry: the rest of the
+// pull is silence and the stream's position waits where its frames end, so what is written
+// later is heard next and nothing is heard twice. Frame k of the stream is k + 1 on the left;
+// each step writes frames, then pulls and names the first frame of each run that follows.
+TEST_F(DsoundMixerTest, AStreamThatRunsDryIsHeardAsAGapNeverAsWhatCameBefore) {
+    struct Run {
+        uint32_t frames;
+        int first;  // the frame's value, rising by the rate; 0 silence
+    };
+    struct Step {
+        uint32_t write, pull;
+        std::vector<Run> runs;
+        uint64_t position;
+    };
+    struct Case {
+        const char* name;
+        double rate;
+        int32_t volume;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"as recorded",
+         1.0,
+         0,
+         {{100, 300, {{100, 1}, {200, 0}}, 100}, {100, 100, {{100, 101}}, 200}}},
+        {"twice as fast",
+         2.0,
+         0,
+         {{100, 300, {{50, 1}, {250, 0}}, 100}, {100, 100, {{50, 101}, {50, 0}}, 200}}},
+        {"muted", 1.0, -10000, {{100, 300, {{300, 0}}, 100}, {50, 20, {{20, 0}}, 120}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream* st = Stream::Create(ds_, 1000);
+        ASSERT_NE(st, nullptr);
+        ASSERT_TRUE(st->SetRate(c.rate));
+        st->SetVolume(c.volume);
+        st->SetPlaying(true);
+        uint32_t written = 0;
+        for (size_t s = 0; s < c.steps.size(); ++s) {
+            const Step& step = c.steps[s];
+            SCOPED_TRACE(s);
+            std::vector<float> frames;
+            for (uint32_t k = 0; k < step.write; ++k, ++written) {
+                frames.push_back(float(written + 1) / 32768.0f);
+                frames.push_back(0.0f);
+            }
+            ASSERT_EQ(st->Write(frames.data(), step.write), step.write);
+            const std::vector<float> out = Pull(step.pull);
+            uint32_t at = 0;
+            for (const Run& r : step.runs) {
+                for (uint32_t i = 0; i < r.frames; ++i, ++at) {
+                    const int want = r.first == 0 ? 0 : r.first + int(i * c.rate);
+                    ASSERT_EQ(std::lround(out[2 * at] * 32768.0f), want) << "frame " << at;
+                }
+            }
+            EXPECT_EQ(st->Position(), step.position);
+        }
+        st->Destroy();
+    }
 }
 
 TEST_F(DsoundMixerTest, DuplicatesShareTheDataButPlayOnTheirOwn) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace movie_fixture {
@@ -50,6 +51,27 @@ inline bool MakeMovie(const std::filesystem::path& out, int frames, const std::s
     const bool ok = std::system(cmd.c_str()) == 0 && std::filesystem::exists(out);
     std::filesystem::remove(raw);
     return ok;
+}
+
+// The MPEG-1 video elementary stream `in` wrapped into the program stream `out` as an old muxer
+// could write it: one pack header with a zero clock, then the stream in packets of 2000 bytes
+// that carry no presentation or decoding times, then the end code.
+inline bool WrapWithoutTimes(const std::filesystem::path& in, const std::filesystem::path& out) {
+    std::ifstream f(in, std::ios::binary);
+    const std::string es((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (es.empty()) return false;
+    std::string ps = {0, 0, 1, char(0xBA), 0x21, 0, 1, 0, 1};
+    const uint32_t muxRate = (1u << 23) | (1000u << 1) | 1u;  // markers round 50 000 bytes/s
+    ps += {char(muxRate >> 16), char(muxRate >> 8), char(muxRate)};
+    for (size_t at = 0; at < es.size(); at += 2000) {
+        const size_t n = std::min<size_t>(2000, es.size() - at);
+        ps += {0, 0, 1, char(0xE0), char((n + 1) >> 8), char((n + 1) & 0xFF), 0x0F};
+        ps.append(es, at, n);
+    }
+    ps += {0, 0, 1, char(0xB9)};
+    std::ofstream o(out, std::ios::binary);
+    o.write(ps.data(), std::streamsize(ps.size()));
+    return bool(o);
 }
 
 }  // namespace movie_fixture

@@ -164,6 +164,11 @@ TEST_F(SoundRun, BadInputFailsTheCommandWithItsMessage) {
     Write("a.WAV", Wave({1, 2, 3}));
     Write("a.xyz", "x");
     const std::string& engineDir = engineDir_;
+    auto Refused = [](const char* ending) {
+        return std::string("拡張子 \"") + ending +
+               "\" のサウンドは使えません。使える拡張子は wav ogg mid mp3 wma mpa です "
+               "(大文字と小文字を区別します)\n";
+    };
     struct Case {
         const char* lines;  // the last line fails
         std::string message;
@@ -189,10 +194,11 @@ TEST_F(SoundRun, BadInputFailsTheCommandWithItsMessage) {
          "\"" + engineDir +
              "\\bad.ogg\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部"
              "エラーです\n"},
+        // Another ending, capitals too: the message names it and the accepted ones.
         {"sound \"u\", \"a.WAV\"\n",
-         "このファイル \"" + engineDir + "\\a.WAV\" は対応していません\n"},
+         "このファイル \"" + engineDir + "\\a.WAV\" は対応していません\n" + Refused("WAV")},
         {"sound \"u\"\nsound_load \"u\", \"a.xyz\"\n",
-         "このファイル \"" + engineDir + "\\a.xyz\" は対応していません\n"},
+         "このファイル \"" + engineDir + "\\a.xyz\" は対応していません\n" + Refused("xyz")},
     };
     for (const Case& c : cases) {
         Fresh();

@@ -18,6 +18,7 @@
 #include "engine/media/sound.h"
 #include "engine/release/object_pack.h"
 #include "engine/script/reporters.h"
+#include "engine/script/script.h"
 #include "engine/script/system.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk3d.h"
@@ -144,6 +145,7 @@ class MediaPacks : public ::testing::Test {
         Scan();
     }
     void TearDown() override {
+        QVScriptList::SetBaseDirectory("");
         QVSound::ReleaseAll(false);
         QVMovie::ReleaseAll(false);
         QVLayer::ReleaseAll(false);
@@ -339,6 +341,71 @@ TEST_F(MediaPacks, NamesThePackLacksComeFromTheirFiles) {
     EXPECT_FALSE(
         QVLayer::CreateFromFile(h, "none", Key("img\\none.png").c_str(), 0, nullptr, 0, 0));
     EXPECT_FALSE(QVLayer::Search("none", h));
+}
+
+// A title converted in one folder runs in another: a name the pack lacks that lies under the
+// folder it was converted in is read under the same relative name in the folder the title runs
+// in (whatever the letters' case there), and the record keeps the script's key; a name outside
+// that folder is read as named and, being on no disk here, fails.
+TEST_F(MediaPacks, NamesThePackLacksAreReadWhereTheTitleRuns) {
+    const std::string converted = "c:\\author\\title\\";
+    QVScriptList::SetBaseDirectory(converted);
+    fs::copy_file("img/a.png", "img/Late.PNG");
+    Spill("snd/late.wav", mf::SineWave(kToneFrames, 0.5f));
+    fs::copy_file("mov/m.avi", "mov/LATE.avi");
+    enum Kind { kPicture, kSound, kMovie };
+    struct Case {
+        Kind kind;
+        std::string key;
+        bool made;
+    } const cases[] = {
+        {kPicture, converted + "img\\late.png", true},
+        {kSound, converted + "snd\\late.wav", true},
+        {kMovie, converted + "mov\\late.avi", true},
+        {kPicture, "d:\\other\\img\\late.png", false},
+        {kSound, "d:\\other\\snd\\late.wav", false},
+        {kMovie, "d:\\other\\mov\\late.avi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        GetReportFlags() = QVReportFlags{};
+        switch (c.kind) {
+            case kPicture: {
+                VTEXTURE t = CreateTextureFromPack(c.key.c_str(), kEngineFormat, 0);
+                EXPECT_EQ(t != nullptr, c.made);
+                if (t) {
+                    VTEXTURE file = VeskTexture::CreateFromFile("img/a.png", kEngineFormat, 0);
+                    EXPECT_TRUE(Read(t) == Read(file));
+                    VeskTexture::Release(file);
+                }
+                VeskTexture::Release(t);
+                break;
+            }
+            case kSound: {
+                QVSoundEntry e;
+                ASSERT_EQ(QVSound::CreateFromFile(c.key.c_str(), "late", 0, &e), c.made);
+                if (c.made) {
+                    EXPECT_EQ(e->second.memory, nullptr);
+                    EXPECT_NE(e->second.media, VMEDIA_NONE);
+                    EXPECT_EQ(e->second.fileName, c.key);
+                }
+                QVSound::ReleaseAll(false);
+                break;
+            }
+            case kMovie: {
+                EXPECT_EQ(QVMovie::CreateFromFile(c.key.c_str(), "late", 0, 0, W, H), c.made);
+                QVMovie::Table::iterator it;
+                if (c.made) {
+                    ASSERT_TRUE(QVMovie::Find("late", it));
+                    EXPECT_NE(it->second.movie, VMOVIE_NONE);
+                    EXPECT_EQ(it->second.fileName, c.key);
+                }
+                QVMovie::ReleaseAll(false);
+                break;
+            }
+        }
+        EXPECT_EQ(GetReportFlags().error_seen, !c.made);
+    }
 }
 
 // Packs that are missing, cut or replaced after the scan: every creation fails (or, for a

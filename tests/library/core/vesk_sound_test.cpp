@@ -16,6 +16,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_ogg_encode.h"
 #include "platform/dsound/dsound_test.h"
+#include "platform/file/failure_cause.h"
 #include "platform/win/win_test.h"
 #include "tests/library/core/file_fixture.h"
 #include "tests/support/sound_files.h"
@@ -272,6 +273,54 @@ TEST_F(VeskSoundTest, AnOggPausedWithAFullBufferPlaysOnToItsEndWhenResumed) {
     VeskSound::Release(s);
 }
 
+// A streamed sound whose decoder thread falls behind (held here, as a busy machine holds it) is
+// heard with a gap where it was late, never with the second before played again: the buffer
+// goes round over what it held a pass earlier unless its play stops at what has been written.
+// The tone rises steadily, so a part heard again shows as a level that falls back; what is heard
+// is the whole file, once, in order.
+TEST_F(VeskSoundTest, AStreamedOggWhoseDecoderIsLateHasAGapNeverARepeat) {
+    ASSERT_TRUE(VeskSound::Initialize());
+    const uint32_t frames = 44100 * 3;
+    std::vector<float> tone(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        tone[i] = (0.1f + 0.7f * float(i) / float(frames)) * std::sin(float(i) * 0.06283185f);
+    std::string ogg;
+    ASSERT_TRUE(dsound::EncodeOgg(tone.data(), frames, 1, 44100, 0.4f, &ogg));
+    Write("rise.ogg", ogg);
+    const VSOUND s = VeskSound::CreateFromFile("rise.ogg", 0, true, false, 1);
+    ASSERT_NE(s, VSOUND_NONE);
+    VeskSound::Play(s, 0);
+    std::vector<float> out = Pull(22050);
+    VeskSound::test::WaitCued();  // a second ahead of what is heard
+    VeskSound::test::HoldDecoders(true);
+    std::vector<float> late(88200 * 2);  // the second written, then a second with nothing new
+    ASSERT_TRUE(dsound::test::PullFrames(late.data(), 88200));
+    VeskSound::test::HoldDecoders(false);
+    out.insert(out.end(), late.begin(), late.end());
+    for (int i = 0; i < 40 && VeskSound::IsPlay(s, 0); ++i) {
+        const std::vector<float> part = Pull(4410);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    EXPECT_FALSE(VeskSound::IsPlay(s, 0));
+    // The level of each 10 ms (four periods of the tone), and the silent ones.
+    uint32_t heard = 0, silent = 0;
+    float level = 0;
+    for (size_t block = 0; block + 441 <= out.size() / 2; block += 441) {
+        float peak = 0;
+        for (size_t i = block; i < block + 441; ++i) peak = std::max(peak, std::fabs(out[2 * i]));
+        if (peak < 0.02f) {
+            if (heard > 0 && heard < frames / 441) ++silent;
+            continue;
+        }
+        ++heard;
+        ASSERT_GT(peak, level - 0.03f) << "heard again at " << block * 1000 / 44100 << " ms";
+        level = std::max(level, peak);
+    }
+    EXPECT_NEAR(double(heard), double(frames / 441), 2.0);
+    EXPECT_NEAR(double(silent), 100.0, 3.0);  // the second the thread was held past its buffer
+    VeskSound::Release(s);
+}
+
 // The Ogg page checksum: CRC-32 with the polynomial 0x04C11DB7, no reflection, starting at 0,
 // over the page with its checksum field zeroed.
 void ResealPage(std::string& ogg, size_t page, size_t length) {
@@ -329,6 +378,40 @@ TEST_F(VeskSoundTest, ALongOggIsStreamedNotDecodedWhenDefined) {
     for (float x : out) peak = std::max(peak, std::fabs(x));
     EXPECT_NEAR(peak, 0.5f, 0.05f);
     VeskSound::Release(s);
+}
+
+// An Ogg that no module can play fails with the module as its cause: where it was looked for
+// and what is wrong with it (missing, not a library, an entry point lacking), in the library's
+// log and for the engine's error line.
+TEST_F(VeskSoundTest, AnOggWithoutAUsableModuleNamesTheModuleAndWhereItWasLookedFor) {
+    Write("not_a_library.so", "text");
+    struct Case {
+        std::string module;
+        const char* problem;
+    } const cases[] = {
+        {(dir_ / "gone" / "libOrsel.so").string(), "が見つかりません"},
+        {(dir_ / "not_a_library.so").string(), "を読み込めません : "},
+        {QV_ORSEL_PARTIAL, "に Orsel_GetLastError がありません"},
+    };
+    const std::string ogg = EncodeOgg(4410, 0.5f);
+    Write("voice.ogg", ogg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        VeskSound::test::SetModulePath(c.module.c_str());
+        ASSERT_TRUE(VeskSound::Initialize());
+        std::string shown;
+        ASSERT_TRUE(QVPath::ToEnginePath(c.module, &shown));
+        const std::string problem =
+            "Ogg Vorbis を再生するサウンドモジュール \"" + shown + "\" " + c.problem;
+        PlatformFile::ForgetFailureCause();
+        EXPECT_EQ(VeskSound::CreateFromFile("voice.ogg", 0, true, false, 1), VSOUND_NONE);
+        EXPECT_EQ(PlatformFile::TakeFailureCause().substr(0, problem.size()), problem);
+        EXPECT_EQ(VeskSound::CreateFromMemory(ogg.data(), uint32_t(ogg.size()), 0, true, false, 1),
+                  VSOUND_NONE);
+        EXPECT_EQ(PlatformFile::TakeFailureCause().substr(0, problem.size()), problem);
+        EXPECT_NE(Log().find(problem), std::string::npos);
+        VeskSound::Finalize();
+    }
 }
 
 TEST_F(VeskSoundTest, AModuleWithoutAnEntryPointIsNeverStarted) {
