@@ -115,6 +115,57 @@ TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
                              "\" を自動解放しました。問題なければ無視してください\n"));
 }
 
+// A declared function called by its name takes the rest of the line as its arguments, however
+// many there are, as function_call does.
+TEST_F(Title, ADeclaredFunctionCalledByItsNameTakesItsArguments) {
+    EXPECT_EQ(Run("value a, b, c\n"
+                  "string s\n"
+                  "function_declaration \"seta\", \"main.txt\"\n"
+                  "function_declaration \"setc\", \"main.txt\"\n"
+                  "create_window\n"
+                  "seta 5\n"
+                  "function_call \"setb\", 7\n"
+                  "setc -a, \"x\" + \"y\"\n"
+                  "if a == 5\n"
+                  "  save_screen \"a_ok.png\", png\n"
+                  "endif\n"
+                  "if b == 7\n"
+                  "  save_screen \"b_ok.png\", png\n"
+                  "endif\n"
+                  "calc 1 / (c == -5 && s == \"xy\")\n"
+                  "end\n"
+                  "function seta\n"
+                  "function_valparam 1, a\n"
+                  "function_end\n"
+                  "function setb\n"
+                  "function_valparam 1, b\n"
+                  "function_end\n"
+                  "function setc\n"
+                  "function_valparam 1, c\n"
+                  "function_strparam 2, s\n"
+                  "function_end\n"),
+              0u)
+        << log_;
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/a_ok.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/b_ok.png"));
+}
+
+// A function that is defined but was never declared is not called by its name: the line reads
+// as an expression, which assigns nothing and is refused at its line.
+TEST_F(Title, AFunctionNeverDeclaredIsNotCalledByItsName) {
+    Run("value n\n"
+        "create_window\n"
+        "greet 5\n"
+        "end\n"
+        "function greet\n"
+        "n = 1\n"
+        "function_end\n");
+    EXPECT_EQ(log_, MainRun(Error(3,
+                                  "\"greet\" はコマンドでも function_declaration "
+                                  "で宣言された関数でもなく、この行は何も代入しない式です\n") +
+                            Error(3, "calc コマンドの実行に失敗しました\n")));
+}
+
 // A script that runs past its last line stops with the end-of-file error, in either phase.
 TEST_F(Title, RunningPastTheLastLineIsAnError) {
     Run("value a\n");
