@@ -152,6 +152,15 @@ bool Generic(int32_t id) {
                                  kCommandTable[id].max_params);
 }
 
+// A line that the release engine does without still takes the frame there that the development
+// engine spends on running it, so that a title timed by frames runs alike: after create_window
+// (before it no line takes a frame) an empty no_operation stands in its place.
+bool KeepItsFrame() {
+    if (IsPreMainPhase()) return true;
+    Params().clear();
+    return Generic(CMD_no_operation);
+}
+
 // The compile-time work of one looked-up command; false after its error.
 bool Dispatch(int32_t id) {
     QKState& s = QKSystem::State();
@@ -191,7 +200,7 @@ bool Dispatch(int32_t id) {
                 QKSystem::ReportError("コマンドパラメータの指定数が間違っています\n");
                 return false;
             }
-            return true;
+            return KeepItsFrame();
         case CMD_create_window:
             if (!Generic(id)) return false;
             DeletePreMainTable();
@@ -212,7 +221,7 @@ bool Dispatch(int32_t id) {
         case CMD_debug_message:
             QKSystem::ReportWarning(
                 "デバッグコマンドはコンバート対象外です。自動的に除外されます\n");
-            return true;
+            return KeepItsFrame();
         case kCmdNotFound:
             return CompileUnknown();
         default:

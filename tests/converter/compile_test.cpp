@@ -323,7 +323,7 @@ TEST_F(Project, CommandForms) {
         "wait 100;\n"
         "function_declaration f, \"g.txt\";\n"
         "debug_message \"x\";\n");
-    ASSERT_EQ(c.size(), 7u) << out_;
+    ASSERT_EQ(c.size(), 9u) << out_;
     EXPECT_EQ(c[0].id, CMD_calc);
     EXPECT_EQ(Postfix(c[0].params.at(0)), "a 1 =");
     EXPECT_EQ(c[1].id, CMD_create_window);
@@ -334,7 +334,11 @@ TEST_F(Project, CommandForms) {
     EXPECT_EQ(c[4].id, CMD_text);
     EXPECT_EQ(c[5].id, CMD_wait);
     EXPECT_EQ(Postfix(c[5].params.at(0)), "100");
-    EXPECT_EQ(c[6].id, CMD_end);
+    // The lines the release engine does without keep their frames.
+    EXPECT_EQ(c[6].id, CMD_no_operation);
+    EXPECT_TRUE(c[6].params.empty());
+    EXPECT_EQ(c[7].id, CMD_no_operation);
+    EXPECT_EQ(c[8].id, CMD_end);
     EXPECT_NE(
         out_.find("警告 : " + Full("main.txt") + " 9 行目 デバッグコマンドはコンバート対象外です"),
         std::string::npos)
