@@ -3,6 +3,7 @@
 #include "converter/qk_command.h"
 
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "converter/media_names.h"
 #include "converter/qk_func_set.h"
 #include "converter/qk_system.h"
+#include "shared/expression.h"
 
 namespace QKCommand {
 namespace {
@@ -18,10 +20,18 @@ namespace {
 // After this many errors in a row of files the current file is abandoned.
 constexpr uint32_t kErrorStop = 100;
 
+// The functions of the title as its scripts name them (see Functions).
+struct TitleFunctions {
+    std::set<std::string> declared;   // by function_declaration, the name written out
+    std::set<std::string> defined;    // by a `function` head
+    bool unnamedDeclaration = false;  // a declaration whose name is an expression
+};
+
 struct Tables {
     std::unordered_map<std::string, int32_t> keywords;
     std::unique_ptr<std::unordered_set<int32_t>> pre_main;  // present in the setup phase only
     std::vector<Parameter> params;
+    std::unique_ptr<TitleFunctions> functions;  // read at the first line that needs them
 };
 
 Tables& T() {
@@ -41,14 +51,83 @@ int32_t StartNextFile() {
     return kCmdEnd;
 }
 
-// The command as written but for its name: `calc` when it is one expression of two or more
-// elements, else the text line.
+// Read from every script at the first line that needs them, before any is compiled: a line may
+// call a function that a later file declares.
+const TitleFunctions& Functions() {
+    auto& found = T().functions;
+    if (found) return *found;
+    found = std::make_unique<TitleFunctions>();
+    for (const auto& [path, script] : QKSystem::State().scripts) {
+        bool head = true;  // the group begins a command
+        for (const QVTokenGroups::Group g : script.tokens) {
+            if (g.empty()) continue;
+            const bool starts = head;
+            head = g.Type(0) == kTypeEnd;
+            if (!starts || g.Type(0) != kTypeIdentifier || g.size() < 2) continue;
+            const QVElement keyword = g[0];
+            const bool declaration = keyword.text == "function_declaration";
+            if (!declaration && keyword.text != "function") continue;
+            const uint8_t type = g.Type(1);
+            if (g.size() != 2 || (type != kTypeText && type != kTypeIdentifier)) {
+                if (declaration) found->unnamedDeclaration = true;
+                continue;
+            }
+            (declaration ? found->declared : found->defined).insert(g[1].text);
+        }
+    }
+    return *found;
+}
+
+// A line whose first word is a declared function's name: the call `function_call` makes, the
+// name its first parameter and what follows the name its arguments.
+bool CompileCall(const std::string& name) {
+    std::vector<Parameter>& p = Params();
+    QVElement word = p[0][0];
+    word.type = kTypeText;
+    word.source = "\"" + name + "\"";
+    DeleteElement();
+    p.insert(p.begin(), Parameter{word});
+    return QKFuncSet::OutCommand(CMD_function_call, "function_call",
+                                 kCommandTable[CMD_function_call].min_params,
+                                 kCommandTable[CMD_function_call].max_params);
+}
+
+// A line whose first word is no command, as the development engine reads it: a call of the
+// declared function of that name; else `calc` when it is one expression of two or more elements
+// (one that assigns nothing does nothing and is refused); else the text line. The release engine
+// calls any function that the title defines from a text line, so a text line that starts with
+// the name of a function never declared is compiled as plain text.
 bool CompileUnknown() {
     std::vector<Parameter>& p = Params();
-    if (p.size() == 1 && p[0].size() >= 2)
+    const std::string name = p[0][0].text;
+    const TitleFunctions& functions = Functions();
+    if (functions.declared.count(name)) return CompileCall(name);
+    const bool defined = functions.defined.count(name) != 0;
+    if (defined && functions.unnamedDeclaration) {
+        QKSystem::ReportError(
+            "\"%s\" が関数の呼び出しかどうか決められません。function_declaration には関数名を"
+            "文字列で書いてください\n",
+            name.c_str());
+        return false;
+    }
+    if (p.size() == 1 && p[0].size() >= 2) {
+        if (!ExpressionAssigns(p[0])) {
+            QKSystem::ReportError(kIdleLineError, name.c_str());
+            return false;
+        }
         return QKFuncSet::OutCommand(CMD_calc, "ReadCommand(calc)",
                                      kCommandTable[CMD_calc].min_params,
                                      kCommandTable[CMD_calc].max_params);
+    }
+    if (defined) {
+        QKSystem::ReportWarning(
+            "関数 \"%s\" は function_declaration で宣言されていないので、この行は呼び出しではなく"
+            "文字列の表示になります\n",
+            name.c_str());
+        return QKFuncSet::OutCommand(CMD_text, "ReadCommand(text)",
+                                     kCommandTable[CMD_text].min_params,
+                                     kCommandTable[CMD_text].max_params);
+    }
     return QKFuncSet::OutCommand(kCmdCompiledText, "ReadCommand(text)",
                                  kCommandTable[CMD_text].min_params,
                                  kCommandTable[CMD_text].max_params);
@@ -72,6 +151,15 @@ bool NewCommand() {
 bool Generic(int32_t id) {
     return QKFuncSet::OutCommand(id, CommandKeyword(id), kCommandTable[id].min_params,
                                  kCommandTable[id].max_params);
+}
+
+// A line that the release engine does without still takes the frame there that the development
+// engine spends on running it, so that a title timed by frames runs alike: after create_window
+// (before it no line takes a frame) an empty no_operation stands in its place.
+bool KeepItsFrame() {
+    if (IsPreMainPhase()) return true;
+    Params().clear();
+    return Generic(CMD_no_operation);
 }
 
 // The compile-time work of one looked-up command; false after its error.
@@ -113,7 +201,7 @@ bool Dispatch(int32_t id) {
                 QKSystem::ReportError("コマンドパラメータの指定数が間違っています\n");
                 return false;
             }
-            return true;
+            return KeepItsFrame();
         case CMD_create_window:
             if (!Generic(id)) return false;
             DeletePreMainTable();
@@ -134,7 +222,7 @@ bool Dispatch(int32_t id) {
         case CMD_debug_message:
             QKSystem::ReportWarning(
                 "デバッグコマンドはコンバート対象外です。自動的に除外されます\n");
-            return true;
+            return KeepItsFrame();
         case kCmdNotFound:
             return CompileUnknown();
         default:
@@ -185,6 +273,7 @@ void Reset() {
     T().keywords.clear();
     T().pre_main.reset();
     T().params.clear();
+    T().functions.reset();
 }
 
 void BuildCommandTable() {

@@ -357,6 +357,12 @@ uint8_t ClassifyElement(const QVElement& e) {
     }
 }
 
+bool ExpressionAssigns(const std::vector<QVElement>& elements) {
+    for (const QVElement& e : elements)
+        if (ClassifyElement(e) == uint8_t(OperatorCode::kAssign)) return true;
+    return false;
+}
+
 uint32_t OperatorLevel(uint8_t cls) {
     if (cls > uint8_t(OperatorCode::kElement)) return 0;
     switch (static_cast<OperatorCode>(cls)) {

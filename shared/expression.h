@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/compiled_command.h"
 #include "shared/script_tokens.h"
@@ -67,6 +68,15 @@ enum : uint8_t {
     kExprOperand = 103,  // anything that is not an operator element
 };
 uint8_t ClassifyElement(const QVElement& e);
+// True when the elements hold an assignment, the one operation by which an expression changes
+// anything.
+bool ExpressionAssigns(const std::vector<QVElement>& elements);
+// After create_window, a line whose first word is neither a command nor a declared function's
+// name and that reads as an expression assigning nothing does nothing: the development engine
+// and the converter refuse it with this error, the word in it.
+inline constexpr char kIdleLineError[] =
+    "\"%s\" はコマンドでも function_declaration で宣言された関数でもなく、この行は何も代入しない"
+    "式です\n";
 // The precedence level of an operator code, from 2 ("@") to 10 ("="); 0 for the other classes.
 uint32_t OperatorLevel(uint8_t cls);
 

@@ -3,7 +3,7 @@
 // dispatched by id to the development engine's handlers. Only the commands whose compiled form
 // differs have handlers here: the two compiled jumps, the text line, function bodies met in the
 // flow and their ends. Blocks, loops and searches do not exist at run time: the converter turned
-// them into jumps.
+// them into jumps. Each command takes the frames its lines take in the development engine.
 #include "engine/script/command.h"
 #include "engine/script/compiled_records.h"
 #include "engine/script/func_set.h"
@@ -38,6 +38,80 @@ bool JumpOffset(uint32_t index, const char* tag, int32_t* offset) {
     return true;
 }
 
+// [SECTION] the frames of control lines
+//
+// The development engine spends a frame's command on an `if` or a `loop` whose condition holds,
+// on each `loop_end` and on the `function` line of a called function, and none on a false `if`,
+// an `elseif`, `else` or `endif`, a `loop_exit`, a `function_exit` or a label jump, which only
+// pass lines over. A title timed by frames (time events, moving pictures, keys pressed on a
+// timer) runs alike in both engines only when each compiled jump takes the frames of the lines
+// it stands for. The jumps carry no mark of those lines, but their places tell: a goto back to
+// an `if` ends a loop's pass, and that `if` is the loop's test; a goto forward out of a loop that
+// holds it is a loop_exit, which passes the rest of the body over to the loop_end; any other
+// goto ends a branch or leaves a function; and an `if` right after a branch's goto that jumps
+// past it is an elseif's test. Two nestings compile alike and read the first way: an `if` alone
+// in an `else` branch reads as an elseif, and a function_exit from a loop that ends the body as a
+// loop_exit.
+
+// True when the command at record `at` of the current script is `id` (a command head is a
+// record of its own).
+bool CommandAt(const QVScriptLines& lines, int64_t at, int32_t id) {
+    if (at < 0 || static_cast<uint64_t>(at) >= lines.size()) return false;
+    const QVScriptLine head = lines[static_cast<size_t>(at)];
+    return head.size() == 1 && head.Type(0) == kTypeCommandHead && head[0].number == id;
+}
+
+// The record a compiled jump at `at` goes to (an if's when its condition fails): its offset is
+// the one number of its last parameter, counted from the record after the command.
+bool JumpTarget(const QVScriptLines& lines, int64_t at, int64_t* target) {
+    const bool isIf = CommandAt(lines, at, CMD_if);
+    if (!isIf && !CommandAt(lines, at, kCmdCompiledJump)) return false;
+    const int64_t offsetRecord = at + (isIf ? 2 : 1);
+    if (static_cast<uint64_t>(offsetRecord) + 1 >= lines.size()) return false;
+    const QVScriptLine offset = lines[static_cast<size_t>(offsetRecord)];
+    if (offset.size() != 1 || offset.Type(0) != kTypeNumber) return false;
+    *target = offsetRecord + 2 + static_cast<int64_t>(offset[0].number);
+    return true;
+}
+
+// A goto that ends exactly at `end` and jumps back to `to` or before: the end of a loop.
+bool LoopEndsAt(const QVScriptLines& lines, int64_t end, int64_t to) {
+    int64_t target;
+    return CommandAt(lines, end - 3, kCmdCompiledJump) && JumpTarget(lines, end - 3, &target) &&
+           target <= to;
+}
+
+// Frames of the goto at `at`: a loop's back jump and a loop_exit stand for a loop_end.
+bool GotoTakesAFrame(const QVScriptLines& lines, int64_t at) {
+    int64_t target;
+    if (!JumpTarget(lines, at, &target)) return true;
+    return target <= at || LoopEndsAt(lines, target, at);
+}
+
+// Frames of the if at `at` whose condition held or not: a loop's test takes one either way (a
+// failed one for the loop_end that the development engine then reads), an elseif's none.
+bool IfTakesAFrame(const QVScriptLines& lines, int64_t at, bool holds) {
+    int64_t target, back, branchEnd;
+    if (!JumpTarget(lines, at, &target)) return true;
+    if (CommandAt(lines, target - 3, kCmdCompiledJump) && JumpTarget(lines, target - 3, &back) &&
+        back == at)
+        return true;
+    if (CommandAt(lines, at - 3, kCmdCompiledJump) && JumpTarget(lines, at - 3, &branchEnd) &&
+        branchEnd > at && !GotoTakesAFrame(lines, at - 3))
+        return false;
+    return holds;
+}
+
+// Set by a handler whose lines take no frame in the development engine.
+bool g_passesOver = false;
+
+// The record at which the command being run began, in the current script's records.
+const QVScriptLines* CommandRecords(int64_t* at) {
+    QVScriptEntry* script = QVScriptList::GetCurrent();
+    *at = QVCommand::State().commandStart;
+    return script ? &script->second.lines : nullptr;
+}
+
 // Moves the read position by `offset` records from the record after the jump; a target outside
 // the script lands on its last record.
 void Jump(int32_t offset) {
@@ -67,6 +141,9 @@ bool CompiledIf() {
     }
     int32_t offset;
     if (!JumpOffset(1, "ReadCmdIf(2)", &offset)) return false;
+    int64_t at;
+    const QVScriptLines* lines = CommandRecords(&at);
+    g_passesOver = lines && !IfTakesAFrame(*lines, at, yes);
     if (!yes) Jump(offset);
     return true;
 }
@@ -79,6 +156,9 @@ bool CompiledGoto() {
     }
     int32_t offset;
     if (!JumpOffset(0, "ReadCmdSysGoto(1)", &offset)) return false;
+    int64_t at;
+    const QVScriptLines* lines = CommandRecords(&at);
+    g_passesOver = lines && !GotoTakesAFrame(*lines, at);
     Jump(offset);
     return true;
 }
@@ -212,6 +292,12 @@ QVCommandHandler CompiledHandler(uint32_t id) {
 QVCommandId QVCommand::ReadCommand() {
     auto& r = State();
     if (!r.waitReady) return kCmdDone;
+    // A called function starts after its head; the frame that the development engine spends on
+    // finding and reading the head is spent here.
+    if (!r.searchFunction.empty()) {
+        r.searchFunction.clear();
+        return kCmdDone;
+    }
     QVReadLine* line = ReadNamedLine();
     if (!line || line->name.type != kTypeCommandHead) {
         ReportError("GetScript(1)\n");
@@ -238,9 +324,15 @@ QVCommandId QVCommand::ReadCommand() {
         line->handler = handler;
     }
     ForgetCause();  // a cause left by an earlier command is not this one's
+    g_passesOver = false;
     if (!handler()) {
         ReportError("QVCommand::ReadCommand(5)\n");
         return kCmdError;
     }
-    return id == kCmdEnd ? kCmdEnd : kCmdDone;
+    if (id == kCmdEnd) return kCmdEnd;
+    // A label jump, a call (whose head takes the frame) and the jumps that stand for lines the
+    // development engine passes over leave the frame's command to the next line.
+    const bool passesOver =
+        g_passesOver || id == CMD_goto || id == CMD_jump || !r.searchFunction.empty();
+    return passesOver ? kCmdSkipped : kCmdDone;
 }

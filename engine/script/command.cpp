@@ -10,6 +10,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/system.h"
 #include "engine/script/variable.h"
+#include "shared/expression.h"
 
 namespace {
 
@@ -80,6 +81,13 @@ bool RunHandler(QVCommandHandler handler, const char* keyword) {
     return QVSystem::CheckErrorIgnore();
 }
 
+// An unknown name's expression that assigns nothing: the line would do nothing, which no author
+// means (a function called by its name before it was declared reads this way).
+bool RefuseIdleLine() {
+    ReportError(kIdleLineError, R().params[0][0].text.c_str());
+    return false;
+}
+
 // A name that is no command (main phase): a declared script function, an expression, or text.
 bool RunUnknownName(const QVElement& name) {
     std::string file;
@@ -93,7 +101,8 @@ bool RunUnknownName(const QVElement& name) {
         QVCommand::PushFrontParameter(nameParam);
         return RunHandler(GetCommandHandler(CMD_function_call), "function_call");
     }
-    if (R().params.Count() == 1 && R().params[0].size() > 1) return RunHandler(ReadCmdCalc, "calc");
+    if (R().params.Count() == 1 && R().params[0].size() > 1)
+        return RunHandler(ExpressionAssigns(R().params[0]) ? ReadCmdCalc : RefuseIdleLine, "calc");
     return RunHandler(GetCommandHandler(CMD_text), "text");
 }
 #endif

@@ -428,6 +428,9 @@ bool QVFuncSet::CallFunction(const char* name, const std::vector<QVElement>* arg
     }
     QVScriptList::SetCurrent(script);
     QVScriptList::SetPosition(it->second.index);
+    // The body starts after the head, which the development engine reads first, a frame's
+    // command: the reader spends it while the name is sought, as there (the frames keep it).
+    QVCommand::State().searchFunction = name;
     return true;
 #else
     std::string file;

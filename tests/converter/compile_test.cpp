@@ -323,7 +323,7 @@ TEST_F(Project, CommandForms) {
         "wait 100;\n"
         "function_declaration f, \"g.txt\";\n"
         "debug_message \"x\";\n");
-    ASSERT_EQ(c.size(), 7u) << out_;
+    ASSERT_EQ(c.size(), 9u) << out_;
     EXPECT_EQ(c[0].id, CMD_calc);
     EXPECT_EQ(Postfix(c[0].params.at(0)), "a 1 =");
     EXPECT_EQ(c[1].id, CMD_create_window);
@@ -334,11 +334,99 @@ TEST_F(Project, CommandForms) {
     EXPECT_EQ(c[4].id, CMD_text);
     EXPECT_EQ(c[5].id, CMD_wait);
     EXPECT_EQ(Postfix(c[5].params.at(0)), "100");
-    EXPECT_EQ(c[6].id, CMD_end);
+    // The lines the release engine does without keep their frames.
+    EXPECT_EQ(c[6].id, CMD_no_operation);
+    EXPECT_TRUE(c[6].params.empty());
+    EXPECT_EQ(c[7].id, CMD_no_operation);
+    EXPECT_EQ(c[8].id, CMD_end);
     EXPECT_NE(
         out_.find("警告 : " + Full("main.txt") + " 9 行目 デバッグコマンドはコンバート対象外です"),
         std::string::npos)
         << out_;
+}
+
+// A line whose first word names a function reads as the development engine reads it: a
+// declared function's name is a call, the rest of the line its arguments (a declaration in a file
+// compiled later counts too); the name of a function that is only defined leaves the line text,
+// and says so.
+TEST_F(Project, ALineThatBeginsWithAFunctionsName) {
+    Write("main.txt",
+          "value a;\n"
+          "function_declaration \"seta\", \"main.txt\";\n"
+          "create_window;\n"
+          "seta 5;\n"
+          "seta;\n"
+          "seta -a, \"x\" + 1;\n"
+          "later 2;\n"
+          "greet;\n"
+          "a = 1;\n"
+          "end;\n"
+          "function seta;\n"
+          "function_end;\n"
+          "function greet;\n"
+          "function_end;\n");
+    Write("later.txt",
+          "function_declaration \"later\", \"later.txt\";\n"
+          "function later;\n"
+          "function_end;\n");
+    Run({"-i", "-a", "-m"});
+    ASSERT_TRUE(Succeeded()) << out_;
+    ObjectFile o;
+    ASSERT_TRUE(ReadObject(dir_ + "/script.qvo", &o));
+    std::vector<Command> c;
+    for (const Entry& e : o.entries) {
+        if (e.name.ends_with("main.txt")) {
+            ASSERT_TRUE(ParseBody(e.body, &c));
+        }
+    }
+    const struct {
+        int32_t id;
+        std::vector<std::string> params;
+    } want[] = {
+        {CMD_value, {}},
+        {CMD_create_window, {}},
+        {CMD_function_call, {"'seta'", "5"}},
+        {CMD_function_call, {"'seta'"}},
+        {CMD_function_call, {"'seta'", "0 a -", "'x' 1 +"}},
+        {CMD_function_call, {"'later'", "2"}},
+        {CMD_text, {"greet"}},
+        {CMD_calc, {"a 1 ="}},
+        {CMD_end, {}},
+    };
+    ASSERT_GE(c.size(), std::size(want)) << out_;
+    for (size_t k = 2; k < std::size(want); ++k) {
+        EXPECT_EQ(c[k].id, want[k].id) << k;
+        std::vector<std::string> params;
+        for (const auto& p : c[k].params) params.push_back(Postfix(p));
+        EXPECT_EQ(params, want[k].params) << k;
+    }
+    EXPECT_NE(out_.find("警告 : " + Full("main.txt") +
+                        " 8 行目 関数 \"greet\" は function_declaration で宣言されていない"),
+              std::string::npos)
+        << out_;
+}
+
+// Lines the release engine could not run as the development engine does are errors: one whose
+// first word is no command and no declared function and that assigns nothing does nothing, and a
+// function's name where a declaration names its function by an expression may or may not call it.
+TEST_F(Project, ALineThatIsNeitherACallNorAnythingElseIsAnError) {
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"create_window;\ngreet 5;\nend;\nfunction greet;\nfunction_end;\n",
+         "2 行目 \"greet\" はコマンドでも function_declaration で宣言された関数でもなく"},
+        {"create_window;\nvalue x;\nx 1 + 2;\n", "3 行目 \"x\" はコマンドでも"},
+        {"string f;\nf = \"greet\";\nfunction_declaration f + \"\", \"main.txt\";\n"
+         "create_window;\ngreet;\nend;\nfunction greet;\nfunction_end;\n",
+         "5 行目 \"greet\" が関数の呼び出しかどうか決められません"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_TRUE(Compile(k.script).empty()) << k.script;
+        EXPECT_NE(out_.find("エラー : " + Full("main.txt") + " " + k.error), std::string::npos)
+            << k.script << "\n"
+            << out_;
+    }
 }
 
 TEST_F(Project, CountsThatDoNotFitAByteAreRefused) {

@@ -82,7 +82,7 @@ TEST_F(InputTitle, WindowMessagesBecomeKeys) {
         "i = i + 1\n"
         "loop_end\n"
         "calc 1 / (t == 1 && r == 1 && m == 1 && c == 1 && w == 5 && d == 0)\n"
-        // The loop's passes differ between the engines (Title::kDebugMessageFrames).
+        // The loop's passes are not the title's result.
         "variable_release i\n"
         "end\n"
         "function tray\nt = t + 1\nfunction_end\n"

@@ -44,7 +44,7 @@ TEST_F(MenuTitle, ItemsAndShortcutStartFunctions) {
         "debug_message \"last \" + s + \"\\n\"\n"
         "menu_hide\n"
         "menu_show\n"
-        // The loop's passes differ between the engines (Title::kDebugMessageFrames).
+        // The loop's passes are not the title's result.
         "variable_release i\n"
         "end\n"
         "function pick\nn = n + 1\nfunction_end\n"
@@ -83,7 +83,7 @@ TEST_F(MenuTitle, SampleMenuUsedWithKeysLeavesNothingHeld) {
         "debug_message \"not ended\\n\"\n"
         "end\n"
         "function change_color\nred = 1 - red\nfunction_end\n"
-        // The loop's passes differ between the engines (Title::kDebugMessageFrames).
+        // The loop's passes are not the title's result.
         "function quit_title\ndebug_message \"red %s\\n\", red\nvariable_release i\nend\n"
         "function_end\n",
         [] {

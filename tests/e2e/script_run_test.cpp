@@ -115,6 +115,57 @@ TEST_F(Title, ALineNamingAFunctionCallsItWhateverVariablesHaveThatName) {
                              "\" を自動解放しました。問題なければ無視してください\n"));
 }
 
+// A declared function called by its name takes the rest of the line as its arguments, however
+// many there are, as function_call does.
+TEST_F(Title, ADeclaredFunctionCalledByItsNameTakesItsArguments) {
+    EXPECT_EQ(Run("value a, b, c\n"
+                  "string s\n"
+                  "function_declaration \"seta\", \"main.txt\"\n"
+                  "function_declaration \"setc\", \"main.txt\"\n"
+                  "create_window\n"
+                  "seta 5\n"
+                  "function_call \"setb\", 7\n"
+                  "setc -a, \"x\" + \"y\"\n"
+                  "if a == 5\n"
+                  "  save_screen \"a_ok.png\", png\n"
+                  "endif\n"
+                  "if b == 7\n"
+                  "  save_screen \"b_ok.png\", png\n"
+                  "endif\n"
+                  "calc 1 / (c == -5 && s == \"xy\")\n"
+                  "end\n"
+                  "function seta\n"
+                  "function_valparam 1, a\n"
+                  "function_end\n"
+                  "function setb\n"
+                  "function_valparam 1, b\n"
+                  "function_end\n"
+                  "function setc\n"
+                  "function_valparam 1, c\n"
+                  "function_strparam 2, s\n"
+                  "function_end\n"),
+              0u)
+        << log_;
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/a_ok.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/b_ok.png"));
+}
+
+// A function that is defined but was never declared is not called by its name: the line reads
+// as an expression, which assigns nothing and is refused at its line.
+TEST_F(Title, AFunctionNeverDeclaredIsNotCalledByItsName) {
+    Run("value n\n"
+        "create_window\n"
+        "greet 5\n"
+        "end\n"
+        "function greet\n"
+        "n = 1\n"
+        "function_end\n");
+    EXPECT_EQ(log_, MainRun(Error(3,
+                                  "\"greet\" はコマンドでも function_declaration "
+                                  "で宣言された関数でもなく、この行は何も代入しない式です\n") +
+                            Error(3, "calc コマンドの実行に失敗しました\n")));
+}
+
 // A script that runs past its last line stops with the end-of-file error, in either phase.
 TEST_F(Title, RunningPastTheLastLineIsAnError) {
     Run("value a\n");
@@ -137,6 +188,112 @@ TEST_F(Title, OneCommandPerFrameUnlessStopped) {
         "calc 1 / (a == 30)\nstart_command_execute\nend\n");
     EXPECT_LT(frames_, 6);
     EXPECT_EQ(log_.find("エラー"), std::string::npos) << log_;
+}
+
+// A line takes the frames it takes in the development engine, in both engines: an `if` or
+// `loop` whose condition holds and each `loop_end` take the frame's command; a false `if`,
+// `elseif`, `else`, `endif`, `loop_exit`, `function_exit`, label jumps and `void` blocks pass
+// lines over and take none; a call takes one, for the function's head; and the lines that the
+// converter leaves out take theirs.
+TEST_F(Title, LinesTakeTheFramesOfTheDevelopmentEngine) {
+    const std::string functions =
+        "function f\n"
+        "n = n + 1\n"
+        "function_end\n"
+        "function g\n"
+        "function_exit\n"
+        "n = 5\n"
+        "function_end\n";
+    auto frames = [&](const std::string& lines) {
+        Run("value n\n"
+            "function_declaration \"f\", \"main.txt\"\n"
+            "create_window\n" +
+            lines + "end\n" + functions);
+        EXPECT_EQ(log_.find("エラー"), std::string::npos) << lines << log_;
+        return frames_;
+    };
+    const int64_t none = frames("");
+    const struct {
+        const char* lines;
+        int64_t frames;
+    } cases[] = {
+        {"if 1\nendif\n", 1},
+        {"if 0\nendif\n", 0},
+        {"if 1\nelse\nendif\n", 1},
+        {"if 0\nelse\nendif\n", 0},
+        {"if 0\nelseif 0\nelseif 1\nelse\nendif\n", 0},
+        {"if 1\nelseif 1\nelse\nendif\n", 1},
+        {"if 0\nelseif 1\nif 1\nendif\nendif\n", 1},
+        {"loop n < 3\nn = n + 1\nloop_end\n", 10},
+        {"loop 0\nloop_end\n", 1},
+        {"loop 1\nloop_exit\nloop_end\n", 2},
+        {"loop n < 2\nn = n + 1\nif n == 1\nloop_exit\nendif\nloop_end\n", 4},
+        {"if 0\nn = 1\nelse\nloop n < 1\nn = n + 1\nloop_end\nendif\n", 4},
+        {"goto \"a\"\nn = 1\na:\n", 0},
+        {"function_call \"f\"\n", 3},
+        {"f\n", 3},
+        {"function_call \"g\"\n", 2},
+        {"void\nn = 1\nvoid_end\n", 0},
+        {"debug_message \"x\"\nfunction_declaration \"h\", \"main.txt\"\n", 2},
+        // The call of a time event waits for the wait, then reads the head and the body.
+        {"time_event \"t\"\ntime_event_set \"t\", \"f\", 500\ntime_event_start \"t\"\nwait 600\n"
+         "time_event_stop \"t\"\n",
+         3 + 36 + 3 + 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frames(c.lines) - none, c.frames) << c.lines;
+}
+
+// Two time events whose functions test their counters leave the script enough frames to make
+// the key groups before the second one presses them, in both engines (the release engine spent
+// a frame on each compiled jump, so the functions took nearly every frame, the script fell
+// seconds behind, and the press met a key group not yet made).
+TEST_F(Title, TimeEventsLeaveTheScriptItsFrames) {
+    EXPECT_EQ(Run("value step, counter\n"
+                  "function_declaration \"tick\", \"main.txt\"\n"
+                  "function_declaration \"drive\", \"main.txt\"\n"
+                  "create_window\n"
+                  "time_event \"ticker\"\n"
+                  "time_event_set \"ticker\", \"tick\", 200\n"
+                  "time_event_start \"ticker\"\n"
+                  "time_event \"auto\"\n"
+                  "time_event_set \"auto\", \"drive\", 100\n"
+                  "time_event_start \"auto\"\n"
+                  "layer \"a\", 0, 8, 8\n"
+                  "layer \"b\", 0, 8, 8\n"
+                  "layer \"c\", 0, 8, 8\n"
+                  "layer \"d\", 0, 8, 8\n"
+                  "layer \"e\", 0, 8, 8\n"
+                  "layer \"f\", 0, 8, 8\n"
+                  "key_group \"up\", \"KEY_UP\"\n"
+                  "key_group \"down\", \"KEY_DOWN\"\n"
+                  "loop step < 12\n"
+                  "  wait 50\n"
+                  "loop_end\n"
+                  "time_event_stop \"ticker\", \"auto\"\n"
+                  "end\n"
+                  "function tick\n"
+                  "counter = counter + 1\n"
+                  "if counter == 1000\n"
+                  "  counter = 0\n"
+                  "endif\n"
+                  "if counter == 2000\n"
+                  "  counter = 1\n"
+                  "endif\n"
+                  "function_end\n"
+                  "function drive\n"
+                  "step = step + 1\n"
+                  "if step == 10\n"
+                  "  input_key now_push, \"up\"\n"
+                  "  free_key now_push, \"up\"\n"
+                  "elseif step == 11\n"
+                  "  input_key now_push, \"down\"\n"
+                  "  free_key now_push, \"down\"\n"
+                  "elseif step == 1000\n"
+                  "  step = 0\n"
+                  "endif\n"
+                  "function_end\n"),
+              0u)
+        << log_;
 }
 
 // wait counts frames; between stop and start_command_execute it is skipped with its warning.

@@ -83,9 +83,8 @@ TEST_F(SelectTitle, KeysChooseAndTheListJumps) {
     EXPECT_EQ(frames_ - 40, afterEnter);
     // The frame of the decide key takes the result (4 -> 5), then one frame each: 5 -> 6,
     // 6 -> 7, 7 -> 8, the delivery (8 -> 9), the release; the gate opens in the next frame,
-    // which finds the label, then debug_message (which the release engine has not) and end take
-    // a frame each.
-    EXPECT_EQ(afterEnter, 8 + kDebugMessageFrames);
+    // which finds the label, then debug_message and end take a frame each.
+    EXPECT_EQ(afterEnter, 9);
 }
 
 // Keys and clicks let go before the frame that reads them choose as held ones do, a click even

@@ -105,10 +105,9 @@ inline uint64_t Hash(const uint32_t* argb, size_t n) {
 class Watch {
   public:
     explicit Watch(Record& r) : r_(r) {
-        // A picture shown for several frames counts once: the release engine spends a frame
-        // on each compiled jump, where the development reader passes `else`, `elseif` and
-        // `endif` without one and spends one on the `loop_end` that ends a loop, so the same
-        // pictures may last a frame more or less in one engine.
+        // A picture shown for several frames counts once: the lines of `debug_only` and
+        // `release_only` blocks run in one engine only, so the same pictures may last a frame
+        // more or less in one engine.
         win::test::WatchFrames([this](const uint32_t* argb, int w, int h) {
             const uint64_t hash =
                 Hash(argb, size_t(w) * size_t(h)) ^ uint64_t(w) << 32 ^ uint64_t(h);

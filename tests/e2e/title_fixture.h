@@ -83,18 +83,6 @@ class Title : public ::testing::Test {
 
     static constexpr int64_t kFrameTicks = 10'000'000 / 60;
 
-    // Frames that one engine spends and the other does not: the development reader spends one
-    // on each debug_message, which the converter leaves out of the release engine's scripts, and
-    // one on the head of a function that a key, a menu item or another widget starts (it reads
-    // up to the head), where the release engine starts right after the head. A title that counts
-    // frames allows for the first; a title that counts the passes of a loop while it waits
-    // releases its counter before it ends, so that the runner does not compare it.
-#ifdef QV_RELEASE
-    static constexpr int64_t kDebugMessageFrames = 0;
-#else
-    static constexpr int64_t kDebugMessageFrames = 1;
-#endif
-
     // Writes main.txt (the literal is Shift-JIS already; each line gets its ";"), boots the
     // engine and runs it to its end; the log and the exit code are kept. `prepare` runs on the
     // freshly reset test host before the boot, to schedule input and messages.
