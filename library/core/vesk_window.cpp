@@ -63,14 +63,11 @@ void ApplyWindowStyle() {
                           win::SWP_SHOWWINDOW);
         return;
     }
-    // Centred by the outer size the window was made with, before it had a menu bar: a window
-    // made centred comes back where it was. Its size keeps the bar's rows.
-    int w, h, centreW, centreH;
+    int w, h;
     WindowedOuterSize(w, h);
-    OuterSize(centreW, centreH);
     win::SetWindowLong(app.window, win::GWL_STYLE, kToggleWindowedStyle);
-    win::SetWindowPos(app.window, win::HWND_NOTOPMOST, Centred(0, win::SM_CXSCREEN, centreW),
-                      Centred(0, win::SM_CYSCREEN, centreH), w, h, win::SWP_SHOWWINDOW);
+    win::SetWindowPos(app.window, win::HWND_NOTOPMOST, Centred(0, win::SM_CXSCREEN, w),
+                      Centred(0, win::SM_CYSCREEN, h), w, h, win::SWP_SHOWWINDOW);
 }
 
 // Every message of the window: the engine's hook first, then the library's own handling, then

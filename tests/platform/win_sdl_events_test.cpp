@@ -2,12 +2,10 @@
 // or made by moving the X pointer) go through the SDL back end into the window core. Keys and
 // buttons let go while a menu's own loop runs, a release over the drawn menu strip, a click
 // shorter than a frame, a burst of wheel notches, chords tapped within one pump, and the pointer
-// leaving the window; where a picture stands in a window of another shape, and what a window
-// shows once it has changed its size.
+// leaving the window; where a picture stands in a window of another shape.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -25,10 +23,6 @@
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
 #endif
-// Last: Xlib's macros (None, Bool, Status ...) would break the headers above.
-#include <SDL_syswm.h>
-
-#include "tests/support/x_pixels.h"
 
 namespace {
 
@@ -415,56 +409,6 @@ TEST_F(SdlEvents, PointerLeavingTheWindowIsOutside) {
     ASSERT_TRUE(cursorIn(true));
     SDL_WarpMouseGlobal(700, 600);
     EXPECT_TRUE(cursorIn(false));
-}
-
-// The window changes its size between two frames (to full screen and back, with no window
-// manager on the server): once the change is done, the window shows the last picture fitted to
-// its new size, not the old picture in a corner on black. What the X server shows is read
-// after everything the back end sent it has been handled.
-TEST_F(SdlEvents, AWindowThatChangesItsSizeShowsItsPictureAtOnce) {
-    // Red on the left half, blue on the right.
-    std::vector<uint32_t> picture(160 * 120);
-    for (size_t i = 0; i < picture.size(); ++i)
-        picture[i] = i % 160 < 80 ? 0xFFFF0000u : 0xFF0000FFu;
-    ASSERT_TRUE(win::PresentFrame(window_, picture.data(), 160, 120, 160 * 4));
-    Pump();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_, &info));
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Display* x = programs::Connect(*server_);
-    ASSERT_NE(x, nullptr);
-    auto shown = [&](int px, int py) {
-        XSync(info.info.x11.display, False);
-        return programs::PixelAt(x, info.info.x11.window, px, py);
-    };
-    struct Case {
-        const char* what;
-        uint32_t style;
-        int left, top, width, height;
-    } cases[] = {
-        {"full screen", win::WS_POPUP, 0, 0, 1024, 768},
-        {"back in the window", 0x80CA0000, 10, 20, 160, 120},
-    };
-    for (const Case& c : cases) {
-        win::SetWindowLong(window_, win::GWL_STYLE, int32_t(c.style));
-        win::SetWindowPos(window_, win::HWND_NOTOPMOST, c.left, c.top, c.width, c.height,
-                          win::SWP_SHOWWINDOW);
-        // The SDL window is the client area, inside the frame the style gives; the picture
-        // stands in it at its aspect ratio.
-        win::RECT client{};
-        win::GetClientRect(window_, &client);
-        int w = 0, h = 0;
-        SDL_GetWindowSize(sdl_, &w, &h);
-        ASSERT_EQ(w, client.right) << c.what;
-        ASSERT_EQ(h, client.bottom) << c.what;
-        const int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
-        const int left = (w - pw) / 2, top = (h - ph) / 2;
-        // The far right of the picture (outside its old place in a corner) and its bottom left.
-        EXPECT_EQ(shown(left + pw * 7 / 8, top + ph / 2), 0x0000FFu) << c.what;
-        EXPECT_EQ(shown(left + pw / 8, top + ph - 4), 0xFF0000u) << c.what;
-    }
-    XCloseDisplay(x);
 }
 
 }  // namespace

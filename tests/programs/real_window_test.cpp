@@ -1,8 +1,8 @@
 // QuorvelD in a real SDL window on an X server of the test's own (Xvfb): the window's title and
 // size as X sees them, a frame's pixels read back from the window, the threads that SDL and the
 // GL driver start running unpinned, a close from the window manager ending the engine with 0
-// (also while the title reads no messages), full screen and back (the window where it was after
-// each round trip), the multi-boot box, and the X server going away under a running title.
+// (also while the title reads no messages), full screen and back, the multi-boot box, and the X
+// server going away under a running title.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/win/sdl/win_sdl.h"
@@ -365,90 +364,6 @@ TEST(RealWindow, FullScreenFitsTheWholePictureAndTheWindowComesBack) {
             FullScreenAndBack(xvfb, screen, managed);
             if (HasFatalFailure() || IsSkipped()) return;
         }
-    }
-}
-
-// Where the window's picture stands on the screen (its top-left corner); false when it cannot
-// be told.
-bool ScreenPlace(Display* x, Window w, int& sx, int& sy) {
-    Window child;
-    return w && XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &sx, &sy, &child);
-}
-
-// Two round trips to full screen and back, with a window manager and without: the window with its
-// menu bar comes back each time where it stood before the first.
-void RoundTrips(const std::string& xvfb, bool managed) {
-    Xvfb server(xvfb);
-    Display* x = Connect(server);
-    ASSERT_NE(x, nullptr) << "Xvfb did not start";
-    WindowManager manager(x, server.display(), managed);
-    if (managed && !manager.running()) {
-        XCloseDisplay(x);
-        GTEST_SKIP() << "no window manager (openbox) to run";
-    }
-    Scratch scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    fs::path dir = scratch.path() / "title";
-    // Each windowed stretch shows a colour of its own once the window has settled; the full
-    // screen between them is orange.
-    Write(dir / "main.txt",
-          "window_title \"trips\";\n"
-          "create_window;\n"
-          "menu_main_bar \"bar\";\n"
-          "menu \"bar\", \"file\";\n"
-          "menu_set \"bar\", \"file\", \"File\", 1;\n"
-          "menu_main_bar_set \"bar\";\n"
-          "value trip;\n"
-          "wait 500;\n"
-          "screen_clear_color 0, 0, 255;\n"
-          "wait 500;\n"
-          "loop 2;\n"
-          "screen_clear_color 255, 128, 0;\n"
-          "window_mode \"full_screen\";\n"
-          "wait 500;\n"
-          "window_mode \"window\";\n"
-          "wait 500;\n"
-          "trip = trip + 1;\n"
-          "if trip == 1;\n"
-          "screen_clear_color 0, 255, 0;\n"
-          "else;\n"
-          "screen_clear_color 255, 0, 255;\n"
-          "endif;\n"
-          "wait 500;\n"
-          "loop_end;\n"
-          "wait 600000;\n"
-          "end;\n");
-    fs::path program = CopyQuorvelD(dir);
-    pid_t pid = Spawn(program, dir, WindowEnvironment(server.display(), {NoLeakCheck()}),
-                      scratch.path() / "err.txt");
-    ASSERT_GT(pid, 0);
-    const int strip = 19;
-    const uint32_t stretches[] = {0x0000FF, 0x00FF00, 0xFF00FF};
-    std::vector<std::pair<int, int>> places;
-    int unreadable = 0;
-    for (uint32_t colour : stretches) {
-        if (!places.empty() && !WaitForSize(x, "trips", 1024, 768, unreadable)) break;
-        Window w = WaitForPixel(x, "trips", 320, strip + 240, colour);
-        int sx = 0, sy = 0;
-        if (!ScreenPlace(x, w, sx, sy)) break;
-        places.push_back({sx, sy});
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    XCloseDisplay(x);
-    ASSERT_EQ(places.size(), 3u) << "the round trips did not all come back: "
-                                 << Read(scratch.path() / "err.txt");
-    EXPECT_EQ(places[1], places[0]) << "after the first round trip";
-    EXPECT_EQ(places[2], places[0]) << "after the second round trip";
-}
-
-TEST(RealWindow, FullScreenAndBackLeavesTheWindowWhereItWas) {
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    for (bool managed : {false, true}) {
-        SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
-        RoundTrips(xvfb, managed);
-        if (HasFatalFailure() || IsSkipped()) return;
     }
 }
 

@@ -136,24 +136,10 @@ void SdlBackend::SetTitle(BackendWindow& w, const char* titleUtf8) {
     if (Rec(w)) SDL_SetWindowTitle(Rec(w)->window, titleUtf8);
 }
 
-namespace {
-// The window's last picture again, fitted to the window as it is now: a window that has just
-// grown or shrunk shows its old picture in a corner on black until the next frame comes, which
-// may be a while after a change of screen mode.
-void ShowLastFrame(BackendWindow& w) {
-    std::vector<uint32_t> frame;
-    int width = 0, height = 0;
-    if (core::LastPresented(w.handle, frame, width, height))
-        core::ShowFrame(w.handle, frame.data(), width, height, width * 4);
-}
-}  // namespace
-
 void SdlBackend::Place(BackendWindow& w) {
     SdlWindow* rec = Rec(w);
     if (!rec) return;
     const bool full = SDL_GetWindowFlags(rec->window) & SDL_WINDOW_FULLSCREEN;
-    int oldWidth = 0, oldHeight = 0;
-    SDL_GetWindowSize(rec->window, &oldWidth, &oldHeight);
     if (w.fullScreen) {
         if (!full) {
             // Without a window manager (the window has no frame) nothing answers the request
@@ -170,9 +156,6 @@ void SdlBackend::Place(BackendWindow& w) {
                 SDL_SetWindowBordered(rec->window, SDL_FALSE);
                 SDL_SetWindowPosition(rec->window, bounds.x, bounds.y);
                 SDL_SetWindowSize(rec->window, bounds.w, bounds.h);
-                // The request for full screen below waits a while for a window manager to
-                // answer; meanwhile the grown window shows the picture.
-                if (rec->texture) ShowLastFrame(w);
             }
             SDL_SetWindowFullscreen(rec->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
@@ -186,9 +169,6 @@ void SdlBackend::Place(BackendWindow& w) {
         SDL_SetWindowPosition(rec->window, w.clientX, w.clientY - w.menuStrip);
     }
     SDL_SetWindowAlwaysOnTop(rec->window, w.topmost ? SDL_TRUE : SDL_FALSE);
-    int width = 0, height = 0;
-    SDL_GetWindowSize(rec->window, &width, &height);
-    if (rec->texture && (width != oldWidth || height != oldHeight)) ShowLastFrame(w);
 }
 
 void SdlBackend::Minimize(BackendWindow& w) {
@@ -216,9 +196,6 @@ bool SdlBackend::Present(BackendWindow& w, const uint32_t* argb, int width, int 
         rec->textureHeight = height;
     }
     if (SDL_UpdateTexture(rec->texture, nullptr, argb, pitchBytes) != 0) return false;
-    // The whole window, as it is now: the renderer hears of a new size only with the window's
-    // events, which come after the picture of a window that has just changed its size.
-    SDL_RenderSetViewport(rec->renderer, nullptr);
     SDL_SetRenderDrawColor(rec->renderer, 0, 0, 0, 255);
     SDL_RenderClear(rec->renderer);
     // Full screen shows the whole picture at its aspect ratio, black around it.
