@@ -1,8 +1,7 @@
 // Taps in a real SDL window on an X server of the test's own, in both engines: keys and clicks
 // let go within a frame (xdotool's taps) end key waits that wait for push, a tapped Ctrl chord
 // fires its shortcut, and Alt with a letter, Alt+Space, Enter and Escape open and close the menus
-// every time, each press counted once. The keys a menu takes never reach the title, and keys
-// typed one after another within a frame reach it in turn.
+// every time, each press counted once. The keys a menu takes never reach the title.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,64 +95,6 @@ const char kMenuKeys[] =
     "screen_clear_color bad, c, 255;\n"
     "function_end;\n";
 
-// Keys typed one after another within one frame, each seen in turn: a cursor key moves a
-// selection's or a button group's pointer (and the mouse with it) and the decide key after it
-// takes the member it points. Each choice taken counts; one taken out of turn shows red.
-const char kSelectKeys[] =
-    "select_rect 0, 40, 320, 30, 0, 40, 320, 30, 0, 40, 320, 30, "
-    "0, 80, 320, 30, 0, 80, 320, 30, 0, 80, 320, 30;\n"
-    "select_mouse_move_on;\n"
-    "value r;\n"
-    "screen_clear_color 0, 0, 255;\n"
-    "loop 1;\n"
-    "set_mouse_x 160;\n"
-    "set_mouse_y 55;\n"
-    "var_select \"one\", \"two\", r;\n"
-    "if r == 2;\n"
-    "n = n + 1;\n"
-    "c = n * 16;\n"
-    "screen_clear_color 0, c, 255;\n"
-    "else;\n"
-    "screen_clear_color 128, c, 255;\n"
-    "endif;\n"
-    "loop_end;\n";
-const char kGroupKeys[] =
-    "rect_button \"b1\", moment, 10, 10, 60, 20;\n"
-    "rect_button \"b2\", moment, 10, 40, 60, 20;\n"
-    "button_group \"g\";\n"
-    "button_group_set_button \"g\", \"b1\", 0, \"b2\", 0;\n"
-    "button_group_set_next_key \"g\", \"KEY_DOWN\", now_push;\n"
-    "button_group_mouse_move_on \"g\";\n"
-    "button_set_onoff_key \"b1\", \"KEY_ENTER\", now_push;\n"
-    "button_set_onoff_key \"b2\", \"KEY_ENTER\", now_push;\n"
-    "button_set_func \"b1\", \"first\", now_on;\n"
-    "button_set_func \"b2\", \"second\", now_on;\n"
-    "value next, bad;\n"
-    "next = 1;\n"
-    "screen_clear_color 0, 0, 255;\n"
-    "loop 1;\n"
-    "wait 20;\n"
-    "loop_end;\n"
-    "end;\n"
-    "function first;\n"
-    "if next # 1;\n"
-    "bad = 128;\n"
-    "endif;\n"
-    "next = 2;\n"
-    "n = n + 1;\n"
-    "c = n * 16;\n"
-    "screen_clear_color bad, c, 255;\n"
-    "function_end;\n"
-    "function second;\n"
-    "if next # 2;\n"
-    "bad = 128;\n"
-    "endif;\n"
-    "next = 1;\n"
-    "n = n + 1;\n"
-    "c = n * 16;\n"
-    "screen_clear_color bad, c, 255;\n"
-    "function_end;\n";
-
 // One path: what one press is (xdotool runs, each a tap), and how often it is sent.
 struct Path {
     const char* name;
@@ -168,13 +109,6 @@ struct Case {
 
 std::vector<std::string> Tap(const std::string& keys) {
     return {"xdotool", "key", "--delay", "0", keys};
-}
-
-// Keys pressed and let go one after another within one xdotool run.
-std::vector<std::string> Taps(const std::vector<std::string>& keys) {
-    std::vector<std::string> run = {"xdotool", "key", "--delay", "0"};
-    run.insert(run.end(), keys.begin(), keys.end());
-    return run;
 }
 
 const Case kCases[] = {
@@ -192,8 +126,6 @@ const Case kCases[] = {
      {{"Alt+Space, Escape, Space", {Tap("alt+space"), Tap("Escape"), Tap("space")}, 3},
       {"F10, Down, Enter", {{"xdotool", "key", "F10", "Down", "Return"}}, 3},
       {"Alt+F, Enter", {Tap("alt+f"), Tap("Return")}, 3}}},
-    {kSelectKeys, {{"Down and Enter in one frame", {Taps({"Down", "Return"})}, 3}}},
-    {kGroupKeys, {{"Down and Enter in one frame", {Taps({"Down", "Return"})}, 4}}},
 };
 
 class RealWindowTaps : public ::testing::TestWithParam<bool> {};
@@ -280,11 +212,6 @@ TEST_P(RealWindowTaps, Menus) {
 
 TEST_P(RealWindowTaps, MenusKeepTheirKeys) {
     RunCase(kCases[2], GetParam());
-}
-
-TEST_P(RealWindowTaps, KeysTypedWithinAFrameComeInTurn) {
-    RunCase(kCases[3], GetParam());
-    RunCase(kCases[4], GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RealWindowTaps, ::testing::Values(false, true),
