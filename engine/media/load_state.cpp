@@ -29,6 +29,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/script.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/menu.h"
@@ -290,9 +291,26 @@ bool QVSaveLoad::LoadLocalVariable(QVFile& file) {
 
 namespace {
 
-// A script by its saved key, loaded again (from its file, or from the script object).
+#ifndef QV_RELEASE
+// The full path of a script that a save names, below the title's folder as it is now. A save
+// may come from anywhere: one that names a script outside the title's folder tree is refused.
+bool SavedScriptPath(const std::string& saved, std::string* full) {
+    if (QVTitlePath::Inside(QVTitlePath::FromSaved(saved), full)) return true;
+    ReportError(
+        "セーブデータのスクリプト \"%s\" はタイトルのフォルダの外にあるため読み込めません\n",
+        saved.c_str());
+    return false;
+}
+#endif
+
+// A script by its saved name, loaded again (from its file, or from the script object).
 QVScriptEntry* FindScript(const std::string& name) {
+#ifdef QV_RELEASE
     return QVScriptList::SearchOrLoad(name);
+#else
+    std::string full;
+    return SavedScriptPath(name, &full) ? QVScriptList::SearchOrLoad(full) : nullptr;
+#endif
 }
 
 void SetGroupIndex(QVScript& script, uint32_t group) {
@@ -522,7 +540,9 @@ bool QVSaveLoad::LoadFunctions(QVFile& file) {
     for (uint32_t n = 0; n < count; ++n) {
         std::string name;
         QVFunctionData data;
-        if (!LoadString(file, name) || !LoadString(file, data.file))
+        std::string saved;
+        if (!LoadString(file, name) || !LoadString(file, saved) ||
+            !SavedScriptPath(saved, &data.file))
             return LoadFailed("QVSaveLoad::Load(16-2) 関数マップ要素のロードに失敗\n");
         data.name = name;
         f.declared[name] = std::move(data);
