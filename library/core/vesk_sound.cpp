@@ -47,6 +47,7 @@ struct Module {
     OrselCreateInstanceFromMemoryFn createFromMemory = nullptr;
     OrselGetLastErrorFn getLastError = nullptr;
     bool started = false;
+    std::string loadError;  // why the module is not there, for the cause of a refused sound
     std::string modulePathOverride;
     bool hasOverride = false;
     CCriticalSection lock;
@@ -178,6 +179,13 @@ void LogLibraryError() {
     if (text[0]) PlatformFile::SetFailureCause(text);
 }
 
+// An Ogg Vorbis sound without the module that reads it is read as WAVE data and refused.
+void ModuleMissing() {
+    PlatformFile::SetFailureCause(
+        "Ogg Vorbis を読む音声モジュール libOrsel.so を読み込めませんでした (" + S().loadError +
+        ")");
+}
+
 void TableFull() {
     PlatformFile::SetFailureCause("サウンドは同時に " + std::to_string(kTableSize) +
                                   " 個までしか作れません (解放されていないサウンドがあります)");
@@ -203,14 +211,23 @@ std::string ModulePath() {
     return os;
 }
 
-// Loads the sound library module once; silent when it is missing or incomplete.
+// Loads the sound library module once; silent when it is missing or incomplete, but what went
+// wrong is kept for the cause of a sound that needed it.
 void LoadLibrary() {
     Module& m = S();
     if (m.library) return;
+    m.loadError.clear();
     const std::string path = ModulePath();
-    if (path.empty()) return;
+    if (path.empty()) {
+        m.loadError = "場所が分かりません";
+        return;
+    }
     m.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m.library) return;
+    if (!m.library) {
+        const char* why = dlerror();
+        m.loadError = why ? why : path;
+        return;
+    }
     m.initialize = reinterpret_cast<OrselInitializeFn>(dlsym(m.library, "Orsel_Initialize"));
     m.uninitialize = reinterpret_cast<OrselUninitializeFn>(dlsym(m.library, "Orsel_Uninitialize"));
     m.createFromFile = reinterpret_cast<OrselCreateInstanceFromFileExFn>(
@@ -219,8 +236,10 @@ void LoadLibrary() {
         dlsym(m.library, "Orsel_CreateInstanceFromMemory"));
     m.getLastError = reinterpret_cast<OrselGetLastErrorFn>(dlsym(m.library, "Orsel_GetLastError"));
     if (!m.initialize || !m.uninitialize || !m.createFromFile || !m.createFromMemory ||
-        !m.getLastError)
+        !m.getLastError) {
+        m.loadError = "必要な関数がそろっていません";
         return;
+    }
     m.initialize(0, &m.ds, 0, 0);
     m.started = true;
 }
@@ -456,6 +475,7 @@ VSOUND CreateFromFile(const char* fileName, uint8_t flag, bool useLibrary, bool 
         const bool ok = got == size && FillStaticBuffers(e, block, size, hardware);
         Vesk::MemFree(block);
         if (!ok) {
+            if (useLibrary) ModuleMissing();
             Vesk::LogLineBreak();
             ReleaseEntry(e);
             return VSOUND_NONE;
@@ -515,6 +535,7 @@ VSOUND CreateFromMemory(const void* block, uint32_t size, uint8_t flag, bool use
         const bool ok = FillStaticBuffers(e, copy, size, hardware);
         Vesk::MemFree(copy);
         if (!ok) {
+            if (useLibrary) ModuleMissing();
             Vesk::LogLineBreak();
             ReleaseEntry(e);
             return VSOUND_NONE;
