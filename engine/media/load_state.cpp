@@ -325,14 +325,24 @@ bool QVSaveLoad::LoadScripts(QVFile& file) {
     uint32_t count = 0;
     if (!ReadCount(file, count, 8))
         return LoadFailed("QVSaveLoad::Load(1-2) スクリプト数のロードに失敗\n");
+    // Every name is read before any script is loaded: the names tell where the save was made.
+    std::vector<std::string> names;
+    std::vector<uint32_t> groups;
     for (uint32_t n = 0; n < count; ++n) {
         std::string name;
         uint32_t group = 0;
         if (!LoadString(file, name) || !Fields(file, "%i", &group))
             return LoadFailed("QVSaveLoad::Load(1-4) スクリプトのロードに失敗\n");
-        QVScriptEntry* entry = FindScript(name);
+        names.push_back(std::move(name));
+        groups.push_back(group);
+    }
+#ifndef QV_RELEASE
+    QVTitlePath::SetSavedIn(names);
+#endif
+    for (size_t n = 0; n < names.size(); ++n) {
+        QVScriptEntry* entry = FindScript(names[n]);
         if (!entry) return LoadFailed("QVSaveLoad::Load(1-6) スクリプトファイルの読み込みに失敗\n");
-        SetGroupIndex(entry->second, group);
+        SetGroupIndex(entry->second, groups[n]);
     }
     return true;
 }
@@ -648,6 +658,12 @@ void ReleaseForLoad() {
 }  // namespace
 
 bool QVSaveLoad::LoadState(QVFile& file) {
+#ifndef QV_RELEASE
+    // Where an old save was made matters for this load only.
+    struct EndOfLoad {
+        ~EndOfLoad() { QVTitlePath::ClearSavedIn(); }
+    } endOfLoad;
+#endif
     ReleaseForLoad();
     LoadIndex index;
     if (!(LoadScripts(file) && LoadSystem(file))) return false;

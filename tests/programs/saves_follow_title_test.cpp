@@ -1,7 +1,7 @@
 // Saves that follow their title: a title folder moved, copied or renamed with its saves loads
-// them in both engines and runs the scripts of the folder it is in now. A save whose scripts lie
-// outside the title's folder tree is refused before any of them runs; a save written while the
-// development engine named its files by full paths still loads where it was made.
+// them in both engines and runs the scripts of the folder it is in now, saves written while the
+// development engine named its files by full paths too. A save whose scripts lie outside both the
+// folder it was made in and the title's folder tree is refused before any of them runs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,11 +117,22 @@ class SavesFollowTitle : public ::testing::Test {
 };
 
 // The folder a save was made in is moved, copied (the old one kept, its scripts different) or
-// renamed: the load in the new place runs that place's scripts and shows its picture.
+// renamed: the load in the new place runs that place's scripts and shows its picture. So does a
+// save that names the files by their full paths in the old place, as saves written before did.
 TEST_F(SavesFollowTitle, AMovedCopiedOrRenamedFolderLoadsItsSavesInTheDevelopmentEngine) {
     enum Move { kMoved, kCopied, kRenamed };
-    for (Move move : {kMoved, kCopied, kRenamed}) {
-        SCOPED_TRACE(move == kMoved ? "moved" : move == kCopied ? "copied" : "renamed");
+    const struct {
+        Move move;
+        bool fullPaths;
+    } cases[] = {
+        {kMoved, false}, {kCopied, false}, {kRenamed, false}, {kMoved, true}, {kCopied, true},
+    };
+    for (const auto& c : cases) {
+        const Move move = c.move;
+        SCOPED_TRACE(std::string(move == kMoved    ? "moved"
+                                 : move == kCopied ? "copied"
+                                                   : "renamed") +
+                     (c.fullPaths ? ", full paths" : ""));
         const fs::path a = Path("A"), b = Path("B");
         fs::remove_all(a);
         fs::remove_all(b);
@@ -129,6 +140,9 @@ TEST_F(SavesFollowTitle, AMovedCopiedOrRenamedFolderLoadsItsSavesInTheDevelopmen
         CopyQuorvelD(a);
         ASSERT_EQ(RunIn(a / "QuorvelD", a, scratch_.path()), 0) << Log(a);
         ASSERT_NE(Log(a).find("part of A 0"), std::string::npos) << Log(a);
+        if (c.fullPaths)
+            RewriteNames(a / "s.dat",
+                         [&](const std::string& name) { return EnginePath(a) + "\\" + name; });
         if (move == kRenamed) {
             fs::rename(a, b);
         } else {
@@ -162,9 +176,10 @@ TEST_F(SavesFollowTitle, AMovedFolderLoadsItsSavesInTheReleaseEngine) {
 }
 
 // Saves whose names are full paths, as the development engine wrote them before: those inside
-// the title's folder tree load as they did; those outside it (another title's scripts, or a
-// name that climbs out of the folder) are refused with the reason, and none of those scripts
-// runs.
+// the title's folder tree load as they did, and so do those below the folder of the save's main
+// script (another title's save runs this title's scripts); a script outside both (beside
+// another title's main script, or a name that climbs out of the folder) is refused with the
+// reason, and none of those scripts runs.
 TEST_F(SavesFollowTitle, FullPathsInsideTheFolderLoadAndScriptsOutsideItAreRefused) {
     const fs::path title = Path("T"), other = Path("O");
     WriteTitle(other, "O");
@@ -176,7 +191,12 @@ TEST_F(SavesFollowTitle, FullPathsInsideTheFolderLoadAndScriptsOutsideItAreRefus
         {"full paths in the folder",
          [&](const std::string& name) { return EnginePath(title) + "\\" + name; }, true},
         {"full paths in another title",
-         [&](const std::string& name) { return EnginePath(other) + "\\" + name; }, false},
+         [&](const std::string& name) { return EnginePath(other) + "\\" + name; }, true},
+        {"a script beside another title's",
+         [&](const std::string& name) {
+             return EnginePath(name == "main.txt" ? title : other) + "\\" + name;
+         },
+         false},
         {"a climb out of the folder", [&](const std::string& name) { return "..\\O\\" + name; },
          false},
         {"a climb out below the folder",
