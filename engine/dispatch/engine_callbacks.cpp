@@ -20,9 +20,17 @@ int16_t HighWordSigned(uint64_t v) {
     return static_cast<int16_t>((v >> 16) & 0xFFFF);
 }
 
-// The run ends as the loop decided: a quit signal from here on waits for that end, with its
-// log, instead of the watchdog's (win::SetQuitOverdue), which is for a loop that cannot answer.
-void BeginEnd() {
+// The run ends as the loop decided. An end that exits with 0 writes its log first and frees
+// every table after, which can take seconds for gigabytes of variables: a quit signal (the one
+// that ended the loop, or one that comes now) still ends the process half a second after it
+// through the watchdog (win::SetQuitOverdue), with the log as far as it goes. An end on an error
+// is not cut short: its exit code and error line come from the end itself.
+void BeginEnd(bool onError) {
+    if (onError) win::SetQuitOverdue(nullptr);
+}
+
+// The log is on disk: the rest of the end is the library's.
+void EndLogWritten() {
     win::SetQuitOverdue(nullptr);
 }
 
@@ -46,9 +54,10 @@ bool Vesk::PreMain() {
         // A quit signal ends the phase like `end` (there is no window to close yet).
         QVCommandId r = win::QuitSignalled() ? kCmdEnd : QVCommand::ReadCommand();
         if (r == kCmdError || r == kCmdEnd) {
-            BeginEnd();
+            BeginEnd(r == kCmdError);
             SystemShutdown(true);
             QVDebugLog::Close(QVSystem::State().systemLog);
+            EndLogWritten();
             if (r == kCmdError) EndOnError();
             return false;
         }
@@ -81,7 +90,7 @@ bool Vesk::UserInit() {
 // start, or when the display under its window went away; a closed window ends it without one.
 void Vesk::Main(int, char**) {
     if (!Vesk::Start()) {
-        BeginEnd();
+        BeginEnd(true);
         SystemShutdown(true);
         QVDebugLog::Close(QVSystem::State().systemLog);
         EndOnError();
@@ -127,11 +136,12 @@ void Vesk::Main(int, char**) {
             break;
         }
     }
-    BeginEnd();
+    BeginEnd(failed);
     WriteBanner("Main Script End!!");
     SystemShutdown(true);
     // A failed restart after reset has closed (and written) the log already.
     if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+    EndLogWritten();
     if (failed) EndOnError();
     Vesk::Finalize();
 }

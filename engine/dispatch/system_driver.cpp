@@ -242,6 +242,8 @@ void QVSystem::ExeScript() {
             r = QVCommand::ReadCommand();
         } while (r != kCmdError && r != kCmdEnd && s.running && !quitAsked() &&
                  (!s.oneCommand || r == kCmdSkipped));
+        // A quit signal can stop the reading on a line it passed over: nothing is left to run.
+        if (r == kCmdSkipped) r = kCmdDone;
     }
     // The title's own `end` is a normal end: the process exits with 0.
     if (r == kCmdEnd) {

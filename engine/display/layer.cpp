@@ -199,7 +199,7 @@ bool QVLayer::CreateFromFile(QVLayerHandle& out, const std::string& name, const 
                              uint32_t depth, const int32_t* source, int32_t width, int32_t height) {
     if (!CreateFromFileEx(out, name, file, depth, g_state.useColorKey, g_state.colorKey, width,
                           height, source)) {
-        ReportInternalError("QVLayer::CreateFromFile(2) レイヤー作成に失敗\n");
+        if (!CauseKnown()) ReportInternalError("QVLayer::CreateFromFile(2) レイヤー作成に失敗\n");
         return false;
     }
     return true;

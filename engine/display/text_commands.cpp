@@ -842,7 +842,9 @@ bool ReadCmdText() {
     }
 
     if (!t->SetText(body, clickWait, wait, next)) {
-        ReportErrorAt("ReadCmdText(7)", "");
+        // The layout has said why; this error of its own only names the place, on a line of its
+        // own rather than in front of the next message.
+        ReportErrorAt("ReadCmdText(7)", "\n");
         return false;
     }
     QVTextLog::Add(body, voice);

@@ -189,3 +189,11 @@ bool QVLayoutRun::Fail() {
     VeskFontSprite2D::Release(rubySprite);
     return false;
 }
+
+bool QVLayoutRun::FailTooWide(const char* tag, float glyph, float line) {
+    ReportErrorAt(tag,
+                  "テキストサイズの設定が小さいため文字を描画できません\n"
+                  "原因 : 文字の長さ %i 画素が 1 行の長さ %i 画素を超えています\n",
+                  static_cast<int32_t>(std::ceil(glyph)), static_cast<int32_t>(line));
+    return Fail();
+}

@@ -64,6 +64,9 @@ struct QVLayoutRun {
     // Ends the scene where it was begun and releases both sprites; false, for the caller to
     // return.
     bool Fail();
+    // A glyph longer than the whole line (a font too large for the text's size): the error with
+    // the two lengths that tell it, then Fail.
+    bool FailTooWide(const char* tag, float glyph, float line);
 
     // Reads the markup of an output's text into its plain text and ruby groups, makes the two
     // font sprites (the main one for the plain text's characters, the ruby one for the whole

@@ -227,7 +227,9 @@ bool ReadCmdTextLayerText() {
             return ReportCountError("ReadCmdTextLayerText(13)");
     }
     if (!t->SetText(body, clickWait, wait, next)) {
-        ReportErrorAt("ReadCmdTextLayerText(7)", "");
+        // The layout has said why; this error of its own only names the place, on a line of its
+        // own rather than in front of the next message.
+        ReportErrorAt("ReadCmdTextLayerText(7)", "\n");
         return false;
     }
     if (t->hasLayers) {

@@ -217,18 +217,14 @@ bool QVTextLayer::SetTextSubH(const std::string& text, uint8_t next, QVTextBlock
                 // Breaking again would never end: a character that cannot fit an empty line
                 // is placed on it, unless it is wider than the line itself.
                 if (m.b > block.lineSize) {
-                    ReportErrorAt("QVTextLayer::SetTextSubH(2)",
-                                  "テキストサイズの設定が小さいため文字を描画できません\n");
-                    return run.Fail();
+                    return run.FailTooWide("QVTextLayer::SetTextSubH(2)", m.b, block.lineSize);
                 }
             } else {
                 bool hang = false;
                 const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
                     if (breakIndex == std::string::npos && m.b > block.lineSize) {
-                        ReportErrorAt("QVTextLayer::SetTextSubH(2)",
-                                      "テキストサイズの設定が小さいため文字を描画できません\n");
-                        return run.Fail();
+                        return run.FailTooWide("QVTextLayer::SetTextSubH(2)", m.b, block.lineSize);
                     }
                     EndLine(block, run.recordBase, true, breakIndex, false);
                     run.hangBudget = block.hangingLimit;

@@ -288,18 +288,14 @@ bool QVTextLayer::SetTextSubV(const std::string& text, uint8_t next, QVTextBlock
                 // Breaking again would never end: a character that overflows an empty column
                 // is placed on it, unless its glyph is longer than the whole column.
                 if (bw > block.lineSize) {
-                    ReportErrorAt("QVTextLayer::SetTextSubV(2)",
-                                  "テキストサイズの設定が小さいため文字を描画できません\n");
-                    return run.Fail();
+                    return run.FailTooWide("QVTextLayer::SetTextSubV(2)", bw, block.lineSize);
                 }
             } else {
                 bool hang = false;
                 const size_t breakIndex = run.Overflow(*this, block, chara, relaid, &hang);
                 if (!hang) {
                     if (breakIndex == std::string::npos && bw > block.lineSize) {
-                        ReportErrorAt("QVTextLayer::SetTextSubV(2)",
-                                      "テキストサイズの設定が小さいため文字を描画できません\n");
-                        return run.Fail();
+                        return run.FailTooWide("QVTextLayer::SetTextSubV(2)", bw, block.lineSize);
                     }
                     EndLine(block, run.recordBase, true, breakIndex, false);
                     run.hangBudget = block.hangingLimit;

@@ -175,7 +175,7 @@ bool QVTexture::Create(const char* file, bool useKey, uint32_t key, int32_t widt
         VTEXTURE loaded = VeskTexture::CreateFromFile(file, kEngineFormat, libraryKey);
 #endif
         if (!loaded) {
-            ReportInternalError("QVTexture::Create(2) テクスチャの作成に失敗\n");
+            if (!CauseKnown()) ReportInternalError("QVTexture::Create(2) テクスチャの作成に失敗\n");
             return false;
         }
         const int32_t* p[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -20,6 +20,7 @@
 #include "engine/display/text_log.h"
 #include "engine/media/save_load.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "shared/qv_file.h"
 
 using QVSaveLoad::Fields;
@@ -122,6 +123,7 @@ bool LoadHistoryRecord(QVFile& file, QVLayerHistoryRecord& h) {
         !Fields(file, "%i%i%i%i%i", &v[0], &v[1], &v[2], &v[3], &v[4]))
         return false;
     h.kind = kind;
+    h.firstName = QVTitlePath::FromSaved(h.firstName);
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/script.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/input.h"
 #include "engine/widgets/menu.h"
@@ -290,9 +291,26 @@ bool QVSaveLoad::LoadLocalVariable(QVFile& file) {
 
 namespace {
 
-// A script by its saved key, loaded again (from its file, or from the script object).
+#ifndef QV_RELEASE
+// The full path of a script that a save names, below the title's folder as it is now. A save
+// may come from anywhere: one that names a script outside the title's folder tree is refused.
+bool SavedScriptPath(const std::string& saved, std::string* full) {
+    if (QVTitlePath::Inside(QVTitlePath::FromSaved(saved), full)) return true;
+    ReportError(
+        "セーブデータのスクリプト \"%s\" はタイトルのフォルダの外にあるため読み込めません\n",
+        saved.c_str());
+    return false;
+}
+#endif
+
+// A script by its saved name, loaded again (from its file, or from the script object).
 QVScriptEntry* FindScript(const std::string& name) {
+#ifdef QV_RELEASE
     return QVScriptList::SearchOrLoad(name);
+#else
+    std::string full;
+    return SavedScriptPath(name, &full) ? QVScriptList::SearchOrLoad(full) : nullptr;
+#endif
 }
 
 void SetGroupIndex(QVScript& script, uint32_t group) {
@@ -307,14 +325,24 @@ bool QVSaveLoad::LoadScripts(QVFile& file) {
     uint32_t count = 0;
     if (!ReadCount(file, count, 8))
         return LoadFailed("QVSaveLoad::Load(1-2) スクリプト数のロードに失敗\n");
+    // Every name is read before any script is loaded: the names tell where the save was made.
+    std::vector<std::string> names;
+    std::vector<uint32_t> groups;
     for (uint32_t n = 0; n < count; ++n) {
         std::string name;
         uint32_t group = 0;
         if (!LoadString(file, name) || !Fields(file, "%i", &group))
             return LoadFailed("QVSaveLoad::Load(1-4) スクリプトのロードに失敗\n");
-        QVScriptEntry* entry = FindScript(name);
+        names.push_back(std::move(name));
+        groups.push_back(group);
+    }
+#ifndef QV_RELEASE
+    QVTitlePath::SetSavedIn(names);
+#endif
+    for (size_t n = 0; n < names.size(); ++n) {
+        QVScriptEntry* entry = FindScript(names[n]);
         if (!entry) return LoadFailed("QVSaveLoad::Load(1-6) スクリプトファイルの読み込みに失敗\n");
-        SetGroupIndex(entry->second, group);
+        SetGroupIndex(entry->second, groups[n]);
     }
     return true;
 }
@@ -522,7 +550,9 @@ bool QVSaveLoad::LoadFunctions(QVFile& file) {
     for (uint32_t n = 0; n < count; ++n) {
         std::string name;
         QVFunctionData data;
-        if (!LoadString(file, name) || !LoadString(file, data.file))
+        std::string saved;
+        if (!LoadString(file, name) || !LoadString(file, saved) ||
+            !SavedScriptPath(saved, &data.file))
             return LoadFailed("QVSaveLoad::Load(16-2) 関数マップ要素のロードに失敗\n");
         data.name = name;
         f.declared[name] = std::move(data);
@@ -628,6 +658,12 @@ void ReleaseForLoad() {
 }  // namespace
 
 bool QVSaveLoad::LoadState(QVFile& file) {
+#ifndef QV_RELEASE
+    // Where an old save was made matters for this load only.
+    struct EndOfLoad {
+        ~EndOfLoad() { QVTitlePath::ClearSavedIn(); }
+    } endOfLoad;
+#endif
     ReleaseForLoad();
     LoadIndex index;
     if (!(LoadScripts(file) && LoadSystem(file))) return false;

@@ -14,6 +14,7 @@
 #include "engine/media/sound.h"
 #include "engine/script/command.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "engine/widgets/bar.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
@@ -289,6 +290,7 @@ bool QVSaveLoad::LoadSounds(QVFile& file) {
             !Fields(file, "%c%i", &state, &loops) || !LoadFades(file, volume, pan, speed) ||
             !Fields(file, "%d%c", &position, &flags))
             return LoadFailed("QVSaveLoad::Load(11-4) サウンドデータのロードに失敗\n");
+        fileName = QVTitlePath::FromSaved(fileName);
         QVSoundEntry entry;
         if (!QVSound::CreateFromFile(fileName.empty() ? nullptr : fileName.c_str(), name,
                                      (flags & 0x8) ? 1 : 0, &entry))
@@ -323,6 +325,7 @@ bool QVSaveLoad::LoadMovies(QVFile& file) {
             !Fields(file, "%i%c", &loops, &state) || !LoadFades(file, volume, pan, speed) ||
             !Fields(file, "%d%c", &position, &flags) || !LoadRECT(file, rect))
             return LoadFailed("QVSaveLoad::Load(17-4) ムービーデータのロードに失敗\n");
+        fileName = QVTitlePath::FromSaved(fileName);
         if (!QVMovie::CreateFromFile(fileName.empty() ? nullptr : fileName.c_str(), name, rect[0],
                                      rect[1], rect[2], rect[3]))
             return LoadFailed("QVSaveLoad::Load(17-6) ムービー作成に失敗\n");

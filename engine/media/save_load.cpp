@@ -26,6 +26,7 @@
 #include "engine/script/reporters.h"
 #include "engine/script/script.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "engine/script/variable.h"
 #include "engine/widgets/select.h"
 #include "shared/qv_file.h"
@@ -213,9 +214,9 @@ bool QVSaveLoad::SaveLocalVariable(QVFile& file) {
 
 namespace {
 
-const std::string& ScriptName(const QVScriptEntry* entry) {
-    static const std::string kNone;
-    return entry ? entry->first : kNone;
+// A script as a save names it.
+std::string ScriptName(const QVScriptEntry* entry) {
+    return entry ? QVTitlePath::ToSaved(entry->first) : std::string();
 }
 
 #ifndef QV_RELEASE
@@ -240,7 +241,7 @@ bool QVSaveLoad::SaveScripts(QVFile& file) {
         QVScriptEntry* entry = nullptr;
         if (!QVScriptList::SearchNth(n, &entry))
             return SaveFailed("QVSaveLoad::Save(1-4) スクリプトの取得に失敗\n");
-        if (!SaveString(file, entry->first) || !file.Write("%i", entry->second.group_index))
+        if (!SaveString(file, ScriptName(entry)) || !file.Write("%i", entry->second.group_index))
             return SaveFailed("QVSaveLoad::Save(1-6) スクリプトデータのセーブに失敗\n");
     }
     return true;
@@ -273,7 +274,7 @@ bool QVSaveLoad::SaveSystem(QVFile& file) {
     bit(s.windowShown, 0x4000);
     if (!file.Write("%i%c%c%c%i%i%c%i%i", s.nameCounter, s.clearColor[0], s.clearColor[1],
                     s.clearColor[2], x, y, s.screenMode, s.frameRate, mask) ||
-        !SaveString(file, current->first)
+        !SaveString(file, ScriptName(current))
 #ifdef QV_RELEASE
         || !SaveString(file, s.releaseLogName) || !SaveString(file, s.releaseErrorTitle) ||
         !SaveString(file, s.releaseErrorMessage)
@@ -372,7 +373,7 @@ bool QVSaveLoad::SaveFunctions(QVFile& file) {
     if (!file.Write("%i", static_cast<int32_t>(f.declared.size())))
         return SaveFailed("QVSaveLoad::Save(16-1) 関数マップ数のセーブに失敗\n");
     for (const auto& [name, data] : f.declared)
-        if (!SaveString(file, name) || !SaveString(file, data.file))
+        if (!SaveString(file, name) || !SaveString(file, QVTitlePath::ToSaved(data.file)))
             return SaveFailed("QVSaveLoad::Save(16-2) 関数マップ要素のセーブに失敗\n");
 #endif
     if (!file.Write("%i", static_cast<int32_t>(f.callKinds.size())))

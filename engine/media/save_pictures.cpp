@@ -9,6 +9,7 @@
 #include "engine/display/text_log.h"
 #include "engine/media/save_load.h"
 #include "engine/script/system.h"
+#include "engine/script/title_path.h"
 #include "shared/qv_file.h"
 
 using QVSaveLoad::SaveFailed;
@@ -135,7 +136,7 @@ bool SaveHistoryRecord(QVFile& file, const QVLayerHistoryRecord& h) {
     const int32_t* a = h.firstRect;
     const int32_t* b = h.secondRect;
     const int32_t* v = h.values;
-    return file.Write("%c", h.kind) && SaveString(file, h.firstName) &&
+    return file.Write("%c", h.kind) && SaveString(file, QVTitlePath::ToSaved(h.firstName)) &&
            file.Write("%i", h.firstId) && SaveString(file, h.secondName) &&
            file.Write("%i", h.secondId) && SaveRECT(file, a[0], a[1], a[2], a[3]) &&
            SaveRECT(file, b[0], b[1], b[2], b[3]) &&

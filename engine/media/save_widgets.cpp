@@ -6,6 +6,7 @@
 #include "engine/media/save_load.h"
 #include "engine/media/sound.h"
 #include "engine/script/command.h"
+#include "engine/script/title_path.h"
 #include "engine/widgets/bar.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/input.h"
@@ -180,7 +181,7 @@ bool QVSaveLoad::SaveSounds(QVFile& file) {
     for (auto& [name, sound] : sounds) {
         int32_t state = sound.GetState();
         uint8_t flags = FadeFlags(sound.volume, sound.pan, sound.speed) | (sound.dllFlag ? 0x8 : 0);
-        if (!SaveString(file, name) || !SaveString(file, sound.fileName) ||
+        if (!SaveString(file, name) || !SaveString(file, QVTitlePath::ToSaved(sound.fileName)) ||
             !file.Write("%c%i", state, sound.loops) ||
             !SaveFades(file, sound.volume, sound.pan, sound.speed) ||
             !file.Write("%d%c", static_cast<double>(sound.GetPosition()), flags))
@@ -330,7 +331,7 @@ bool QVSaveLoad::SaveMovies(QVFile& file) {
         return SaveFailed("QVSaveLoad::Save(17-2) ムービー数のセーブに失敗\n");
     for (const auto& [name, m] : movies) {
         double position = static_cast<double>(VeskVMR9::GetPlayPosition(m.movie));
-        if (!SaveString(file, name) || !SaveString(file, m.fileName) ||
+        if (!SaveString(file, name) || !SaveString(file, QVTitlePath::ToSaved(m.fileName)) ||
             !file.Write("%i%c", m.loopCounter, m.state) ||
             !SaveFades(file, m.volume, m.pan, m.speed) ||
             !file.Write("%d%c", position, FadeFlags(m.volume, m.pan, m.speed)) ||

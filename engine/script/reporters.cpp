@@ -317,6 +317,14 @@ void ForgetCause() {
     PlatformFile::ForgetFailureCause();
 }
 
+bool CauseKnown() {
+#ifdef QV_RELEASE
+    return false;
+#else
+    return PlatformFile::HasFailureCause();
+#endif
+}
+
 std::string CauseLine() {
     std::string cause = PlatformFile::TakeFailureCause();
     return cause.empty() ? cause : "原因 : " + cause + "\n";

@@ -47,6 +47,10 @@ bool ReportReadError(const TalmFile& file, const char* format, ...);
 std::string CauseLine();
 // Forgets the cause without making its line: each command starts with no cause.
 void ForgetCause();
+// Whether a file was refused for a known cause, which the error further up will name: the
+// failure is the file's, not the engine's, and the places in between add no internal errors
+// of their own. Always false in the release engine, whose reports are their places' tags.
+bool CauseKnown();
 
 // "解放されずに残った<kind> "<name>" を自動解放しました..." for an object left at the end,
 // unless an error was reported during the run or the name begins with "#".

@@ -133,8 +133,9 @@ void ReportDisplayLoss(win::DisplayLoss cause, bool mainThread);
 // outside the loop and write its end banner themselves.
 void SetMainScriptRunning(bool running);
 // The end of a run that a quit signal did not end in time (win::SetQuitOverdue), called on the
-// watchdog's thread while a long command or frame goes on: the debug log is written under its
-// usual rule as far as it goes and the process ends with the exit code of a signal's end, 0.
+// watchdog's thread while a long command, frame or end goes on: the debug log is written under
+// its usual rule as far as it goes, with a line that says so, and the process ends with the exit
+// code of a signal's end, 0.
 [[noreturn]] void EndAfterOverdueQuit();
 // The line a run that ended on an error leaves on standard error: the log that tells why, or that
 // no log was written. Asked once the log is closed.

@@ -120,8 +120,11 @@ std::string ErrorEndLine() {
 void EndAfterOverdueQuit() {
 #ifndef QV_RELEASE
     // The log's own lock keeps the main thread's reports out while it is written; nothing else
-    // of the engine's state is touched, since the main thread is still using it. (The release
-    // engine's error log is written only for a run that ended on an error.)
+    // of the engine's state is touched, since the main thread is still using it. The last line
+    // says why the log stops where it does (before the first line, while main.txt is read, it
+    // is the only one). (The release engine's error log is written only for a run that ended on
+    // an error.)
+    WriteLog("終了の要求を受けたため、実行中の処理の終わりを待たずに終了しました\n");
     QVDebugLog::Close(QVSystem::State().systemLog);
 #endif
     std::fflush(nullptr);

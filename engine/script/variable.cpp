@@ -60,15 +60,26 @@ void ReleaseTable(QVVariableTable& table, bool report) {
 }
 
 // The element count of the sizes, or 0 when one is 0 or the product, the records of all levels
-// or the depth passes its limit.
-uint64_t ElementCount(const uint32_t* sizes, size_t count) {
-    if (count > kMaxArrayDimensions) return 0;
+// or the depth passes its limit; then `why`, when given, says which.
+uint64_t ElementCount(const uint32_t* sizes, size_t count, std::string* why = nullptr) {
+    auto refuse = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return uint64_t{0};
+    };
+    if (count > kMaxArrayDimensions)
+        return refuse("配列の次元数 " + std::to_string(count) + " が上限 " +
+                      std::to_string(kMaxArrayDimensions) + " を超えています");
     uint64_t total = 1, records = 0;
     for (size_t k = 0; k < count; ++k) {
-        if (sizes[k] == 0) return 0;
+        if (sizes[k] == 0) return refuse("配列の大きさに 0 は指定できません");
         total *= sizes[k];
         records += total;
-        if (total > kMaxArrayElements || records > kMaxArrayRecords) return 0;
+        if (total > kMaxArrayElements)
+            return refuse("配列の要素数が上限 " + std::to_string(kMaxArrayElements) +
+                          " 個を超えています");
+        if (records > kMaxArrayRecords)
+            return refuse("配列の各段の要素数の合計が上限 " + std::to_string(kMaxArrayRecords) +
+                          " 個を超えています");
     }
     return total;
 }
@@ -163,7 +174,10 @@ bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable*
     auto v = std::make_unique<QVVariable>();
     const size_t count = sizes ? sizes->size() : 0;
     if (!BuildArrayVariable(v.get(), numeric, count ? sizes->data() : nullptr, count)) {
-        ReportInternalError("CreateVariable(2) 配列作成に失敗\n");
+        // Only sizes past a limit make an array that cannot be built: the line says which.
+        std::string why;
+        ElementCount(sizes->data(), count, &why);
+        ReportInternalError("CreateVariable(2) 配列作成に失敗\n原因 : %s\n", why.c_str());
         return false;
     }
     auto [it, inserted] = table.try_emplace(name, std::move(v));

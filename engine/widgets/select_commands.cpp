@@ -62,7 +62,8 @@ bool FontSize(uint32_t& out, const char* tag, uint32_t index) {
 // select TEXT, LABEL [, TEXT, LABEL ...] : up to ten choices, each jumping to its label.
 bool ReadCmdSelect() {
     const uint32_t n = Count();
-    if (n < 2 || n > 20) return ReportCountError("ReadCmdSelect(1)");
+    // Choices come in pairs: an odd count is a wrong count, not a label missing inside.
+    if (n < 2 || n > 20 || n % 2 != 0) return ReportCountError("ReadCmdSelect(1)");
     std::vector<std::string> texts, labels;
     for (uint32_t i = 0; i < n; i += 2) {
         std::string text, label;

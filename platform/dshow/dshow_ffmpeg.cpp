@@ -22,6 +22,7 @@ extern "C" {
 #include "platform/dshow/dshow_ffmpeg_input.h"
 #include "platform/dshow/dshow_internal.h"
 #include "platform/dsound/dsound_resample.h"
+#include "platform/file/failure_cause.h"
 
 namespace dshow {
 namespace {
@@ -46,9 +47,9 @@ class FfmpegSource final : public AudioSource {
         }
         // The first samples must come out, or the file is not playable.
         while (Pending() == 0 && !ended_) {
-            if (!DecodeMore()) return VFW_E_INVALID_FILE_FORMAT;
+            if (!DecodeMore()) return Refused("音声のデータを復号できません", 0);
         }
-        if (Pending() == 0) return VFW_E_INVALID_FILE_FORMAT;
+        if (Pending() == 0) return Refused("音声のデータがありません", 0);
         if (duration_ <= 0) duration_ = 0;
         return S_OK;
     }
@@ -68,10 +69,27 @@ class FfmpegSource final : public AudioSource {
         CloseFormat(&format_);
     }
 
+    // The decoder's reason for refusing the file, kept for the error the engine reports. A
+    // file whose sound cannot be played is no refusal (VFW_E_CANNOT_RENDER): a movie's pictures
+    // may still play.
+    static HRESULT Refused(const char* what, int error) {
+        std::string cause = what;
+        if (error < 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(error, text, sizeof text);
+            cause += std::string(" (FFmpeg : ") + text + ")";
+        }
+        PlatformFile::SetFailureCause(cause);
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+
     // Opens the demuxer and the decoder of the best audio stream, positioned at the start.
     HRESULT OpenStreams() {
-        if (!OpenFormat(input_, &format_)) return VFW_E_INVALID_FILE_FORMAT;
-        if (avformat_find_stream_info(format_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+        int error = 0;
+        if (!OpenFormat(input_, &format_, &error))
+            return Refused("音声や動画の形式として読めません", error);
+        if ((error = avformat_find_stream_info(format_, nullptr)) < 0)
+            return Refused("ファイルの中身を読めません", error);
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) return VFW_E_CANNOT_RENDER;

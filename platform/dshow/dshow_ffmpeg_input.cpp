@@ -90,10 +90,12 @@ HRESULT CheckInput(const MediaInput& input) {
     return S_OK;
 }
 
-bool OpenFormat(const MediaInput& input, AVFormatContext** format) {
+bool OpenFormat(const MediaInput& input, AVFormatContext** format, int* error) {
     *format = nullptr;
+    int unused = 0;
+    int& result = error ? *error : unused;
     if (!input.InMemory())
-        return avformat_open_input(format, input.path.c_str(), nullptr, nullptr) >= 0;
+        return (result = avformat_open_input(format, input.path.c_str(), nullptr, nullptr)) >= 0;
     AVIOContext* io = nullptr;
     auto* cursor = static_cast<Cursor*>(av_malloc(sizeof(Cursor)));
     auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
@@ -101,6 +103,7 @@ bool OpenFormat(const MediaInput& input, AVFormatContext** format) {
         *cursor = Cursor{input.block, input.size, 0};
         io = avio_alloc_context(buffer, kBufferSize, 0, cursor, ReadBlock, nullptr, SeekBlock);
     }
+    result = AVERROR(ENOMEM);
     if (!io) {
         av_free(cursor);
         av_free(buffer);
@@ -115,7 +118,7 @@ bool OpenFormat(const MediaInput& input, AVFormatContext** format) {
     (*format)->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The probe weighs a file's ending beside its bytes; the media type's ending stands in.
     const std::string name = std::string("memory.") + input.ending;
-    if (avformat_open_input(format, name.c_str(), nullptr, nullptr) < 0) {
+    if ((result = avformat_open_input(format, name.c_str(), nullptr, nullptr)) < 0) {
         // A failed open frees the context but leaves a caller's I/O context to the caller.
         FreeIo(&io);
         *format = nullptr;

@@ -10,8 +10,9 @@ namespace dshow {
 
 // E_FILE_NOT_FOUND for a path that is no regular file, E_POINTER for no block, else S_OK.
 HRESULT CheckInput(const MediaInput& input);
-// Opens the demuxer over the input; false with *format null when FFmpeg cannot open it.
-bool OpenFormat(const MediaInput& input, AVFormatContext** format);
+// Opens the demuxer over the input; false with *format null when FFmpeg cannot open it (its
+// error code in `error` when given).
+bool OpenFormat(const MediaInput& input, AVFormatContext** format, int* error = nullptr);
 // Closes what OpenFormat opened, its I/O context with it; null afterwards.
 void CloseFormat(AVFormatContext** format);
 

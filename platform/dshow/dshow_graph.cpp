@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/dshow/dshow_test.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_stream.h"
+#include "platform/file/failure_cause.h"
 #include "platform/win/win_thread.h"
 
 namespace dshow {
@@ -284,9 +286,18 @@ class Graph final : public GraphBuilder,
         if (!owner_) return E_FAIL;
         win::RECT client{};
         if (!win::GetClientRect(owner_, &client)) return E_FAIL;
-        if (width <= 0 || height <= 0 || left >= client.right || top >= client.bottom ||
-            int64_t(left) + width <= client.left || int64_t(top) + height <= client.top)
+        // The engine's error can only say that the name may be wrong: the cause says why.
+        if (width <= 0 || height <= 0) {
+            PlatformFile::SetFailureCause("ムービーの表示範囲の幅 " + std::to_string(width) +
+                                          "、高さ " + std::to_string(height) +
+                                          " は 1 以上でなければなりません");
             return E_INVALIDARG;
+        }
+        if (left >= client.right || top >= client.bottom || int64_t(left) + width <= client.left ||
+            int64_t(top) + height <= client.top) {
+            PlatformFile::SetFailureCause("ムービーの表示範囲がウィンドウの外にあります");
+            return E_INVALIDARG;
+        }
         video_->SetRect(left, top, width, height);
         return S_OK;
     }

@@ -27,6 +27,10 @@ void ForgetFailureCause() {
     if (!t_cause.empty()) t_cause.clear();
 }
 
+bool HasFailureCause() {
+    return !t_cause.empty();
+}
+
 std::string WriteFailureCause(int error) {
     switch (error) {
         case kOutsideWriteRoot:

@@ -13,6 +13,8 @@ void SetFailureCause(const std::string& cause);
 std::string TakeFailureCause();
 // Forgets the cause kept, if any (cheaper than taking it, before each command).
 void ForgetFailureCause();
+// Whether a cause is kept.
+bool HasFailureCause();
 
 // Why a write failed, for an errno value or kOutsideWriteRoot (file_replace.h).
 std::string WriteFailureCause(int error);

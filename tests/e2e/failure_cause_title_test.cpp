@@ -1,7 +1,8 @@
 // Loads that fail in a whole title: the error keeps its own words and adds one line that says
 // why (the decoder's reason, the limit that was passed), so a damaged or oversized picture, a
-// file of no known kind, a broken Ogg Vorbis file, a MIDI file on a machine without a sound font
-// and a full sound table read differently.
+// file of no known kind, a broken Ogg Vorbis, MP3 or WAVE file, an Ogg Vorbis file without the
+// module that reads it, a MIDI file on a machine without a sound font and a full sound table
+// read differently.
 #include <unistd.h>
 
 #include <cstring>
@@ -58,11 +59,16 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
     for (size_t i = broken.size() / 3; i < broken.size(); ++i) broken[i] = char(i * 7);
     Put("broken.ogg", broken);
     Put("note.mid", media_fixture::OneNoteMidi());
+    // An MPEG audio frame header with nothing of a frame after it; a WAVE header whose format
+    // block is all zeros.
+    Put("broken.mp3", "\xFF\xFB" + std::string(100, '\x13'));
+    Put("broken.wav", std::string("RIFF$\0\0\0WAVEfmt ", 16) + std::string(20, '\0'));
     dshow::test::HideSoundFonts(true);
     const struct {
         const char* line;
         const char* file;
         const char* cause;
+        const char* module = QV_ORSEL_MODULE;  // the sound library module the run loads
     } cases[] = {
         {"layer \"a\", 0, \"wide.bmp\"", "wide.bmp",
          "画像の大きさ 20000 x 1 が上限 (一辺 16384 画素、合わせて 67108864 画素) を超えています"},
@@ -72,11 +78,16 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
         {"sound \"d\", \"broken.ogg\"", "broken.ogg", "Ogg Vorbis"},
         {"sound \"e\", \"note.mid\"", "note.mid",
          "MIDI を鳴らす音色ファイル (General MIDI のサウンドフォント) が見つかりません"},
+        {"sound \"f\", \"broken.mp3\"", "broken.mp3",
+         "音声や動画の形式として読めません (FFmpeg : "},
+        {"sound \"g\", \"broken.wav\"", "broken.wav",
+         "音声や動画の形式として読めません (FFmpeg : "},
     };
     // One title for each (the failure ends it), so that the release engine, which always stops
     // at a failure, runs each load as the development engine does.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
+        VeskSound::test::SetModulePath(c.module);
         Run(std::string("create_window\n") + c.line + "\nend\n");
         // The message names the file by its full path.
         const std::string said = std::string(c.file) +
@@ -86,7 +97,10 @@ TEST_F(FailureCause, FailedLoadsSayWhy) {
         ASSERT_NE(at, std::string::npos) << log_;
         EXPECT_EQ(log_.compare(at + said.size(), std::strlen(c.cause), c.cause), 0)
             << log_.substr(at + said.size(), 200);
+        // The cause is the whole story: no internal error of the load goes with it.
+        EXPECT_EQ(log_.find("内部エラー :"), std::string::npos) << log_;
     }
+    VeskSound::test::SetModulePath(QV_ORSEL_MODULE);
 
     // The sound table holds 64 sounds: the 65th is refused.
     std::string script = "create_window\n";

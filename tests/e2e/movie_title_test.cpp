@@ -212,7 +212,8 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
         {"movie \"m\", \"none.avi\"\n", "none.avi\" が見つかりませんでした"},
         {"movie \"m\", \"bad.mpg\"\n",
          "bad.mpg\" "
-         "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです"},
+         "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
+         "原因 : 音声や動画の形式として読めません (FFmpeg : "},
         // A name of another ending (capitals too) names it and the accepted ones.
         {"movie \"m\", \"m.mkv\"\n",
          "m.mkv\" 指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
@@ -233,7 +234,14 @@ TEST_F(MovieTitle, CommandErrorsReportTheirTexts) {
          "文字列型変数 \"t\" に数値を代入しようとしました"},
         {"movie \"m\", \"m.avi\"\nmovie_release \"m\", \"x\"\n",
          "movie_release コマンドの実行に失敗しました"},
-        {"movie \"m\", \"m.avi\", 700, 0, 10, 10\n", "指定した名前が間違っている可能性があります"},
+        {"movie \"m\", \"m.avi\", 700, 0, 10, 10\n",
+         "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
+         "原因 : ムービーの表示範囲がウィンドウの外にあります\n"},
+        {"movie \"m\", \"m.avi\", 0, 0, 0, 10\n",
+         "指定した名前が間違っている可能性があります\n間違っていない場合は内部エラーです\n"
+         "原因 : ムービーの表示範囲の幅 0、高さ 10 は 1 以上でなければなりません\n"},
+        {"movie \"m\", \"m.avi\", 0, 0, 10, -1\n",
+         "原因 : ムービーの表示範囲の幅 10、高さ -1 は 1 以上でなければなりません\n"},
     };
     for (const char* other : {"/m.mkv", "/m.AVI", "/m.mp4"})
         std::filesystem::copy_file(dir_ + "/m.avi", dir_ + other,

@@ -18,8 +18,9 @@
 
 namespace save_sections {
 
-// The folders the two runs' names of the title's files begin with (engine form): the
-// development engine's title folder and the folder the release engine's title was converted in.
+// The folders the two runs' names of the title's files begin with (engine form): "." for the
+// development engine, which names them below its title's folder, and the folder the release
+// engine's title was converted in.
 struct Folders {
     std::string want, got;
 };

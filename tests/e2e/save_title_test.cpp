@@ -50,11 +50,18 @@ TEST_F(SaveTitle, EveryRecordKindAtTopLevelAndInsideACallAtAChoice) {
     EXPECT_GT(choice.size(), top.size()) << "the running list and the call are in the stream";
 
     Fields f(top);
+    // The development engine names its scripts below the title's folder, the release engine by
+    // the keys of its script object.
+#ifdef QV_RELEASE
+    const std::string saved = mainName_;
+#else
+    const std::string saved = ".\\main.txt";
+#endif
     EXPECT_EQ(f.I(), 1u);
-    EXPECT_EQ(f.S(), mainName_);
+    EXPECT_EQ(f.S(), saved);
     f.I();
     f.Take(4 + 3 + 8 + 1 + 4 + 4);
-    EXPECT_EQ(f.S(), mainName_);
+    EXPECT_EQ(f.S(), saved);
 #ifdef QV_RELEASE
     for (int k = 0; k < 3; ++k) f.S();  // the error report's texts
 #endif

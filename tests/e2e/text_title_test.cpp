@@ -58,6 +58,22 @@ TEST_F(TextTitle, PageWithoutWaitKeysGoesOn) {
     EXPECT_LT(frames_, 20);
 }
 
+// A font too large for the text's line: the error names both lengths (the glyph's, the line's),
+// and the text command's own error that follows stands on a line of its own.
+TEST_F(TextTitle, AFontTooLargeForTheLineSaysWhy) {
+    Run("create_window\n"
+        "text_font \"ＭＳ ゴシック\", 5000\n"
+        "text \"あ\"\n"
+        "end\n");
+    const std::string said =
+        Crlf(Error(3, "テキストサイズの設定が小さいため文字を描画できません\n原因 : 文字の長さ "));
+    const size_t at = log_.find(said);
+    ASSERT_NE(at, std::string::npos) << log_;
+    const std::string rest = Crlf(" 画素が 1 行の長さ 640 画素を超えています\n" + Error(3, "\n") +
+                                  Error(3, "text コマンドの実行に失敗しました\n"));
+    EXPECT_NE(log_.find(rest, at), std::string::npos) << log_;
+}
+
 }  // namespace
 
 #include "tests/support/golden_png.h"

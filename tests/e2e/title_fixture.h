@@ -129,7 +129,8 @@ class Title : public ::testing::Test {
         QVPath::ToEnginePath(std::filesystem::path(QV_E2E_CASES_DIR).parent_path().string(),
                              &theirs);
         QVPath::ToEnginePath(dir_, &ours);
-        title_cases::ExpectSame(want, record, {theirs, stage_});
+        // The development engine's saves name the title's files from "." (below its folder).
+        title_cases::ExpectSame(want, record, {".", stage_});
         // Kept beside the record, to look into a difference.
         title_cases::Save(record, QV_E2E_CASES_DIR "/" + id + "/release");
         const std::string errors = ReadAll(dir_ + "/Error.dmp");

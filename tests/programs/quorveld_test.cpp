@@ -209,33 +209,59 @@ class OwnFolder : public ::testing::Test {
     std::vector<std::string> env_;
 };
 
-// Every quit signal, before the window (a pre-main loop that never ends) and while commands run
-// back to back in the main phase: the run ends normally and the log is on disk.
+// Lines enough (20 MB) that reading main.txt outlasts the half second a quit signal is given,
+// on a quiet machine too (a busy one reads about 3 MB a second).
+constexpr int kLongScriptLines = 2'000'000;
+
+// Every quit signal, while main.txt is read (one so long that reading it takes seconds), before
+// the window (a pre-main loop that never ends) and while commands run back to back in the main
+// phase, passing over lines or not: the run ends normally and the log is on disk, the reading
+// cut short with a last line that says so.
 TEST_F(OwnFolder, QuitSignalsEndTheRunWithItsLog) {
+    std::string longScript = "value i\n";
+    for (int i = 0; i < kLongScriptLines; ++i) longScript += "i = i + 1\n";
+    longScript += "end\n";
+    // The loop begins a frame after ready.dat is written.
+    std::string passingOver =
+        "value i\ncreate_window\nsave_global \"ready.dat\"\nstop_command_execute\nloop 1\nif i\n";
+    for (int i = 0; i < 200; ++i) passingOver += "i = i + 1\n";
+    passingOver += "endif\nloop_end\n";
     const struct {
         const char* phase;
-        const char* script;
+        const std::string script;
         bool main;  // the signal waits until the pre-main phase is over (the title's lock held)
         const char* logged;
+        const char* ready = nullptr;  // and until the title has written this file (and a while)
     } phases[] = {
+        {"reading main.txt", longScript, false,
+         "終了の要求を受けたため、実行中の処理の終わりを待たずに終了しました"},
         {"pre-main", "value i\nloop 1\ni = i + 1\nloop_end\n", false, "PreMain Script Begin!!"},
         {"main, back to back",
          "value i\ncreate_window\nstop_command_execute\nloop 1\ni = i + 1\nloop_end\n", true,
          "Main Script End!!"},
+        {"main, passing over lines", passingOver, true, "Main Script End!!", "ready.dat"},
     };
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         for (const auto& p : phases) {
             SCOPED_TRACE(std::string(strsignal(sig)) + ", " + p.phase);
             fs::remove(dir_ / "DebugLog.txt");
+            if (p.ready) fs::remove(dir_ / p.ready);
             pid_t pid = Start(p.script);
             ASSERT_GT(pid, 0);
             for (Patience patience;
                  !(p.main ? HoldsLock(pid) : Catches(pid, sig)) && patience.Left();)
                 usleep(10'000);
+            if (p.ready) {
+                for (Patience patience; !fs::exists(dir_ / p.ready) && patience.Left();)
+                    usleep(10'000);
+                usleep(200'000);  // some frames, so that the loop is under way
+            }
             kill(pid, sig);
             int status = Wait(pid);
-            EXPECT_TRUE(WIFEXITED(status)) << status;
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
             EXPECT_NE(Log().find(p.logged), std::string::npos) << Log();
+            EXPECT_EQ(Log().find("エラー"), std::string::npos) << Log();
         }
     }
 }

@@ -1,6 +1,9 @@
 // The bound on every wait of a test that waits for another process or thread.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace programs {
 
@@ -21,5 +24,15 @@ class Patience {
     }
     double end_;
 };
+
+// Waits for the child `pid` to end: true with its wait status in `status`; false when it has not
+// ended within the patience, and then it is killed, so that a fault cannot hang the suite.
+inline bool EndsInTime(pid_t pid, int* status) {
+    for (Patience patience; patience.Left(); usleep(10'000))
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+}
 
 }  // namespace programs

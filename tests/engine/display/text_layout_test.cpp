@@ -119,6 +119,28 @@ TEST_F(TextLayout, GlyphWiderThanTheLineFails) {
     Logged("ルビの指定方法が間違っています\n");
 }
 
+// A glyph longer than the whole line, whether the line is short or the font large: the error
+// says which lengths do not fit, not only that the size is too small.
+TEST_F(TextLayout, AGlyphLongerThanTheLineSaysBothLengths) {
+    const struct {
+        int32_t font;
+        float line;
+        const char* text;
+        const char* cause;
+    } cases[] = {
+        {20, 10, "あ", "原因 : 文字の長さ 18 画素が 1 行の長さ 10 画素を超えています\n"},
+        {5000, 100, "あ", "原因 : 文字の長さ 4998 画素が 1 行の長さ 100 画素を超えています\n"},
+        {5000, 640, "a", "原因 : 文字の長さ 2498 画素が 1 行の長さ 640 画素を超えています\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        FontSize(c.font);
+        text_->lineSize = c.line;
+        EXPECT_FALSE(text_->SetText(c.text, 2, 1, 1));
+        Logged(std::string("テキストサイズの設定が小さいため文字を描画できません\n") + c.cause);
+    }
+}
+
 // Ruby over its base: an 8-pixel ruby font; JUSTIFY spreads a shorter ruby over the base in
 // equal slots, a longer one is centred and may start left of the base.
 TEST_F(TextLayout, RubyOverItsBase) {

@@ -190,6 +190,26 @@ TEST_F(TextVertical, ColumnShorterThanACharacterFails) {
     Logged("テキストサイズの設定が小さいため文字を描画できません\n");
 }
 
+// A glyph longer than the whole column, whether the column is short or the font large: the
+// error says which lengths do not fit.
+TEST_F(TextVertical, AGlyphLongerThanTheColumnSaysBothLengths) {
+    const struct {
+        int32_t font;
+        float line;
+        const char* cause;
+    } cases[] = {
+        {20, 10, "原因 : 文字の長さ 18 画素が 1 行の長さ 10 画素を超えています\n"},
+        {5000, 480, "原因 : 文字の長さ 4998 画素が 1 行の長さ 480 画素を超えています\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        FontSize(c.font);
+        text_->lineSize = c.line;
+        EXPECT_FALSE(text_->SetText("あ", 2, 1, 1));
+        Logged(std::string("テキストサイズの設定が小さいため文字を描画できません\n") + c.cause);
+    }
+}
+
 // The typewriter lengthens a vertical glyph by height, not width.
 TEST_F(TextVertical, RevealsByHeight) {
     text_->speed = 0;

@@ -189,8 +189,8 @@ TEST_F(ReportersTest, UnwritableLogIsSaidOnStandardError) {
 }
 
 // A quit signal that arrives while a command runs on and on ends the run all the same, soon after,
-// with the log written as far as it goes: a child process stands in for the engine, its endless
-// wait for the long command.
+// with the log written as far as it goes and a last line that says why it stops there: a child
+// process stands in for the engine, its endless wait for the long command.
 TEST_F(ReportersTest, QuitSignalEndsARunStuckInACommand) {
     WriteLog("before the long command\n");
     std::fflush(nullptr);
@@ -203,18 +203,13 @@ TEST_F(ReportersTest, QuitSignalEndsARunStuckInACommand) {
         for (;;) pause();
     }
     int status = 0;
-    bool ended = false;
-    for (programs::Patience patience; !ended && patience.Left(); usleep(10'000))
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the run did not end";
-    }
+    if (!programs::EndsInTime(pid, &status)) FAIL() << "the run did not end";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in("DebugLog.txt", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before the long command\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "before the long command\r\n"
+              "終了の要求を受けたため、実行中の処理の終わりを待たずに終了しました\r\n");
 }
 
 // A run whose display went away ends at once, in a child process here: the cause as an internal

@@ -108,10 +108,14 @@ TEST_F(VariableTest, ArraysShareTheirFirstScalar) {
     EXPECT_FALSE(QVVariable::CreateNormalString(&out, "z", &zero));
     EXPECT_FALSE(QVVariable::CreateNormalString(&out, "h", &huge));
     EXPECT_FALSE(QVVariable::CreateNormalString(&out, "d", &deep));  // too deep to build safely
+    // Each refusal says which limit its sizes passed.
     EXPECT_EQ(QVDebugLog::GetText().substr(before.size()),
-              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n内部エラー : CreateVariable(2) "
-              "配列作成に失敗\r\n"
-              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n");
+              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n"
+              "原因 : 配列の大きさに 0 は指定できません\r\n"
+              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n"
+              "原因 : 配列の要素数が上限 16777216 個を超えています\r\n"
+              "内部エラー : CreateVariable(2) 配列作成に失敗\r\n"
+              "原因 : 配列の次元数 100000 が上限 255 を超えています\r\n");
     EXPECT_FALSE(QVVariable::Search("z", &out));
     QVArraySizes deepest(kMaxArrayDimensions, 1);
     EXPECT_TRUE(QVVariable::CreateNormalString(&out, "d", &deepest));

@@ -109,7 +109,7 @@ TEST_F(SelectCommands, SettingsLeaveTheirFields) {
     SetUp();
 }
 
-// Bad values: the error text, and the setting left as it was.
+// Bad values: the error text (no internal error), and the setting left as it was.
 TEST_F(SelectCommands, BadValuesReportAndChangeNothing) {
     const struct {
         const char* line;
@@ -126,6 +126,10 @@ TEST_F(SelectCommands, BadValuesReportAndChangeNothing) {
         {"select_loop_on 1\n", "コマンドパラメータの指定数が間違っています"},
         {"select_cancel\n", "選択肢を実行していない状態でキャンセルをしようとしました"},
         {"select \"A\", \"a\", \"B\"\n", "select コマンドの実行に失敗しました"},
+        // Choices come in pairs of a text and a label.
+        {"select \"A\", \"a\", \"B\"\n", "コマンドパラメータの指定数が間違っています"},
+        {"select \"A\", \"a\", \"B\", \"b\", \"C\"\n",
+         "コマンドパラメータの指定数が間違っています"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -133,6 +137,7 @@ TEST_F(SelectCommands, BadValuesReportAndChangeNothing) {
         Load(c.line);
         EXPECT_EQ(QVCommand::ReadCommand(), kCmdError) << c.line;
         EXPECT_NE(Log().find(c.message), std::string::npos) << c.line << Log();
+        EXPECT_EQ(Log().find("内部エラー"), std::string::npos) << c.line << Log();
         EXPECT_EQ(QVSelectMgr::Flags().style.color, before.color);
         EXPECT_EQ(QVSelectMgr::Flags().style.size, before.size);
         EXPECT_EQ(QVSelectMgr::Flags().list, nullptr);
