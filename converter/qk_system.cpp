@@ -347,9 +347,12 @@ bool AddScript(const std::string& found) {
     return true;
 }
 
+// Scripts are compiled in path order (main.txt first, wherever it stands), so the first one
+// without a body is never before the one found last: the look goes on from there.
 bool NextScript() {
     QKState& s = State();
-    for (auto& [path, script] : s.scripts) {
+    for (; s.next_script != s.scripts.end(); ++s.next_script) {
+        auto& [path, script] = *s.next_script;
         if (script.compiled) continue;
         s.current_path = &path;
         s.current = &script;
@@ -381,6 +384,7 @@ int Run(int argc, const char* const* argv, bool wait_for_enter) {
         PrintMessage("\nスクリプトファイルコンバート 開始!!\n");
         s.setup_phase = true;
         s.more_to_read = true;
+        s.next_script = s.scripts.begin();
         QKCommand::BuildCommandTable();
         const std::string main_path = s.options.engine_dir + "main.txt";
         auto main = s.scripts.find(main_path);
