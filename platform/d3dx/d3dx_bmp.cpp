@@ -146,7 +146,6 @@ d3d::Format FormatOf(const Header& h, bool alphaSeen) {
     return m[3] ? d3d::FMT_A8R8G8B8 : d3d::FMT_X8R8G8B8;
 }
 
-// Pixel rows stored as they are (no run-length coding).
 // Uncompressed rows, handed to the picture's sink top to bottom whatever their order in the file.
 HRESULT DecodePlain(const uint8_t* d, size_t size, const Header& h, Picture* out, bool* alphaSeen) {
     uint64_t stride = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
