@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/d3d/d3d_format.h"
 #include "platform/d3dx/d3dx_decode.h"
@@ -168,7 +170,8 @@ class SurfaceWriter final : public decode::RowSink {
             acc_.assign(size_t(dw_) * 4, 0.0f);
         }
         next_ = topDown ? 0 : int64_t(dh_) - 1;
-        base_ = dst_->NativeForWrite();
+        bpp_ = d3d::BytesPerPixel(dst_->GetFormat());
+        staged_.assign(size_t(dh_) * dw_ * bpp_, 0);
         return true;
     }
 
@@ -203,11 +206,18 @@ class SurfaceWriter final : public decode::RowSink {
     }
 
     // After the last row: the destination rows that no source row reaches (past the picture
-    // without scaling) are transparent black.
+    // without scaling) are transparent black, and the rows go into the surface. Until then the
+    // surface is untouched, so a picture found damaged part way leaves it as it was.
     void Finish() {
-        if (!scaled_ || kind_ != FILTER_NONE) return;
-        std::fill(work_.begin(), work_.end(), 0u);
-        for (uint32_t j = std::min(sh_, dh_); j < dh_; ++j) WriteRow(j, work_.data());
+        if (scaled_ && kind_ == FILTER_NONE) {
+            std::fill(work_.begin(), work_.end(), 0u);
+            for (uint32_t j = std::min(sh_, dh_); j < dh_; ++j) WriteRow(j, work_.data());
+        }
+        uint8_t* base = dst_->NativeForWrite();
+        const size_t bytes = size_t(dw_) * bpp_;
+        for (uint32_t j = 0; j < dh_; ++j)
+            std::memcpy(base + size_t(dr_.top + j) * dst_->Pitch() + size_t(dr_.left) * bpp_,
+                        &staged_[size_t(j) * bytes], bytes);
     }
 
   private:
@@ -217,9 +227,7 @@ class SurfaceWriter final : public decode::RowSink {
     float* Slot(uint32_t j) { return &ring_[size_t(j % slots_) * dw_ * 4]; }
 
     void WriteRow(uint32_t j, const uint32_t* argb) {
-        const uint32_t bpp = d3d::BytesPerPixel(dst_->GetFormat());
-        d3d::RowFromArgb(dst_->GetFormat(), argb,
-                         base_ + size_t(dr_.top + j) * dst_->Pitch() + size_t(dr_.left) * bpp, dw_);
+        d3d::RowFromArgb(dst_->GetFormat(), argb, &staged_[size_t(j) * dw_ * bpp_], dw_);
     }
 
     // Source row j filtered horizontally into its slot, then every destination row whose source
@@ -264,8 +272,9 @@ class SurfaceWriter final : public decode::RowSink {
     uint32_t kind_, key_;
     uint32_t sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
     bool topDown_ = true, scaled_ = false;
-    uint8_t* base_ = nullptr;
-    std::vector<uint32_t> work_;  // one destination row in ARGB
+    uint32_t bpp_ = 0;
+    std::vector<uint8_t> staged_;  // the destination rectangle's rows in the surface's format
+    std::vector<uint32_t> work_;   // one destination row in ARGB
     Taps tx_, ty_;
     uint32_t slots_ = 1;
     std::vector<float> ring_;  // horizontally filtered source rows, slots_ of them
