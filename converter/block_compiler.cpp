@@ -2,7 +2,10 @@
 // command. A jump's offset is the target's record index minus the index after the jump.
 #include "converter/block_compiler.h"
 
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/expression_compiler.h"
@@ -208,13 +211,15 @@ bool Exit(uint32_t flag, uint32_t opener, const char* command, const char* opene
     return true;
 }
 
-bool AddNameRecord(std::vector<NameRecord>* list, const std::string& name) {
+bool AddNameRecord(std::vector<NameRecord>* list,
+                   std::map<std::pair<std::string, std::string>, size_t>* places,
+                   const std::string& name) {
     QKState& s = QKSystem::State();
-    for (NameRecord& r : *list) {
-        if (r.name == name && r.path == *s.current_path) {
-            if (s.record_index < r.index) r.index = s.record_index;
-            return true;
-        }
+    const auto [at, added] = places->try_emplace({name, *s.current_path}, list->size());
+    if (!added) {
+        NameRecord& r = (*list)[at->second];
+        if (s.record_index < r.index) r.index = s.record_index;
+        return true;
     }
     list->push_back({name, *s.current_path, s.record_index});
     return true;
@@ -243,7 +248,7 @@ bool Function() {
         !QKFuncSet::OutChar(0, "ReadCmdFunction(2)"))
         return false;
     QKSystem::State().record_index += 2;
-    AddNameRecord(&QKSystem::State().functions, copy);
+    AddNameRecord(&QKSystem::State().functions, &QKSystem::State().function_places, copy);
     Stack().push_back(NewRecord(kFunctionHead));
     return true;
 }
@@ -315,7 +320,8 @@ bool Compile(int32_t id) {
             return Function();
         case kCmdLabel: {
             const std::string* name = SingleName();
-            return name != nullptr && AddNameRecord(&QKSystem::State().labels, *name);
+            return name != nullptr &&
+                   AddNameRecord(&QKSystem::State().labels, &QKSystem::State().label_places, *name);
         }
         default:
             break;

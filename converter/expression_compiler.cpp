@@ -4,6 +4,7 @@
 #include "converter/expression_compiler.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/qk_command.h"
@@ -29,6 +30,7 @@ struct Compiler {
     const QKCommand::Parameter* param = nullptr;
     uint32_t count = 0;
     std::vector<QKCalcElement> queue;
+    size_t past = 0;  // elements past the most a parameter holds, counted and not queued
 
     const QVElement* Element(uint32_t pos, const char*) {
         if (pos < count) return &(*param)[pos];
@@ -37,11 +39,11 @@ struct Compiler {
     }
     bool Operand(const QVElement& e) {
         if (e.type & kTypeIdentifier) {
-            queue.push_back({QKCalcElement::kVariable, e.text, 0, 0});
+            Queue({QKCalcElement::kVariable, e.text, 0, 0});
         } else if (e.type & kTypeNumber) {
             Number(e.number);
         } else if (e.type & kTypeText) {
-            queue.push_back({QKCalcElement::kString, e.text, 0, 0});
+            Queue({QKCalcElement::kString, e.text, 0, 0});
         } else {
             QKSystem::ReportInternalError("Monomial(2) 不明な要素\n");
             return false;
@@ -52,7 +54,7 @@ struct Compiler {
         if (e.type & kTypeIdentifier) {
             // 0 - x: the release engine reads the variable when it runs.
             Number(0);
-            queue.push_back({QKCalcElement::kVariable, e.text, 0, 0});
+            Queue({QKCalcElement::kVariable, e.text, 0, 0});
             return Apply(minus ? OperatorCode::kSubtract : OperatorCode::kAdd);
         }
         Number(minus ? -e.number : e.number);
@@ -63,17 +65,25 @@ struct Compiler {
         return true;
     }
     bool Apply(OperatorCode c) {
-        queue.push_back({QKCalcElement::kOperator, std::string(), 0, static_cast<uint8_t>(c)});
+        Queue({QKCalcElement::kOperator, std::string(), 0, static_cast<uint8_t>(c)});
         return true;
     }
     void Trace(const std::string&) {}
     void Error(const char* message) { QKSystem::ReportError("%s", message); }
 
-    void Number(double v) { queue.push_back({QKCalcElement::kNumber, std::string(), v, 0}); }
+    void Number(double v) { Queue({QKCalcElement::kNumber, std::string(), v, 0}); }
+    // Past the most elements there is no need to keep them: the expression is refused.
+    void Queue(QKCalcElement&& e) {
+        if (queue.size() < kMaxElements + 1) {
+            queue.push_back(std::move(e));
+        } else {
+            ++past;
+        }
+    }
 };
 
 bool QueueOut(const Compiler& s, bool at_stop, bool with_count, uint32_t* written) {
-    const size_t n = s.queue.size() + (at_stop ? 1 : 0);
+    const size_t n = s.queue.size() + s.past + (at_stop ? 1 : 0);
     if (n > kMaxElements) {
         QKSystem::ReportError("式が長すぎます (要素数 %d, 最大 %d)\n", static_cast<int>(n),
                               static_cast<int>(kMaxElements));

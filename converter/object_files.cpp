@@ -251,6 +251,8 @@ bool GenAllObjects() {
     for (auto& list : s.media) list.clear();
     s.labels.clear();
     s.functions.clear();
+    s.label_places.clear();
+    s.function_places.clear();
     return ok;
 }
 

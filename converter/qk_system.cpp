@@ -278,28 +278,60 @@ bool IsDebugLog(const std::string& dir, const std::string& name) {
     return dir == State().options.engine_dir && ::strcasecmp(name.c_str(), kDebugLogName) == 0;
 }
 
+// Whether a subdirectory at this depth is searched: the depth limit, read as an unsigned number,
+// reaches d + 1 (so -1 is no limit and 0 the top directory alone).
+bool SearchesBelow(uint32_t depth) {
+    return static_cast<uint32_t>(State().options.depth) >= depth + 1;
+}
+
+// A name ending in "." and the extension, compared byte for byte.
+bool HasExtension(const std::string& name, const std::string& ext) {
+    return name.size() > ext.size() + 1 && name.ends_with(ext) &&
+           name[name.size() - ext.size() - 1] == '.';
+}
+
+// Whether a file of this name would be taken as a script or a medium.
+bool TakenByAKind(const std::string& name) {
+    for (const std::vector<std::string>& extensions : State().options.extensions) {
+        for (const std::string& ext : extensions) {
+            if (HasExtension(name, ext)) return true;
+        }
+    }
+    return false;
+}
+
+// Names no file call can take (a backslash in them, or no Shift-JIS form) are passed over, and
+// each that the search would have taken is named, so that a file missing from the packs is
+// explained and the rest of the title still converts.
+void WarnOfUnnamed(const std::string& dir, uint32_t depth,
+                   const std::vector<QVPath::UnnamedEntry>& unnamed) {
+    for (const QVPath::UnnamedEntry& u : unnamed) {
+        if (u.directory ? !SearchesBelow(depth) : !TakenByAKind(u.shown)) continue;
+        ReportWarning(u.backslash
+                          ? "\"%s\" の \"%s\" は名前に \\ が含まれているため読み飛ばします\n"
+                          : "\"%s\" の \"%s\" は名前を Shift-JIS で表せないため読み飛ばします\n",
+                      dir.c_str(), u.shown.c_str());
+    }
+}
+
 }  // namespace
 
-// Depth d lists the directory; subdirectories are searched while the depth limit, read as an
-// unsigned number, reaches d + 1 (so -1 is no limit and 0 the top directory alone).
+// Depth d lists the directory and searches its subdirectories as SearchesBelow says.
 bool SearchDirectory(const std::string& dir, uint32_t depth) {
     QKState& s = State();
     std::vector<QVPath::DirectoryEntry> entries;
-    if (!QVPath::ListDirectory(dir, &entries)) return true;
+    std::vector<QVPath::UnnamedEntry> unnamed;
+    if (!QVPath::ListDirectory(dir, &entries, &unnamed)) return true;
+    WarnOfUnnamed(dir, depth, unnamed);
     for (const QVPath::DirectoryEntry& e : entries) {
         const std::string path = dir + e.name;
         if (e.directory) {
-            if (static_cast<uint32_t>(s.options.depth) >= depth + 1 &&
-                !SearchDirectory(path + '\\', depth + 1))
-                return false;
+            if (SearchesBelow(depth) && !SearchDirectory(path + '\\', depth + 1)) return false;
             continue;
         }
         for (int k = 0; k < 4; ++k) {
             for (const std::string& ext : s.options.extensions[k]) {
-                if (path.size() <= ext.size() + 1 ||
-                    path.compare(path.size() - ext.size(), ext.size(), ext) != 0 ||
-                    path[path.size() - ext.size() - 1] != '.')
-                    continue;
+                if (!HasExtension(path, ext)) continue;
                 if (k == kKindScript) {
                     if (IsDebugLog(dir, e.name)) continue;
                     s.scripts_found = true;
@@ -347,9 +379,12 @@ bool AddScript(const std::string& found) {
     return true;
 }
 
+// Scripts are compiled in path order (main.txt first, wherever it stands), so the first one
+// without a body is never before the one found last: the look goes on from there.
 bool NextScript() {
     QKState& s = State();
-    for (auto& [path, script] : s.scripts) {
+    for (; s.next_script != s.scripts.end(); ++s.next_script) {
+        auto& [path, script] = *s.next_script;
         if (script.compiled) continue;
         s.current_path = &path;
         s.current = &script;
@@ -381,6 +416,7 @@ int Run(int argc, const char* const* argv, bool wait_for_enter) {
         PrintMessage("\nスクリプトファイルコンバート 開始!!\n");
         s.setup_phase = true;
         s.more_to_read = true;
+        s.next_script = s.scripts.begin();
         QKCommand::BuildCommandTable();
         const std::string main_path = s.options.engine_dir + "main.txt";
         auto main = s.scripts.find(main_path);

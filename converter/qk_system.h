@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/script_tokens.h"
@@ -54,9 +55,13 @@ struct QKState {
     QKOptions options;
     bool scripts_found = false;
     std::map<std::string, QKScript> scripts;  // by full path, in byte order
-    std::vector<std::string> media[4];        // images, audio, movies by kind (index 0 unused)
+    // Where NextScript looks on from: every script before it has its body.
+    std::map<std::string, QKScript>::iterator next_script;
+    std::vector<std::string> media[4];  // images, audio, movies by kind (index 0 unused)
     std::vector<NameRecord> labels;
     std::vector<NameRecord> functions;
+    // Where each of them stands in its list, by name and path.
+    std::map<std::pair<std::string, std::string>, size_t> label_places, function_places;
 
     // The file being compiled, its read position and record index.
     const std::string* current_path = nullptr;

@@ -35,6 +35,45 @@ bool Exists(const std::string& os_path) {
     return ::stat(os_path.c_str(), &st) == 0;
 }
 
+// A backslash that is not the second byte of a double-byte character.
+bool HasRealBackslash(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (IsPathLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '\\')
+            return true;
+    }
+    return false;
+}
+
+// The name in CP932 as far as it goes: each UTF-8 character with a CP932 form as that form, any
+// other byte as \xNN, so that a name no file call can take can still be told to the user.
+std::string ShownName(std::string_view utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown, piece;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) n = 0;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(utf8[i + k]) >> 6) != 2) n = 0;
+        }
+        if (n > 0 && PlatformText::Utf8ToCp932(utf8.substr(i, n), &piece)) {
+            shown += piece;
+            i += n;
+            continue;
+        }
+        for (size_t k = 0; k < std::max<size_t>(n, 1); ++k, ++i) {
+            const unsigned char b = static_cast<unsigned char>(utf8[i]);
+            shown += "\\x";
+            shown += kHex[b >> 4];
+            shown += kHex[b & 15];
+        }
+    }
+    return shown;
+}
+
 bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -155,14 +194,17 @@ bool FullPath(std::string_view engine_path, std::string* full) {
     return true;
 }
 
-bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries) {
+bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries,
+                   std::vector<UnnamedEntry>* unnamed) {
     entries->clear();
+    if (unnamed) unnamed->clear();
     std::string os_dir;
     if (!ToOsPath(engine_dir, &os_dir)) return false;
     if (os_dir.empty()) os_dir = ".";
     DIR* d = ::opendir(os_dir.c_str());
     if (d == nullptr) return false;
     if (os_dir.back() != '/') os_dir += '/';
+    std::vector<std::pair<std::string, UnnamedEntry>> left_out;  // by the OS name
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
@@ -177,13 +219,23 @@ bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* ent
             continue;
         }
         DirectoryEntry entry;
-        if (!ToEnginePath(name, &entry.name)) continue;
+        const bool cp932 = ToEnginePath(name, &entry.name);
+        if (!cp932 || HasRealBackslash(entry.name)) {
+            if (unnamed) left_out.push_back({name, UnnamedEntry{{}, directory, cp932}});
+            continue;
+        }
         entry.directory = directory;
         entries->push_back(std::move(entry));
     }
     ::closedir(d);
     std::sort(entries->begin(), entries->end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    std::sort(left_out.begin(), left_out.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [os_name, entry] : left_out) {
+        entry.shown = ShownName(os_name);
+        unnamed->push_back(std::move(entry));
+    }
     return true;
 }
 

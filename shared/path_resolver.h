@@ -29,10 +29,20 @@ struct DirectoryEntry {
     std::string name;
     bool directory = false;
 };
+// An entry whose name has no engine form: no CP932 form, or a backslash in it, which the engine
+// would read as a separator. `shown` is the name in CP932 with every byte that has no CP932
+// form written as \xNN.
+struct UnnamedEntry {
+    std::string shown;
+    bool directory = false;
+    bool backslash = false;  // else the name is not CP932
+};
 // The files and subdirectories of a directory, in byte order of their names; false when it cannot
 // be listed. A link to a file counts as that file; links to directories, dangling links and
 // entries that are neither files nor directories are left out, so that a search never loops
-// through a link and never stops at a broken one. Names without a CP932 form are left out too.
-bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries);
+// through a link and never stops at a broken one. Names without an engine form are left out too,
+// and given in `unnamed` when the caller asks (in byte order of their OS names).
+bool ListDirectory(std::string_view engine_dir, std::vector<DirectoryEntry>* entries,
+                   std::vector<UnnamedEntry>* unnamed = nullptr);
 
 }  // namespace QVPath

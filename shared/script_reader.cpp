@@ -2,6 +2,7 @@
 // development engine and the converter.
 #include "shared/script_reader.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "shared/qv_file.h"
@@ -51,6 +52,60 @@ bool IsTwoByteOperator(char a, char b) {
            (a == '|' && b == '|');
 }
 
+// The token groups of the command being read, with its elements counted. Past the limit the
+// command's tokens are dropped and the rest of it is only counted, so that a command too long to
+// run costs no memory before it is refused at its end.
+class CommandGroups {
+  public:
+    explicit CommandGroups(QVTokenGroups* groups) : groups_(groups) {}
+
+    void AddWord(uint8_t type, std::string_view bytes, uint32_t line) {
+        if (Kept()) groups_->AddWord(type, bytes, line);
+    }
+    void AddNumber(double value, std::string_view bytes, uint32_t line) {
+        if (Kept()) groups_->AddNumber(value, bytes, line);
+    }
+    void AddString(std::string_view source, std::string_view text, uint32_t line) {
+        if (Kept()) groups_->AddString(source, text, line);
+    }
+    bool IsGroupOpenEmpty() const { return open_ == 0; }
+    void CloseGroup() {
+        open_ = 0;
+        if (!TooLong()) groups_->CloseGroup();
+    }
+    // Closes the command with its end group; the next command begins after it.
+    void EndCommand(uint32_t line) {
+        groups_->CloseGroup();
+        groups_->AddEnd(line);
+        groups_->CloseGroup();
+        Restart();
+    }
+    // The command read so far is dropped and a failed token stands for it.
+    void Fail(const char* message, uint32_t line) {
+        groups_->DropFrom(start_);
+        Restart();
+        groups_->AddWord(kTypeFailed, message, line);
+    }
+    bool TooLong() const { return elements_ > kMaxCommandElements; }
+    uint64_t Elements() const { return elements_; }
+
+  private:
+    bool Kept() {
+        ++open_;
+        if (++elements_ <= kMaxCommandElements) return true;
+        if (elements_ == kMaxCommandElements + 1) groups_->DropFrom(start_);
+        return false;
+    }
+    void Restart() {
+        elements_ = open_ = 0;
+        start_ = groups_->size();
+    }
+
+    QVTokenGroups* groups_;
+    size_t start_ = 0;  // the group where the command began
+    uint64_t elements_ = 0, open_ = 0;
+};
+
 // The converter's message for a text that ends inside a command or a quoted string.
 const char kConverterEndOfText[] =
     "読み込み中にファイルの終端が見つかりました\n"
@@ -69,17 +124,11 @@ const char kConverterEndOfText[] =
 // message and whose line is the error's, and reading goes on from where the error was found, so
 // that every error of the file can be reported in its place; so is a text that ends inside a
 // command, which the engine refuses.
-uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
+uint8_t ScriptReader(QVFile& file, QVTokenGroups* token_groups, bool read_on) {
     enum { kNone, kComma, kSemicolon, kOther } last = kNone;
     bool after_comma_in_command = false;
-    size_t command_start = 0;  // the group where the command being read began
-    auto end_group = [&](uint32_t line) {
-        groups->CloseGroup();
-        groups->AddEnd(line);
-        groups->CloseGroup();
-        after_comma_in_command = false;
-        command_start = groups->size();
-    };
+    CommandGroups command(token_groups);
+    CommandGroups* groups = &command;
     // False when the script is refused; otherwise the broken command is marked and skipped.
     auto broken = [&](const char* message) {
         if (!read_on) {
@@ -87,10 +136,23 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
             return false;
         }
         const uint32_t line = file.GetLine();
-        groups->DropFrom(command_start);
-        groups->AddWord(kTypeFailed, message, line);
-        end_group(line);
+        groups->Fail(message, line);
+        groups->EndCommand(line);
+        after_comma_in_command = false;
         last = kSemicolon;
+        return true;
+    };
+    // The end of a command; false when the script is refused for its length.
+    auto end_group = [&](uint32_t line) {
+        if (groups->TooLong()) {
+            char message[160];
+            std::snprintf(message, sizeof message,
+                          "コマンドの要素が多すぎます (要素数 %llu, 最大 %u)\n",
+                          static_cast<unsigned long long>(groups->Elements()), kMaxCommandElements);
+            return broken(message);
+        }
+        groups->EndCommand(line);
+        after_comma_in_command = false;
         return true;
     };
     // A text that ends inside a command or a quoted string. The engine refuses the script; the
@@ -205,7 +267,7 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
                 continue;
             }
             file.Seek(1, 1);
-            if (!groups->IsGroupOpenEmpty()) end_group(line);
+            if (!groups->IsGroupOpenEmpty() && !end_group(line)) return kScriptReadError;
             last = kSemicolon;
         } else {
             if (file.ReadTextField(kTokenWidth, kWordStops, &piece) == 0) {
@@ -219,7 +281,7 @@ uint8_t ScriptReader(QVFile& file, QVTokenGroups* groups, bool read_on) {
             if (!at_end && file.PeekChar(&colon) && colon == ':') {
                 file.Seek(1, 1);
                 groups->AddWord(kTypeLabel, piece, line);
-                end_group(line);
+                if (!end_group(line)) return kScriptReadError;
             } else {
                 groups->AddWord(kTypeIdentifier, piece, line);
                 if (at_end) groups->CloseGroup();

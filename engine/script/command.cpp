@@ -139,10 +139,13 @@ constexpr bool kEmptyRecordIsParameter = true;
 constexpr bool kEmptyRecordIsParameter = false;
 #endif
 
-// The group's elements from `from` on become the line's next parameter.
+// The group's elements from `from` on become the line's next parameter. The first one has room
+// for the line's name, which goes in front of it when the name is no command.
 void NextSlot(QVReadLine& line, const QVScriptLine& group, uint32_t from) {
     if (line.slots.size() <= line.end) line.slots.resize(line.end + 1);
+    const bool first = line.end == line.begin;
     QVParameter& param = line.slots[line.end++];
+    param.reserve(group.size() - from + (first ? 1 : 0));
     param.resize(group.size() - from);
     for (QVElement& e : param) group.Get(from++, &e);
 }

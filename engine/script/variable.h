@@ -126,9 +126,12 @@ bool CreateVariable(const std::string& name, QVVariableTable& table, QVVariable*
 // dimensions.
 bool BuildArrayVariable(QVVariable* variable, bool numeric, const uint32_t* sizes, size_t count);
 constexpr uint64_t kMaxArrayElements = 1u << 24;
-// Sizes of 1 add a level of lists without adding elements: the lists and elements of all levels
-// together are held to twice that bound (512 MiB at 16 bytes each), whatever the shape.
-constexpr uint64_t kMaxArrayRecords = 2 * kMaxArrayElements;
+// Every level counts: the lists of small sizes (2 @ 2 @ ... @ 2) are as many as the elements
+// below them, and sizes of 1 add lists without adding elements, each list as dear to build as an
+// element. So the lists and elements of all levels together are held to the elements' bound and
+// a sixteenth more, the lists of any shape whose last size is 16 or more (2 @ 8388608 and
+// 4096 @ 4096 are made): 272 MiB at 16 bytes each, whatever the shape.
+constexpr uint64_t kMaxArrayRecords = kMaxArrayElements + kMaxArrayElements / 16;
 // A compiled parameter holds at most 255 elements, so no title that the converter accepts comes
 // near this.
 constexpr size_t kMaxArrayDimensions = 255;

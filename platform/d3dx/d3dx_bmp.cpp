@@ -146,19 +146,23 @@ d3d::Format FormatOf(const Header& h, bool alphaSeen) {
     return m[3] ? d3d::FMT_A8R8G8B8 : d3d::FMT_X8R8G8B8;
 }
 
-// Pixel rows stored as they are (no run-length coding).
+// Uncompressed rows, handed to the picture's sink top to bottom whatever their order in the file.
 HRESULT DecodePlain(const uint8_t* d, size_t size, const Header& h, Picture* out, bool* alphaSeen) {
     uint64_t stride = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
     if (stride * h.height > size - h.pixels) return D3DXERR_INVALIDDATA;
-    if (!out) return D3D_OK;
-    if (!out->Allocate(h.width, h.height)) return D3DXERR_INVALIDDATA;
-    Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
     // 32-bit rows without bit fields may still carry alpha: it counts when any pixel has some.
     bool rawAlpha = h.bpp == 32 && !h.hasMasks;
-    uint32_t alphaOr = 0;
+    if (rawAlpha) {
+        for (uint64_t i = 3; i < stride * h.height && !*alphaSeen; i += 4)
+            *alphaSeen = d[h.pixels + i] != 0;
+    }
+    if (!out) return D3D_OK;
+    if (HRESULT hr = out->Start(h.width, h.height, true); hr != D3D_OK) return hr;
+    Channel r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
+    const uint32_t opaque = rawAlpha && !*alphaSeen ? 0xFF000000u : 0;
     for (uint32_t y = 0; y < h.height; ++y) {
-        const uint8_t* s = d + h.pixels + size_t(stride) * y;
-        uint32_t* o = out->Row(h.topDown ? y : h.height - 1 - y);
+        const uint8_t* s = d + h.pixels + size_t(stride) * (h.topDown ? y : h.height - 1 - y);
+        uint32_t* o = out->Line();
         switch (h.bpp) {
             case 1:
             case 4:
@@ -178,36 +182,35 @@ HRESULT DecodePlain(const uint8_t* d, size_t size, const Header& h, Picture* out
             case 32:
                 for (uint32_t x = 0; x < h.width; ++x) {
                     uint32_t v = h.bpp == 16 ? Le16(s + 2 * size_t(x)) : Le32(s + 4 * size_t(x));
-                    if (rawAlpha) {
-                        o[x] = v;
-                        alphaOr |= v;
-                    } else {
+                    if (rawAlpha)
+                        o[x] = v | opaque;
+                    else
                         o[x] = Argb(a.Get(v, 255), r.Get(v, 0), g.Get(v, 0), b.Get(v, 0));
-                    }
                 }
                 break;
         }
-    }
-    if (rawAlpha) {
-        *alphaSeen = (alphaOr >> 24) != 0;
-        if (!*alphaSeen)
-            for (uint32_t& p : out->argb) p |= 0xFF000000u;
+        out->Put(y);
     }
     return D3D_OK;
 }
 
 // RLE8 and RLE4: runs and literal stretches; escapes end a line, the picture, or move on.
 // Pixels a move skips stay transparent black. Runs past the row's end, moves past the picture
-// and data that ends before the end mark are damage.
+// and data that ends before the end mark are damage. The rows go to the picture's sink bottom to
+// top, as they are coded.
 HRESULT DecodeRle(const uint8_t* d, size_t size, const Header& h, Picture* out) {
     bool four = h.compression == BI_RLE4;
     const uint8_t* p = d + h.pixels;
     const uint8_t* end = d + size;
     uint32_t x = 0, y = 0;  // y counts rows from the bottom
     auto put = [&](uint32_t idx) {
-        if (out)
-            out->Row(h.height - 1 - y)[x] = idx < h.paletteCount ? h.palette[idx] : 0xFF000000u;
+        out->Line()[x] = idx < h.paletteCount ? h.palette[idx] : 0xFF000000u;
         x++;
+    };
+    // The rows from y on (`n` of them, or up to the top) are done.
+    auto rowsDone = [&](uint32_t n) {
+        for (; n > 0 && y < h.height; --n, ++y) out->Put(h.height - 1 - y);
+        y += n;
     };
     // A two-byte run paints at most 255 pixels, so data too short to paint every pixel that
     // way is refused before the picture is allocated: a few bytes that end the picture at
@@ -216,7 +219,7 @@ HRESULT DecodeRle(const uint8_t* d, size_t size, const Header& h, Picture* out) 
         RefuseTooLittleData();
         return D3DXERR_INVALIDDATA;
     }
-    if (out && !out->Allocate(h.width, h.height)) return D3DXERR_INVALIDDATA;
+    if (HRESULT hr = out->Start(h.width, h.height, false); hr != D3D_OK) return hr;
     for (;;) {
         if (end - p < 2) return D3DXERR_INVALIDDATA;
         uint32_t n = p[0], v = p[1];
@@ -228,8 +231,9 @@ HRESULT DecodeRle(const uint8_t* d, size_t size, const Header& h, Picture* out) 
         }
         if (v == 0) {  // end of line
             x = 0;
-            y++;
+            rowsDone(1);
         } else if (v == 1) {  // end of picture
+            rowsDone(h.height);
             return D3D_OK;
         } else if (v == 2) {  // move
             if (end - p < 2) return D3DXERR_INVALIDDATA;
@@ -237,7 +241,7 @@ HRESULT DecodeRle(const uint8_t* d, size_t size, const Header& h, Picture* out) 
             p += 2;
             if (dx > h.width - x || dy > h.height - y) return D3DXERR_INVALIDDATA;
             x += dx;
-            y += dy;
+            rowsDone(dy);
         } else {  // v literal pixels, padded to a 16-bit boundary
             size_t bytes = four ? (v + 1) / 2 : v;
             size_t padded = (bytes + 1) & ~size_t(1);
@@ -262,12 +266,6 @@ HRESULT DecodeBmp(const uint8_t* data, size_t size, ImageInfo* info, Picture* ou
         hr = out ? DecodeRle(data, size, h, out) : D3D_OK;
     } else {
         hr = DecodePlain(data, size, h, out, &alphaSeen);
-        // Without decoding, a 32-bit file's alpha is looked for in the pixels themselves.
-        if (hr == D3D_OK && !out && h.bpp == 32 && !h.hasMasks) {
-            uint64_t stride = uint64_t(h.width) * 4;
-            for (uint64_t i = 0; i < stride * h.height && !alphaSeen; i += 4)
-                alphaSeen = data[h.pixels + i + 3] != 0;
-        }
     }
     if (hr != D3D_OK) return hr;
     *info = ImageInfo{};

@@ -1,5 +1,6 @@
 // Inside the image loader: the decoders of each file format and what they share.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,10 +23,28 @@ bool SizeAcceptable(uint64_t width, uint64_t height);
 void RefuseTooLittleData();
 void RefuseDamage(const char* format, const char* reason);
 
-// A decoded picture: 32-bit ARGB words, rows top to bottom, no gaps.
+// Where the rows of a picture go as they are decoded (the loader's writer into a surface).
+class RowSink {
+  public:
+    // Before the first row: the picture's size, and whether its rows come top to bottom or
+    // bottom to top. False refuses the picture.
+    virtual bool Begin(uint32_t width, uint32_t height, bool topDown) = 0;
+    // Row y, whole (width ARGB words), in the order Begin said; the sink may change it.
+    virtual void Take(uint32_t y, uint32_t* row) = 0;
+
+  protected:
+    ~RowSink() = default;
+};
+
+// A decoded picture: 32-bit ARGB words, rows top to bottom, no gaps. A decoder that makes its
+// rows one at a time in order hands each to the sink (Start, Line, Put) instead, so that a large
+// picture is never held whole; the others decode it whole (Allocate, Row) for the caller to
+// hand on.
 struct Picture {
     uint32_t width = 0, height = 0;
     std::vector<uint32_t> argb;
+    RowSink* sink = nullptr;
+    std::vector<uint32_t> line;  // the row being made for the sink
 
     // Sizes the picture (all pixels transparent black); false when the size is refused.
     bool Allocate(uint32_t w, uint32_t h) {
@@ -36,6 +55,23 @@ struct Picture {
         return true;
     }
     uint32_t* Row(uint32_t y) { return argb.data() + size_t(y) * width; }
+
+    // Rows one at a time: D3DXERR_INVALIDDATA when the size is refused, D3DERR_INVALIDCALL when
+    // the sink refuses the picture. The line starts transparent black.
+    d3d::HRESULT Start(uint32_t w, uint32_t h, bool topDown) {
+        if (!SizeAcceptable(w, h)) return d3d::D3DXERR_INVALIDDATA;
+        if (!sink->Begin(w, h, topDown)) return d3d::D3DERR_INVALIDCALL;
+        width = w;
+        height = h;
+        line.assign(w, 0);
+        return d3d::D3D_OK;
+    }
+    uint32_t* Line() { return line.data(); }
+    // Row y is made: it goes to the sink, and the line is transparent black again.
+    void Put(uint32_t y) {
+        sink->Take(y, line.data());
+        std::fill(line.begin(), line.end(), 0u);
+    }
 };
 
 // Little-endian fields of a byte buffer; reads outside it give 0 and are caught by the

@@ -1,7 +1,7 @@
-// JPEG through libjpeg: grey, colour and CMYK pictures, baseline and progressive; CMYK (and YCCK,
-// which libjpeg turns into CMYK) is shown as RGB. libjpeg's errors jump back here instead of
-// ending the process, and a file that ends early or whose coded data is damaged is refused rather
-// than patched up.
+// JPEG through libjpeg: grey, colour and CMYK pictures, baseline and progressive, each row to the
+// picture's sink as it is read; CMYK (and YCCK, which libjpeg turns into CMYK) is shown as RGB.
+// libjpeg's errors jump back here instead of ending the process, and a file that ends early or
+// whose coded data is damaged is refused rather than patched up.
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
@@ -123,14 +123,17 @@ HRESULT Run(State& st, const uint8_t* data, size_t size, ImageInfo* info, Pictur
     c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&c);
     if (c.output_width != c.image_width || c.output_height != c.image_height ||
-        c.output_components != 4 || !out->Allocate(c.output_width, c.output_height))
+        c.output_components != 4)
         return D3DXERR_INVALIDDATA;
+    if (HRESULT hr = out->Start(c.output_width, c.output_height, true); hr != D3D_OK) return hr;
     if (cmyk) st.inks.resize(size_t(c.output_width) * 4);
     while (c.output_scanline < c.output_height) {
-        uint32_t* pixels = out->Row(c.output_scanline);
+        const uint32_t y = c.output_scanline;
+        uint32_t* pixels = out->Line();
         JSAMPROW row = cmyk ? st.inks.data() : reinterpret_cast<JSAMPROW>(pixels);
         if (jpeg_read_scanlines(&c, &row, 1) != 1) return D3DXERR_INVALIDDATA;
         if (cmyk) CmykRowToArgb(st.inks.data(), c.output_width, c.saw_Adobe_marker, pixels);
+        out->Put(y);
     }
     jpeg_abort_decompress(&c);
     return D3D_OK;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/d3d/d3d_format.h"
 #include "platform/d3dx/d3dx_decode.h"
@@ -48,11 +50,12 @@ HRESULT DecodeAny(const uint8_t* d, uint32_t size, ImageInfo* info, Picture* out
     return D3DXERR_INVALIDDATA;
 }
 
-// A refusal that no decoder explained is damage of its format.
+// A refusal that no decoder explained is damage of its format (a picture its caller refused
+// is not).
 HRESULT Decode(const void* data, uint32_t size, ImageInfo* info, Picture* out) {
     const char* format = "";
     HRESULT hr = DecodeAny(static_cast<const uint8_t*>(data), size, info, out, &format);
-    if (hr != D3D_OK) decode::RefuseDamage(format, nullptr);
+    if (hr != D3D_OK && hr != D3DERR_INVALIDCALL) decode::RefuseDamage(format, nullptr);
     return hr;
 }
 
@@ -124,47 +127,160 @@ Taps MakeTaps(uint32_t n, uint32_t m, uint32_t kind) {
     return t;
 }
 
-// Scales the sw x sh source (rows sstride apart) into dw x dh with the filter's weights.
-void Resample(const uint32_t* src, size_t sstride, uint32_t sw, uint32_t sh, uint32_t* dst,
-              uint32_t dw, uint32_t dh, uint32_t kind) {
-    if (kind == FILTER_POINT) {
-        for (uint32_t y = 0; y < dh; ++y) {
-            const uint32_t* s = src + size_t(uint64_t(y) * sh / dh) * sstride;
-            for (uint32_t x = 0; x < dw; ++x) dst[size_t(y) * dw + x] = s[uint64_t(x) * sw / dw];
-        }
-        return;
-    }
-    Taps tx = MakeTaps(sw, dw, kind), ty = MakeTaps(sh, dh, kind);
-    // Each destination row sums its source rows, each filtered horizontally on the way, so
-    // the memory needed is two rows whatever the sizes.
-    std::vector<float> acc(size_t(dw) * 4), line(size_t(dw) * 4);
-    for (uint32_t y = 0; y < dh; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* wy = &ty.weights[ty.start[y]];
-        for (uint32_t k = 0; k < ty.count[y]; ++k) {
-            const uint32_t* s = src + size_t(ty.first[y] + k) * sstride;
-            float* o = line.data();
-            for (uint32_t x = 0; x < dw; ++x, o += 4) {
-                float h[4] = {0, 0, 0, 0};
-                const float* wx = &tx.weights[tx.start[x]];
-                for (uint32_t j = 0; j < tx.count[x]; ++j) {
-                    uint32_t c = s[tx.first[x] + j];
-                    for (int ch = 0; ch < 4; ++ch) h[ch] += wx[j] * float(c >> (8 * ch) & 255);
-                }
-                for (int ch = 0; ch < 4; ++ch) o[ch] = h[ch];
-            }
-            for (size_t i = 0; i < acc.size(); ++i) acc[i] += wy[k] * line[i];
-        }
-        for (uint32_t x = 0; x < dw; ++x) {
-            uint32_t c = 0;
-            for (int ch = 0; ch < 4; ++ch) {
-                int v = int(std::lround(acc[size_t(x) * 4 + ch]));
-                c |= uint32_t(std::clamp(v, 0, 255)) << (8 * ch);
-            }
-            dst[size_t(y) * dw + x] = c;
-        }
-    }
+// A weighted sum as a channel: rounded half away from zero, as std::lround does, and held to
+// 0..255 (a sum below one half is 0 either way). A large picture's rows make many millions of
+// them, too many for a call each.
+uint32_t ChannelByte(float sum) {
+    const double r = double(sum) + 0.5;
+    return r < 1.0 ? 0 : r >= 255.0 ? 255 : uint32_t(r);
 }
+
+// The decoded rows into the destination rectangle of a surface as they come, top to bottom or
+// bottom to top: keyed, then copied, or scaled with the filter's weights, so that no picture is
+// held whole on the way. Each scaled row is its source rows, each filtered horizontally once,
+// summed with their weights; the sums are the same, in the same order, whatever order the rows
+// come in.
+class SurfaceWriter final : public decode::RowSink {
+  public:
+    SurfaceWriter(d3d::Surface* dst, const d3d::Rect& dr, const d3d::Rect* srcRect, uint32_t kind,
+                  uint32_t colorKey)
+        : dst_(dst), dr_(dr), srcRect_(srcRect), kind_(kind), key_(colorKey) {}
+
+    bool Begin(uint32_t width, uint32_t height, bool topDown) override {
+        sr_ = d3d::Rect{0, 0, int32_t(width), int32_t(height)};
+        if (srcRect_) sr_ = *srcRect_;
+        if (!RectInside(sr_, width, height)) return false;
+        sw_ = uint32_t(sr_.right - sr_.left);
+        sh_ = uint32_t(sr_.bottom - sr_.top);
+        dw_ = uint32_t(dr_.right - dr_.left);
+        dh_ = uint32_t(dr_.bottom - dr_.top);
+        topDown_ = topDown;
+        scaled_ = sw_ != dw_ || sh_ != dh_;
+        if (scaled_) work_.assign(dw_, 0);
+        if (scaled_ && kind_ != FILTER_NONE && kind_ != FILTER_POINT) {
+            tx_ = MakeTaps(sw_, dw_, kind_);
+            ty_ = MakeTaps(sh_, dh_, kind_);
+            // A destination row waits for the last of its source rows to come; those it needs
+            // stay in a ring as deep as the most rows one destination row takes, since each
+            // row's window of taps lies at or past the one before it (MakeTaps slides it with
+            // the centre).
+            slots_ = 1;
+            for (uint32_t y = 0; y < dh_; ++y) slots_ = std::max(slots_, ty_.count[y]);
+            ring_.assign(size_t(slots_) * dw_ * 4, 0.0f);
+            acc_.assign(size_t(dw_) * 4, 0.0f);
+        }
+        next_ = topDown ? 0 : int64_t(dh_) - 1;
+        bpp_ = d3d::BytesPerPixel(dst_->GetFormat());
+        staged_.assign(size_t(dh_) * dw_ * bpp_, 0);
+        return true;
+    }
+
+    void Take(uint32_t y, uint32_t* row) override {
+        if (y < uint32_t(sr_.top) || y >= uint32_t(sr_.bottom)) return;
+        uint32_t* s = row + sr_.left;
+        const uint32_t j = y - uint32_t(sr_.top);
+        // The key is matched on the source pixels, so scaling blends keyed pixels as
+        // transparent.
+        if (key_) {
+            const uint32_t key = key_ & 0xFFFFFF;
+            for (uint32_t x = 0; x < sw_; ++x)
+                if ((s[x] & 0xFFFFFF) == key) s[x] = 0;
+        }
+        if (!scaled_) {
+            WriteRow(j, s);
+        } else if (kind_ == FILTER_NONE) {
+            // No scaling: the overlap is copied and the rest stays transparent black.
+            if (j < dh_) {
+                std::fill(work_.begin(), work_.end(), 0u);
+                std::copy_n(s, std::min(sw_, dw_), work_.begin());
+                WriteRow(j, work_.data());
+            }
+        } else if (kind_ == FILTER_POINT) {
+            for (; Pending() && uint64_t(next_) * sh_ / dh_ == j; Advance()) {
+                for (uint32_t x = 0; x < dw_; ++x) work_[x] = s[uint64_t(x) * sw_ / dw_];
+                WriteRow(uint32_t(next_), work_.data());
+            }
+        } else {
+            Filtered(j, s);
+        }
+    }
+
+    // After the last row: the destination rows that no source row reaches (past the picture
+    // without scaling) are transparent black, and the rows go into the surface. Until then the
+    // surface is untouched, so a picture found damaged part way leaves it as it was.
+    void Finish() {
+        if (scaled_ && kind_ == FILTER_NONE) {
+            std::fill(work_.begin(), work_.end(), 0u);
+            for (uint32_t j = std::min(sh_, dh_); j < dh_; ++j) WriteRow(j, work_.data());
+        }
+        uint8_t* base = dst_->NativeForWrite();
+        const size_t bytes = size_t(dw_) * bpp_;
+        for (uint32_t j = 0; j < dh_; ++j)
+            std::memcpy(base + size_t(dr_.top + j) * dst_->Pitch() + size_t(dr_.left) * bpp_,
+                        &staged_[size_t(j) * bytes], bytes);
+    }
+
+  private:
+    uint32_t Last(uint32_t y) const { return ty_.first[y] + ty_.count[y] - 1; }
+    bool Pending() const { return next_ >= 0 && next_ < int64_t(dh_); }
+    void Advance() { next_ += topDown_ ? 1 : -1; }
+    float* Slot(uint32_t j) { return &ring_[size_t(j % slots_) * dw_ * 4]; }
+
+    void WriteRow(uint32_t j, const uint32_t* argb) {
+        d3d::RowFromArgb(dst_->GetFormat(), argb, &staged_[size_t(j) * dw_ * bpp_], dw_);
+    }
+
+    // Source row j filtered horizontally into its slot, then every destination row whose source
+    // rows have all come.
+    void Filtered(uint32_t j, const uint32_t* s) {
+        if (!Pending()) return;
+        const uint32_t y = uint32_t(next_);
+        if (topDown_ ? j < ty_.first[y] : j > Last(y)) return;  // no row left needs it
+        float* o = Slot(j);
+        for (uint32_t x = 0; x < dw_; ++x, o += 4) {
+            float h[4] = {0, 0, 0, 0};
+            const float* wx = &tx_.weights[tx_.start[x]];
+            for (uint32_t k = 0; k < tx_.count[x]; ++k) {
+                uint32_t c = s[tx_.first[x] + k];
+                for (int ch = 0; ch < 4; ++ch) h[ch] += wx[k] * float(c >> (8 * ch) & 255);
+            }
+            for (int ch = 0; ch < 4; ++ch) o[ch] = h[ch];
+        }
+        for (;
+             Pending() && (topDown_ ? Last(uint32_t(next_)) <= j : ty_.first[uint32_t(next_)] >= j);
+             Advance()) {
+            const uint32_t row = uint32_t(next_);
+            std::fill(acc_.begin(), acc_.end(), 0.0f);
+            const float* wy = &ty_.weights[ty_.start[row]];
+            for (uint32_t k = 0; k < ty_.count[row]; ++k) {
+                const float* line = Slot(ty_.first[row] + k);
+                for (size_t i = 0; i < acc_.size(); ++i) acc_[i] += wy[k] * line[i];
+            }
+            for (uint32_t x = 0; x < dw_; ++x) {
+                uint32_t c = 0;
+                for (int ch = 0; ch < 4; ++ch)
+                    c |= ChannelByte(acc_[size_t(x) * 4 + ch]) << (8 * ch);
+                work_[x] = c;
+            }
+            WriteRow(row, work_.data());
+        }
+    }
+
+    d3d::Surface* dst_;
+    d3d::Rect dr_, sr_{};
+    const d3d::Rect* srcRect_;
+    uint32_t kind_, key_;
+    uint32_t sw_ = 0, sh_ = 0, dw_ = 0, dh_ = 0;
+    bool topDown_ = true, scaled_ = false;
+    uint32_t bpp_ = 0;
+    std::vector<uint8_t> staged_;  // the destination rectangle's rows in the surface's format
+    std::vector<uint32_t> work_;   // one destination row in ARGB
+    Taps tx_, ty_;
+    uint32_t slots_ = 1;
+    std::vector<float> ring_;  // horizontally filtered source rows, slots_ of them
+    std::vector<float> acc_;
+    int64_t next_ = 0;  // the next destination row to write, when scaling
+};
 
 }  // namespace
 
@@ -223,52 +339,20 @@ HRESULT LoadSurfaceFromFileInMemory(d3d::Surface* dst, const void*, const d3d::R
     if (dstRect) dr = *dstRect;
     if (!RectInside(dr, dst->Width(), dst->Height())) return D3DERR_INVALIDCALL;
 
+    // Decoders that read row by row hand each row to the writer; the others decode the picture
+    // whole, and its rows follow.
+    SurfaceWriter writer(dst, dr, srcRect, kind, colorKey);
     ImageInfo info;
     Picture pic;
+    pic.sink = &writer;
     HRESULT hr = Decode(data, size, &info, &pic);
     if (hr != D3D_OK) return hr;
-    d3d::Rect sr{0, 0, int32_t(pic.width), int32_t(pic.height)};
-    if (srcRect) sr = *srcRect;
-    if (!RectInside(sr, pic.width, pic.height)) return D3DERR_INVALIDCALL;
+    if (!pic.argb.empty()) {
+        if (!writer.Begin(pic.width, pic.height, true)) return D3DERR_INVALIDCALL;
+        for (uint32_t y = 0; y < pic.height; ++y) writer.Take(y, pic.Row(y));
+    }
+    writer.Finish();
     if (srcInfo) *srcInfo = info;
-
-    uint32_t sw = uint32_t(sr.right - sr.left), sh = uint32_t(sr.bottom - sr.top);
-    uint32_t dw = uint32_t(dr.right - dr.left), dh = uint32_t(dr.bottom - dr.top);
-    const uint32_t* src = pic.Row(uint32_t(sr.top)) + sr.left;
-    size_t sstride = pic.width;
-
-    // The key is matched on the source pixels, so scaling blends keyed pixels as transparent.
-    if (colorKey) {
-        uint32_t key = colorKey & 0xFFFFFF;
-        for (uint32_t y = 0; y < sh; ++y) {
-            uint32_t* row = pic.Row(uint32_t(sr.top) + y) + sr.left;
-            for (uint32_t x = 0; x < sw; ++x)
-                if ((row[x] & 0xFFFFFF) == key) row[x] = 0;
-        }
-    }
-
-    // Rows of the destination rectangle in ARGB, dw apart.
-    std::vector<uint32_t> scaled;
-    const uint32_t* rows = src;
-    size_t rowStride = sstride;
-    if (sw != dw || sh != dh) {
-        scaled.assign(size_t(dw) * dh, 0);
-        if (kind == FILTER_NONE) {
-            // No scaling: the overlap is copied and the rest stays transparent black.
-            for (uint32_t y = 0; y < std::min(sh, dh); ++y)
-                std::copy_n(src + y * sstride, std::min(sw, dw), &scaled[size_t(y) * dw]);
-        } else {
-            Resample(src, sstride, sw, sh, scaled.data(), dw, dh, kind);
-        }
-        rows = scaled.data();
-        rowStride = dw;
-    }
-
-    uint8_t* base = dst->NativeForWrite();
-    uint32_t bpp = d3d::BytesPerPixel(format);
-    for (uint32_t y = 0; y < dh; ++y)
-        d3d::RowFromArgb(format, rows + y * rowStride,
-                         base + size_t(dr.top + y) * dst->Pitch() + size_t(dr.left) * bpp, dw);
     return D3D_OK;
 }
 

@@ -1,6 +1,8 @@
 // PNG through libpng: every colour type and depth, palettes with transparency, interlacing.
-// 16-bit channels are scaled to 8 bits. libpng's errors come back through its jump buffer, and
-// its own limits refuse pictures larger than ours before it allocates for them.
+// 16-bit channels are scaled to 8 bits; rows go to the picture's sink as they are read (an
+// interlaced picture's even rows are held until its last pass). libpng's errors come back
+// through its jump buffer, and its own limits refuse pictures larger than ours before it
+// allocates for them.
 #include <png.h>
 
 #include <csetjmp>
@@ -52,7 +54,7 @@ d3d::Format FormatOf(int colorType, int depth) {
 struct State {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<png_bytep> rows;
+    std::vector<uint32_t> even;  // an interlaced picture's even rows
     ~State() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
@@ -92,13 +94,36 @@ HRESULT Run(State& st, Source& src, ImageInfo* info, Picture* out) {
         png_set_gray_to_rgb(st.png);
     png_set_bgr(st.png);
     png_set_filler(st.png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha
-    png_set_interlace_handling(st.png);
+    const int passes = png_set_interlace_handling(st.png);
     png_read_update_info(st.png, st.info);
     if (png_get_rowbytes(st.png, st.info) != size_t(w) * 4) return D3DXERR_INVALIDDATA;
-    if (!out->Allocate(w, h)) return D3DXERR_INVALIDDATA;
-    st.rows.resize(h);
-    for (uint32_t y = 0; y < h; ++y) st.rows[y] = reinterpret_cast<png_bytep>(out->Row(y));
-    png_read_image(st.png, st.rows.data());
+    if (HRESULT hr = out->Start(w, h, true); hr != D3D_OK) return hr;
+    auto line = [&] { return reinterpret_cast<png_bytep>(out->Line()); };
+    if (interlace == PNG_INTERLACE_NONE) {
+        for (uint32_t y = 0; y < h; ++y) {
+            png_read_row(st.png, line(), nullptr);
+            out->Put(y);
+        }
+        return D3D_OK;
+    }
+    // Interlaced, every pass reads every row, each setting the pixels it holds. The passes
+    // before the last make only the even rows, which are held (half the picture) until the
+    // last makes the odd ones; the rows go on in that pass, in order.
+    st.even.assign(size_t((h + 1) / 2) * w, 0);
+    auto evenRow = [&](uint32_t y) { return st.even.data() + size_t(y / 2) * w; };
+    for (int pass = 0; pass + 1 < passes; ++pass)
+        for (uint32_t y = 0; y < h; ++y)
+            png_read_row(st.png, y % 2 ? nullptr : reinterpret_cast<png_bytep>(evenRow(y)),
+                         nullptr);
+    for (uint32_t y = 0; y < h; ++y) {
+        if (y % 2) {
+            png_read_row(st.png, line(), nullptr);
+            out->Put(y);
+        } else {
+            png_read_row(st.png, nullptr, nullptr);
+            out->sink->Take(y, evenRow(y));
+        }
+    }
     return D3D_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "shared/script_reader.h"
 #include "tests/converter/converter_fixture.h"
 #include "tests/engine/script/expression_table.h"
 
@@ -452,6 +453,22 @@ TEST_F(Project, CountsThatDoNotFitAByteAreRefused) {
             << c.line.substr(0, 40) << "\n"
             << out_;
     }
+}
+
+// A command of more elements than the reader takes is refused as it is read: the error at its
+// line, with its count, and the text after it read on as the next commands.
+TEST_F(Project, ACommandPastTheElementLimitIsItsLinesError) {
+    std::string too_long = "text 1";
+    for (uint32_t i = 2; i <= kMaxCommandElements; ++i) too_long += ",1";
+    EXPECT_TRUE(Compile("create_window;\n" + too_long + ";\nlayer 1;\n").empty());
+    const std::string errors[] = {
+        Full("main.txt") + " 2 行目 コマンドの要素が多すぎます (要素数 " +
+            std::to_string(kMaxCommandElements + 1) + ", 最大 " +
+            std::to_string(kMaxCommandElements) + ")\n",
+        Full("main.txt") + " 3 行目 コマンドパラメータの指定数が間違っています\n",
+        "エラー 2件",
+    };
+    for (const std::string& e : errors) EXPECT_NE(out_.find(e), std::string::npos) << e << out_;
 }
 
 TEST_F(Project, ScriptsTheDevelopmentEngineRefusesAreErrorsWithFileAndLine) {

@@ -203,6 +203,37 @@ TEST_F(Project, LinksNeitherLoopNorStopTheSearch) {
     EXPECT_EQ(image.entries[1].name, Full("real/p.png"));
 }
 
+// A name with a real backslash (not the second byte of 表), or without a Shift-JIS form, is one
+// no file call can take: it is passed over with a warning when the search would have taken it,
+// and the rest converts.
+TEST_F(Project, NamesNoFileCallCanTakeAreSkippedWithAWarning) {
+    Write("main.txt", "create_window;\n");
+    Write("a.bmp", "a");
+    Write(reinterpret_cast<const char*>(u8"表.bmp"), "b");
+    Write("sub_\\back.bmp", "c");
+    Write("\xFF\xFE.bmp", "d");
+    Write("\xFF.psd", "not a medium: no warning");
+    Write("bad\\dir/p.png", "e");
+    Run({});
+    ASSERT_TRUE(Succeeded()) << out_;
+    EXPECT_NE(out_.find("警告 3件"), std::string::npos) << out_;
+    const std::string dir = engine_dir_;
+    for (const std::string& line : {
+             "警告 : \"" + dir +
+                 "\" の \"bad\\dir\" は名前に \\ が含まれているため読み飛ばします\n",
+             "警告 : \"" + dir +
+                 "\" の \"sub_\\back.bmp\" は名前に \\ が含まれているため読み飛ばします\n",
+             "警告 : \"" + dir +
+                 "\" の \"\\xFF\\xFE.bmp\" は名前を Shift-JIS で表せないため読み飛ばします\n",
+         })
+        EXPECT_NE(out_.find(line), std::string::npos) << line << out_;
+    ObjectFile image;
+    ASSERT_TRUE(ReadObject(dir_ + "/image.qvo", &image));
+    ASSERT_EQ(image.entries.size(), 2u);
+    EXPECT_EQ(image.entries[0].name, Full("a.bmp"));
+    EXPECT_EQ(image.entries[1].name, Full("表.bmp"));
+}
+
 TEST_F(Project, PercentInAFolderNamePrintsAsItIs) {
     Write("100%s%d/main.txt", "create_window;\nendif;\n");
     Run({"-xd", "100%s%d", "-td", "100%s%d"});

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/d3d_format.h"
@@ -985,6 +986,89 @@ TEST(ImageLoading, StretchesWithPointLinearTriangleAndNone) {
     EXPECT_EQ(Read(surf.get())[1] >> 24, 255u);
     ASSERT_EQ(Load(surf.get(), two, dx::FILTER_NONE), D3D_OK);
     EXPECT_EQ(Read(surf.get())[3], 0u);
+}
+
+// Scaling takes the rows as the decoders make them: bottom to top (BMP), top to bottom (BMP
+// with a negative height, PNG) or after an interlaced PNG's passes. A column scales as a row
+// does, and every order gives the same pixels.
+TEST(ImageLoading, ScalingIsTheSameWhicheverOrderTheRowsCome) {
+    auto files = [](uint32_t w, uint32_t h,
+                    const std::function<uint32_t(uint32_t, uint32_t)>& rgb) {
+        BmpSpec s;
+        s.width = int32_t(w);
+        s.height = int32_t(h);
+        Bytes up = Bmp(s, BmpRows(s, rgb));
+        s.height = -int32_t(h);
+        Bytes down = Bmp(s, BmpRows(s, rgb));
+        auto bytes = [&](uint32_t x, uint32_t y, uint8_t* o) {
+            for (int i = 0; i < 3; ++i) o[i] = uint8_t(rgb(x, y) >> (16 - 8 * i));
+        };
+        PngSpec p;
+        p.width = w;
+        p.height = h;
+        Bytes png = Png(p, PngRows(w, h, 3, bytes));
+        p.interlace = true;
+        Bytes interlaced = Png(p, PngRows(w, h, 3, bytes));
+        return std::vector<std::pair<const char*, Bytes>>{{"BMP bottom to top", up},
+                                                          {"BMP top to bottom", down},
+                                                          {"PNG", png},
+                                                          {"PNG interlaced", interlaced}};
+    };
+    // The column 0, 80, 160, 240 (and 0, 200) in the blue channel, as the row of the stretch test.
+    const auto four = files(1, 4, [](uint32_t, uint32_t y) { return y * 80; });
+    const auto two = files(1, 2, [](uint32_t, uint32_t y) { return y * 200; });
+    const struct {
+        const char* name;
+        const std::vector<std::pair<const char*, Bytes>>* files;
+        uint32_t height, filter;
+        std::vector<uint32_t> want;
+    } columns[] = {
+        {"point up", &two, 4, dx::FILTER_POINT, {0, 0, 200, 200}},
+        {"linear up", &two, 4, dx::FILTER_LINEAR, {0, 50, 150, 200}},
+        {"triangle up", &two, 4, dx::FILTER_TRIANGLE, {0, 50, 150, 200}},
+        {"point down", &four, 2, dx::FILTER_POINT, {0, 160}},
+        {"linear down", &four, 2, dx::FILTER_LINEAR, {40, 200}},
+        {"triangle down", &four, 2, dx::FILTER_TRIANGLE, {50, 190}},
+        {"box down", &four, 2, dx::FILTER_BOX, {40, 200}},
+        {"none up", &two, 4, dx::FILTER_NONE, {0, 200, 0, 0}},
+        {"none down", &four, 2, dx::FILTER_NONE, {0, 80}},
+    };
+    for (const auto& c : columns) {
+        for (const auto& [kind, file] : *c.files) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind);
+            SurfacePtr surf = MakeSurface(1, c.height, FMT_A8R8G8B8, 0x99999999);
+            ASSERT_EQ(Load(surf.get(), file, c.filter), D3D_OK);
+            std::vector<uint32_t> blue;
+            for (uint32_t p : Read(surf.get())) blue.push_back(p & 255);
+            EXPECT_EQ(blue, c.want);
+        }
+    }
+
+    // A 9 x 7 picture of many colours, each filter to larger and smaller sizes and from a part.
+    const auto picture = files(
+        9, 7, [](uint32_t x, uint32_t y) { return (x * 37 + y * 101) * 0x010203u & 0xFFFFFF; });
+    const Rect part{1, 2, 8, 6};
+    const struct {
+        uint32_t width, height;
+        const Rect* src;
+    } sizes[] = {{4, 3, nullptr}, {13, 11, nullptr}, {9, 3, nullptr},
+                 {4, 7, nullptr}, {3, 5, &part},     {2, 1, nullptr}};
+    for (uint32_t filter : {dx::FILTER_NONE, dx::FILTER_POINT, dx::FILTER_LINEAR,
+                            dx::FILTER_TRIANGLE, dx::FILTER_BOX}) {
+        for (const auto& size : sizes) {
+            Pixels first;
+            for (const auto& [kind, file] : picture) {
+                SCOPED_TRACE(std::string(kind) + ", filter " + std::to_string(filter) + ", " +
+                             std::to_string(size.width) + " x " + std::to_string(size.height));
+                SurfacePtr surf = MakeSurface(size.width, size.height, FMT_A8R8G8B8, 0x99999999);
+                ASSERT_EQ(Load(surf.get(), file, filter, 0, nullptr, size.src), D3D_OK);
+                const Pixels got = Read(surf.get());
+                for (uint32_t p : got) EXPECT_NE(p, 0x99999999u);  // every pixel is written
+                if (first.empty()) first = got;
+                EXPECT_EQ(got, first);
+            }
+        }
+    }
 }
 
 TEST(ImageLoading, CallsThatCannotWorkAreRefused) {

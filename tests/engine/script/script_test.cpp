@@ -168,6 +168,23 @@ TEST_F(ScriptTest, WordLimit) {
     EXPECT_EQ(Tokens("t '" + w512 + "';"), "<fail>");
 }
 
+// A command of more elements than the limit is refused at its end, with its count; one at the
+// limit is read.
+TEST_F(ScriptTest, ACommandPastTheElementLimitIsRefused) {
+    // The name and then brackets, the quickest elements to read.
+    const auto command = [](uint32_t elements) {
+        return "text " + std::string(elements - 1, '(') + ";\n";
+    };
+    EXPECT_EQ(Tokens(command(kMaxCommandElements) + command(kMaxCommandElements + 1)), "<fail>");
+    const std::string tail = "\\t.txt 2 行目 コマンドの要素が多すぎます (要素数 " +
+                             std::to_string(kMaxCommandElements + 1) + ", 最大 " +
+                             std::to_string(kMaxCommandElements) + ")\r\n";
+    const std::string& log = QVDebugLog::GetText();
+    EXPECT_TRUE(log.starts_with("エラー : ") && log.ends_with(tail) &&
+                log.find("\r\n") == log.size() - 2)
+        << log;
+}
+
 TEST_F(ScriptTest, ErrorsAreReportedWithFileAndLine) {
     struct Case {
         const char* text;

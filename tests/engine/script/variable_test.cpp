@@ -172,6 +172,34 @@ TEST_F(VariableTest, ArrayElementsAreCompact) {
     EXPECT_LE(asked, 1000u * (41 + sizeof(std::string)));
 }
 
+// The lists of every level count against the bound with the elements: small sizes have as many
+// lists as elements, and sizes of 1 add a whole level of lists, so such shapes would cost up to
+// twice what their elements do (and seconds to build). The same elements in fewer levels are
+// still made.
+TEST_F(VariableTest, ArraysCountTheListsOfEveryLevel) {
+    QVArraySizes halves(20, 2), sixteenMillionHalves(24, 2), ones(17, 1);
+    ones.insert(ones.begin(), 1u << 20);  // a million elements, each under 17 levels of 1
+    QVArraySizes flat{1u << 20};
+    const struct {
+        const QVArraySizes& sizes;
+        bool made;
+    } cases[] = {
+        {halves, true},                 // a million elements, a million lists
+        {sixteenMillionHalves, false},  // 16 M elements and 16 M lists above them
+        {ones, false},                  // 18 M records for a million elements
+        {flat, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizes.size());
+        QVVariable* a = nullptr;
+        EXPECT_EQ(QVVariable::CreateNormalValue(&a, "a", &c.sizes), c.made);
+        EXPECT_EQ(QVVariable::Search("a", &a), c.made);
+        if (c.made) {
+            ASSERT_TRUE(QVVariable::Delete("a"));
+        }
+    }
+}
+
 TEST_F(VariableTest, LookupOrderAndLocalTables) {
     QVVariable *g = nullptr, *n = nullptr, *l = nullptr, *found = nullptr;
     ASSERT_TRUE(QVVariable::CreateGlobalValue(&g, "a"));
