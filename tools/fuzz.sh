@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (QV_FUZZ_JOBS compile jobs, 6) and runs each
 # for QV_FUZZ_SECONDS (30) seconds, or only those named as arguments (fuzz_lzss or lzss); a
-# crash, a leak, a sanitizer report or more than 2 GiB of memory fails. The targets that boot the
-# engine for every input (those built on fuzz/title_host.h, a few inputs a second) and the sound
-# files target (whose decoding the memory targets search already) run for QV_FUZZ_SHORT_SECONDS
-# (5) seconds after their seeds instead: their long runs are made by hand. clang has no
-# -fexec-charset=CP932, so the build runs on a mirror of the tree whose Japanese literals are
-# written as CP932 octal escapes.
+# crash, a leak, a sanitizer report, more than 2 GiB of memory or a leak check that switched
+# itself off fails. The targets that boot the engine for every input (those built on
+# fuzz/title_host.h, a few inputs a second) and the sound files target (whose decoding the memory
+# targets search already) run for QV_FUZZ_SHORT_SECONDS (5) seconds after their seeds instead:
+# their long runs are made by hand. clang has no -fexec-charset=CP932, so the build runs on a
+# mirror of the tree whose Japanese literals are written as CP932 octal escapes.
 # The script targets (the pre-main and main phases, the tokenizer, the converter) start from the
 # seed scripts of fuzz/corpus/premain and use the keyword dictionary fuzz/script.dict (both
 # written by fuzz/make_inputs.py); the load targets make their seeds themselves (the saves of the
@@ -42,8 +42,10 @@ trap '[ -n "$private_tmp" ] && rm -rf "$private_tmp"' EXIT
 # What the engine's temporary folders in /tmp are called.
 tmp_leftovers() { find /tmp -maxdepth 1 \( -name 'qv_*fuzz*' -o -name 'quorvel*' \) | sort; }
 
-# What a log holds when a report got through.
-reports='runtime error:|^SUMMARY: [A-Za-z]+Sanitizer|^==[0-9]+==ERROR: '
+# What a log holds when a report got through, or when libFuzzer switched its leak check off (a
+# thousand inputs that leave more allocations than frees, with no leak that is reported, do
+# that: a library's leak that the suppressions let pass, or a cache that keeps growing).
+reports='runtime error:|^SUMMARY: [A-Za-z]+Sanitizer|^==[0-9]+==ERROR: |disabled leak detection'
 
 status=0
 for t in "${targets[@]}"; do
