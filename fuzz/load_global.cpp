@@ -1,9 +1,9 @@
 // Fuzz target: the load of a global save, the file most likely to reach a player damaged, since it
 // lasts across runs. Each input is a plain global-save stream, scrambled as a save file; a title
-// loads it with `load_global` from the function of a key (Space, which the test host presses
-// while the title waits) while a `var_select` waits to store into a global array element,
-// cancels the selection, then reads and writes every global, saves them again and loads that
-// save back. The seed is the title's own global save. Failed loads are
+// loads it with `load_global` from the function of a key (Enter, which the test host presses
+// first) while a `var_select` waits to store into a global array element, cancels the selection,
+// then reads and writes every global, saves them again and loads that save back, in a small
+// window, whose frames cost little. The seed is the title's own global save. Failed loads are
 // expected; a crash, a hang, a leak or a sanitizer report is a fault.
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,18 @@ const char kTitle[] =
     "global_string gs, gsa@2;\n"
     "value i, j, n;\n"
     "string s;\n"
+    "window_size 64, 48;\n"
     "create_window;\n"
+    "stop_command_execute;\n"
     "g = 7;\n"
     "ga@2 = -5;\n"
     "gm@1@2 = 12;\n"
     "gs = \"表示\";\n"
     "gsa@1 = \"abc\";\n"
     "save_global \"seed.dat\";\n"
-    "key_group \"go\", \"KEY_SPACE\";\n"
+    "key_group \"go\", \"KEY_ENTER\";\n"
     "key_set_function \"go\", \"reload\", now_push;\n"
+    "start_command_execute;\n"
     "var_select \"one\", \"two\", gm@2@3;\n"
     "key_group_release \"go\";\n"
     "stop_command_execute;\n"

@@ -5,6 +5,7 @@
 // clicks, and ends on a quit signal.
 #pragma once
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sanitizer/lsan_interface.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -293,9 +294,15 @@ inline uint32_t Play(const char* program, const char* orselModule) {
               false);
     ScheduleInput(kFrames);
     GetReportFlags() = QVReportFlags{};
+    // The boot makes the program's folder the current one: the fuzzer's own paths, given relative
+    // to where it started, work again after the run.
+    const int start = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) std::abort();
     Ender::Get().Arm();
     const uint32_t code = Vesk::Boot(nullptr, 0, nullptr);
     Ender::Get().Disarm();
+    if (::fchdir(start) != 0) std::abort();
+    ::close(start);
     win::test::Reset();
     dinput::test::Reset();
     return code;
