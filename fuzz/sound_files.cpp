@@ -20,11 +20,11 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/sound_play.h"
 #include "fuzz/vorbis_leaks.h"
 #include "library/core/vesk_file.h"
 #include "library/core/vesk_sound.h"
 #include "platform/dsound/dsound_ogg.h"
-#include "platform/dsound/dsound_test.h"
 
 namespace {
 
@@ -70,18 +70,6 @@ void ExpectSameDecoding(const std::string& sound, const char* path, uint64_t off
     }
 }
 
-// Plays the sound's buffers for a few of the null device's pulls, pauses and resumes, releases.
-void Play(VSOUND s, uint32_t buffers) {
-    if (s == VSOUND_NONE) return;
-    std::vector<float> out(2 * 512);
-    for (uint32_t b = 0; b < buffers; ++b) VeskSound::Play(s, b);
-    dsound::test::PullFrames(out.data(), 512);
-    VeskSound::Pause(s, 0);
-    VeskSound::Pause(s, 0);
-    dsound::test::PullFrames(out.data(), 512);
-    VeskSound::Release(s);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -124,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vorbis_leaks::Begin();
         const VSOUND s = VeskSound::CreateFromFile(name, 0, true, false, 1);
         vorbis_leaks::End(s == VSOUND_NONE);
-        Play(s, 1);
+        PlayBriefly(s, 1);
     } else {
         const uint32_t buffers = 1 + data[0] % 3;
-        Play(VeskSound::CreateFromFile(name, 0, false, false, buffers), buffers);
+        PlayBriefly(VeskSound::CreateFromFile(name, 0, false, false, buffers), buffers);
     }
     VeskFile::UnmountArchive(0);
     std::remove("pack.bin");

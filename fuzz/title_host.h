@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -26,7 +25,6 @@
 #include <vector>
 
 #include "engine/script/reporters.h"
-#include "engine/script/system.h"
 #include "library/core/vesk.h"
 #include "library/core/vesk_sound.h"
 #include "platform/dinput/dinput.h"
@@ -35,6 +33,7 @@
 #include "platform/win/win.h"
 #include "platform/win/win_test.h"
 #include "tests/support/bmp_write.h"
+#include "tests/support/fresh_boot.h"
 #include "tests/support/ogg_write.h"
 
 namespace title_host {
@@ -285,13 +284,7 @@ inline uint32_t Play(const char* program, const char* orselModule) {
     // here, it keeps its coverage counters, which libFuzzer goes on clearing, mapped.
     static void* const held = orselModule ? dlopen(orselModule, RTLD_NOW) : nullptr;
     if (orselModule && !held) std::abort();
-    win::test::Reset();
-    dinput::test::Reset();
-    win::test::UseVirtualClock();
-    // The engine keeps these across its own restarts; a new process starts them afresh.
-    QVSystem::State().nameCounter = 0;
-    std::fill(std::begin(QVSystem::State().saveFlags), std::end(QVSystem::State().saveFlags),
-              false);
+    ResetForBoot();
     ScheduleInput(kFrames);
     GetReportFlags() = QVReportFlags{};
     // The boot makes the program's folder the current one: the fuzzer's own paths, given relative
