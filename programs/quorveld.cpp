@@ -9,9 +9,11 @@ int main(int argc, char** argv) {
     win::KeepFreedMemory();
     win::TouchHeapAhead(win::kEngineHeapAhead);
     win::SetQuitOverdue(EndAfterOverdueQuit);
+    win::SetDisplayLostEnd(EndAfterDisplayLoss);
     try {
         const int code = static_cast<int>(Vesk::Boot(win::GetModuleHandle(nullptr), argc, argv));
         win::SetQuitOverdue(nullptr);  // the engine's state is going: nothing more to write
+        win::LetGoOfDisplay(code);
         return code;
     } catch (const std::bad_alloc&) {
         EndAfterAllocationFailure();

@@ -7,7 +7,9 @@ int main(int argc, char** argv) {
     win::KeepFreedMemory();
     win::TouchHeapAhead(win::kEngineHeapAhead);
     win::SetQuitOverdue(EndAfterOverdueQuit);
+    win::SetDisplayLostEnd(EndAfterDisplayLoss);
     const int code = static_cast<int>(Vesk::Boot(win::GetModuleHandle(nullptr), argc, argv));
     win::SetQuitOverdue(nullptr);  // the engine's state is going: nothing more to write
+    win::LetGoOfDisplay(code);
     return code;
 }

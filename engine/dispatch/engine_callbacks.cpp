@@ -95,6 +95,7 @@ void Vesk::Main(int, char**) {
             break;
         }
         WriteBanner("Main Script Begin!!");
+        SetMainScriptRunning(true);
         Vesk3D::SetBlendMode(1);  // alpha blending
         uint32_t status = 0;
         while (Vesk::MessageLoop(QVSystem::State().fullActive)) {
@@ -103,11 +104,12 @@ void Vesk::Main(int, char**) {
             QVSystem::ExeScript();
             QVSystem::Draw();
         }
+        SetMainScriptRunning(false);
         if (win::DisplayLost()) {
-            // The display server went away under the window: an end on an error, whatever the
+            // The display server went away under the window (as the test host plays it; a
+            // program's run has ended at the loss already): an end on an error, whatever the
             // script was doing.
-            ReportInternalErrorAt("Vesk::Main(2)",
-                                  "ウィンドウを表示していたディスプレイとの接続が切れました\n");
+            ReportDisplayLoss(win::DisplayLoss::Connection, true);
             failed = true;
             break;
         }

@@ -177,9 +177,10 @@ const KindMessages& MessagesOf(uint32_t kind) {
 }
 
 // One history record run again through the operation that recorded it, with the rebuilt layers
-// for its saved ids. The pixel effects run at once to their end, as they had or would have by
-// themselves; their records keep the saved times, so a save after the load writes the history
-// it was loaded from.
+// for its saved ids. The pixel effects and the screen transitions run at once to their end, as
+// they had or would have by themselves (a transition played at its own pace again would hold the
+// line after the save back while time events and moves run on); their records keep the saved
+// times, so a save after the load writes the history it was loaded from.
 bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
     // A kind that no operation records (0, or past the last) does nothing.
     if (h.kind < kHistEmpty || h.kind > kHistScreenMapping) return true;
@@ -244,7 +245,12 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
         default:
             if (h.kind >= kHistScreenStart) {
                 if (h.kind == kHistScreenStart && !draw()) return LoadFailed(m.failed);
-                if (!QVLayer::ReplayEffect(h)) return LoadFailed(m.failed);
+                bool& atOnce = QVSystem::State().effectsOff;
+                const bool before = atOnce;
+                atOnce = true;
+                const bool replayed = QVLayer::ReplayEffect(h);
+                atOnce = before;
+                if (!replayed) return LoadFailed(m.failed);
                 return true;
             }
             if (!find(h.secondId, layer)) return LoadFailed(m.badId);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "engine/script/reporters.h"
@@ -27,6 +28,13 @@ struct ErrorLog {
 ErrorLog& Log() {
     static ErrorLog log;
     return log;
+}
+
+// Taken around each change of the log, which another thread may write out while the main thread
+// reports (EndAfterDisplayLoss). Never destroyed, so that it holds while the process ends.
+std::recursive_mutex& LogLock() {
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 std::string& Written() {
@@ -65,6 +73,7 @@ std::string TagLine(const std::string& message) {
 void Append(const char* format, va_list args) {
     std::string message;
     if (!TalmFile::FormatText(format, args, &message)) message = format;
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     ErrorLog& log = Log();
     log.reported = true;
     if (log.open) log.text += TagLine(message);
@@ -73,6 +82,7 @@ void Append(const char* format, va_list args) {
 
 // The line of a place that has a tag of its own.
 void AppendTag(const char* tag) {
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     ErrorLog& log = Log();
     log.reported = true;
     if (log.open) {
@@ -159,6 +169,7 @@ bool Open() {
     reporter.internal_error = [](const char* message) { ReportInternalError("%s", message); };
     reporter.read_error = [](const TalmFile&, const char* message) { ReportError("%s", message); };
     SetFileReporter(reporter);
+    std::lock_guard<std::recursive_mutex> hold(LogLock());
     ErrorLog& log = Log();
     log.open = true;
     log.reported = false;
@@ -169,17 +180,20 @@ bool Open() {
 // The end-of-run report: the scrambled log while the system log is on, then the box unless its
 // caption and text are both empty. A log that cannot be written is not reported.
 bool Close(bool write) {
-    ErrorLog& log = Log();
-    if (!log.open) return true;
-    log.open = false;
-    Written().clear();
-    if (!log.reported) return true;
     const QVSystemState& s = QVSystem::State();
-    if (write) {
-        QVFile file;
-        if (file.Open(kFileWrite | kFileCreate, s.releaseLogName.c_str())) {
-            file.Write("%s", log.text.c_str());
-            if (file.EncryptionFileClose()) Written() = s.releaseLogName;
+    {
+        std::lock_guard<std::recursive_mutex> hold(LogLock());
+        ErrorLog& log = Log();
+        if (!log.open) return true;
+        log.open = false;
+        Written().clear();
+        if (!log.reported) return true;
+        if (write) {
+            QVFile file;
+            if (file.Open(kFileWrite | kFileCreate, s.releaseLogName.c_str())) {
+                file.Write("%s", log.text.c_str());
+                if (file.EncryptionFileClose()) Written() = s.releaseLogName;
+            }
         }
     }
     if (!s.releaseErrorTitle.empty() || !s.releaseErrorMessage.empty())

@@ -120,6 +120,18 @@ void SetShutdownWatch(std::function<void()> watch);
 // into the debug log as an internal error, the log is written under its usual rule and the
 // process ends with exit code 1 at once, running nothing of the engine's state again.
 [[noreturn]] void EndAfterAllocationFailure();
+// The end of a run whose display went away or whose window was destroyed from outside
+// (win::SetDisplayLostEnd), on the thread that takes it: the cause goes into the debug log as an
+// internal error, after it the main script's end banner while the main script runs, the log is
+// written under its usual rule, the error line said and the process ends with exit code 1, running
+// nothing of the engine's state or of the display's library again.
+[[noreturn]] void EndAfterDisplayLoss(win::DisplayLoss cause, bool mainThread);
+// The display's loss as an internal error, with the position of the main thread's script only
+// when told from the main thread (another thread may not read it).
+void ReportDisplayLoss(win::DisplayLoss cause, bool mainThread);
+// From the main script's begin banner to the end of its frames, for the ends that come from
+// outside the loop and write its end banner themselves.
+void SetMainScriptRunning(bool running);
 // The end of a run that a quit signal did not end in time (win::SetQuitOverdue), called on the
 // watchdog's thread while a long command or frame goes on: the debug log is written under its
 // usual rule as far as it goes and the process ends with the exit code of a signal's end, 0.

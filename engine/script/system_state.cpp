@@ -1,5 +1,7 @@
 // The system object's base: its settings and flags, the status, the window position, the
-// internal names and base paths, and the end after an allocation failure.
+// internal names and base paths, and the ends after an allocation failure and after the loss of
+// the display.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -126,16 +128,75 @@ void EndAfterOverdueQuit() {
     std::_Exit(0);
 }
 
-void EndAfterAllocationFailure() {
-    // Whatever else fails now, the process must still end without aborting.
+namespace {
+
+std::atomic<bool> g_mainScriptRunning{false};
+
+// An internal error; from another thread than the main thread in the short form, without the
+// position of the script, which the main thread may be changing.
+void ReportFailure(const char* tag, const char* message, [[maybe_unused]] bool mainThread) {
+#ifndef QV_RELEASE
+    if (!mainThread) {
+        WriteLog("内部エラー : %s", message);
+        return;
+    }
+#endif
+    ReportInternalErrorAt(tag, "%s", message);
+}
+
+// The end of a run that nothing of the engine's state may follow: the failure into the log, with
+// the main script's end banner after it when `banner` is set and the main script runs, the log
+// written under its usual rule, the error line said and exit code 1. Whatever else fails now, the
+// process must still end without aborting.
+[[noreturn]] void EndOnFailure(const char* tag, const char* message, bool mainThread, bool banner) {
     try {
-        ReportInternalErrorAt("EndAfterAllocationFailure(1)",
-                              "メモリの割り当てに失敗したため実行を終了します\n");
-        if (QVDebugLog::IsOpen()) QVDebugLog::Close(QVSystem::State().systemLog);
+        if (QVDebugLog::IsOpen()) {
+            ReportFailure(tag, message, mainThread);
+            if (banner && g_mainScriptRunning) WriteBanner("Main Script End!!");
+            QVDebugLog::Close(QVSystem::State().systemLog);
+        }
         Vesk::WriteErrorLine(ErrorEndLine());
     } catch (...) {
         std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
     }
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+struct LossReport {
+    const char* tag;
+    const char* message;
+};
+LossReport LossReportOf(win::DisplayLoss cause) {
+    switch (cause) {
+        case win::DisplayLoss::Window:
+            return {"Vesk::Main(4)", "ウィンドウが外部から破棄されました\n"};
+        case win::DisplayLoss::Refused:
+            return {"Vesk::Main(6)",
+                    "ウィンドウを表示していたディスプレイが要求を受け付けませんでした\n"};
+        case win::DisplayLoss::Connection:
+        default:
+            return {"Vesk::Main(2)", "ウィンドウを表示していたディスプレイとの接続が切れました\n"};
+    }
+}
+
+}  // namespace
+
+void EndAfterAllocationFailure() {
+    EndOnFailure("EndAfterAllocationFailure(1)", "メモリの割り当てに失敗したため実行を終了します\n",
+                 true, false);
+}
+
+void EndAfterDisplayLoss(win::DisplayLoss cause, bool mainThread) {
+    const LossReport report = LossReportOf(cause);
+    EndOnFailure(report.tag, report.message, mainThread, true);
+}
+
+void ReportDisplayLoss(win::DisplayLoss cause, bool mainThread) {
+    const LossReport report = LossReportOf(cause);
+    ReportFailure(report.tag, report.message, mainThread);
+}
+
+void SetMainScriptRunning(bool running) {
+    g_mainScriptRunning = running;
 }

@@ -517,10 +517,28 @@ void SetQuitOverdue(void (*end)());
 // script keeps the window open on its close key. The engine says which, once a frame; a title
 // that holds the close is left to take it when its command returns.
 void SetCloseKeptByScript(bool kept);
-// True once the display server that showed the windows went away (the X server ended). The
-// run goes on without a display: PeekMessage carries the windows on in the headless back end
-// and turns the loss into WM_CLOSE for the main window, once, so the engine ends the run with
-// its log written instead of the process dying inside the display library.
+// True once the display that showed the windows went away (the X server ended), or told that a
+// window of ours is gone (destroyed from outside) or refused a request.
 bool DisplayLost();
+
+// How the display went: its connection broke (the X server ended), it reports that a window of
+// ours is gone (destroyed from outside), or it refused another request.
+enum class DisplayLoss { Connection, Window, Refused };
+// The end of a run whose display went away. Nothing may reach the display's library from the
+// loss on, neither the call under way (SDL would go on after a failed call) nor the library
+// finalisers of a normal exit (they wait for the dead display for ever): `end` writes what must
+// reach the disk and ends the process without returning. It is called once, on the main thread
+// when it can be: at the loss when the main thread meets it, else at the main thread's next
+// PeekMessage; when the main thread has not taken it half a second after another thread met the
+// loss (it is held inside the display's library then, or in a command that runs on), on that
+// thread, and `mainThread` is false. Set once by a program, from its main thread. Without it a
+// loss met inside the display's library ends the process with exit code 1, and the loss that the
+// test host plays (win::test::DisplayGone) is answered in PeekMessage: the windows go on in the
+// headless back end and the main window is closed as if by its close button.
+void SetDisplayLostEnd(void (*end)(DisplayLoss cause, bool mainThread));
+// The run has ended with `exitCode`, its log written: the windows' back end lets go of the
+// display now, while a loss can still be answered (it ends the process with `exitCode` at once),
+// rather than in the process's exit.
+void LetGoOfDisplay(int exitCode);
 
 }  // namespace win

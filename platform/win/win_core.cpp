@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -97,6 +99,14 @@ Core& C() {
 volatile std::sig_atomic_t g_quitSignal = 0;   // the first quit signal's number, 0 before
 volatile std::sig_atomic_t g_quitSeconds = 0;  // when it came (CLOCK_MONOTONIC seconds)
 std::atomic<bool> g_displayLost{false};
+std::atomic<int> g_lossCause{-1};  // the first loss's DisplayLoss, -1 before
+
+// The end of a run whose display went away (SetDisplayLostEnd), and the thread it was set from.
+std::atomic<void (*)(DisplayLoss, bool)> g_lossEnd{nullptr};
+pthread_t g_lossMainThread{};
+// Once the run has ended (LetGoOfDisplay): a loss ends the process with the run's exit code.
+std::atomic<bool> g_runOver{false};
+std::atomic<int> g_runExitCode{0};
 
 // The end of a run that has not answered its quit signal in time (SetQuitOverdue). The handler
 // posts the semaphore, the one thing here it may do; the watchdog thread waits on it. Neither
@@ -164,6 +174,24 @@ void* Watchdog(void*) {
     std::lock_guard<std::mutex> hold(OverdueLock());
     if (g_overdueEnd) g_overdueEnd();
     return nullptr;
+}
+
+void NoteDisplayLoss(DisplayLoss cause) {
+    int none = -1;
+    g_lossCause.compare_exchange_strong(none, int(cause));
+    g_displayLost = true;
+}
+
+// The one end of a run whose display went away: a second caller waits here while the first ends
+// the process.
+[[noreturn]] void EndForLostDisplay(bool mainThread) {
+    static auto* once = new std::mutex;
+    once->lock();
+    if (!g_runOver) {
+        if (auto end = g_lossEnd.load()) end(DisplayLoss(g_lossCause.load()), mainThread);
+    }
+    std::fflush(nullptr);
+    std::_Exit(g_runOver ? g_runExitCode.load() : 1);
 }
 
 std::string Lower(const char* s) {
@@ -508,6 +536,8 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax, 
     // A decoder thread that could not allocate ends the run here, on the main thread.
     if (TakeThreadAllocationFailure()) throw std::bad_alloc();
     Core& c = C();
+    // Met on another thread, which leaves the end to this one for a while.
+    if (g_displayLost && g_lossEnd.load()) EndForLostDisplay(true);
     if (g_displayLost && !c.displayLostDelivered) {
         // Nothing may reach the display's library any more: the windows go on as records in
         // the headless back end (what it keeps of them is all they need), and the main window
@@ -827,6 +857,22 @@ bool DisplayLost() {
     return g_displayLost;
 }
 
+void SetDisplayLostEnd(void (*end)(DisplayLoss cause, bool mainThread)) {
+    g_lossMainThread = pthread_self();
+    g_lossEnd = end;
+}
+
+// The back end's clean-up (SDL's closes the display) runs here; the windows' records stay,
+// without the back end's part of them.
+void LetGoOfDisplay(int exitCode) {
+    g_runExitCode = exitCode;
+    g_runOver = true;
+    Core& c = C();
+    if (!c.backend) return;
+    for (auto& [id, w] : c.windows) c.backend->DestroyWindow(w->view);
+    c.backend.reset(CreateHeadlessBackend());
+}
+
 // ---- core functions for the back ends and the test host ----
 
 namespace core {
@@ -926,7 +972,26 @@ void SignalArrived(int signalNumber) {
 }
 
 void OnDisplayLost() {
-    g_displayLost = true;
+    NoteDisplayLoss(DisplayLoss::Connection);
+}
+
+// Inside Xlib's handler the thread holds the display for good (Xlib's own doing), so another
+// thread that calls into Xlib now waits for ever: the main thread, when it did not meet the loss
+// itself, takes the end at its next message unless it is held that way, or in a command that runs
+// on; after the grace the end is taken here.
+void EndAfterDisplayLoss(DisplayLoss cause) {
+    NoteDisplayLoss(cause);
+    if (!g_lossEnd.load() || g_runOver || pthread_equal(pthread_self(), g_lossMainThread))
+        EndForLostDisplay(true);
+    timespec grace{0, kQuitGraceNs};
+    while (nanosleep(&grace, &grace) != 0 && errno == EINTR) {
+    }
+    // On a thread of the usual stack: the watchdog's, which meets the loss most often here, is
+    // too small for writing the log.
+    pthread_t thread;
+    auto end = [](void*) -> void* { EndForLostDisplay(false); };
+    if (pthread_create(&thread, nullptr, end, nullptr) == 0) pthread_join(thread, nullptr);
+    EndForLostDisplay(false);
 }
 
 void SetPendingCloseProbe(PendingCloseProbe probe, void* context) {
@@ -1032,6 +1097,7 @@ void ResetCore() {
     g_quitSignal = 0;
     c.quitSignalDelivered = false;
     g_displayLost = false;
+    g_lossCause = -1;
     c.displayLostDelivered = false;
     delete c.lostBackend;
     c.lostBackend = nullptr;

@@ -34,8 +34,12 @@ void OnText(HWND window, const char* utf8);
 void OnChar(HWND window, uint8_t code);
 // What the quit-signal handler does (the test host calls it directly).
 void SignalArrived(int signalNumber);
-// The display server went away (any thread may say so; the test host calls it directly).
+// The display server went away, as the test host plays it: noted for PeekMessage.
 void OnDisplayLost();
+// The back end met the display's loss inside the display's library, on any thread (in Xlib's
+// error handlers): the run ends through SetDisplayLostEnd's `end`, and the call never returns to
+// the library, which would go on on a dead or broken connection.
+[[noreturn]] void EndAfterDisplayLoss(DisplayLoss cause);
 // How the watchdog thread sees, while the main thread reads no messages, a close request that
 // waits unread at the display: `probe` answers whether one is there and gives a number that
 // tells one request from the next; it is called on the watchdog's thread, never after it has

@@ -209,6 +209,39 @@ TEST_F(ControlTitle, TimeEventsFireAtTheirIntervals) {
     EXPECT_EQ(log_.find("イベント \"a\""), std::string::npos) << log_;
 }
 
+// A time event calls its function at its interval also while the last call still runs: with a
+// body of a dozen frames and an interval of six, the second call runs inside the first, which
+// goes on when it has ended. The second call stops the event.
+TEST_F(ControlTitle, ATimeEventCallsAgainWhileItsFunctionRuns) {
+    Run("value n\n"
+        "string order\n"
+        "create_window\n"
+        "time_event \"t\"\n"
+        "time_event_set \"t\", \"tick\", 100\n"
+        "time_event_start \"t\"\n"
+        "loop n < 2\n"
+        "no_operation\n"
+        "loop_end\n"
+        "calc 1 / (order == \"(())\")\n"
+        "time_event_release \"t\"\n"
+        "end\n"
+        "function tick\n"
+        "order = order + \"(\"\n"
+        "n = n + 1\n"
+        "if n == 2\n"
+        "time_event_stop \"t\"\n"
+        "endif\n"
+        "no_operation\n"
+        "no_operation\n"
+        "no_operation\n"
+        "no_operation\n"
+        "no_operation\n"
+        "no_operation\n"
+        "order = order + \")\"\n"
+        "function_end\n");
+    EXPECT_TRUE(Clean()) << log_;
+}
+
 // reset releases everything and runs the pre-main lines again (the box is shown each time), in
 // the same window; window_size and window_mode are passed over then (the mode that the main
 // phase chose stays), and the log keeps only the last run.

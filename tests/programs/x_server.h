@@ -142,8 +142,7 @@ inline bool SendClose(Display* x, Window w) {
 }
 
 // The window with the title once its pixel at (px, py) shows the colour, or 0 after the wait.
-// It is looked up again each time: SDL may replace the first X window by another of the same
-// title when it makes the window's renderer.
+// It is looked up again each time, as the window may not be mapped yet.
 inline Window WaitForPixel(Display* x, const std::string& title, int px, int py, uint32_t colour) {
     for (Patience patience; patience.Left(); usleep(20'000)) {
         Window w = FindWindow(x, title);

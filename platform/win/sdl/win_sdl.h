@@ -11,6 +11,12 @@
 
 namespace win {
 
+// Every window draws through SDL's software renderer into an X image of its own: everything then
+// reaches the X display through Xlib, whose error handlers end the run when the display or the
+// window goes (SdlBackend::CatchDisplayLoss). The GL renderer's driver talks to the display past
+// Xlib too, and on a dead connection it reads replies that never came and crashes.
+constexpr Uint32 kRendererFlags = SDL_RENDERER_SOFTWARE;
+
 struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -60,11 +66,14 @@ class SdlBackend : public Backend {
     // The virtual key of an SDL key, 0 for keys the menus and shortcuts do not use.
     static uint32_t VirtualKey(SDL_Keycode key);
 
+    // Before SDL opens the display: the loss of an X display or of a window of ours, as Xlib
+    // reports it, ends the run through the core (win::SetDisplayLostEnd) instead of letting Xlib
+    // end the process or SDL go on.
+    static void CatchDisplayLoss();
+
   private:
-    // Has the loss of the window's X display noted for the core (win::DisplayLost) instead of
-    // ending the process; nothing for other video drivers.
-    // Also lets the core's watchdog look for the first window's close request while the main
-    // thread reads no events; UnwatchClose (null: whichever window) takes that back.
+    // Lets the core's watchdog look for the first window's close request while the main thread
+    // reads no events (X displays only); UnwatchClose (null: whichever window) takes that back.
     static void WatchDisplay(SDL_Window* window);
     static void UnwatchClose(SDL_Window* window);
     // From SDL window pixels to client coordinates (they differ while full screen stretches).

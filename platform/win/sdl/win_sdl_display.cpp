@@ -1,31 +1,47 @@
-// The X server going away under a running title: Xlib's fatal IO error is noted for the core
-// instead of ending the process, so the run ends as a lost window, with its log. And the close
-// button while the main thread reads no events: the core's watchdog looks from its own thread
-// for the window manager's close request waiting unread in Xlib's queue.
+// The X display under the windows. Xlib's fatal IO error (the X server ended) and the protocol
+// errors that SDL does not catch itself (a window of ours destroyed from outside) end the run from
+// inside Xlib's handler, so that neither SDL nor Xlib ever goes on on a dead or broken
+// connection. And the close button while the main thread reads no events: the core's watchdog
+// looks from its own thread for the window manager's close request waiting unread in Xlib's queue.
 #include <dlfcn.h>
 
 #include "platform/win/sdl/win_sdl.h"
 #include "platform/win/win_internal.h"
-// Last: Xlib's macros (None, Bool, Status ...) would break the headers above.
+// Last: Xlib's macros (None, Bool, Status, min, max ...) would break the headers above.
 #include <SDL_syswm.h>
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace win {
 namespace {
 
-// Xlib's default IO error handler prints "XIO: fatal IO error" and exits; returning from ours
-// lets Xlib go on to the display's exit handler.
-int NoteIoError(Display*) {
-    core::OnDisplayLost();
-    return 0;
+// Xlib's own protocol error handler, which ours replaced: it prints the error and ends the process.
+XErrorHandler g_xlibErrorHandler = nullptr;
+
+// The connection broke. Xlib's default prints "XIO: fatal IO error" and exits, running the
+// library finalisers, which wait for the dead display for ever; returning would let the call
+// under way go on.
+int EndOnIoError(Display*) {
+    core::EndAfterDisplayLoss(DisplayLoss::Connection);
 }
-// The display's exit handler, whose default exits too. Once it returns, the call under way
-// fails and returns; from the next message on the core leaves SDL's video alone (some of its
-// calls, its clean-up at exit among them, would wait for the dead server for ever).
-void StayAfterIoError(Display*, void*) {}
+
+// A request failed that SDL did not expect to fail (SDL catches the ones it does, with handlers of
+// its own around those calls). One that names a window or drawable of ours means that it is gone:
+// only another client can have destroyed it.
+int EndOnProtocolError(Display* display, XErrorEvent* error) {
+    // Xlib itself goes on after this one.
+    if (error->error_code == BadImplementation && g_xlibErrorHandler)
+        return g_xlibErrorHandler(display, error);
+    const bool ours = (error->resourceid & ~display->resource_mask) == display->resource_base;
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                      error->error_code >= 128;  // an extension's (GLX's bad drawable)
+    core::EndAfterDisplayLoss(ours && gone ? DisplayLoss::Window : DisplayLoss::Refused);
+}
 
 // The display the watchdog looks at for a close, set for the first window made (the main
-// window). Any window's close counts: SDL makes the main window's X window again when it gives
-// it a renderer, and the message boxes, its only other windows, read their own events.
+// window). Any window's close counts: the message boxes, its only other windows, read their own
+// events.
 struct CloseWatch {
     using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer),
                                   XPointer);
@@ -92,22 +108,29 @@ void SdlBackend::UnwatchClose(SDL_Window* window) {
     g_closeWatch = CloseWatch{};
 }
 
-// Both hooks come from the Xlib that SDL has loaded already (no link of our own to it); an Xlib
-// older than 1.7 has no exit handler, and then the default end is kept.
+// Xlib's handlers are the process's, and SDL keeps ours below its own: it calls the one it
+// found when it opens the display for the errors it does not take, and puts it back whenever it
+// has caught errors itself. The library is the one SDL loads (no link of our own to it); it stays
+// loaded, as our handlers are in it.
+void SdlBackend::CatchDisplayLoss() {
+    static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!xlib) return;
+    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+    using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+    auto setIoErrorHandler = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (!setErrorHandler || !setIoErrorHandler) return;
+    const XErrorHandler before = setErrorHandler(EndOnProtocolError);
+    if (before != EndOnProtocolError) g_xlibErrorHandler = before;
+    setIoErrorHandler(EndOnIoError);
+}
+
 void SdlBackend::WatchDisplay(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return;
-    using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
-    auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-    auto setExitHandler = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
-    if (setHandler && setExitHandler) {
-        setExitHandler(info.info.x11.display, StayAfterIoError, nullptr);
-        setHandler(NoteIoError);
-    }
     WatchClose(xlib, info, window);
     dlclose(xlib);  // SDL's own reference keeps it loaded
 }

@@ -127,7 +127,7 @@ int SdlBackend::MessageBox(BackendWindow* owner, const char* textUtf8, const cha
         window = SDL_CreateWindow(captionUtf8, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   picture.width, picture.height,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
-        if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+        if (window) renderer = SDL_CreateRenderer(window, -1, kRendererFlags);
     });
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,

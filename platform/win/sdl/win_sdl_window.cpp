@@ -16,12 +16,11 @@ SdlWindow* Rec(BackendWindow& w) {
     return static_cast<SdlWindow*>(w.data);
 }
 
-// SDL and the GL driver start threads of their own while the video starts, a window is made and
-// a renderer is made (the software rasteriser's workers, for one); made while the main thread is
-// pinned, they would all inherit its single processor.
+// SDL starts threads of its own while the video starts, a window is made and a renderer is made;
+// made while the main thread is pinned, they would all inherit its single processor.
 SDL_Renderer* MakeRenderer(SDL_Window* window) {
     SDL_Renderer* renderer = nullptr;
-    RunUnpinned([&] { renderer = SDL_CreateRenderer(window, -1, 0); });
+    RunUnpinned([&] { renderer = SDL_CreateRenderer(window, -1, kRendererFlags); });
     return renderer;
 }
 
@@ -64,6 +63,9 @@ Backend* CreateSdlBackend() {
     if ((!asked || !*asked) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours
+    // The software renderer's window surface is the window's X image, not a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SdlBackend::CatchDisplayLoss();
     int started = -1;
     RunUnpinned([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); });
     if (started != 0) return nullptr;

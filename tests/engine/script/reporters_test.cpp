@@ -1,6 +1,7 @@
 // The reporters' lines as Shift-JIS bytes, their flags, and the debug log's life.
 #include "engine/script/reporters.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +215,53 @@ TEST_F(ReportersTest, QuitSignalEndsARunStuckInACommand) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in("DebugLog.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before the long command\r\n");
+}
+
+// A run whose display went away ends at once, in a child process here: the cause as an internal
+// error (at the script's position only when the end is taken on the main thread, which alone may
+// read it), the main script's end banner while the main script runs, the log written, exit 1.
+TEST_F(ReportersTest, DisplayLossEndsTheRunWithItsCause) {
+    const std::string banner =
+        "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\r\n_/  Main Script End!!\r\n"
+        "_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/_/\r\n";
+    const struct {
+        win::DisplayLoss cause;
+        bool mainThread, mainScriptRunning;
+        std::string log;
+    } kCases[] = {
+        {win::DisplayLoss::Connection, true, true,
+         "内部エラー : C:\\game\\100%s\\main.txt 3 行目 "
+         "ウィンドウを表示していたディスプレイとの接続が切れました\r\n" +
+             banner},
+        {win::DisplayLoss::Window, false, true,
+         "内部エラー : ウィンドウが外部から破棄されました\r\n" + banner},
+        {win::DisplayLoss::Refused, true, false,
+         "内部エラー : C:\\game\\100%s\\main.txt 3 行目 "
+         "ウィンドウを表示していたディスプレイが要求を受け付けませんでした\r\n"},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(QVDebugLog::Open());
+        WriteLog("before the loss\n");
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);  // the error line
+            SetScriptPositionSource(&FakeScript);
+            SetMainScriptRunning(c.mainScriptRunning);
+            EndAfterDisplayLoss(c.cause, c.mainThread);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in("DebugLog.txt", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  "before the loss\r\n" + c.log);
+        QVDebugLog::Close(false);
+    }
+    ASSERT_TRUE(QVDebugLog::Open());
 }
 
 }  // namespace
