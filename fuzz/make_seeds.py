@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed files of the binary fuzz targets that have no format files of their own:
-fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers and
-release_object_readers, and the compressed X files of model_loader and xfile_reader (made from
-the plain fixture files beside them). Each seed is a small good file of its format, led by the selector byte
+fuzz/corpus/image_decoders, lzss, image_pack, font_sheet, file_readers, release_object_readers
+and sound_files, and the compressed X files of model_loader and xfile_reader (made from the
+plain fixture files beside them). Each seed is a small good file of its format, led by the selector byte
 its target reads first (the object files have none), so the search starts inside every decoder
 instead of at its signature check. The media packs of release_media_packs are made of the seed
 files of the sound and movie targets.
@@ -211,6 +211,18 @@ def media_packs():
             "one_wav.pack": media_pack(b"QVA", audio[:1]), "empty.pack": media_pack(b"QVI", [])}
 
 
+def sound_files():
+    """The sound targets' seed files behind the selector of the file target: Ogg (bit 0 clear)
+    or WAVE, a plain file or an archive member (bit 1) with the bytes before it (bits 2 to 7)."""
+    def seed(target, name):
+        return (CORPUS / target / name).read_bytes()
+    ogg, wav = seed("ogg_reader", "stereo_44k.ogg"), seed("wav_reader", "mono16.wav")
+    return {"plain.ogg": b"\x00" + ogg, "member.ogg": b"\x1E" + ogg,
+            "mono_member.ogg": b"\x06" + seed("ogg_reader", "mono_22k.ogg"),
+            "plain.wav": b"\x01" + wav, "member.wav": b"\x0B" + wav,
+            "stereo8_member.wav": b"\x2F" + seed("wav_reader", "stereo8_22k.wav")}
+
+
 def compressed_x(plain, block=512):
     """An X file in its compressed form: "tzip" or "bzip", the inflated size, then MSZIP blocks
     (inflated size, stored size, "CK", raw deflate data with the 32 KiB before it as dictionary).
@@ -255,6 +267,7 @@ def main():
     write("file_readers", file_readers())
     write("release_object_readers", object_readers())
     write("release_media_packs", media_packs())
+    write("sound_files", sound_files())
     for target in ("model_loader", "xfile_reader"):
         write(target, x_seeds(target))
 

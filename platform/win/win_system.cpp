@@ -158,14 +158,28 @@ void TouchHeapAhead(size_t bytes) {
     }
 }
 
+namespace {
+std::string g_programPath;  // test host: the program's path in place of its own (SetProgramPath)
+}  // namespace
+
 uint32_t GetModuleFileName(HINSTANCE, char* buffer, uint32_t size) {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return 0;
+    std::string native = g_programPath;
+    if (native.empty()) {
+        char path[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n <= 0) return 0;
+        native.assign(path, size_t(n));
+    }
     std::string engine;
-    if (!core::ToEnginePath(std::string(path, size_t(n)), engine)) return 0;
+    if (!core::ToEnginePath(native, engine)) return 0;
     return CopyOut(engine, buffer, size);
 }
+
+namespace test {
+void SetProgramPath(const std::string& osPath) {
+    g_programPath = osPath;
+}
+}  // namespace test
 
 uint32_t GetCurrentDirectory(uint32_t size, char* buffer) {
     char path[PATH_MAX];

@@ -37,6 +37,12 @@ uint64_t CounterReads();
 // real) until the next Reset.
 void FixCalendarTime(int64_t seconds);
 
+// ---- process ----
+// From now on (Reset keeps it) the program's own path is `osPath` (a path of the operating
+// system; empty: the real one again), so the engine takes its folder, its title and every file
+// it writes from where a test or fuzz target wants them.
+void SetProgramPath(const std::string& osPath);
+
 // ---- messages and input ----
 // Posts the message once the virtual clock reaches `tick` (checked by PeekMessage). A null
 // window means the main window at delivery time.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/win/win_test.h"
 #include "shared/path_resolver.h"
 #include "tests/e2e/title_cases.h"
+#include "tests/support/fresh_boot.h"
 #include "tests/support/title_files.h"
 #ifdef QV_RELEASE
 #include "converter/qk_system.h"
@@ -93,14 +93,7 @@ class Title : public ::testing::Test {
         } else {
             unlink((dir_ + "/main.txt").c_str());
         }
-        win::test::Reset();
-        dinput::test::Reset();
-        win::test::UseVirtualClock();
-        // As in a new process: the engine keeps the counter of generated names and the save
-        // flags across its own restarts, so they would carry over from the test before.
-        QVSystem::State().nameCounter = 0;
-        std::fill(std::begin(QVSystem::State().saveFlags), std::end(QVSystem::State().saveFlags),
-                  false);
+        ResetForBoot();
         if (prepare) prepare();
         GetReportFlags() = QVReportFlags{};
         title_cases::Record record;

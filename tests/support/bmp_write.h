@@ -15,8 +15,8 @@ inline void Put32(std::string& s, uint32_t v) {
     for (int k = 0; k < 4; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
-// A 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) as 0xRRGGBB.
-inline void WriteBmp(const std::string& path, int w, int h, const Pixel& pixel) {
+// The bytes of a 24-bit bottom-up BMP whose pixel (x, y) is pixel(x, y) as 0xRRGGBB.
+inline std::string Bmp(int w, int h, const Pixel& pixel) {
     int stride = (w * 3 + 3) & ~3;
     std::string s = "BM";
     Put32(s, 54 + stride * h);
@@ -41,7 +41,12 @@ inline void WriteBmp(const std::string& path, int w, int h, const Pixel& pixel) 
         row.resize(stride, '\0');
         s += row;
     }
-    std::ofstream(path, std::ios::binary) << s;
+    return s;
+}
+
+// That BMP as the file at `path`.
+inline void WriteBmp(const std::string& path, int w, int h, const Pixel& pixel) {
+    std::ofstream(path, std::ios::binary) << Bmp(w, h, pixel);
 }
 
 }  // namespace bmp_files
