@@ -29,6 +29,15 @@ class LoadResume : public every_record::Fixture {
             At(1500, [] { win::test::UserClose(); });
         });
     }
+    // The down key pressed at frame `down`, then the decide key at frame `decide`, three frames
+    // each: the first choice is pointed, then taken.
+    static void TakeTheFirst(int64_t down, int64_t decide) {
+        constexpr uint8_t kDown = 208, kEnter = 28;
+        At(down, [] { dinput::test::SetKey(kDown, true); });
+        At(down + 3, [] { dinput::test::SetKey(kDown, false); });
+        At(decide, [] { dinput::test::SetKey(kEnter, true); });
+        At(decide + 3, [] { dinput::test::SetKey(kEnter, false); });
+    }
     std::vector<uint32_t> Shot(const std::string& name) {
         int w = 0, h = 0;
         std::vector<uint32_t> px;
@@ -154,7 +163,6 @@ TEST_F(LoadResume, TimeEventsDoNotRunOnBeforeTheLineAfterTheSave) {
 // would keep the function from returning, and with it the list from coming in, until after the
 // keys).
 TEST_F(LoadResume, ASelectionWaitingAtTheSaveTakesTheKeysAfterTheLoad) {
-    constexpr uint8_t kDown = 208, kEnter = 28;
     // The list is shown from frame 100 or so; a fade played again by the load keeps it back until
     // frame 150.
     constexpr int64_t kPress = 120;
@@ -181,12 +189,7 @@ TEST_F(LoadResume, ASelectionWaitingAtTheSaveTakesTheKeysAfterTheLoad) {
         "load \"p.dat\"\n"
         "endif\n"
         "function_end\n",
-        [] {
-            At(kPress, [] { dinput::test::SetKey(kDown, true); });
-            At(kPress + 3, [] { dinput::test::SetKey(kDown, false); });
-            At(kPress + 6, [] { dinput::test::SetKey(kEnter, true); });
-            At(kPress + 9, [] { dinput::test::SetKey(kEnter, false); });
-        });
+        [] { TakeTheFirst(kPress, kPress + 6); });
     ASSERT_TRUE(Clean()) << log_;
     EXPECT_NE(log_.find("took 1\r\n"), std::string::npos) << log_;
 }
@@ -211,6 +214,7 @@ TEST_F(LoadResume, ACallWaitingBelowTheSaveForItsHeadRunsAfterTheLoad) {
         "debug_message \"n %v\\n\", n\n"
         "time_event_release \"a\", \"z\"\n"
         "variable_release loaded, n\n"
+        "save \"p.dat\"\n"
         "end\n"
         "function first\n"
         "time_event_stop \"a\"\n"
@@ -234,7 +238,6 @@ TEST_F(LoadResume, ACallWaitingBelowTheSaveForItsHeadRunsAfterTheLoad) {
 // next step; the save is made in that call after the press: after the load the list takes the
 // press when the call returns, as it would have without the load.
 TEST_F(LoadResume, ADecidePressHeldByACallAtTheSaveIsTakenAfterTheLoad) {
-    constexpr uint8_t kDown = 208, kEnter = 28;
     RunTitle(
         "global_value loaded\n"
         "value v\n"
@@ -254,13 +257,8 @@ TEST_F(LoadResume, ADecidePressHeldByACallAtTheSaveIsTakenAfterTheLoad) {
         "load \"p.dat\"\n"
         "endif\n"
         "function_end\n",
-        [] {
-            // The list is shown at once; the call holds it from frame 30 to frame 60.
-            At(10, [] { dinput::test::SetKey(kDown, true); });
-            At(13, [] { dinput::test::SetKey(kDown, false); });
-            At(40, [] { dinput::test::SetKey(kEnter, true); });
-            At(43, [] { dinput::test::SetKey(kEnter, false); });
-        });
+        // The list is shown at once; the call holds it from frame 30 to frame 60.
+        [] { TakeTheFirst(10, 40); });
     ASSERT_TRUE(Clean()) << log_;
     EXPECT_NE(log_.find("took 1\r\n"), std::string::npos) << log_;
 }
