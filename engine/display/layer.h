@@ -164,6 +164,8 @@ bool StartScreenEffect();
 bool SetAftScreen();
 void SetScreenAlpha(double before, double after);
 bool StopScreenEffect();
+// Deletes both screen pictures; the history keeps its records.
+void DropScreenPictures();
 bool ScreenFade(int32_t time);
 bool ScreenCircleIn(int32_t centerX, int32_t centerY, int32_t startRX, int32_t startRY,
                     int32_t endRX, int32_t endRY, int32_t time, bool fade);

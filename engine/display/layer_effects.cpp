@@ -319,11 +319,15 @@ void QVLayer::SetScreenAlpha(double before, double after) {
     }
 }
 
-bool QVLayer::StopScreenEffect() {
+void QVLayer::DropScreenPictures() {
     auto& st = State();
     DeleteTexture(st.beforeScreen);
     DeleteTexture(st.afterScreen);
-    auto& h = st.history;
+}
+
+bool QVLayer::StopScreenEffect() {
+    DropScreenPictures();
+    auto& h = State().history;
     for (size_t n = h.size(); n-- > 0;) {
         if (h[n].kind == kHistScreenStart) {
             h.erase(h.begin() + static_cast<ptrdiff_t>(n));

@@ -246,7 +246,13 @@ bool Replay(const QVLayerHistoryRecord& h, LoadIndex& index) {
             break;
         default:
             if (h.kind >= kHistScreenStart) {
-                if (h.kind == kHistScreenStart && !draw()) return LoadFailed(m.failed);
+                if (h.kind == kHistScreenStart) {
+                    // A transition that was not held had ended by itself, in a frame before
+                    // this capture that the replay does not run: its pictures go before the
+                    // screen is drawn, as they went then.
+                    if (!QVLayer::State().holdScreenEffect) QVLayer::DropScreenPictures();
+                    if (!draw()) return LoadFailed(m.failed);
+                }
                 bool& atOnce = QVSystem::State().effectsOff;
                 const bool before = atOnce;
                 atOnce = true;

@@ -447,6 +447,14 @@ size_t LoopBlocks(const std::deque<uint32_t>& blocks) {
         if (kind & kBlockLoop) ++n;
     return n;
 }
+
+// A frame's read position and flags, and the name its call seeks when the flags say so.
+bool LoadFrameState(QVFile& file, QVCallFrame& frame) {
+    if (!QVSaveLoad::Fields(file, "%i%c", &frame.line, &frame.selection)) return false;
+    const bool seeks = frame.selection & QVSaveLoad::kFrameSeeks;
+    frame.selection &= 1;
+    return !seeks || QVSaveLoad::LoadString(file, frame.sought);
+}
 #endif
 
 }  // namespace
@@ -508,11 +516,10 @@ bool QVSaveLoad::LoadExecution(QVFile& file) {
                         "QVSaveLoad::Load(10-12) スキップフラグのロードに失敗\n"))
             return false;
         std::string name;
-        if (!LoadString(file, name) || !Fields(file, "%i%c", &frame.line, &frame.selection))
+        if (!LoadString(file, name) || !LoadFrameState(file, frame))
             return LoadFailed("QVSaveLoad::Load(10-14) 関数スタックデータのロードに失敗\n");
         frame.script = FindScript(name);
         if (!frame.script) return LoadFailed("QVSaveLoad::Load(10-16) スクリプトの取得に失敗\n");
-        frame.selection &= 1;
         frames.push_back(std::move(frame));
     }
     // Each level takes its own positions, which arrive top first.

@@ -473,6 +473,12 @@ bool LoadRunningList(QVFile& file, QVSelectMgr::Data& d, const LoadIndex& index)
     std::string target;
     if (!LoadString(file, target) || !Fields(file, "%i%c", &list->result, &list->cancel))
         return LoadFailed("QVSaveLoad::Load(15-22) 選択肢データ 2 のロードに失敗\n");
+    if (list->cancel & QVSaveLoad::kSelectHeld) {
+        if (list->result < 0 || uint32_t(list->result) >= count)
+            return LoadFailed("QVSaveLoad::Load(15-22) 選択肢データ 2 のロードに失敗\n");
+        list->held = list->result;
+        list->result = -1;
+    }
     list->cancel &= 1;
     // The variable is looked up when the choice is delivered, as in the list that was saved: one
     // that a function released while the list waited is not needed here either.

@@ -229,6 +229,15 @@ bool SaveBlocks(QVFile& file, const std::deque<uint32_t>& blocks, const char* co
         if (!file.Write("%i", kind)) return QVSaveLoad::SaveFailed(entryMessage);
     return true;
 }
+
+// A frame's read position and flags; a call still seeking its `function` line (another call
+// came in on top before the reader found it) adds the name it seeks, which the load needs to
+// go on seeking it when the call on top returns.
+bool SaveFrameState(QVFile& file, const QVCallFrame& frame) {
+    if (frame.sought.empty()) return file.Write("%i%c", frame.line, frame.selection);
+    return file.Write("%i%c", frame.line, frame.selection | QVSaveLoad::kFrameSeeks) &&
+           QVSaveLoad::SaveString(file, frame.sought);
+}
 #endif
 
 }  // namespace
@@ -351,8 +360,7 @@ bool QVSaveLoad::SaveExecution(QVFile& file) {
                         "QVSaveLoad::Save(10-11) スタックフラグ数のセーブに失敗\n",
                         "QVSaveLoad::Save(10-12) スキップフラグのセーブに失敗\n"))
             return false;
-        if (!SaveString(file, ScriptName(frame.script)) ||
-            !file.Write("%i%c", frame.line, frame.selection))
+        if (!SaveString(file, ScriptName(frame.script)) || !SaveFrameState(file, frame))
             return SaveFailed("QVSaveLoad::Save(10-14) 関数スタックデータのセーブに失敗\n");
     }
     if (!SaveString(file, r.searchFunction))

@@ -67,6 +67,16 @@ struct FontRecord {
 // The id a running selection's choice is saved with for a button or text that is gone.
 inline constexpr int32_t kGone = -1;
 
+// A call frame's flag byte in the development engine's section 10, beside the selection flag
+// (bit 0): the frame's call had not found its `function` line yet, and the name it seeks
+// follows. Saves written before the bit was used have it clear.
+inline constexpr uint8_t kFrameSeeks = 0x2;
+
+// A running selection's flag byte in section 15, beside the cancel request (bit 0): the result
+// index holds a decide press that a call kept while it held the list, which the list has not
+// taken yet. Saves written before the bit was used have it clear.
+inline constexpr uint8_t kSelectHeld = 0x2;
+
 // Where each section of a stream begins: its number and the stream offset, in stream order.
 using SectionStarts = std::vector<std::pair<int, size_t>>;
 

@@ -300,8 +300,12 @@ bool SaveRunningList(QVFile& file, const QVSelect& list, const SaveIndex& index)
     for (uint32_t state : list.state)
         if (!file.Write("%i", state))
             return SaveFailed("QVSaveLoad::Save(15-20) 処理実行シーケンスのセーブに失敗\n");
+    // A press kept while a call held the list, and not taken yet, stands in the result's place.
+    const bool pending = list.held >= 0 && list.result < 0 && !list.cancel;
+    const int32_t result = pending ? list.held : list.result;
+    const uint8_t flags = pending ? (list.cancel | QVSaveLoad::kSelectHeld) : list.cancel;
     if (!SaveString(file, list.hasTarget ? list.target.Spelled() : std::string()) ||
-        !file.Write("%i%c", list.result, list.cancel))
+        !file.Write("%i%c", result, flags))
         return SaveFailed("QVSaveLoad::Save(15-22) 選択肢データ 2 のセーブに失敗\n");
     return true;
 }

@@ -79,6 +79,13 @@ class Reader {
         if (ok_) std::memcpy(&v, b.data(), 4);
         return v;
     }
+    // A flags byte of which only the bits of `mask` are compared; the whole byte is returned.
+    uint8_t SameBit(uint8_t mask) {
+        const size_t at = at_;
+        const uint8_t v = Byte();
+        pieces_.push_back({at, std::string(1, char(v & mask))});
+        return v;
+    }
     uint8_t Byte() {
         const std::string b = Take(1);
         return ok_ ? static_cast<uint8_t>(b[0]) : 0;
@@ -151,7 +158,10 @@ inline void Execution(Reader& r, bool release) {
         if (!release) r.Skip(4 * size_t(r.Int()));  // the frame's blocks
         r.Name();
         r.Skip(4);
-        r.Same(1);
+        // The select flag; a development engine's call that had not found its head yet (the
+        // release engine finds it at the call) gives the name it seeks after it.
+        const uint8_t flags = r.SameBit(1);
+        if (!release && (flags & QVSaveLoad::kFrameSeeks)) r.SkipString();
     }
     if (!release) r.SkipString();  // the function sought
 }
