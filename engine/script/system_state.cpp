@@ -160,7 +160,9 @@ void ReportFailure(const char* tag, const char* message, [[maybe_unused]] bool m
         }
         Vesk::WriteErrorLine(ErrorEndLine());
     } catch (...) {
-        std::fputs("QuorvelD: out of memory; the debug log could not be written\n", stderr);
+        static const char kNoLog[] =
+            "QuorvelD: out of memory; the debug log could not be written\n";
+        win::WriteStandardError(kNoLog, sizeof kNoLog - 1);
     }
     std::fflush(nullptr);
     std::_Exit(1);

@@ -197,8 +197,7 @@ void WriteErrorLine(const std::string& line) {
     std::string shown;
     if (!PlatformText::Cp932ToTerminal(line, &shown)) shown = line;
     shown += '\n';
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fflush(stderr);
+    win::WriteStandardError(shown.data(), shown.size());
 }
 
 // Creates the window and starts the services, each failing step with its own box.

@@ -544,4 +544,17 @@ void SetDisplayLostEnd(void (*end)(DisplayLoss cause, bool mainThread));
 // rather than in the process's exit.
 void LetGoOfDisplay(int exitCode);
 
+// Standard error points at /dev/null while one lives, for a library's probe that reports there
+// what is no fault of the run (ALSA, a machine without a sound card). One at a time.
+class QuietStandardError {
+  public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+// Writes to the real standard error, also while it is quiet: an end taken on another thread
+// while the main thread probes must still say its line.
+void WriteStandardError(const char* text, size_t size);
+
 }  // namespace win

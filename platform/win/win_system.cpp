@@ -1,8 +1,9 @@
 // Process services: the program's path and the working directory in engine form, the
-// single-instance lock file, the heap's keeping of freed memory, system metrics and the calls
-// that carry nothing.
+// single-instance lock file, the heap's keeping of freed memory, system metrics, standard error
+// kept quiet for a probe, and the calls that carry nothing.
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -274,6 +275,50 @@ int GetSystemMetrics(int index) {
         default:
             return 0;
     }
+}
+
+// ---- standard error ----
+
+namespace {
+// The real standard error while it is quiet, else -1. The lock is never destroyed: an end on
+// another thread may write while the process ends.
+pthread_mutex_t g_stderrLock = PTHREAD_MUTEX_INITIALIZER;
+int g_realStderr = -1;
+}  // namespace
+
+QuietStandardError::QuietStandardError() {
+    pthread_mutex_lock(&g_stderrLock);
+    const int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0 && dup2(null, 2) == 2)
+        g_realStderr = saved;
+    else if (saved >= 0)
+        close(saved);
+    if (null >= 0) close(null);
+    pthread_mutex_unlock(&g_stderrLock);
+}
+
+QuietStandardError::~QuietStandardError() {
+    pthread_mutex_lock(&g_stderrLock);
+    if (g_realStderr >= 0) {
+        dup2(g_realStderr, 2);
+        close(g_realStderr);
+        g_realStderr = -1;
+    }
+    pthread_mutex_unlock(&g_stderrLock);
+}
+
+void WriteStandardError(const char* text, size_t size) {
+    pthread_mutex_lock(&g_stderrLock);
+    const int fd = g_realStderr >= 0 ? g_realStderr : 2;
+    while (size > 0) {
+        const ssize_t n = write(fd, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text += n;
+        size -= size_t(n);
+    }
+    pthread_mutex_unlock(&g_stderrLock);
 }
 
 }  // namespace win

@@ -3,13 +3,12 @@
 // takes over), or the device does not open. SDL's own variables choose the driver: the disk
 // driver writes the mix to a file as it is played.
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "platform/dsound/dsound_backend.h"
 #include "platform/dsound/dsound_internal.h"
+#include "platform/win/win.h"
 #include "platform/win/win_thread.h"
 
 namespace dsound {
@@ -35,32 +34,14 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-// ALSA reports a machine without a sound card on stderr while SDL probes it; the null device
-// takes over then, so the probe runs with stderr pointed at /dev/null.
-class QuietStderr {
-  public:
-    QuietStderr() {
-        saved_ = ::dup(2);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-
-  private:
-    int saved_;
-};
-
 Backend* OpenSdlBackend() {
     SDL_AudioDeviceID device = 0;
     bool started = false;
     // SDL's audio thread starts inside these calls and inherits the caller's processor mask.
     win::RunUnpinned([&] {
-        QuietStderr quiet;
+        // ALSA reports a machine without a sound card while SDL probes it; the null device
+        // takes over then.
+        win::QuietStandardError quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         started = true;
         const char* driver = SDL_GetCurrentAudioDriver();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/script/system.h"
 #include "platform/win/win.h"
@@ -257,6 +258,44 @@ TEST_F(ReportersTest, DisplayLossEndsTheRunWithItsCause) {
         QVDebugLog::Close(false);
     }
     ASSERT_TRUE(QVDebugLog::Open());
+}
+
+// The end taken on another thread while the main thread is in a probe that keeps standard error
+// quiet (the sound device's) still says its line there; what the probe writes stays unseen.
+TEST_F(ReportersTest, DisplayLossEndSaysItsLineWhileAProbeKeepsStandardErrorQuiet) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        win::QuietStandardError quiet;
+        std::fputs("the probe's noise\n", stderr);
+        std::thread([] { EndAfterDisplayLoss(win::DisplayLoss::Connection, false); }).detach();
+        for (;;) pause();
+    }
+    close(fds[1]);
+    int status = 0;
+    bool ended = false;
+    for (programs::Patience patience; !ended && patience.Left(); usleep(10'000))
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    close(fds[0]);
+    ASSERT_TRUE(ended) << "the run did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said.rfind("QuorvelD: ", 0), 0u) << said;
+    EXPECT_NE(said.find("DebugLog.txt"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
