@@ -85,35 +85,15 @@ bool IsScrollKey(uint8_t code) {
     return code == kKeyScrollFront || code == kKeyScrollBack;
 }
 
+// Keys that are held for a time: the keyboard's and the mouse buttons (not the wheel's notches
+// nor the window's pseudo-keys, which are events of one update each).
+bool IsHeldKey(uint8_t code) {
+    return code < kKeyMouseLeft || IsMouseButton(code);
+}
+
 bool IsKeywordState(uint8_t state) {
     return state == kKeyPull || state == kKeyNowPull || state == kKeyPush || state == kKeyNowPush ||
            state == kKeyDPush;
-}
-
-// Whether the keys make the group down over the key-state table, and whether a mouse button does
-// (`byMouse`). With `tapped`, a key that reads down only through a tap counts up, as it is by
-// the time it is read.
-bool GroupDown(const QVKeyGroup& g, const uint8_t* down, const uint8_t* tapped, uint8_t& byMouse) {
-    auto isDown = [&](uint8_t code) { return down[code] && !(tapped && tapped[code]); };
-    byMouse = 0;
-    if (g.keys.empty()) return false;
-    if (g.allKeys) {
-        for (uint8_t code : g.keys) {
-            if (!isDown(code)) {
-                byMouse = 0;
-                return false;
-            }
-            if (IsMouseButton(code)) byMouse = 1;
-        }
-        return true;
-    }
-    for (uint8_t code : g.keys) {
-        if (isDown(code)) {
-            byMouse = IsMouseButton(code) ? 1 : 0;
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -146,16 +126,36 @@ bool QVKeyGroup::HasFunction() const {
 
 // See the table at the declaration. The counters run even while the state is held, so a hold
 // released later finds them where they would have been.
-void QVKeyGroup::Update(const uint8_t* down, const uint8_t* tapped) {
+void QVKeyGroup::Update(const uint8_t* down) {
     if (dpushCounter > 0) --dpushCounter;
     if (lockCounter > 0) --lockCounter;
     const uint8_t pressByMouse = pressedByMouse;
     pressedByMouse = 0;
     if (state & kKeyHeld) return;
 
-    uint8_t byMouse = 0, unused = 0;
-    bool isDown = GroupDown(*this, down, nullptr, byMouse);
-    const bool tap = isDown && tapped && !GroupDown(*this, down, tapped, unused);
+    bool isDown = false;
+    uint8_t byMouse = 0;
+    if (!keys.empty()) {
+        if (allKeys) {
+            isDown = true;
+            for (uint8_t code : keys) {
+                if (!down[code]) {
+                    isDown = false;
+                    break;
+                }
+                if (IsMouseButton(code)) byMouse = 1;
+            }
+            if (!isDown) byMouse = 0;
+        } else {
+            for (uint8_t code : keys) {
+                if (down[code]) {
+                    isDown = true;
+                    byMouse = IsMouseButton(code) ? 1 : 0;
+                    break;
+                }
+            }
+        }
+    }
 
     // Wheel notches come one a frame apart: a notch is never a double push, nor does it make the
     // next press one.
@@ -164,16 +164,15 @@ void QVKeyGroup::Update(const uint8_t* down, const uint8_t* tapped) {
         if (down[code] && !IsScrollKey(code)) byWheel = false;
 
     uint8_t before = state;
-    // A tap (a press made and let go between two updates, which the input reads down once) reads
-    // on as a press held for two updates, so that readers waiting for push see every tap, once.
-    // Only a tap: a press that was still down when it was read is let go as any other (also after
-    // updates frozen by a held key wait), and wheel notches and the window's pseudo-keys, events
-    // of one update each, stay so.
-    if (!isDown && (before & kKeyPush) && (before & kKeyChanged) && pressTapped) {
+    // A press whose keys are up again one frame later (a tap shorter than a frame, which the
+    // input reads down once) reads on as a press held for two frames, so that readers waiting
+    // for push see every tap, once. Wheel notches and the window's pseudo-keys are one update
+    // each and stay so.
+    if (!isDown && (before & kKeyPush) && (before & kKeyChanged) && !pressedByWheel &&
+        std::any_of(keys.begin(), keys.end(), IsHeldKey)) {
         isDown = true;
         byMouse = pressByMouse;
     }
-    pressTapped = tap ? 1 : 0;
     if (isDown) {
         if (lockCounter != 0) {
             state = kKeyPull | kKeyLocked;
@@ -220,7 +219,6 @@ bool QVKeyGroup::SetHold(uint8_t keywordState) {
         return false;
     }
     state = keywordState | kKeyHeld;
-    pressTapped = 0;
     return true;
 }
 

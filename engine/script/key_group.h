@@ -67,10 +67,8 @@ inline bool KeyStateMatches(uint8_t state, uint8_t wanted) {
 //   5      up     9              1 pull        pending off once its counter has run out
 //   6      down   1              10 or 14      14 while pending (within about D frames)
 //
-//   a tap (keys pressed and let go between two updates, read down once):  10 now_push, then
-//   2 push with the keys already up, then 9 now_pull, as a press held for two frames reads; a
-//   press still down when read and let go before the next update reads 10, then 9, as does a
-//   wheel notch.
+//   a tap (keys down in one frame only):  10 now_push, then 2 push with the keys already up,
+//   then 9 now_pull, as a press held for two frames reads; a wheel notch reads 10, then 9.
 //   with L > 0, key held:  0x2a (now_push + lock) in its first frame, then 0x21 (pull + lock,
 //   pushes locked out) until L frames have passed, then 0x2a again, and so on.
 //   released at any time:  9 now_pull at once, lock counter := 0.
@@ -80,7 +78,6 @@ struct QVKeyGroup {
     uint8_t state = kKeyPull;
     uint8_t pressedByMouse = 0;  // the press behind the current state came from a mouse button
     uint8_t pressedByWheel = 0;  // the current press is a wheel notch alone
-    uint8_t pressTapped = 0;     // the press read at the last update was a tap
     uint32_t lockInterval = 0, lockCounter = 0;
     uint8_t dpushPending = 0;
     uint32_t dpushInterval = 0, dpushCounter = 0;
@@ -93,9 +90,8 @@ struct QVKeyGroup {
     bool DeleteKey(uint8_t code);
     bool HasKey(uint8_t code) const;
     bool HasFunction() const;
-    // One frame: `down` is the key-state table, 256 bytes by code (1 down); `tapped` (null for
-    // none) marks the keys that read down only through a tap.
-    void Update(const uint8_t* down, const uint8_t* tapped = nullptr);
+    // One frame: `down` is the key-state table, 256 bytes by code (1 down).
+    void Update(const uint8_t* down);
     // The function of a keyword state (1, 9, 2, 10 or 4); an empty name clears it.
     void SetFunction(uint8_t keywordState, const std::string& name);
     // Freezes the group in a state; false after an internal error for a state with bit 0x20 or

@@ -55,14 +55,12 @@ void UpdateWheel(QVInput::Data& d) {
 void UpdateMouseKeys(QVInput::Data& d) {
     const auto& s = QVSystem::State();
     bool inside = d.mouseX >= 0 && d.mouseX <= s.width && d.mouseY >= 0 && d.mouseY <= s.height;
-    auto update = [&d, inside](uint8_t code, uint8_t button, uint8_t tap, bool valid) {
-        uint8_t& key = d.down[code];
+    auto update = [inside](uint8_t& key, uint8_t button, bool valid) {
         key = button && valid && (inside || key) ? 1 : 0;
-        d.tapped[code] = key && tap ? 1 : 0;
     };
-    update(kKeyMouseLeft, d.mouse.left, d.mouse.leftTap, d.clickValid[0]);
-    update(kKeyMouseRight, d.mouse.right, d.mouse.rightTap, d.clickValid[1]);
-    update(kKeyMouseWheel, d.mouse.middle, d.mouse.middleTap, d.clickValid[2]);
+    update(d.down[kKeyMouseLeft], d.mouse.left, d.clickValid[0]);
+    update(d.down[kKeyMouseRight], d.mouse.right, d.clickValid[1]);
+    update(d.down[kKeyMouseWheel], d.mouse.middle, d.clickValid[2]);
 }
 
 // Close and minimise: a group on the pseudo-key with any function keeps the window as it is.
@@ -93,7 +91,6 @@ const QVKeyGroupTable& QVInput::Groups() {
 void QVInput::Init() {
     Data& d = State();
     std::memset(d.down, 0, sizeof d.down);
-    std::memset(d.tapped, 0, sizeof d.tapped);
     d.keyValid = true;
     for (bool& v : d.clickValid) v = true;
     d.trayLeft = d.trayRight = d.minimize = d.close = false;
@@ -110,10 +107,7 @@ void QVInput::ReleaseAll(bool final) {
     auto& t = T();
     for (auto& [name, group] : t) QVKeySet::ForgetGroup(group.get());
     t.clear();
-    if (final) {
-        std::memset(State().down, 0, sizeof State().down);
-        std::memset(State().tapped, 0, sizeof State().tapped);
-    }
+    if (final) std::memset(State().down, 0, sizeof State().down);
 }
 
 // [SECTION] the group table
@@ -179,12 +173,11 @@ bool QVInput::Execute() {
         for (size_t i = 0; i < kKeyboardKeyCount; ++i) {
             uint8_t code = kKeyNameTable[i].code;
             d.down[code] = d.keyValid && QVInputSource::IsKeyDown(code);
-            d.tapped[code] = d.down[code] && QVInputSource::IsKeyTapped(code);
         }
         UpdateMouseKeys(d);
         UpdateWheel(d);
     }
-    for (auto& [name, group] : T()) group->Update(d.down, d.tapped);
+    for (auto& [name, group] : T()) group->Update(d.down);
     d.updated = true;
     return true;
 }

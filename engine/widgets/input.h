@@ -54,7 +54,6 @@ bool SetKey(QVKeyGroup* group);
 struct Mouse {
     int32_t wheel = 0, dx = 0, dy = 0;
     uint8_t left = 0, right = 0, middle = 0;
-    uint8_t leftTap = 0, rightTap = 0, middleTap = 0;  // that press was let go already
 };
 
 // State that the script core, the commands and the widgets read or write.
@@ -66,9 +65,6 @@ struct Data {
     bool keyValid = true;                     // keyboard keys count only while set
     bool clickValid[3] = {true, true, true};  // left, right, wheel (middle) button
     uint8_t down[256] = {};                   // key-state table by code, 1 down
-    // 1 where a key reads down only through a press let go again since the last update (a tap
-    // shorter than a frame)
-    uint8_t tapped[256] = {};
     bool updated = false;  // the key groups were updated in this frame (edges are fresh)
 };
 Data& State();

@@ -15,9 +15,6 @@ void QVInputSource::ReadMouse(QVInput::Data& d) {
     d.mouse.left = m.left;
     d.mouse.right = m.right;
     d.mouse.middle = m.middle;
-    d.mouse.leftTap = m.leftTap;
-    d.mouse.rightTap = m.rightTap;
-    d.mouse.middleTap = m.middleTap;
 }
 
 bool QVInputSource::WindowTakesInput() {
@@ -27,10 +24,6 @@ bool QVInputSource::WindowTakesInput() {
 
 bool QVInputSource::IsKeyDown(uint8_t code) {
     return VeskInput::IsKeyDown(code);
-}
-
-bool QVInputSource::IsKeyTapped(uint8_t code) {
-    return VeskInput::IsKeyTapped(code);
 }
 
 void QVInputSource::SetMousePos(int32_t x, int32_t y) {

@@ -14,8 +14,6 @@ void ReadMouse(QVInput::Data& d);
 bool WindowTakesInput();
 // The key was down at this frame's keyboard poll.
 bool IsKeyDown(uint8_t code);
-// ... only through a press let go again before the poll.
-bool IsKeyTapped(uint8_t code);
 // Moves the system cursor to client coordinates of the main window.
 void SetMousePos(int32_t x, int32_t y);
 

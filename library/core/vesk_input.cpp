@@ -35,7 +35,6 @@ struct Module {
     int possibleJoysticks = 0;
     int createdJoysticks = 0;
     uint8_t keys[kKeyCount] = {};
-    uint8_t tapped[kKeyCount] = {};  // down at this update only through a press let go again
     VESKMOUSEDATA mouse;
     bool doubleClick[3] = {};
     win::POINT previous;  // the cursor at the previous update (back-buffer pixels)
@@ -209,15 +208,12 @@ void UpdateJoysticks() {
 void UpdateKeyboard() {
     Module& m = M();
     uint8_t raw[kKeyCount];
-    std::memset(m.tapped, 0, sizeof m.tapped);
     if (!m.keyboard || dinput::Failed(dinput::GetDeviceState(m.keyboard, kKeyCount, raw))) {
         if (m.keyboard) dinput::Acquire(m.keyboard);
         std::memset(m.keys, 0, sizeof m.keys);
         return;
     }
     for (int i = 0; i < kKeyCount; ++i) m.keys[i] = uint8_t(raw[i] >> 7);
-    if (!dinput::Failed(dinput::GetTapState(m.keyboard, kKeyCount, raw)))
-        for (int i = 0; i < kKeyCount; ++i) m.tapped[i] = uint8_t(raw[i] >> 7);
     // The buffered events are drained so that the buffer never overflows; nothing uses them.
     uint32_t events = 32;
     if (dinput::Failed(dinput::GetDeviceData(m.keyboard, &events))) dinput::Acquire(m.keyboard);
@@ -230,14 +226,13 @@ void UpdateKeyboard() {
 //   yes                         | yes      | 3 held
 //   yes                         | no       | 1 released
 // A press and release between two updates counts as down now (a click shorter than a frame is
-// seen as pressed, then released at the next update; its tap byte tells it); a double click
-// shows its byte for the one update after its message.
+// seen as pressed, then released at the next update); a double click shows its byte for the one
+// update after its message.
 void UpdateMouse() {
     Module& m = M();
     VESKMOUSEDATA& d = m.mouse;
     static const int vk[3] = {win::VK_LBUTTON, win::VK_RBUTTON, win::VK_MBUTTON};
     uint8_t* down[3] = {&d.left, &d.right, &d.middle};
-    uint8_t* tap[3] = {&d.leftTap, &d.rightTap, &d.middleTap};
     uint8_t* dbl[3] = {&d.leftDouble, &d.rightDouble, &d.middleDouble};
     uint32_t* state[3] = {&d.leftState, &d.rightState, &d.middleState};
     for (int b = 0; b < 3; ++b) {
@@ -247,7 +242,6 @@ void UpdateMouse() {
         *state[b] = now ? (was ? VESKMOUSE_HELD : VESKMOUSE_PRESSED)
                         : (was ? VESKMOUSE_RELEASED : VESKMOUSE_UP);
         *down[b] = now ? 1 : 0;
-        *tap[b] = now && !(read & 0x8000) ? 1 : 0;
         *dbl[b] = m.doubleClick[b] ? 1 : 0;
         m.doubleClick[b] = false;
     }
@@ -293,7 +287,6 @@ bool Initialize() {
     SetUpKeyboard(window);
     SetUpJoysticks(window);
     std::memset(m.keys, 0, sizeof m.keys);
-    std::memset(m.tapped, 0, sizeof m.tapped);
     m.mouse = VESKMOUSEDATA{};
     m.mouse.wheel = int32_t(g_wheel);
     std::fill(std::begin(m.doubleClick), std::end(m.doubleClick), false);
@@ -347,10 +340,6 @@ void OnDoubleClick(int button) {
 
 bool IsKeyDown(uint32_t code) {
     return code < uint32_t(kKeyCount) && M().keys[code];
-}
-
-bool IsKeyTapped(uint32_t code) {
-    return code < uint32_t(kKeyCount) && M().tapped[code];
 }
 
 const uint8_t* GetKeyStates() {

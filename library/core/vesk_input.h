@@ -11,8 +11,7 @@ struct VESKMOUSEDATA {
     int32_t x = 0, y = 0;    // cursor position in back-buffer pixels (may lie outside)
     int32_t wheel = 0;       // sum of every wheel delta since the start (120 a notch), never reset
     int32_t dx = 0, dy = 0;  // movement since the previous update
-    uint8_t left = 0, right = 0, middle = 0;           // 1 while down at this update
-    uint8_t leftTap = 0, rightTap = 0, middleTap = 0;  // 1 when that press was let go already
+    uint8_t left = 0, right = 0, middle = 0;                    // 1 while down at this update
     uint8_t leftDouble = 0, rightDouble = 0, middleDouble = 0;  // 1 for the update after a
                                                                 // double click
     uint32_t leftState = 0, rightState = 0, middleState = 0;    // VESKMOUSE_UP ...
@@ -63,9 +62,6 @@ void OnDoubleClick(int button);
 
 // The key was down at this frame's update (code 0 to 255; other values: false).
 bool IsKeyDown(uint32_t code);
-// It was down at this update only through a press that was let go again before it (a tap
-// shorter than a frame).
-bool IsKeyTapped(uint32_t code);
 // The 256 key bytes of this frame's update (1 down, 0 up).
 const uint8_t* GetKeyStates();
 // Copies this frame's mouse record.

@@ -258,9 +258,6 @@ HRESULT Unacquire(HDEVICE device);
 HRESULT Poll(HDEVICE device);
 // The keyboard: 256 bytes (high bit: down). A controller: sizeof(JoyState).
 HRESULT GetDeviceState(HDEVICE device, uint32_t size, void* data);
-// Ours, beside DirectInput's: 256 bytes, the high bit for each key that the last keyboard
-// GetDeviceState read down only because it was pressed and let go again since the read before.
-HRESULT GetTapState(HDEVICE device, uint32_t size, void* data);
 // Buffered key events: takes up to *count of them and sets *count to how many were taken.
 HRESULT GetDeviceData(HDEVICE device, uint32_t* count);
 // Buffered events kept for the keyboard (DIPROP_BUFFERSIZE).

@@ -3,7 +3,6 @@
 // only brings the outside world's state into the core through its input functions
 // (dinput_internal.h). Optional calls succeed and do nothing.
 #pragma once
-#include <cstdint>
 
 namespace dinput {
 
@@ -18,9 +17,6 @@ class Backend {
     virtual void RefreshJoysticks() {}
     // How many keys the keyboard reports in its capabilities.
     virtual int KeyboardKeys() const { return 256; }
-    // The press of the key at `place` (SetKey's) is still to reach the window module's menus,
-    // which may take it: a read leaves it, and what came after it, to a later read.
-    virtual bool PressMayGoToMenu(uint32_t) const { return false; }
 };
 
 // Back ends by preference; each creator returns null when it cannot run here.

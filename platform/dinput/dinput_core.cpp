@@ -2,10 +2,8 @@
 // the controllers that the back ends and the test host feed. Main thread only.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/dinput/dinput.h"
@@ -40,34 +38,15 @@ JoyState CentredState() {
     return s;
 }
 
-// A key that went down or up, not read yet.
-struct KeyChange {
-    uint8_t code = 0;
-    bool down = false;
-    uint32_t place = 0;  // the key for the window module (its scan code there), 0 for none
-    bool menu = false;   // a press that went to a menu
-};
-
-// Changes kept for a keyboard that nobody reads, at most; older ones are taken as they are.
-constexpr size_t kMaxKeyChanges = 512;
-
 struct Core {
     std::unique_ptr<Backend> backend;
     bool created = false;
     std::map<uintptr_t, Device> devices;
     uintptr_t nextDevice = 1;
-    // The keyboard reads its keys in the order they changed: each read takes the changes that
-    // came since the last one up to a press that followed a release (that press and what came
-    // after it are the next read's), so keys typed one after another within a frame are read
-    // one after another, and a key pressed and let go between two reads reads down once, as a
-    // click shorter than a frame does. A press the window module may still give to a menu waits
-    // until it knows; a press that went to a menu reads up until its key is let go.
-    std::mutex keyLock;  // the SDL back end's key watch may run on the thread that pushes events
-    uint8_t keys[kKeyCount] = {};            // the keyboard now, every change taken
-    std::deque<KeyChange> changes;           // not read yet, oldest first
-    bool shown[kKeyCount] = {};              // down as the last read left them
-    bool tapped[kKeyCount] = {};             // read down at the last read though let go already
-    bool menuKeys[kKeyCount] = {};           // pressed into a menu and not let go yet
+    uint8_t keys[kKeyCount] = {};
+    // Keys that went down since the keyboard was last read: a key pressed and let go between two
+    // reads still reads down once, as a click shorter than a frame does.
+    bool pressed[kKeyCount] = {};
     std::map<uint32_t, Joystick> joysticks;  // by instance
     std::vector<uint32_t> order;             // instances in order of first attachment
     uint32_t nextInstance = 1;
@@ -76,50 +55,6 @@ struct Core {
 Core& C() {
     static Core core;
     return core;
-}
-
-// One change taken as it is, with no read to show it (a change that nobody reads in time).
-void Settle(Core& c, const KeyChange& e) {
-    if (e.down && e.menu)
-        c.menuKeys[e.code] = true;
-    else if (!e.down && c.menuKeys[e.code])
-        c.menuKeys[e.code] = false;
-    else
-        c.shown[e.code] = e.down;
-}
-
-void ForgetKeys(Core& c) {
-    std::fill(std::begin(c.keys), std::end(c.keys), uint8_t(0));
-    std::fill(std::begin(c.shown), std::end(c.shown), false);
-    std::fill(std::begin(c.tapped), std::end(c.tapped), false);
-    std::fill(std::begin(c.menuKeys), std::end(c.menuKeys), false);
-    c.changes.clear();
-}
-
-// One read of the keyboard (see Core): the 256 key bytes, and which keys read down only through
-// a press let go again before it.
-void ReadKeyChanges(Core& c, uint8_t* data) {
-    bool state[kKeyCount], pressed[kKeyCount] = {};
-    std::copy(std::begin(c.shown), std::end(c.shown), state);
-    bool released = false;
-    while (!c.changes.empty()) {
-        const KeyChange& e = c.changes.front();
-        if (e.down && !e.menu) {
-            if (released || (c.backend && c.backend->PressMayGoToMenu(e.place))) break;
-            state[e.code] = pressed[e.code] = true;
-        } else if (e.down || c.menuKeys[e.code]) {
-            Settle(c, e);
-        } else {
-            released = released || state[e.code];
-            state[e.code] = false;
-        }
-        c.changes.pop_front();
-    }
-    for (int i = 0; i < kKeyCount; ++i) {
-        c.shown[i] = state[i];
-        c.tapped[i] = pressed[i] && !state[i];
-        data[i] = state[i] || pressed[i] ? 0x80 : 0x00;
-    }
 }
 
 Device* Find(HDEVICE handle) {
@@ -189,8 +124,8 @@ void Release() {
         c.backend.reset();
         c.joysticks.clear();
         c.order.clear();
-        std::lock_guard<std::mutex> hold(c.keyLock);
-        ForgetKeys(c);
+        std::fill(std::begin(c.keys), std::end(c.keys), uint8_t(0));
+        std::fill(std::begin(c.pressed), std::end(c.pressed), false);
     }
 }
 
@@ -353,15 +288,13 @@ HRESULT GetDeviceState(HDEVICE device, uint32_t size, void* data) {
         Core& c = C();
         if (c.backend) c.backend->RefreshKeyboard();
         HRESULT r = Readable(*d);
-        std::lock_guard<std::mutex> hold(c.keyLock);
-        if (Failed(r)) {
-            // A press that cannot be read now is not kept for a later read.
-            for (const KeyChange& e : c.changes) Settle(c, e);
-            c.changes.clear();
-            std::fill(std::begin(c.tapped), std::end(c.tapped), false);
-            return r;
-        }
-        ReadKeyChanges(c, static_cast<uint8_t*>(data));
+        // A press that cannot be read now is not kept for a later read.
+        bool pressed[kKeyCount];
+        std::copy(std::begin(c.pressed), std::end(c.pressed), pressed);
+        std::fill(std::begin(c.pressed), std::end(c.pressed), false);
+        if (Failed(r)) return r;
+        for (int i = 0; i < kKeyCount; ++i)
+            static_cast<uint8_t*>(data)[i] = c.keys[i] || pressed[i] ? 0x80 : 0x00;
         return DI_OK;
     }
     if (size != sizeof(JoyState)) return DIERR_INVALIDPARAM;
@@ -370,15 +303,6 @@ HRESULT GetDeviceState(HDEVICE device, uint32_t size, void* data) {
     if (Failed(r)) return r;
     const Joystick* j = FindJoystick(d->instance);
     std::memcpy(data, j->shape.polled ? &d->polledState : &j->state, sizeof(JoyState));
-    return DI_OK;
-}
-
-HRESULT GetTapState(HDEVICE device, uint32_t size, void* data) {
-    Device* d = Find(device);
-    if (!d || !data || d->kind != Kind::Keyboard || size != kKeyCount) return DIERR_INVALIDPARAM;
-    Core& c = C();
-    std::lock_guard<std::mutex> hold(c.keyLock);
-    for (int i = 0; i < kKeyCount; ++i) static_cast<uint8_t*>(data)[i] = c.tapped[i] ? 0x80 : 0x00;
     return DI_OK;
 }
 
@@ -411,32 +335,14 @@ Backend* ActiveBackend() {
     return C().backend.get();
 }
 
-void SetKey(uint8_t code, bool down, uint32_t place, bool toMenu) {
-    Core& c = C();
-    std::lock_guard<std::mutex> hold(c.keyLock);
-    uint8_t& key = c.keys[code];
+void SetKey(uint8_t code, bool down) {
+    uint8_t& key = C().keys[code];
     if (bool(key) == down) return;
     key = down ? 1 : 0;
-    if (c.changes.size() >= kMaxKeyChanges) {
-        Settle(c, c.changes.front());
-        c.changes.pop_front();
-    }
-    c.changes.push_back(KeyChange{code, down, place, down && toMenu});
-    for (auto& [id, d] : c.devices)
+    if (down) C().pressed[code] = true;
+    for (auto& [id, d] : C().devices)
         if (d.kind == Kind::Keyboard && d.acquired && d.pendingEvents < d.bufferSize)
             ++d.pendingEvents;
-}
-
-void PressWentToMenu(uint32_t place) {
-    if (place == 0) return;
-    Core& c = C();
-    std::lock_guard<std::mutex> hold(c.keyLock);
-    for (KeyChange& e : c.changes) {
-        if (e.down && !e.menu && e.place == place) {
-            e.menu = true;
-            return;
-        }
-    }
 }
 
 void ReleaseKeys() {
@@ -488,8 +394,8 @@ void ResetCore() {
     c.joysticks.clear();
     c.order.clear();
     c.nextInstance = 1;
-    std::lock_guard<std::mutex> hold(c.keyLock);
-    ForgetKeys(c);
+    std::fill(std::begin(c.keys), std::end(c.keys), uint8_t(0));
+    std::fill(std::begin(c.pressed), std::end(c.pressed), false);
 }
 
 }  // namespace core

@@ -12,15 +12,9 @@ namespace dinput::core {
 // The back end in use; null before Create.
 Backend* ActiveBackend();
 
-// One key (DIK_*) went down or up; a change is also a buffered key event. Reads take the changes
-// in the order they came: a key that went down reads down at the next read of the keyboard even
-// when it is up again by then, and a press that comes after a release is left to the read after.
-// `place` names the key for the window module (its scan code in key messages; 0 for none); a
-// press with `toMenu` went to an open menu and reads up until the key is let go.
-void SetKey(uint8_t code, bool down, uint32_t place = 0, bool toMenu = false);
-// The window module gave the key-down message of the key at `place` to a menu: the oldest press
-// of that key not read yet went to the menu. Nothing when every press of it has been read.
-void PressWentToMenu(uint32_t place);
+// One key (DIK_*) went down or up; a change is also a buffered key event. A key that went down
+// reads down at the next read of the keyboard even when it is up again by then.
+void SetKey(uint8_t code, bool down);
 // Every key up at once (the keyboard went away or its window lost the focus).
 void ReleaseKeys();
 

@@ -21,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -30,7 +29,6 @@
 #include "platform/win/win.h"
 #include "platform/win/win_backend.h"
 #include "platform/win/win_internal.h"
-#include "platform/win/win_menu_mode.h"
 #include "platform/win/win_thread.h"
 
 namespace win {
@@ -91,7 +89,6 @@ struct Core {
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::map<std::string, uint32_t> registered;  // key: lower-case name
-    void (*menuKeyListener)(uint32_t place) = nullptr;
 };
 
 Core& C() {
@@ -322,19 +319,6 @@ bool IsKeyMessage(uint32_t message) {
            message == WM_SYSKEYUP;
 }
 
-// A key message's lParam: the repeat count 1, the key's place in the scan-code bits (16 to 24),
-// and for a release the previous-state and transition bits (30, 31); bit 30 marks a repeat too.
-constexpr uint32_t kKeyWasDown = 0x40000000, kKeyReleased = 0x80000000;
-LPARAM KeyLParam(bool down, bool wasDown, uint32_t place) {
-    uint32_t l = 1 | (place & 0x1FF) << 16;
-    if (wasDown) l |= kKeyWasDown;
-    if (!down) l |= kKeyReleased;
-    return LPARAM(l);
-}
-uint32_t KeyPlace(LPARAM l) {
-    return uint32_t(l) >> 16 & 0x1FF;
-}
-
 // A key message leaves the queue: GetKeyState moves on to the moment its key changed.
 void TakeKeyMessage(const MSG& msg) {
     if (IsKeyMessage(msg.message))
@@ -370,12 +354,6 @@ void KeyMenu(HWND window, uint32_t key) {
 
 bool IsMnemonicKey(WPARAM vk) {
     return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
-}
-
-// A key-down message that the default handling may turn into a menu (see WM_SYSKEYDOWN).
-bool MayOpenMenu(const MSG& m) {
-    return m.message == WM_SYSKEYDOWN &&
-           (m.wParam == VK_SPACE || m.wParam == VK_F1 + 9 || IsMnemonicKey(m.wParam));
 }
 
 }  // namespace
@@ -696,22 +674,18 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
                     break;
             }
             return 0;
-        case WM_SYSKEYDOWN: {
+        case WM_SYSKEYDOWN:
             // Alt+Space opens the system menu, F10 the menu bar, Alt and a letter or digit the
             // bar's menu marked with it (passed on as the character typed, in lower case).
             // Alt counts as it stood when this key went down: a chord tapped within a frame is
-            // all up by the time its messages are handled. A key that opens a menu is the
-            // menu's.
-            const uint32_t tracked = core::MenusTracked();
+            // all up by the time its messages are handled.
             if (wParam == VK_SPACE && (GetKeyState(VK_MENU) & 0x8000))
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, ' ');
             else if (wParam == VK_F1 + 9)
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
             else if (IsMnemonicKey(wParam) && (GetKeyState(VK_MENU) & 0x8000))
                 SendMessage(window, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(std::tolower(int(wParam))));
-            if (core::MenusTracked() != tracked) core::MenuTookKey(lParam);
             return 0;
-        }
         case WM_NCLBUTTONDOWN:
             // A press on the menu strip opens the bar at the item under it.
             if (wParam == HTMENU) {
@@ -775,19 +749,6 @@ int16_t GetKeyState(int vk) {
     if (button >= 0) return C().buttonDown[button] ? int16_t(0x8000) : int16_t(0);
     if (vk < 0 || vk > 255) return 0;
     return C().keyDownQueued[vk] ? int16_t(0x8000) : int16_t(0);
-}
-
-bool KeyPressMayOpenMenu(uint32_t place) {
-    if (place == 0) return false;
-    Core& c = C();
-    std::lock_guard<std::mutex> guard(c.lock);
-    for (const MSG& m : c.posted)
-        if (MayOpenMenu(m) && KeyPlace(m.lParam) == place) return true;
-    return false;
-}
-
-void SetMenuKeyListener(void (*listener)(uint32_t place)) {
-    C().menuKeyListener = listener;
 }
 
 int16_t GetAsyncKeyState(int vk) {
@@ -1068,10 +1029,9 @@ void NoteButton(int button, bool down) {
     C().buttonDown[button] = down;
 }
 
-void OnKey(HWND window, uint32_t vk, bool down, uint32_t place) {
+void OnKey(HWND window, uint32_t vk, bool down) {
     if (vk == 0 || vk > 255) return;
     Core& c = C();
-    const bool wasDown = c.keyDown[vk];
     SetKeyState(c.keyDown, vk, down);
     if (down) c.keyPressed[vk] = true;
     bool sys =
@@ -1079,14 +1039,7 @@ void OnKey(HWND window, uint32_t vk, bool down, uint32_t place) {
     uint32_t message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     // Before there is a window no message carries the key: it is held as it is from the start.
     if (!window && !MainWindow()) SetKeyState(c.keyDownQueued, vk, down);
-    PostToMain(message, vk, KeyLParam(down, down ? wasDown : true, place), window);
-}
-
-// A repeat is no press of its own: only a key's first key-down message stands for its press.
-void MenuTookKey(LPARAM keyLParam) {
-    const uint32_t place = KeyPlace(keyLParam);
-    if (place != 0 && !(uint32_t(keyLParam) & kKeyWasDown) && C().menuKeyListener)
-        C().menuKeyListener(place);
+    PostToMain(message, vk, down ? 1 : LPARAM(0xC0000001), window);
 }
 
 // Keys that reached the queue before a menu's loop began are the menu's, as on the desktop,
@@ -1095,27 +1048,21 @@ void MenuTookKey(LPARAM keyLParam) {
 // key state on. False when no key press for the window waits.
 bool TakeQueuedMenuKey(HWND owner, MenuInput& out) {
     Core& c = C();
-    std::optional<LPARAM> pressed;
-    {
-        std::lock_guard<std::mutex> guard(c.lock);
-        for (auto it = c.posted.begin(); it != c.posted.end();) {
-            const MSG m = *it;
-            if ((m.window && m.window != owner) || !IsKeyMessage(m.message)) {
-                ++it;
-                continue;
-            }
-            it = c.posted.erase(it);
-            TakeKeyMessage(m);
-            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-                out = MenuInput{MenuInput::Key, uint32_t(m.wParam), 0, 0};
-                pressed = m.lParam;
-                break;
-            }
+    std::lock_guard<std::mutex> guard(c.lock);
+    for (auto it = c.posted.begin(); it != c.posted.end();) {
+        const MSG m = *it;
+        if ((m.window && m.window != owner) || !IsKeyMessage(m.message)) {
+            ++it;
+            continue;
+        }
+        it = c.posted.erase(it);
+        TakeKeyMessage(m);
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            out = MenuInput{MenuInput::Key, uint32_t(m.wParam), 0, 0};
+            return true;
         }
     }
-    if (!pressed) return false;
-    MenuTookKey(*pressed);
-    return true;
+    return false;
 }
 
 bool LastPresented(HWND window, std::vector<uint32_t>& pixels, int& width, int& height) {

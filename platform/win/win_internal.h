@@ -75,9 +75,8 @@ void SetMenuStrip(HWND window, bool shown);
 int MenuStripHeight(HWND window);
 // A key went down or up (virtual key): the state for GetAsyncKeyState, then WM_KEYDOWN /
 // WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is held, and for Alt and F10 themselves), which
-// moves GetKeyState's state on when it is taken from the queue. `place` is the key's scan code
-// (the back end's own numbering, 0 for none), carried in the messages' lParam as on the desktop.
-void OnKey(HWND window, uint32_t virtualKey, bool down, uint32_t place = 0);
+// moves GetKeyState's state on when it is taken from the queue.
+void OnKey(HWND window, uint32_t virtualKey, bool down);
 // The key state alone (both readers), without a message: a menu's own loop takes the keys and
 // buttons it consumes through these, so that a release inside the loop is not lost (a held Alt,
 // a button that reads pressed after the menu); a press taken by the menu is no press for
@@ -90,10 +89,6 @@ void NoteButton(int button, bool down);
 // the key that opens the selected item), handled first.
 uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
                    const MenuInput* opener);
-// How many menus TrackMenu has run so far (each one counted as it starts).
-uint32_t MenusTracked();
-// A menu took the key-down message `keyLParam` belongs to: the menu key listener is told.
-void MenuTookKey(LPARAM keyLParam);
 // The position of the first item of the menu whose caption marks `key` (a letter, either case,
 // or a digit) with '&'; -1 when none does.
 int MnemonicItem(HMENU menu, uint32_t key);

@@ -305,48 +305,14 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* msg) {
     return 0;
 }
 
-namespace {
-// A standard command of a window's system menu that cannot act on the window as it is: the
-// desktop grays these as the menu opens (sizing without a sizing frame, minimising without a
-// minimise box, maximising without a maximise box, restoring a window that is neither minimised
-// nor maximised; nothing moves or sizes a maximised window, nothing minimises a minimised one).
-bool SystemCommandIdle(HMENU menu, uint32_t id) {
-    HWND window = nullptr;
-    for (const auto& [w, system] : M().systems)
-        if (system == menu) window = w;
-    if (!window) return false;
-    const uint32_t style = uint32_t(GetWindowLong(window, GWL_STYLE));
-    const bool minimized = IsIconic(window), maximized = style & WS_MAXIMIZE;
-    switch (id) {
-        case SC_RESTORE:
-            return !minimized && !maximized;
-        case SC_MOVE:
-            return maximized;
-        case SC_SIZE:
-            return !(style & WS_THICKFRAME) || minimized || maximized;
-        case SC_MINIMIZE:
-            return !(style & WS_MINIMIZEBOX) || minimized;
-        case SC_MAXIMIZE:
-            return !(style & WS_MAXIMIZEBOX) || maximized;
-        default:
-            return false;
-    }
-}
-}  // namespace
-
 namespace core {
 
-// An item of a system menu shows and acts grayed where its command cannot act; what the item
-// itself holds (GetMenuItemInfoA's state) stays as it was set, and an item a title grayed stays
-// grayed.
 bool MenuItemAt(HMENU menu, int position, MenuItemView& out) {
     Menu* m = Find(menu);
     if (!m || position < 0 || size_t(position) >= m->items.size()) return false;
     const Item& it = m->items[size_t(position)];
     out.type = it.type;
     out.state = it.state;
-    if (m->system && !(it.type & MFT_SEPARATOR) && SystemCommandIdle(menu, it.id))
-        out.state |= MFS_GRAYED;
     out.id = it.id;
     out.sub = it.sub && Find(it.sub) ? it.sub : nullptr;
     out.text = it.text;

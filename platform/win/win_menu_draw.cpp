@@ -60,13 +60,6 @@ void SplitCaption(const std::string& text, std::string& label, std::string& shor
     }
 }
 
-// A grayed item keeps its gray text when it is selected, so that it never looks as if it could
-// be chosen.
-uint32_t ItemTextColour(const core::MenuItemView& v, bool selected) {
-    if (v.state & MFS_GRAYED) return kGrayText;
-    return selected ? kSelectedText : kText;
-}
-
 void DrawBar(Canvas& c, const MenuLevel& bar) {
     c.Fill(bar.box, kFace);
     c.Fill(bar.box.left, bar.box.bottom - 1, bar.box.right, bar.box.bottom, kEdgeDark);
@@ -78,7 +71,7 @@ void DrawBar(Canvas& c, const MenuLevel& bar) {
         if (selected) c.Fill(r.left, r.top, r.right, r.bottom - 1, kSelection);
         std::string label, shortcut;
         SplitCaption(v.text, label, shortcut);
-        uint32_t colour = ItemTextColour(v, selected);
+        uint32_t colour = selected ? kSelectedText : (v.state & MFS_GRAYED) ? kGrayText : kText;
         MenuText::Draw(c.argb, c.width, c.height, r.left + 8, r.top + c.strip, r.bottom - r.top,
                        label, colour);
     }
@@ -101,7 +94,7 @@ void DrawPopup(Canvas& c, const MenuLevel& l) {
         }
         bool selected = int(i) == l.selected;
         if (selected) c.Fill(r, kSelection);
-        uint32_t colour = ItemTextColour(v, selected);
+        uint32_t colour = selected ? kSelectedText : (v.state & MFS_GRAYED) ? kGrayText : kText;
         if (v.state & MFS_CHECKED) {
             if (v.type & MFT_RADIOCHECK) {
                 // A round bullet.

@@ -33,7 +33,6 @@ constexpr size_t kMaxLevels = 32;  // a chain of sub-menus deeper than this is n
 // Menu loops running now. Atomic: SDL calls its event watchers on the thread that pushes an
 // event, and a watcher asks whether a menu takes the input.
 std::atomic<int> g_menuLoops{0};
-uint32_t g_menusTracked = 0;  // main thread
 
 bool Contains(const RECT& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -309,7 +308,6 @@ uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
         Loop() { ++g_menuLoops; }
         ~Loop() { --g_menuLoops; }
     } loop;
-    ++g_menusTracked;
     Tracker t(owner, bar);
     t.OpenRoot(menu, x, y, first);
     uint32_t chosen = 0;
@@ -325,10 +323,6 @@ uint32_t TrackMenu(HWND owner, HMENU menu, bool bar, int x, int y, int first,
             return 0;
         if (t.Handle(in, chosen)) return chosen;
     }
-}
-
-uint32_t MenusTracked() {
-    return g_menusTracked;
 }
 
 int MnemonicItem(HMENU menu, uint32_t key) {

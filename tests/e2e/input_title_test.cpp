@@ -174,59 +174,6 @@ TEST_F(InputTitle, TapsEndWaitsForPushAndStartPushFunctionsOnce) {
     EXPECT_LT(frames_, 120);
 }
 
-// A key wait with hold ended by a key or a click held down, let go while the updates are frozen:
-// once they run again the group reads now_pull and then pull, the states of a press let go, not
-// those of a tap (push first). A tap still reads push after the freeze.
-TEST_F(InputTitle, AGroupFrozenByAHeldWaitIsLetGoOnceTheUpdatesRunAgain) {
-    auto key = [](bool down) { dinput::test::SetKey(28, down); };
-    auto click = [](bool down) { win::test::MouseButton(0, down, 10, 10); };
-    struct Case {
-        const char* name;
-        const char* group;
-        std::function<void(bool)> press;  // down or up
-        int64_t release;                  // the frame it is let go (the press: frame 20)
-        int afterRelease, next;           // get_key_state in the two frames after the freeze
-    };
-    const Case cases[] = {
-        {"key", "KEY_ENTER", key, 30, 1, 0},
-        {"click", "MOUSE_LEFT", click, 30, 1, 0},
-        {"tapped key", "KEY_ENTER", key, 20, 2, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string group = std::string("\"") + c.group + "\"";
-        RunWith(
-            "value a, b\n"
-            "create_window\n"
-            "set_wait_key " +
-                group +
-                ", now_push\n"
-                "key_wait_hold\n"
-                "wait 500\n"
-                "key_hold_release\n"
-                "get_key_state " +
-                group +
-                ", a\n"
-                "get_key_state " +
-                group +
-                ", b\n"
-                "calc 1 / (a == " +
-                std::to_string(c.afterRelease) +
-                ")\n"
-                "calc 1 / (b == " +
-                std::to_string(c.next) +
-                ")\n"
-                "end\n",
-            [this, &c] {
-                At(20, [&c] { c.press(true); });
-                At(c.release, [&c] { c.press(false); });
-                PostAtFrame(600, win::WM_CLOSE, 0, 0);  // the end, should the wait hang
-            });
-        EXPECT_TRUE(Clean()) << log_;
-        EXPECT_TRUE(Ended()) << log_;
-    }
-}
-
 // A key function that names no script function stops the title with the search's error.
 TEST_F(InputTitle, AFunctionThatDoesNotExist) {
     RunWith(

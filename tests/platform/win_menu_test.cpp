@@ -3,7 +3,6 @@
 // drawn bar with an open pop-up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -226,91 +225,6 @@ TEST_F(WinMenu, SystemMenuOnAltSpaceAndBarByClick) {
     EXPECT_EQ(g_seen.back().message, win::WM_SYSCOMMAND);
     EXPECT_EQ(g_seen.back().wParam & 0xFFF0, win::SC_CLOSE);
     EXPECT_FALSE(win::IsWindow(window_));  // the close took effect
-}
-
-// The system menu offers only what can act on the window as it stands: a mnemonic or Return on
-// an item that cannot act chooses nothing, while the items keep the states a title reads and
-// sets. The first item (restore, which a window neither minimised nor maximised cannot use) is
-// drawn gray even while it is selected.
-TEST_F(WinMenu, SystemMenuOffersOnlyWhatCanAct) {
-    const uint32_t captioned = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU;
-    struct Case {
-        const char* what;
-        uint32_t style;
-        uint32_t key;
-        uint32_t chosen;  // 0: nothing chosen
-    } cases[] = {
-        {"move a window that is not maximised", captioned | win::WS_MINIMIZEBOX, 'M', win::SC_MOVE},
-        {"minimise a window with a minimise box", captioned | win::WS_MINIMIZEBOX, 'N',
-         win::SC_MINIMIZE},
-        {"no minimising without a minimise box", captioned, 'N', 0},
-        {"no restoring a window that is neither minimised nor maximised",
-         captioned | win::WS_MINIMIZEBOX, 'R', 0},
-        {"Return on the selected restore item", captioned | win::WS_MINIMIZEBOX, win::VK_RETURN, 0},
-        {"no sizing without a sizing frame", captioned | win::WS_MINIMIZEBOX, 'S', 0},
-        {"no maximising without a maximise box", captioned | win::WS_MINIMIZEBOX, 'X', 0},
-        {"no moving a maximised window", captioned | win::WS_MAXIMIZE, 'M', 0},
-        {"no maximising a maximised window", captioned | win::WS_MAXIMIZE | win::WS_MAXIMIZEBOX,
-         'X', 0},
-        {"close always", captioned, 'C', win::SC_CLOSE},
-    };
-    win::HMENU system = win::GetSystemMenu(window_, false);
-    ASSERT_TRUE(win::IsMenu(system));
-    const uint32_t ids[] = {win::SC_RESTORE,  win::SC_MOVE,     win::SC_SIZE,
-                            win::SC_MINIMIZE, win::SC_MAXIMIZE, win::SC_CLOSE};
-    std::vector<uint32_t> stored;
-    for (uint32_t id : ids) stored.push_back(State(system, id));
-    for (const Case& c : cases) {
-        if (!win::IsWindow(window_)) SetUp();
-        system = win::GetSystemMenu(window_, false);
-        win::SetWindowLong(window_, win::GWL_STYLE, int32_t(c.style));
-        g_seen.clear();
-        // What the menu leaves is closed by an Escape of its own.
-        win::test::QueueMenuInput({{MenuStep::Key, c.key}, {MenuStep::Key, win::VK_ESCAPE}});
-        win::SendMessage(window_, win::WM_SYSCOMMAND, win::SC_KEYMENU, ' ');
-        std::vector<win::WPARAM> commands;
-        for (const win::MSG& m : g_seen)
-            if (m.message == win::WM_SYSCOMMAND && m.wParam != win::SC_KEYMENU)
-                commands.push_back(m.wParam & 0xFFF0);
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))
-            if (msg.message == win::WM_SYSCOMMAND) commands.push_back(msg.wParam & 0xFFF0);
-        EXPECT_EQ(commands,
-                  c.chosen ? std::vector<win::WPARAM>{c.chosen} : std::vector<win::WPARAM>{})
-            << c.what;
-        while (win::test::MenuInputsLeft() > 0)
-            win::TrackPopupMenu(system, win::TPM_RETURNCMD, 0, 0, 0, window_, nullptr);
-        for (size_t i = 0; i < stored.size(); ++i)
-            EXPECT_EQ(State(system, ids[i]), stored[i]) << c.what << ": item " << i;
-    }
-    // The picture of the menu just opened: its selected first item has no white text.
-    if (!win::IsWindow(window_)) SetUp();
-    win::SetWindowLong(window_, win::GWL_STYLE, int32_t(captioned | win::WS_MINIMIZEBOX));
-    win::RECT client{};
-    win::GetClientRect(window_, &client);
-    std::vector<uint32_t> frame(size_t(client.right) * size_t(client.bottom), 0xFF204060);
-    win::PresentFrame(window_, frame.data(), client.right, client.bottom, client.right * 4);
-    win::test::QueueMenuInput({{MenuStep::Key, win::VK_ESCAPE}});
-    win::SendMessage(window_, win::WM_SYSCOMMAND, win::SC_KEYMENU, ' ');
-    win::test::Frame f = win::test::MenuPicture();
-    int top = f.height, bottom = -1, left = f.width, right = -1;
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x)
-            if (f.pixels[size_t(y) * size_t(f.width) + size_t(x)] == 0xFF3070C0u) {
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-            }
-    ASSERT_GE(bottom, top) << "an item is selected";
-    int white = 0, text = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            uint32_t p = f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
-            if (p == 0xFF3070C0u) continue;
-            ++text;
-            white += (p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0;
-        }
-    EXPECT_GT(text, 20) << "the caption is drawn";
-    EXPECT_EQ(white, 0) << "drawn as if it could be chosen";
 }
 
 TEST_F(WinMenu, BarOpenedByAClickOnTheStrip) {

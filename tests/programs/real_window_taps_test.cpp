@@ -1,7 +1,7 @@
 // Taps in a real SDL window on an X server of the test's own, in both engines: keys and clicks
 // let go within a frame (xdotool's taps) end key waits that wait for push, a tapped Ctrl chord
 // fires its shortcut, and Alt with a letter, Alt+Space, Enter and Escape open and close the menus
-// every time, each press counted once. The keys a menu takes never reach the title.
+// every time, each press counted once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,37 +64,6 @@ const char kMenus[] =
     "screen_clear_color 0, c, 255;\n"
     "function_end;\n";
 
-// Keys that menus take: the bar's and the system menu's keys (Space, Down, Enter) are the title's
-// own keys too, each of which shows red on the screen when it reaches the title, as does a
-// waiting selection that Enter decides. Space alone and the bar's item count.
-const char kMenuKeys[] =
-    "menu_main_bar \"bar\";\n"
-    "menu \"bar\", \"file\", \"count\";\n"
-    "menu_set \"bar\", \"file\", \"&File\", 1;\n"
-    "menu_sub_set \"bar\", \"file\", \"count\", \"&Count\", 1;\n"
-    "menu_function_set \"bar\", \"count\", \"count_up\";\n"
-    "menu_main_bar_set \"bar\";\n"
-    "key_set_function \"KEY_SPACE\", \"count_up\", now_push;\n"
-    "key_set_function \"KEY_DOWN\", \"leaked\", now_push;\n"
-    "key_set_function \"KEY_ENTER\", \"leaked\", now_push;\n"
-    "value r, bad;\n"
-    "screen_clear_color 0, 0, 255;\n"
-    "var_select \"one\", \"two\", r;\n"
-    "screen_clear_color 128, c, 255;\n"
-    "loop 1;\n"
-    "wait 20;\n"
-    "loop_end;\n"
-    "end;\n"
-    "function count_up;\n"
-    "n = n + 1;\n"
-    "c = n * 16;\n"
-    "screen_clear_color bad, c, 255;\n"
-    "function_end;\n"
-    "function leaked;\n"
-    "bad = 128;\n"
-    "screen_clear_color bad, c, 255;\n"
-    "function_end;\n";
-
 // One path: what one press is (xdotool runs, each a tap), and how often it is sent.
 struct Path {
     const char* name;
@@ -122,10 +91,6 @@ const Case kCases[] = {
       {"Alt+F, Escape, Alt+F, Enter",
        {Tap("alt+f"), Tap("Escape"), Tap("alt+f"), Tap("Return")},
        3}}},
-    {kMenuKeys,
-     {{"Alt+Space, Escape, Space", {Tap("alt+space"), Tap("Escape"), Tap("space")}, 3},
-      {"F10, Down, Enter", {{"xdotool", "key", "F10", "Down", "Return"}}, 3},
-      {"Alt+F, Enter", {Tap("alt+f"), Tap("Return")}, 3}}},
 };
 
 class RealWindowTaps : public ::testing::TestWithParam<bool> {};
@@ -208,10 +173,6 @@ TEST_P(RealWindowTaps, KeyWaits) {
 
 TEST_P(RealWindowTaps, Menus) {
     RunCase(kCases[1], GetParam());
-}
-
-TEST_P(RealWindowTaps, MenusKeepTheirKeys) {
-    RunCase(kCases[2], GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RealWindowTaps, ::testing::Values(false, true),

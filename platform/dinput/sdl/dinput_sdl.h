@@ -30,7 +30,6 @@ class SdlBackend : public Backend {
     void RefreshKeyboard() override;
     void RefreshJoysticks() override;
     int KeyboardKeys() const override;
-    bool PressMayGoToMenu(uint32_t place) const override;
 
   private:
     static int SDLCALL WatchKeys(void*, SDL_Event* event);

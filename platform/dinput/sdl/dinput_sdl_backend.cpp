@@ -5,7 +5,6 @@
 #include "platform/dinput/dinput_internal.h"
 #include "platform/dinput/sdl/dinput_sdl.h"
 #include "platform/win/win.h"
-#include "platform/win/win_menu_mode.h"
 #include "platform/win/win_thread.h"
 
 namespace dinput {
@@ -20,11 +19,9 @@ Backend* CreateSdlBackend() {
 SdlBackend::SdlBackend() {
     win::RunUnpinned([&] { joysticksUp_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; });
     SDL_AddEventWatch(WatchKeys, nullptr);
-    win::SetMenuKeyListener(core::PressWentToMenu);
 }
 
 SdlBackend::~SdlBackend() {
-    win::SetMenuKeyListener(nullptr);
     SDL_DelEventWatch(WatchKeys, nullptr);
     // After the window module shut SDL down the joysticks are gone already.
     if (joysticksUp_ && SDL_WasInit(SDL_INIT_JOYSTICK)) {

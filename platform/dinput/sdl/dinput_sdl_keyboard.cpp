@@ -185,20 +185,13 @@ int KeyCodeCount(KeyLayout layout) {
     return int(codes.count());
 }
 
-// Keys as SDL takes them into its queue, in that order: SDL's key state, read once a frame, would
-// miss a key pressed and let go between two reads and the order of keys typed within one. A key
-// pressed while an open menu's loop runs is the menu's. The scancode names the key for the
-// window module, whose key messages carry it.
+// A key pressed as SDL takes it into its queue: SDL's key state, read once a frame, would miss a
+// key pressed and let go between two reads. Keys that go to an open menu's loop are the menu's.
 int SdlBackend::WatchKeys(void*, SDL_Event* e) {
-    if ((e->type == SDL_KEYDOWN && !e->key.repeat) || e->type == SDL_KEYUP)
+    if (e->type == SDL_KEYDOWN && !e->key.repeat && !win::InMenuMode())
         if (uint8_t code = KeyCodeOf(e->key.keysym.scancode, CurrentLayout()))
-            core::SetKey(code, e->type == SDL_KEYDOWN, uint32_t(e->key.keysym.scancode),
-                         win::InMenuMode());
+            core::SetKey(code, true);
     return 1;
-}
-
-bool SdlBackend::PressMayGoToMenu(uint32_t place) const {
-    return win::KeyPressMayOpenMenu(place);
 }
 
 // SDL keeps the key state of its focused window (and lets every key up when the focus goes);

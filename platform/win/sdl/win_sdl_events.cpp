@@ -108,14 +108,12 @@ void SdlBackend::PumpEvents() {
                            : e.key.keysym.sym == SDLK_ESCAPE    ? 27
                                                                 : 0;
                 if (h && code) core::OnChar(h, uint8_t(code));
-                if (uint32_t vk = VirtualKey(e.key.keysym.sym))
-                    core::OnKey(h, vk, true, uint32_t(e.key.keysym.scancode));
+                if (uint32_t vk = VirtualKey(e.key.keysym.sym)) core::OnKey(h, vk, true);
                 break;
             }
             case SDL_KEYUP: {
                 HWND h = find(e.key.windowID);
-                if (uint32_t vk = VirtualKey(e.key.keysym.sym))
-                    core::OnKey(h, vk, false, uint32_t(e.key.keysym.scancode));
+                if (uint32_t vk = VirtualKey(e.key.keysym.sym)) core::OnKey(h, vk, false);
                 break;
             }
             default:

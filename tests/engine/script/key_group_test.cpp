@@ -23,10 +23,8 @@ struct Frames {
     const char* name;
     uint8_t allKeys;
     uint32_t lockInterval, dpushInterval;
-    // per frame: the keys down ("A", "B", "AB", ""); a small letter for a key tapped (pressed and
-    // let go again before the update that reads it down)
-    std::vector<std::string> keys;
-    std::vector<int> states;  // per frame: the state after the update
+    std::vector<std::string> keys;  // per frame: the keys down ("A", "B", "AB", "")
+    std::vector<int> states;        // per frame: the state after the update
 };
 
 // Each case runs a group of KEY_A and KEY_B through its frames.
@@ -36,18 +34,14 @@ const Frames kFrames[] = {
     {"double push at once", 0, 0, 0, {"A", "A", "", "A", "A", ""}, {10, 2, 9, 14, 2, 9}},
     {"no double push later", 0, 0, 0, {"A", "A", "", "", "A"}, {10, 2, 9, 1, 10}},
     // D = 3: a press within three frames of the release frame.
-    {"double push within", 0, 0, 3, {"A", "A", "", "", "", "a", ""}, {10, 2, 9, 1, 1, 14, 2}},
+    {"double push within", 0, 0, 3, {"A", "A", "", "", "", "A", ""}, {10, 2, 9, 1, 1, 14, 2}},
     {"double push outside", 0, 0, 3, {"A", "A", "", "", "", "", "A"}, {10, 2, 9, 1, 1, 1, 10}},
     // A tap, down in one frame only, reads as a press held for two: push is seen once.
-    {"tap", 0, 0, 0, {"", "a", "", "", ""}, {1, 10, 2, 9, 1}},
-    {"taps at once, a double push", 0, 0, 0, {"a", "", "", "a", "", ""}, {10, 2, 9, 14, 2, 9}},
-    {"tap of all keys", 1, 0, 0, {"ab", "", ""}, {10, 2, 9}},
-    {"tap under a lock", 0, 3, 0, {"a", "", "", "", "a"}, {0x2a, 0x21, 9, 1, 0x2a}},
-    {"tap under lock 1", 0, 1, 0, {"a", "", ""}, {0x2a, 0x22, 9}},
-    // A press still down when it was read is no tap, however soon it is let go.
-    {"down for one frame", 0, 0, 0, {"", "A", "", ""}, {1, 10, 9, 1}},
-    {"one of all keys tapped", 1, 0, 0, {"Ab", "A", ""}, {10, 2, 9}},
-    {"one of any keys held", 0, 0, 0, {"Ab", "", ""}, {10, 9, 1}},
+    {"tap", 0, 0, 0, {"", "A", "", "", ""}, {1, 10, 2, 9, 1}},
+    {"taps at once, a double push", 0, 0, 0, {"A", "", "", "A", "", ""}, {10, 2, 9, 14, 2, 9}},
+    {"tap of all keys", 1, 0, 0, {"AB", "", ""}, {10, 2, 9}},
+    {"tap under a lock", 0, 3, 0, {"A", "", "", "", "A"}, {0x2a, 0x21, 9, 1, 0x2a}},
+    {"tap under lock 1", 0, 1, 0, {"A", "", ""}, {0x2a, 0x22, 9}},
     {"any key of two", 0, 0, 0, {"A", "AB", "B", "", "B"}, {10, 2, 2, 9, 14}},
     {"all keys of two", 1, 0, 0, {"A", "AB", "AB", "B", ""}, {1, 10, 2, 9, 1}},
     // L = 3: a push every third frame while held, locked out in between; a release at once.
@@ -66,14 +60,11 @@ TEST_P(KeyGroupFrames, StateAfterEachFrame) {
     g.allKeys = c.allKeys;
     g.lockInterval = c.lockInterval;
     g.dpushInterval = c.dpushInterval;
-    uint8_t down[256] = {}, tapped[256] = {};
+    uint8_t down[256] = {};
     for (size_t f = 0; f < c.keys.size(); ++f) {
-        const std::string& k = c.keys[f];
-        tapped[kA] = k.find('a') != std::string::npos;
-        tapped[kB] = k.find('b') != std::string::npos;
-        down[kA] = tapped[kA] || k.find('A') != std::string::npos;
-        down[kB] = tapped[kB] || k.find('B') != std::string::npos;
-        g.Update(down, tapped);
+        down[kA] = c.keys[f].find('A') != std::string::npos;
+        down[kB] = c.keys[f].find('B') != std::string::npos;
+        g.Update(down);
         EXPECT_EQ(g.state, c.states[f]) << c.name << ", frame " << f;
     }
 }
@@ -121,11 +112,10 @@ TEST(KeyGroup, WheelNotchesStaySingleAndTappedClicksStayTheMouses) {
     }
     QVKeyGroup m;
     m.AddKey(kKeyMouseLeft);
-    uint8_t tapped[256] = {};
-    down[kKeyMouseLeft] = tapped[kKeyMouseLeft] = 1;
-    m.Update(down, tapped);
-    down[kKeyMouseLeft] = tapped[kKeyMouseLeft] = 0;
-    m.Update(down, tapped);
+    down[kKeyMouseLeft] = 1;
+    m.Update(down);
+    down[kKeyMouseLeft] = 0;
+    m.Update(down);
     EXPECT_EQ(m.state, kKeyPush);
     EXPECT_EQ(m.pressedByMouse, 1);
 }
