@@ -10,7 +10,8 @@ packages=(
   # MIDI through FluidSynth and a General MIDI sound font; the ffmpeg command makes the media
   # tests' MP3 and WMA files
   libfluidsynth-dev fluid-soundfont-gm ffmpeg
-  libpng-dev libjpeg-dev zlib1g-dev
+  # libjpeg62-turbo-dev ships the libjpeg.pc the build asks pkg-config for
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the X server of the real-window tests, Xlib, which reads the window back, xdotool, which
   # sends keys and pointer moves through the XTEST extension, and a window manager, under which
