@@ -43,13 +43,11 @@ struct Endings {
     const char* what;
 };
 const char* const kPictures[] = {"bmp", "dds", "jpeg", "jpg", "png", "tga", nullptr};
-const char* const kSounds[] = {"wav", "ogg", "mid", "mp3", "wma", "mpa", nullptr};
-const char* const kMovies[] = {"avi", "mpg", "mpeg", "mpv", "dat", "mov", "wmv", nullptr};
 const Endings kEndings[] = {
     {nullptr, false, "", ""},
     {kPictures, true, "-ie", "画像"},
-    {kSounds, false, "-ae", "サウンド"},
-    {kMovies, false, "-me", "ムービー"},
+    {QKSystem::kDefaultExtensions[kKindAudio], false, "-ae", "サウンド"},
+    {QKSystem::kDefaultExtensions[kKindMovie], false, "-me", "ムービー"},
 };
 
 // The ending of `name` that makes it a file of the kind, or empty.

@@ -16,6 +16,14 @@
 #include "shared/script_reader.h"
 
 namespace QKSystem {
+
+const char* const kDefaultExtensions[4][8] = {
+    {"txt", nullptr},
+    {"bmp", "jpg", "gif", "png", nullptr},
+    {"wav", "mp3", "wma", "mid", "mpa", "ogg", nullptr},
+    {"avi", "mpg", "mpeg", "mpv", "dat", "mov", "wmv", nullptr},
+};
+
 namespace {
 
 QKOutput& Output() {
@@ -73,12 +81,6 @@ void InstallFileReporter() {
 
 // [SECTION] command line
 
-const char* const kDefaultExtensions[4][8] = {
-    {"txt", nullptr},
-    {"bmp", "jpg", "gif", "png", nullptr},
-    {"wav", "mp3", "wma", "mid", "mpa", "ogg", nullptr},
-    {"avi", "mpg", "mpeg", "mpv", "dat", "mov", "wmv", nullptr},
-};
 const char* const kDefaultOutputs[4] = {"script.qvo", "image.qvo", "audio.qvo", "movie.qvo"};
 
 // Option letters as bits; an option is a set of letters in any order and case.

@@ -85,6 +85,10 @@ using QKOutput = std::function<void(std::string_view)>;
 
 namespace QKSystem {
 
+// Each kind's extensions when no option gives them (no dot; the list ends in a null). The sound
+// and movie lists are also every ending the engines play.
+extern const char* const kDefaultExtensions[4][8];
+
 QKState& State();
 
 // The whole run: options, search, compile, object files, result line. With `wait_for_enter`

@@ -80,13 +80,7 @@ TEST(DisplayLoss, TheEndIsTakenOnceWhereItCanBe) {
         }
         close(fds[1]);
         int status = 0;
-        bool ended = false;
-        for (programs::Patience patience; !ended && patience.Left(); usleep(10'000))
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
+        const bool ended = programs::EndsInTime(pid, &status);
         std::string said;
         char buffer[64];
         for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
